@@ -1,0 +1,56 @@
+// Files and folders under the program's Windows-style paths.
+// "C:\Halden\Data" lives at <data root>/c/Halden/Data; an absolute POSIX path is taken as it is.
+// The data root is $KORVANE_ROOT, else $XDG_DATA_HOME/korvane, else ~/.local/share/korvane,
+// read at every call so that a test can point it elsewhere.
+#pragma once
+
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+#include <string>
+#include <vector>
+
+std::string GetDataRoot();
+
+// The local path of a program path: backslashes become slashes, doubled separators collapse,
+// a drive letter "X:" becomes the folder "x" under the data root. A relative path stays relative.
+std::string MapPath(const CString& path);
+
+BOOL PathFileExists(const CString& path);  // a file or a folder
+BOOL FileExists(const CString& path);      // a regular file
+BOOL FolderExists(const CString& path);
+
+// One level, as on the original platform: fails when the parent is missing or the folder exists.
+BOOL CreateDirectory(const CString& path);
+// Every missing level; true when the folder exists afterwards.
+BOOL CreateDirectoryTree(const CString& path);
+BOOL RemoveDirectory(const CString& path);  // an empty folder
+BOOL DeleteFile(const CString& path);
+// failIfExists as on the original platform: TRUE refuses to overwrite.
+BOOL CopyFile(const CString& from, const CString& to, BOOL failIfExists);
+// A folder with everything in it; the target folders are created as needed.
+BOOL CopyFolder(const CString& from, const CString& to);
+BOOL MoveFile(const CString& from, const CString& to);
+
+// Whole-file reads and writes; a write replaces the file through a temporary in its folder so a
+// failed write never leaves a half-written file.
+BOOL ReadWholeFile(const CString& path, std::vector<BYTE>& bytes);
+BOOL WriteWholeFile(const CString& path, const void* data, size_t size);
+inline BOOL WriteWholeFile(const CString& path, const std::vector<BYTE>& bytes)
+{
+  return WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+// -1 when the file is missing.
+long long GetFileSize(const CString& path);
+BOOL GetFileLastWriteTime(const CString& path, SYSTEMTIME& localTime);
+
+// Read-only attribute = no write permission for anyone.
+BOOL IsFileReadOnly(const CString& path);
+BOOL SetFileReadOnly(const CString& path, BOOL readOnly);
+
+// Names (not paths) of the entries of a folder matching a wildcard pattern ("*.set", "*").
+std::vector<CString> ListFolder(const CString& folder, const CString& pattern = L"*", bool folders = false);
+
+// The folder the running program lives in (local path).
+std::string GetProgramFolder();

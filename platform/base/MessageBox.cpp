@@ -1,0 +1,84 @@
+#include "platform/base/MessageBox.h"
+
+#include "platform/base/CodePage.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex& PresenterMutex()
+{
+  static std::mutex m;
+  return m;
+}
+
+MessageBoxPresenter& Presenter()
+{
+  static MessageBoxPresenter p;
+  return p;
+}
+
+const UINT kSystemBox = MB_TOPMOST | MB_TASKMODAL | MB_SETFOREGROUND;
+
+}  // namespace
+
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter)
+{
+  std::lock_guard<std::mutex> lock(PresenterMutex());
+  MessageBoxPresenter previous = Presenter();
+  Presenter() = std::move(presenter);
+  return previous;
+}
+
+int DefaultMessageBoxAnswer(UINT flags)
+{
+  static const int buttons[6][3] = {
+    {IDOK, IDOK, IDOK},
+    {IDOK, IDCANCEL, IDCANCEL},
+    {IDABORT, IDRETRY, IDIGNORE},
+    {IDYES, IDNO, IDCANCEL},
+    {IDYES, IDNO, IDNO},
+    {IDRETRY, IDCANCEL, IDCANCEL},
+  };
+  UINT set = flags & 0xF;
+  if (set > 5) set = 0;
+  UINT def = (flags >> 8) & 0xF;
+  if (def > 2) def = 0;
+  return buttons[set][def];
+}
+
+int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
+{
+  MessageBoxRequest box{owner, CString(text), CString(caption), flags};
+  MessageBoxPresenter p;
+  {
+    std::lock_guard<std::mutex> lock(PresenterMutex());
+    p = Presenter();
+  }
+  if (p) return p(box);
+  std::fprintf(stderr, "[%s] %s\n", WideToUtf8(box.caption.str()).c_str(), WideToUtf8(box.text.str()).c_str());
+  return DefaultMessageBoxAnswer(flags);
+}
+
+int AfxMessageBox(const wchar_t* text, UINT flags) { return MessageBox(nullptr, text, L"Korvane", flags); }
+
+void ErrorBox(const wchar_t* text, const wchar_t* caption)
+{
+  MessageBox(nullptr, text, caption, MB_OK | MB_ICONERROR | kSystemBox);
+}
+
+void WarningBox(const wchar_t* text, const wchar_t* caption)
+{
+  MessageBox(nullptr, text, caption, MB_OK | MB_ICONWARNING | kSystemBox);
+}
+
+void InfoBox(const wchar_t* text, const wchar_t* caption)
+{
+  MessageBox(nullptr, text, caption, MB_OK | MB_ICONINFORMATION | kSystemBox);
+}
+
+BOOL AskYesNo(const wchar_t* text, const wchar_t* caption)
+{
+  return MessageBox(nullptr, text, caption, MB_YESNO | MB_ICONQUESTION | kSystemBox) == IDYES;
+}

@@ -1,0 +1,72 @@
+#include "platform/base/Time.h"
+
+#include <cstdio>
+#include <ctime>
+#include <sys/random.h>
+#include <sys/time.h>
+
+namespace {
+
+void FromTm(const std::tm& t, long usec, SYSTEMTIME* out)
+{
+  out->wYear = (WORD)(t.tm_year + 1900);
+  out->wMonth = (WORD)(t.tm_mon + 1);
+  out->wDayOfWeek = (WORD)t.tm_wday;
+  out->wDay = (WORD)t.tm_mday;
+  out->wHour = (WORD)t.tm_hour;
+  out->wMinute = (WORD)t.tm_min;
+  out->wSecond = (WORD)t.tm_sec;
+  out->wMilliseconds = (WORD)(usec / 1000);
+}
+
+}  // namespace
+
+void GetLocalTime(SYSTEMTIME* time)
+{
+  if (!time) return;
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm t{};
+  time_t secs = tv.tv_sec;
+  localtime_r(&secs, &t);
+  FromTm(t, tv.tv_usec, time);
+}
+
+void GetSystemTime(SYSTEMTIME* time)
+{
+  if (!time) return;
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm t{};
+  time_t secs = tv.tv_sec;
+  gmtime_r(&secs, &t);
+  FromTm(t, tv.tv_usec, time);
+}
+
+LONG CoCreateGuid(GUID* guid)
+{
+  if (!guid) return (LONG)0x80070057;  // E_INVALIDARG
+  unsigned char b[16];
+  size_t got = 0;
+  while (got < sizeof b) {
+    ssize_t n = getrandom(b + got, sizeof b - got, 0);
+    if (n <= 0) {
+      FILE* f = std::fopen("/dev/urandom", "rb");
+      if (!f) return (LONG)0x80004005;  // E_FAIL
+      size_t r = std::fread(b + got, 1, sizeof b - got, f);
+      std::fclose(f);
+      if (r != sizeof b - got) return (LONG)0x80004005;
+      got = sizeof b;
+      break;
+    }
+    got += (size_t)n;
+  }
+  // Version 4, variant 1, as the original platform's random identifiers.
+  b[7] = (unsigned char)((b[7] & 0x0F) | 0x40);
+  b[8] = (unsigned char)((b[8] & 0x3F) | 0x80);
+  std::memcpy(&guid->Data1, b, 4);
+  std::memcpy(&guid->Data2, b + 4, 2);
+  std::memcpy(&guid->Data3, b + 6, 2);
+  std::memcpy(guid->Data4, b + 8, 8);
+  return 0;
+}

@@ -1,0 +1,9 @@
+// Local time and identifiers.
+#pragma once
+
+#include "platform/base/Types.h"
+
+void GetLocalTime(SYSTEMTIME* time);
+void GetSystemTime(SYSTEMTIME* time);
+// A random GUID (version 4) from the kernel's random source; S_OK (0) on success.
+LONG CoCreateGuid(GUID* guid);

@@ -1,0 +1,17 @@
+// Every test executable starts here: a private data root for the whole process, so that no
+// test ever touches the user's files, removed when the tests end.
+#include "tests/common/DataRootFixture.h"
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string root = korvane::test::MakeTempFolder("korvane-run-");
+  if (root.empty()) return 2;
+  setenv("KORVANE_ROOT", root.c_str(), 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int result = RUN_ALL_TESTS();
+  korvane::test::RemoveTree(root);
+  return result;
+}
