@@ -23,6 +23,8 @@ function(korvane_test name)
     set(K_TIMEOUT 300)
   endif()
   add_executable(${name} ${K_SOURCES})
+  # Modules loaded at run time share the program's platform layer (message boxes, hooks).
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   target_link_libraries(${name} PRIVATE ${K_LIBS} korvane_testmain GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -14,6 +14,8 @@ std::string GetDataRoot();
 
 // The local path of a program path: backslashes become slashes, doubled separators collapse,
 // a drive letter "X:" becomes the folder "x" under the data root. A relative path stays relative.
+// ".." in a drive path stops at the drive's folder, as it stops at a drive's root, so a
+// program path never leads out of the data root.
 std::string MapPath(const CString& path);
 
 BOOL PathFileExists(const CString& path);  // a file or a folder
@@ -25,11 +27,14 @@ BOOL CreateDirectory(const CString& path);
 // Every missing level; true when the folder exists afterwards.
 BOOL CreateDirectoryTree(const CString& path);
 BOOL RemoveDirectory(const CString& path);  // an empty folder
+// A file; a read-only file is refused, as on the original platform.
 BOOL DeleteFile(const CString& path);
-// failIfExists as on the original platform: TRUE refuses to overwrite.
+// failIfExists as on the original platform: TRUE refuses to overwrite. A read-only target is
+// refused; the copy keeps the source's read-only attribute and last-write time.
 BOOL CopyFile(const CString& from, const CString& to, BOOL failIfExists);
 // A folder with everything in it; the target folders are created as needed.
 BOOL CopyFolder(const CString& from, const CString& to);
+// A file or a folder; fails when the target exists.
 BOOL MoveFile(const CString& from, const CString& to);
 
 // Whole-file reads and writes; a write replaces the file through a temporary in its folder so a
@@ -49,8 +54,16 @@ BOOL GetFileLastWriteTime(const CString& path, SYSTEMTIME& localTime);
 BOOL IsFileReadOnly(const CString& path);
 BOOL SetFileReadOnly(const CString& path, BOOL readOnly);
 
-// Names (not paths) of the entries of a folder matching a wildcard pattern ("*.set", "*").
+// Names (not paths) of the files of a folder matching a wildcard pattern ("*.set", "*"), or of its
+// sub-folders when folders is true. Matching ignores case, as on the original platform; the
+// names come sorted the same way.
 std::vector<CString> ListFolder(const CString& folder, const CString& pattern = L"*", bool folders = false);
 
 // The folder the running program lives in (local path).
 std::string GetProgramFolder();
+
+// The same whole-file operations on local (already mapped) paths, for the platform's own stores.
+// error (when given) receives errno of a failed read: ENOENT for a missing file.
+BOOL ReadLocalFile(const std::string& localPath, std::vector<BYTE>& bytes, int* error = nullptr);
+BOOL WriteLocalFile(const std::string& localPath, const void* data, size_t size);
+BOOL CreateLocalDirectoryTree(const std::string& localPath);

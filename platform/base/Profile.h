@@ -5,7 +5,13 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+// Section names are compared as written between the brackets ("Halden " and "Halden" are two
+// sections); keys and values lose the blanks around them, values also one pair of quotes.
+// fileName is a program path; a bare file name lies in the system folder "C:\Windows".
+// A file that cannot be read reads as absent and is never written over.
+
 // Copies the value (or the default) into buffer, cut to size-1 characters; returns the length.
+// A null section or key gives the default.
 DWORD GetPrivateProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                               wchar_t* buffer, DWORD size, const wchar_t* fileName);
 CString GetPrivateProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,

@@ -16,10 +16,17 @@ enum : LONG {
   ERROR_FILE_NOT_FOUND = 2,
   ERROR_ACCESS_DENIED = 5,
   ERROR_INVALID_HANDLE = 6,
+  ERROR_INVALID_PARAMETER = 87,
   ERROR_MORE_DATA = 234,
+  ERROR_BADDB = 1009,        // the store file cannot be read as a store: nothing is written over it
+  ERROR_KEY_DELETED = 1018,  // the open key was deleted meanwhile
 };
 
-// Win32-shaped calls. Sizes are in bytes; REG_SZ data is wide text with its terminating NUL.
+// Win32-shaped calls. Sizes are in bytes; REG_SZ data is wide text with its terminating NUL
+// (a value set without one reads back with one). REG_DWORD data is 4 bytes. Keys and value
+// names ignore case. The store of each root is a text file under the data root
+// ("registry/HKLM.reg", "registry/HKCU.reg"), read at every call and replaced as a whole on
+// every change.
 LONG RegOpenKeyEx(HKEY root, const wchar_t* subKey, DWORD options, DWORD access, HKEY* result);
 LONG RegCreateKeyEx(HKEY root, const wchar_t* subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);

@@ -8,18 +8,21 @@
 #include <vector>
 
 // Starts a program without waiting for it; FALSE when it could not be started.
-// program is a program path (mapped like every path) or a name looked up on PATH.
+// program is a program path (mapped like every path; "X.exe" starts X when only that is there)
+// or a name looked up on PATH. The arguments are passed as they are, one each.
 BOOL StartProgram(const CString& program, const std::vector<CString>& arguments,
                   const CString& workingFolder = CString());
-// Opens a file or folder with the desktop's viewer for it, without waiting.
+// Opens a file or folder with the desktop's viewer for it, without waiting; FALSE when it is
+// missing or no viewer could be started.
 BOOL OpenWithDesktop(const CString& path);
 // Opens a text file with the desktop's text viewer, without waiting.
 BOOL OpenTextFile(const CString& path);
 
 // Tests see what would have been started instead of starting it.
 struct StartedProgram {
-  std::string program;
+  std::string program;  // local path, or the name to look up on PATH
   std::vector<std::string> arguments;
+  std::string workingFolder;  // local path; empty for the caller's
 };
 using ProgramStarter = BOOL (*)(const StartedProgram& what);
 ProgramStarter SetProgramStarter(ProgramStarter starter);

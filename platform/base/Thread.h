@@ -5,6 +5,7 @@
 #include "platform/base/Types.h"
 
 #include <functional>
+#include <memory>
 
 enum : int {
   THREAD_PRIORITY_LOWEST = -2,
@@ -14,7 +15,7 @@ enum : int {
   THREAD_PRIORITY_HIGHEST = 2,
 };
 enum : DWORD { WAIT_OBJECT_0 = 0, WAIT_TIMEOUT = 258, WAIT_FAILED = 0xFFFFFFFF, INFINITE = 0xFFFFFFFF };
-enum : DWORD { CREATE_SUSPENDED = 0x4 };
+enum : DWORD { CREATE_SUSPENDED = 0x4, STILL_ACTIVE = 259 };
 
 typedef DWORD (*LPTHREAD_START_ROUTINE)(void* parameter);
 
@@ -22,7 +23,7 @@ class CThread {
 public:
   // The routine runs only after Resume when suspended is true.
   CThread(std::function<DWORD()> routine, bool suspended);
-  ~CThread();  // joins a thread that is still running
+  ~CThread();  // joins a thread that is still running, unless detached
   CThread(const CThread&) = delete;
   CThread& operator=(const CThread&) = delete;
 
@@ -33,13 +34,17 @@ public:
   DWORD Wait(DWORD milliseconds);
   BOOL GetExitCode(DWORD& code) const;  // FALSE while still running
   bool IsRunning() const;
+  // Lets a running routine finish on its own: the object can then go without waiting for it.
+  void Detach();
 
 private:
   struct State;
-  State* m_state;
+  std::shared_ptr<State> m_state;  // shared with the running routine
 };
 
-// Win32-shaped wrappers; a HANDLE from CreateThread is a CThread*.
+// Win32-shaped wrappers; a HANDLE from CreateThread is a CThread*. GetExitCodeThread gives
+// STILL_ACTIVE while the routine runs. CloseHandle does not wait for a running routine, as on
+// the original platform; it only gives up the handle. A handle that is not open fails.
 HANDLE CreateThread(LPTHREAD_START_ROUTINE routine, void* parameter, DWORD flags, DWORD* threadId);
 DWORD ResumeThread(HANDLE thread);
 BOOL SetThreadPriority(HANDLE thread, int priority);

@@ -1,0 +1,38 @@
+// Rounding, vector length and angle, factorial, the degree and polar-to-grid tables, the
+// version string, the checks that keep numeric edit boxes numeric, and the shell helpers.
+#pragma once
+
+#include "foundation/FolderBrowser.h"
+#include "foundation/GuidText.h"
+#include "platform/base/String.h"
+
+// Halves go up: 2.5 -> 3, -2.5 -> -2.
+int RoundToInt(double x);
+double RoundToStep(double x, double step);
+// Nearest 1/8 D, cut (not rounded) to two decimals: 0.875 -> 0.87.
+double RoundToEighth(double x);
+double Hypot(double a, double b);
+// Angle of the vector (x, y) in [0, 2 pi); y comes first.
+double PolarAngle(double y, double x);
+double Factorial(int n);
+
+extern double g_CosDeg[360];
+extern double g_SinDeg[360];
+// [r][a]: integer offsets of radius r (0..799) at a degrees (0..359) from a centre.
+extern int g_PolarGridX[800][360];
+extern int g_PolarGridY[800][360];
+// Fills the four tables; called once at start-up before any worker thread exists.
+void InitTrigTables();
+
+void GetVersionString(CString& text);
+
+BOOL IsNumberString(const CString& text);
+BOOL EndsWithDigit(const CString& text);
+int IsInvalidDecimal(const CString& text);
+int IsInvalidInteger(const CString& text);
+
+// Opens a text file with the desktop's text viewer and returns at once.
+void OpenInNotepad(const CString& path);
+// Copies a file or a folder with its contents into the folder to, merging with what is there,
+// without questions or messages.
+void ShellCopyFiles(const CString& from, const CString& to);

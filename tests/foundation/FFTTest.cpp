@@ -1,0 +1,158 @@
+#include "foundation/FFT.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+Matrix<complex> RandomField(int rows, int cols, unsigned seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  Matrix<complex> m;
+  m.Create(rows, cols);
+  for (int i = 0; i < rows * cols; ++i) m[i] = complex{u(random), u(random)};
+  return m;
+}
+
+// Straightforward sums with exact angles, the reference for the fast paths.
+std::vector<complex> Dft(const complex* x, int n, size_t stride, bool forward)
+{
+  std::vector<long double> c(n), s(n);
+  const long double sign = forward ? -1.0L : 1.0L;
+  for (int k = 0; k < n; ++k) {
+    c[k] = cosl(2.0L * M_PIl * k / n);
+    s[k] = sign * sinl(2.0L * M_PIl * k / n);
+  }
+  std::vector<complex> out(n);
+  for (int k = 0; k < n; ++k) {
+    long double re = 0, im = 0;
+    for (int j = 0; j < n; ++j) {
+      const int a = (int)((long long)j * k % n);
+      const complex& v = x[j * stride];
+      re += v.re * c[a] - v.im * s[a];
+      im += v.re * s[a] + v.im * c[a];
+    }
+    out[k] = forward ? complex{(double)(re / n), (double)(im / n)} : complex{(double)re, (double)im};
+  }
+  return out;
+}
+
+double MaxDifference(const Matrix<complex>& a, const Matrix<complex>& b)
+{
+  double worst = 0;
+  for (int i = 0; i < a.rows * a.cols; ++i)
+    worst = std::max({worst, std::fabs(a[i].re - b[i].re), std::fabs(a[i].im - b[i].im)});
+  return worst;
+}
+
+TEST(FFT, DeltaGivesOneOverNEverywhere)
+{
+  for (int n : {1, 2, 8, 6, 100, 256}) {
+    Matrix<complex> m;
+    ASSERT_EQ(m.Create(n, 1), 1);
+    m[0] = complex{1, 0};
+    FFT1D(m, 1);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(m[i].re, 1.0 / n, 1e-15) << n << " at " << i;
+      EXPECT_NEAR(m[i].im, 0.0, 1e-15) << n << " at " << i;
+    }
+  }
+}
+
+TEST(FFT, OneDimensionalAgreesWithTheDirectSumBothWays)
+{
+  for (int n : {1, 2, 4, 6, 16, 100, 128, 256, 1024}) {
+    for (int forward : {1, 0}) {
+      Matrix<complex> m = RandomField(n, 1, (unsigned)n);
+      const std::vector<complex> expected = Dft(m.data, n, 1, forward);
+      FFT1D(m, forward);
+      double worst = 0;
+      for (int i = 0; i < n; ++i)
+        worst = std::max({worst, std::fabs(m[i].re - expected[i].re), std::fabs(m[i].im - expected[i].im)});
+      EXPECT_LT(worst, forward ? 1e-12 : 1e-10) << "n = " << n << " forward = " << forward;
+    }
+  }
+}
+
+TEST(FFT, ForwardThenInverseRestoresTheInput)
+{
+  struct Case {
+    int rows, cols;
+  } cases[] = {{6, 1}, {100, 1}, {256, 1}, {1, 1}, {1, 64}, {8, 8}, {4, 6}, {6, 100}, {32, 128}};
+  for (const Case& c : cases) {
+    const Matrix<complex> original = RandomField(c.rows, c.cols, 5);
+    Matrix<complex> m = original;
+    FFT1D(m, 1);
+    FFT1D(m, 0);
+    EXPECT_LT(MaxDifference(m, original), 1e-11) << "1-D " << c.rows << " x " << c.cols;
+    FFT2D(m, 1);
+    FFT2D(m, 0);
+    EXPECT_LT(MaxDifference(m, original), 1e-11) << "2-D " << c.rows << " x " << c.cols;
+  }
+}
+
+TEST(FFT, TwoDimensionalOfOnesIsOneAtTheOrigin)
+{
+  for (int size : {1, 2, 16, 64}) {
+    Matrix<complex> m;
+    ASSERT_EQ(m.Create(size, size), 1);
+    for (int i = 0; i < size * size; ++i) m[i] = complex{1, 0};
+    FFT2D(m, 1);
+    for (int r = 0; r < size; ++r)
+      for (int c = 0; c < size; ++c) {
+        EXPECT_NEAR(m(r, c).re, r == 0 && c == 0 ? 1.0 : 0.0, 1e-15);
+        EXPECT_NEAR(m(r, c).im, 0.0, 1e-15);
+      }
+  }
+}
+
+// Row pass only for a single row; a single column is one sequence.
+TEST(FFT, SingleRowAndSingleColumnShapes)
+{
+  for (bool row : {true, false}) {
+    Matrix<complex> m = row ? RandomField(1, 12, 9) : RandomField(12, 1, 9);
+    const std::vector<complex> expected = Dft(m.data, 12, 1, true);
+    FFT2D(m, 1);
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_NEAR(m[i].re, expected[i].re, 1e-14);
+      EXPECT_NEAR(m[i].im, expected[i].im, 1e-14);
+    }
+  }
+}
+
+TEST(FFT, RandomFieldAgreesWithADirectTwoDimensionalSum)
+{
+  const int n = 256;
+  const Matrix<complex> original = RandomField(n, n, 11);
+  // The direct 2-D DFT: direct sums over every row, then over every column.
+  Matrix<complex> expected = original;
+  for (int r = 0; r < n; ++r) {
+    const std::vector<complex> row = Dft(expected.data + (size_t)r * n, n, 1, true);
+    for (int c = 0; c < n; ++c) expected(r, c) = row[c];
+  }
+  for (int c = 0; c < n; ++c) {
+    const std::vector<complex> col = Dft(expected.data + c, n, n, true);
+    for (int r = 0; r < n; ++r) expected(r, c) = col[r];
+  }
+  Matrix<complex> m = original;
+  FFT2D(m, 1);
+  EXPECT_LT(MaxDifference(m, expected), 1e-9);
+  EXPECT_LT(MaxDifference(m, expected), 1e-14);  // scaled by 1/(n n): tiny absolute values
+  FFT2D(m, 0);
+  EXPECT_LT(MaxDifference(m, original), 1e-12);
+}
+
+TEST(FFT, EmptyMatrixIsLeftAlone)
+{
+  Matrix<complex> m;
+  FFT1D(m, 1);
+  FFT2D(m, 0);
+  EXPECT_EQ(m.rows, 0);
+  EXPECT_EQ(m.data, nullptr);
+}
+
+}  // namespace
