@@ -48,14 +48,17 @@ public:
 
   // (Re)creates rows x cols elements; a one-column table is Create(n). Class elements are
   // value-initialised (complex is 0 + 0i), plain ones left as they come unless init is given.
+  // The initial values may live in this matrix's own storage (a copy from a matrix attached to
+  // it): they are copied before the old storage is freed.
   int Create(int newRows, int newCols = 1, const T* init = nullptr)
   {
-    Clear();
     ASSERT(newRows >= 0 && newCols >= 0);
-    if (newRows <= 0 || newCols <= 0) return 0;
-    const uint64_t count = (uint64_t)newRows * (uint64_t)newCols;
+    const uint64_t count = newRows > 0 && newCols > 0 ? (uint64_t)newRows * (uint64_t)newCols : 0;
     // The stored layouts were sized for a 32-bit address space; larger is a caller's error.
-    if (count * sizeof(T) > 0xFFFFFFFFull) return 0;
+    if (count == 0 || count * sizeof(T) > 0xFFFFFFFFull) {
+      Clear();
+      return 0;
+    }
     T* p = nullptr;
     try {
       if constexpr (std::is_class_v<T>)
@@ -65,12 +68,16 @@ public:
     } catch (...) {
       p = nullptr;
     }
-    if (!p) return 0;
+    if (!p) {
+      Clear();
+      return 0;
+    }
+    if (init) std::copy(init, init + count, p);
+    Clear();
     data = p;
     rows = newRows;
     cols = newCols;
     owns = 1;
-    if (init) std::copy(init, init + count, data);
     return 1;
   }
 

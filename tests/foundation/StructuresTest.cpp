@@ -199,6 +199,22 @@ TEST(Matrix, CopiesAreIndependent)
   EXPECT_EQ(other[1], CString(L"Smith"));
 }
 
+TEST(Matrix, RecreatingFromItsOwnStorageKeepsTheValues)
+{
+  Matrix<double> m;
+  const double init[4] = {1, 2, 3, 4};
+  ASSERT_EQ(m.Create(2, 2, init), 1);
+  // A view attached to the storage, assigned back over its owner.
+  Matrix<double> view;
+  view.Attach(2, 2, m.data);
+  m = view;
+  ASSERT_EQ(m.GetCount(), 4);
+  EXPECT_EQ(m(1, 1), 4);
+  ASSERT_EQ(m.Create(1, 2, m.data + 2), 1);
+  EXPECT_EQ(m(0, 0), 3);
+  EXPECT_EQ(m(0, 1), 4);
+}
+
 // Bad indices on worker threads each land in their own scratch value.
 TEST(Matrix, WorkerThreadsShareNothing)
 {

@@ -1,0 +1,19 @@
+// Cubic Hermite spline through at least 4 knots: the knot derivatives make the second
+// derivative continuous, with four-point one-sided differences at the two ends.
+#pragma once
+
+#include "foundation/Structures.h"
+
+class CCubicSpline {
+public:
+  // Sorts the caller's x and y by x in place, then builds; 0 (and no spline) for fewer than
+  // 4 knots, a y matrix of another size, two equal abscissae or a singular system.
+  int Build(Matrix<double>& x, Matrix<double>& y);
+  // 0 and out untouched when not built, or when x is outside the knots and extrapolate is 0.
+  int Evaluate(double x, double* out, int extrapolate) const;
+
+  int m_count = 0;
+  Matrix<double> m_x;  // sorted abscissae, strictly increasing
+  Matrix<double> m_y;
+  Matrix<double> m_d;  // dy/dx at each knot, count × 1
+};

@@ -1,0 +1,106 @@
+#include "exam/CubicSpline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+Matrix<double> Column(const std::vector<double>& values)
+{
+  Matrix<double> m;
+  m.Create((int)values.size(), 1, values.data());
+  return m;
+}
+
+double Cubic(double x)
+{
+  return 0.5 * x * x * x - 2.0 * x * x + 3.0 * x - 7.0;
+}
+
+TEST(CubicSpline, ReproducesACubicOnEqualSpacing)
+{
+  for (int n : {4, 5, 9, 21}) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < n; ++i) {
+      xs.push_back(-2.0 + 0.75 * i);
+      ys.push_back(Cubic(xs.back()));
+    }
+    Matrix<double> x = Column(xs), y = Column(ys);
+    CCubicSpline spline;
+    ASSERT_TRUE(spline.Build(x, y)) << n;
+    EXPECT_EQ(spline.m_count, n);
+    for (double t = -3.0; t <= xs.back() + 1.0; t += 0.0625) {
+      double value = 0.0;
+      ASSERT_TRUE(spline.Evaluate(t, &value, 1));
+      EXPECT_NEAR(value, Cubic(t), 1e-9) << n << " " << t;
+    }
+  }
+}
+
+TEST(CubicSpline, SortsTheCallersKnots)
+{
+  Matrix<double> x = Column({3.0, 0.0, 2.0, 1.0, 4.0}), y = Column({30.0, 0.0, 20.0, 10.0, 40.0});
+  CCubicSpline spline;
+  ASSERT_TRUE(spline.Build(x, y));
+  const double sortedX[] = {0.0, 1.0, 2.0, 3.0, 4.0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(x[i], sortedX[i]);
+    EXPECT_EQ(y[i], 10.0 * sortedX[i]);
+    EXPECT_EQ(spline.m_x[i], sortedX[i]);
+    double value = 0.0;
+    ASSERT_TRUE(spline.Evaluate(sortedX[i], &value, 0));
+    EXPECT_NEAR(value, y[i], 1e-12);  // a knot gives its own y
+  }
+  double value = 0.0;
+  ASSERT_TRUE(spline.Evaluate(2.5, &value, 0));
+  EXPECT_NEAR(value, 25.0, 1e-9);  // a straight line stays straight
+}
+
+TEST(CubicSpline, OutsideTheKnots)
+{
+  Matrix<double> x = Column({0, 1, 2, 3, 4}), y = Column({0, 1, 8, 27, 64});
+  CCubicSpline spline;
+  ASSERT_TRUE(spline.Build(x, y));
+  double value = -1.0;
+  EXPECT_FALSE(spline.Evaluate(-0.5, &value, 0));
+  EXPECT_FALSE(spline.Evaluate(4.5, &value, 0));
+  EXPECT_EQ(value, -1.0);
+  ASSERT_TRUE(spline.Evaluate(-0.5, &value, 1));
+  EXPECT_NEAR(value, -0.125, 1e-9);
+  ASSERT_TRUE(spline.Evaluate(4.5, &value, 1));
+  EXPECT_NEAR(value, 91.125, 1e-9);
+}
+
+TEST(CubicSpline, BadKnotsLeaveNoSpline)
+{
+  struct Case { std::vector<double> x, y; } cases[] = {
+    {{0, 1, 2}, {0, 1, 2}},
+    {{0, 1, 1, 3}, {0, 1, 2, 3}},
+    {{2, 0, 1, 0, 4}, {0, 1, 2, 3, 4}},  // equal only after sorting
+    {{}, {}},
+  };
+  for (const Case& c : cases) {
+    CCubicSpline spline;
+    Matrix<double> good = Column({0, 1, 2, 3}), goodY = Column({0, 1, 2, 3});
+    ASSERT_TRUE(spline.Build(good, goodY));
+    Matrix<double> x = Column(c.x), y = Column(c.y);
+    EXPECT_FALSE(spline.Build(x, y)) << c.x.size();
+    EXPECT_EQ(spline.m_count, 0);
+    double value = -1.0;
+    EXPECT_FALSE(spline.Evaluate(1.0, &value, 1));
+    EXPECT_EQ(value, -1.0);
+  }
+}
+
+TEST(CubicSpline, MismatchedOrdinatesAreRefused)
+{
+  const AssertHandler previous = SetAssertHandler([](const char*, int, const char*) {});
+  Matrix<double> x = Column({0, 1, 2, 3, 4}), y = Column({0, 1, 2, 3});
+  CCubicSpline spline;
+  EXPECT_FALSE(spline.Build(x, y));
+  EXPECT_EQ(spline.m_count, 0);
+  SetAssertHandler(previous);
+}
+
+}  // namespace
