@@ -128,11 +128,8 @@ int CJetModule::Count(CSet* set, const CString& filter)
 {
   if (!Usable(set)) return 0;
   set->m_strFilter = filter;
-  if (!set->Open()) return 0;
-  int n = 0;
-  for (; !set->IsEOF(); set->MoveNext()) ++n;
-  set->Close();
-  return n;
+  long n = set->CountRows();
+  return n < 0 ? 0 : (int)n;
 }
 
 void CJetModule::Remember(Table table, int count, const GUID* patient)

@@ -456,6 +456,11 @@ void DFX_Text(CDaoFieldExchange* fx, const wchar_t* column, CString& value, int 
 }
 
 // ---- CDaoRecordset ----
+//
+// Rows stream from one statement while the recordset is only read, so that reading a large
+// table costs one scan. The first change (add, edit, delete) takes the keys of the rows still
+// ahead and finishes the statement; from then on each row is read by its key, so changes made
+// meanwhile, by this recordset or by cascades, never disturb the walk.
 
 CDaoRecordset::CDaoRecordset(CDaoDatabase* database) : m_pDatabase(database) {}
 CDaoRecordset::~CDaoRecordset() { Close(); }
@@ -470,9 +475,8 @@ void CDaoRecordset::Bind()
   for (auto& f : fx.fields) m_bindings.push_back({f.first, f.second.first, f.second.second});
 }
 
-BOOL CDaoRecordset::Open(int /*openType*/, const wchar_t* sql, int /*options*/)
+BOOL CDaoRecordset::Prepare(const wchar_t* sql, std::string& where, std::vector<std::string>& values)
 {
-  Close();
   if (!m_pDatabase || !m_pDatabase->IsOpen()) return FALSE;
   sqlite3* db = m_pDatabase->Handle();
   CString source = sql && *sql ? CString(sql) : GetDefaultSQL();
@@ -480,43 +484,53 @@ BOOL CDaoRecordset::Open(int /*openType*/, const wchar_t* sql, int /*options*/)
   if (m_table.empty()) return FALSE;
   Bind();
   auto cols = TableColumns(db, m_table);
-  std::string select = "SELECT rowid";
   for (auto& b : m_bindings) {
     const ColumnInfo* c = FindColumn(cols, b.column);
     if (!c) return FALSE;
     b.column = c->name;
-    select += ", " + Quote(c->name);
   }
-  select += " FROM " + Quote(m_table);
-
   // The filter: "Column = value" terms joined by AND, each value bound as a parameter.
-  std::vector<std::string> values;
   std::string filter = Trim(WideToUtf8(m_strFilter.str()));
-  if (!filter.empty()) {
-    std::string where;
-    size_t pos = 0;
-    while (pos <= filter.size()) {
-      size_t andAt = Upper(filter).find(" AND ", pos);
-      std::string term = Trim(filter.substr(pos, andAt == std::string::npos ? std::string::npos : andAt - pos));
-      size_t eq = term.find('=');
-      if (eq == std::string::npos) return FALSE;
-      std::string column = Trim(term.substr(0, eq)), value = Trim(term.substr(eq + 1));
-      if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-      const ColumnInfo* c = FindColumn(cols, column);
-      if (!c) return FALSE;
-      where += (where.empty() ? " WHERE " : " AND ") + Quote(c->name) + " = ?" + std::to_string(values.size() + 1);
-      values.push_back(value);
-      if (andAt == std::string::npos) break;
-      pos = andAt + 5;
-    }
-    select += where;
+  where.clear();
+  values.clear();
+  if (filter.empty()) return TRUE;
+  size_t pos = 0;
+  for (;;) {
+    size_t andAt = Upper(filter).find(" AND ", pos);
+    std::string term = Trim(filter.substr(pos, andAt == std::string::npos ? std::string::npos : andAt - pos));
+    size_t eq = term.find('=');
+    if (eq == std::string::npos) return FALSE;
+    std::string column = Trim(term.substr(0, eq)), value = Trim(term.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    const ColumnInfo* c = FindColumn(cols, column);
+    if (!c) return FALSE;
+    where += (where.empty() ? " WHERE " : " AND ") + Quote(c->name) + " = ?" + std::to_string(values.size() + 1);
+    values.push_back(value);
+    if (andAt == std::string::npos) break;
+    pos = andAt + 5;
   }
+  return TRUE;
+}
+
+BOOL CDaoRecordset::Open(int /*openType*/, const wchar_t* sql, int /*options*/)
+{
+  Close();
+  std::string where;
+  std::vector<std::string> values;
+  if (!Prepare(sql, where, values)) return FALSE;
+  sqlite3* db = m_pDatabase->Handle();
+  auto cols = TableColumns(db, m_table);
+  std::string list;
+  for (const auto& b : m_bindings) list += ", " + Quote(b.column);
+  std::string select = "SELECT rowid" + list + " FROM " + Quote(m_table) + where;
+  m_byKeySql = "SELECT rowid" + list + " FROM " + Quote(m_table) + " WHERE rowid = ?1";
+
   std::string sort = Trim(WideToUtf8(m_strSort.str()));
   if (!sort.empty()) {
     std::string order;
     size_t pos = 0;
-    while (pos <= sort.size()) {
+    for (;;) {
       size_t comma = sort.find(',', pos);
       std::string term = Trim(sort.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
       std::string column = term, direction = "ASC";
@@ -534,89 +548,127 @@ BOOL CDaoRecordset::Open(int /*openType*/, const wchar_t* sql, int /*options*/)
     select += order;
   }
 
-  Statement st(db, select);
-  if (!st.ok()) {
+  if (sqlite3_prepare_v2(db, select.c_str(), -1, &m_stream, nullptr) != SQLITE_OK) {
     m_pDatabase->SetLastError(sqlite3_errmsg(db));
+    m_stream = nullptr;
     return FALSE;
   }
+  for (size_t i = 0; i < values.size(); ++i)
+    sqlite3_bind_text(m_stream, (int)i + 1, values[i].c_str(), (int)values[i].size(), SQLITE_TRANSIENT);
+  m_open = true;
+  m_nFields = (UINT)m_bindings.size();
+  StepStream();
+  if (!m_open) return FALSE;  // the first step failed
+  return TRUE;
+}
+
+long CDaoRecordset::CountRows()
+{
+  std::string where;
+  std::vector<std::string> values;
+  if (m_open || !Prepare(nullptr, where, values)) return -1;
+  Statement st(m_pDatabase->Handle(), "SELECT count(*) FROM " + Quote(m_table) + where);
+  if (!st.ok()) return -1;
   for (size_t i = 0; i < values.size(); ++i) st.BindText((int)i + 1, values[i]);
-  int rc;
-  while ((rc = st.Step()) == SQLITE_ROW) {
-    m_rowIds.push_back(sqlite3_column_int64(st.get(), 0));
-    std::vector<Value> row(m_bindings.size());
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
-      int col = (int)i + 1;
-      switch (sqlite3_column_type(st.get(), col)) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER: row[i].kind = 1; row[i].i = sqlite3_column_int64(st.get(), col); break;
-        case SQLITE_FLOAT: row[i].kind = 2; row[i].d = sqlite3_column_double(st.get(), col); break;
-        default: row[i].kind = 3; row[i].text = st.Text(col); break;
-      }
-    }
-    m_rows.push_back(std::move(row));
+  return st.Step() == SQLITE_ROW ? (long)sqlite3_column_int64(st.get(), 0) : -1;
+}
+
+void CDaoRecordset::StepStream()
+{
+  int rc = sqlite3_step(m_stream);
+  if (rc == SQLITE_ROW) {
+    m_rowId = sqlite3_column_int64(m_stream, 0);
+    LoadRow(m_stream);
+    m_eof = false;
+    m_currentDeleted = false;
+    ++m_visited;
+    return;
   }
   if (rc != SQLITE_DONE) {
-    m_rows.clear();
-    m_rowIds.clear();
-    return FALSE;
+    m_pDatabase->SetLastError(sqlite3_errmsg(m_pDatabase->Handle()));
+    if (m_visited == 0) m_open = false;
   }
-  m_deleted.assign(m_rows.size(), false);
-  m_open = true;
-  m_current = 0;
-  m_nFields = (UINT)m_bindings.size();
-  LoadCurrent();
-  return TRUE;
+  sqlite3_finalize(m_stream);
+  m_stream = nullptr;
+  m_eof = true;
+}
+
+void CDaoRecordset::StopStreaming()
+{
+  if (!m_stream) return;
+  m_ahead.clear();
+  m_next = 0;
+  while (sqlite3_step(m_stream) == SQLITE_ROW) m_ahead.push_back(sqlite3_column_int64(m_stream, 0));
+  sqlite3_finalize(m_stream);
+  m_stream = nullptr;
+}
+
+bool CDaoRecordset::LoadByKey(long long rowId)
+{
+  Statement st(m_pDatabase->Handle(), m_byKeySql);
+  if (!st.ok()) return false;
+  sqlite3_bind_int64(st.get(), 1, rowId);
+  if (st.Step() != SQLITE_ROW) return false;
+  LoadRow(st.get());
+  return true;
+}
+
+void CDaoRecordset::LoadRow(sqlite3_stmt* st)
+{
+  for (size_t i = 0; i < m_bindings.size(); ++i) {
+    const Binding& b = m_bindings[i];
+    int col = (int)i + 1;
+    int type = sqlite3_column_type(st, col);
+    switch (b.type) {
+      case dbLong: *(LONG*)b.member = type == SQLITE_NULL ? 0 : (LONG)sqlite3_column_int64(st, col); break;
+      case dbDouble: *(double*)b.member = type == SQLITE_NULL ? 0.0 : sqlite3_column_double(st, col); break;
+      default: {
+        const unsigned char* t = type == SQLITE_NULL ? nullptr : sqlite3_column_text(st, col);
+        CString& s = *(CString*)b.member;
+        if (!t) s.Empty();
+        else s = CString(Utf8ToWide(std::string_view((const char*)t, (size_t)sqlite3_column_bytes(st, col))));
+        break;
+      }
+    }
+  }
 }
 
 void CDaoRecordset::Close()
 {
+  if (m_stream) sqlite3_finalize(m_stream);
+  m_stream = nullptr;
   m_open = false;
   m_mode = 0;
-  m_rows.clear();
-  m_rowIds.clear();
-  m_deleted.clear();
-  m_current = 0;
+  m_eof = true;
+  m_currentDeleted = false;
+  m_ahead.clear();
+  m_next = 0;
+  m_visited = 0;
+  m_rowId = 0;
 }
 
-BOOL CDaoRecordset::IsEOF() const { return !m_open || m_current >= m_rows.size(); }
-BOOL CDaoRecordset::IsBOF() const { return !m_open || m_rows.empty(); }
+BOOL CDaoRecordset::IsEOF() const { return !m_open || m_eof; }
+BOOL CDaoRecordset::IsBOF() const { return !m_open || (m_eof && m_visited == 0); }
 
 void CDaoRecordset::MoveNext()
 {
-  if (!m_open || m_current >= m_rows.size()) return;
-  ++m_current;
-  LoadCurrent();
-}
-
-void CDaoRecordset::MoveFirst()
-{
-  if (!m_open) return;
-  m_current = 0;
-  LoadCurrent();
-}
-
-void CDaoRecordset::LoadCurrent()
-{
+  if (!m_open || m_eof) return;
   m_mode = 0;
-  if (m_current >= m_rows.size() || m_deleted[m_current]) return;
-  const auto& row = m_rows[m_current];
-  for (size_t i = 0; i < m_bindings.size(); ++i) {
-    const Binding& b = m_bindings[i];
-    const Value& v = row[i];
-    switch (b.type) {
-      case dbLong:
-        *(LONG*)b.member = v.kind == 1 ? (LONG)v.i : v.kind == 2 ? (LONG)v.d : v.kind == 3 ? (LONG)std::atoll(v.text.c_str()) : 0;
-        break;
-      case dbDouble:
-        *(double*)b.member = v.kind == 2 ? v.d : v.kind == 1 ? (double)v.i : v.kind == 3 ? std::atof(v.text.c_str()) : 0.0;
-        break;
-      default:
-        *(CString*)b.member = v.kind == 3 ? FromUtf8(v.text.c_str())
-                              : v.kind == 1 ? CString(std::to_wstring(v.i))
-                              : v.kind == 2 ? CString(std::to_wstring(v.d)) : CString();
-        break;
+  if (m_stream) {
+    StepStream();
+    return;
+  }
+  // Rows that went away meanwhile (deleted here or by a cascade) are passed over.
+  while (m_next < m_ahead.size()) {
+    long long id = m_ahead[m_next++];
+    if (LoadByKey(id)) {
+      m_rowId = id;
+      m_currentDeleted = false;
+      ++m_visited;
+      return;
     }
   }
+  m_eof = true;
 }
 
 void CDaoRecordset::ClearMembers()
@@ -633,13 +685,15 @@ BOOL CDaoRecordset::CanUpdate() const { return m_open && m_pDatabase && m_pDatab
 void CDaoRecordset::AddNew()
 {
   if (!CanUpdate()) return;
+  StopStreaming();
   ClearMembers();
   m_mode = 1;
 }
 
 void CDaoRecordset::Edit()
 {
-  if (!CanUpdate() || IsEOF() || m_deleted[m_current]) return;
+  if (!CanUpdate() || IsEOF() || m_currentDeleted) return;
+  StopStreaming();
   m_mode = 2;
 }
 
@@ -663,15 +717,18 @@ BOOL CDaoRecordset::Update()
   }
   std::string sql;
   if (m_mode == 1) {
-    sql = "INSERT INTO " + Quote(m_table) + " (";
-    std::string params;
+    std::string names, params;
     for (size_t i = 0; i < writes.size(); ++i) {
-      sql += (i ? ", " : "") + Quote(writes[i]->column);
+      names += (i ? ", " : "") + Quote(writes[i]->column);
       params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    sql = writes.empty() ? "INSERT INTO " + Quote(m_table) + " DEFAULT VALUES" : sql + ") VALUES (" + params + ")";
+    sql = writes.empty() ? "INSERT INTO " + Quote(m_table) + " DEFAULT VALUES"
+                         : "INSERT INTO " + Quote(m_table) + " (" + names + ") VALUES (" + params + ")";
   } else {
-    if (writes.empty()) { m_mode = 0; return TRUE; }
+    if (writes.empty()) {
+      m_mode = 0;
+      return TRUE;
+    }
     sql = "UPDATE " + Quote(m_table) + " SET ";
     for (size_t i = 0; i < writes.size(); ++i) sql += (i ? ", " : "") + Quote(writes[i]->column) + " = ?" + std::to_string(i + 1);
     sql += " WHERE rowid = ?" + std::to_string(writes.size() + 1);
@@ -688,20 +745,10 @@ BOOL CDaoRecordset::Update()
     else if (b.type == dbDouble) sqlite3_bind_double(st.get(), p, *(double*)b.member);
     else st.BindText(p, WideToUtf8(((CString*)b.member)->str()));
   }
-  if (m_mode == 2) sqlite3_bind_int64(st.get(), (int)writes.size() + 1, m_rowIds[m_current]);
+  if (m_mode == 2) sqlite3_bind_int64(st.get(), (int)writes.size() + 1, m_rowId);
   if (st.Step() != SQLITE_DONE) {
     m_pDatabase->SetLastError(sqlite3_errmsg(db));
     return FALSE;
-  }
-  if (m_mode == 2) {
-    // The edited row reads back as stored.
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
-      const Binding& b = m_bindings[i];
-      Value& v = m_rows[m_current][i];
-      if (b.type == dbLong) { v.kind = 1; v.i = *(LONG*)b.member; }
-      else if (b.type == dbDouble) { v.kind = 2; v.d = *(double*)b.member; }
-      else { v.kind = 3; v.text = WideToUtf8(((CString*)b.member)->str()); }
-    }
   }
   m_mode = 0;
   return TRUE;
@@ -709,10 +756,11 @@ BOOL CDaoRecordset::Update()
 
 BOOL CDaoRecordset::Delete()
 {
-  if (!CanUpdate() || IsEOF() || m_deleted[m_current]) return FALSE;
+  if (!CanUpdate() || IsEOF() || m_currentDeleted) return FALSE;
+  StopStreaming();
   Statement st(m_pDatabase->Handle(), "DELETE FROM " + Quote(m_table) + " WHERE rowid = ?1");
-  sqlite3_bind_int64(st.get(), 1, m_rowIds[m_current]);
+  sqlite3_bind_int64(st.get(), 1, m_rowId);
   if (st.Step() != SQLITE_DONE) return FALSE;
-  m_deleted[m_current] = true;
+  m_currentDeleted = true;
   return TRUE;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Field types and attributes, with the values DAO gives them.
 enum : short {
@@ -144,8 +145,10 @@ public:
   BOOL IsEOF() const;
   BOOL IsBOF() const;
   void MoveNext();
-  void MoveFirst();
-  int GetRecordCount() const { return (int)m_rows.size(); }
+  // Rows visited so far, as DAO counts them.
+  int GetRecordCount() const { return m_visited; }
+  // The number of rows the filter selects, without opening the recordset.
+  long CountRows();
 
   void AddNew();
   void Edit();
@@ -162,12 +165,6 @@ protected:
 
 private:
   friend class CDaoFieldExchange;
-  struct Value {
-    int kind = 0;  // 0 null, 1 integer, 2 double, 3 text
-    long long i = 0;
-    double d = 0;
-    std::string text;  // UTF-8
-  };
   struct Binding {
     std::string column;
     short type;
@@ -175,16 +172,23 @@ private:
   };
   bool m_open = false;
   int m_mode = 0;  // 0 none, 1 add, 2 edit
-  size_t m_current = 0;
+  bool m_eof = true;
+  bool m_currentDeleted = false;
+  int m_visited = 0;
+  long long m_rowId = 0;
   std::string m_table;
+  std::string m_byKeySql;
   std::vector<Binding> m_bindings;
-  std::vector<std::vector<Value>> m_rows;  // one value per binding, in binding order
-  std::vector<long long> m_rowIds;
-  std::vector<bool> m_deleted;
+  sqlite3_stmt* m_stream = nullptr;     // while only reading
+  std::vector<long long> m_ahead;       // after a change: the keys of the rows still ahead
+  size_t m_next = 0;
+  BOOL Prepare(const wchar_t* sql, std::string& where, std::vector<std::string>& values);
   void Bind();
-  void LoadCurrent();
+  void StepStream();
+  void StopStreaming();
+  bool LoadByKey(long long rowId);
+  void LoadRow(sqlite3_stmt* st);
   void ClearMembers();
-  Value MemberValue(const Binding& b) const;
 };
 
 class CDaoFieldExchange {
