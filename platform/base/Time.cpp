@@ -21,27 +21,23 @@ void FromTm(const std::tm& t, long usec, SYSTEMTIME* out)
 
 }  // namespace
 
-void GetLocalTime(SYSTEMTIME* time)
+namespace {
+
+void Now(SYSTEMTIME* time, std::tm* (*split)(const time_t*, std::tm*))
 {
   if (!time) return;
   timeval tv{};
   gettimeofday(&tv, nullptr);
   std::tm t{};
   time_t secs = tv.tv_sec;
-  localtime_r(&secs, &t);
+  split(&secs, &t);
   FromTm(t, tv.tv_usec, time);
 }
 
-void GetSystemTime(SYSTEMTIME* time)
-{
-  if (!time) return;
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  std::tm t{};
-  time_t secs = tv.tv_sec;
-  gmtime_r(&secs, &t);
-  FromTm(t, tv.tv_usec, time);
-}
+}  // namespace
+
+void GetLocalTime(SYSTEMTIME* time) { Now(time, localtime_r); }
+void GetSystemTime(SYSTEMTIME* time) { Now(time, gmtime_r); }
 
 LONG CoCreateGuid(GUID* guid)
 {
