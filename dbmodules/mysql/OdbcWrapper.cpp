@@ -1,0 +1,305 @@
+#include "dbmodules/mysql/OdbcWrapper.h"
+
+#include "platform/base/CodePage.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::is_same_v<SQLLEN, int64_t>, "indicators are kept as int64_t");
+
+namespace {
+
+// The driver of the server reports success with information for calls that did all their work
+// (a changed connection character set, a text cut to its field width on purpose); counting
+// that as failure would lose every such call.
+bool Succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
+
+std::u16string ToUtf16(const std::wstring& wide)
+{
+  std::u16string out;
+  out.reserve(wide.size());
+  for (wchar_t c : wide) out.push_back(c <= 0xFFFF ? (char16_t)c : u'?');
+  return out;
+}
+
+}  // namespace
+
+// ---- parameters ----
+
+void CParams::Ascii(const std::string& text)
+{
+  Value v;
+  v.kind = AsciiText;
+  v.ascii = text;
+  v.indicator = SQL_NTS;
+  m_values.push_back(std::move(v));
+}
+
+void CParams::Ansi(const char* text, size_t max)
+{
+  Value v;
+  v.kind = WideText;
+  size_t length = text ? strnlen(text, max) : 0;
+  v.wide = ToUtf16(AnsiToWide(std::string_view(text ? text : "", length)));
+  v.indicator = (int64_t)(v.wide.size() * sizeof(char16_t));
+  m_values.push_back(std::move(v));
+}
+
+void CParams::Int(int32_t value)
+{
+  Value v;
+  v.kind = Integer;
+  v.integer = value;
+  m_values.push_back(std::move(v));
+}
+
+void CParams::Double(double value)
+{
+  Value v;
+  v.kind = Real;
+  v.real = std::round(value * 1e6) / 1e6;
+  m_values.push_back(std::move(v));
+}
+
+void CParams::Blob(const void* data, int size)
+{
+  Value v;
+  v.kind = Binary;
+  v.data = data;
+  v.size = size;
+  v.indicator = SQL_LEN_DATA_AT_EXEC(size);
+  m_values.push_back(std::move(v));
+}
+
+// ---- connection ----
+
+COdbcWrapper::COdbcWrapper(const char* dataSource, const char* user, const char* password)
+    : m_dataSource(dataSource), m_user(user), m_password(password)
+{
+  m_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+  if (!Succeeded(m_rc)) {
+    m_env = nullptr;
+    return;
+  }
+  m_rc = SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  if (!Succeeded(m_rc)) return;
+  m_rc = SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+  if (!Succeeded(m_rc)) m_dbc = nullptr;
+}
+
+COdbcWrapper::~COdbcWrapper()
+{
+  Close();
+  if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+  if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+}
+
+bool COdbcWrapper::Open()
+{
+  if (m_connected) return true;
+  if (!m_dbc) return false;
+  m_rc = SQLConnect(m_dbc, (SQLCHAR*)m_dataSource, SQL_NTS, (SQLCHAR*)m_user, SQL_NTS, (SQLCHAR*)m_password,
+                    SQL_NTS);
+  m_connected = Succeeded(m_rc);
+  return m_connected;
+}
+
+void COdbcWrapper::Close()
+{
+  if (!m_connected) return;
+  if (m_stmt) {
+    SQLCancel(m_stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    m_stmt = nullptr;
+  }
+  // An unfinished transaction (a call that failed half way) is rolled back, never left open.
+  SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+  if (Succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr)) &&
+      autocommit == SQL_AUTOCOMMIT_OFF)
+    EndTransaction(false);
+  SQLDisconnect(m_dbc);
+  m_connected = false;
+}
+
+bool COdbcWrapper::Statement()
+{
+  if (!m_connected) return false;
+  if (!m_stmt) {
+    m_rc = SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt);
+    if (!Succeeded(m_rc)) {
+      m_stmt = nullptr;
+      return false;
+    }
+    return true;
+  }
+  SQLFreeStmt(m_stmt, SQL_CLOSE);
+  SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+  SQLFreeStmt(m_stmt, SQL_UNBIND);
+  return true;
+}
+
+bool COdbcWrapper::Execute(const char* statement)
+{
+  if (!Statement()) return false;
+  m_rc = SQLExecDirect(m_stmt, (SQLCHAR*)statement, SQL_NTS);
+  return Succeeded(m_rc) || m_rc == SQL_NO_DATA;
+}
+
+int COdbcWrapper::GetRowCount()
+{
+  if (!m_stmt) return -1;
+  SQLLEN rows = -1;
+  m_rc = SQLRowCount(m_stmt, &rows);
+  if (!Succeeded(m_rc) || rows < 0 || rows > 0x7FFFFFFF) return -1;
+  return (int)rows;
+}
+
+bool COdbcWrapper::Run(const char* statement, CParams& params)
+{
+  if (!Statement()) return false;
+  m_rc = SQLPrepare(m_stmt, (SQLCHAR*)statement, SQL_NTS);
+  if (!Succeeded(m_rc)) return false;
+  SQLUSMALLINT n = 0;
+  for (CParams::Value& v : params.m_values) {
+    ++n;
+    SQLLEN* indicator = &v.indicator;
+    switch (v.kind) {
+    case CParams::AsciiText:
+      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, (SQLPOINTER)v.ascii.c_str(),
+                              (SQLLEN)v.ascii.size() + 1, indicator);
+      break;
+    case CParams::WideText:
+      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(v.wide.size(), 1),
+                              0, (SQLPOINTER)v.wide.c_str(), (SQLLEN)(v.wide.size() * sizeof(char16_t)), indicator);
+      break;
+    case CParams::Integer:
+      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &v.integer, 0, nullptr);
+      break;
+    case CParams::Real:
+      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &v.real, 0, nullptr);
+      break;
+    case CParams::Binary:
+      // The value's own address is the token the driver hands back when it wants the bytes.
+      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                              (SQLULEN)std::max(v.size, 1), 0, (SQLPOINTER)&v, 0, indicator);
+      break;
+    }
+    if (!Succeeded(m_rc)) return false;
+  }
+  m_rc = SQLExecute(m_stmt);
+  while (m_rc == SQL_NEED_DATA) {
+    SQLPOINTER token = nullptr;
+    m_rc = SQLParamData(m_stmt, &token);
+    if (m_rc != SQL_NEED_DATA) break;
+    const CParams::Value* v = static_cast<const CParams::Value*>(token);
+    SQLRETURN put = SQLPutData(m_stmt, (SQLPOINTER)v->data, v->size);
+    if (!Succeeded(put)) {
+      m_rc = put;
+      SQLCancel(m_stmt);
+      return false;
+    }
+  }
+  return Succeeded(m_rc) || m_rc == SQL_NO_DATA;
+}
+
+bool COdbcWrapper::Fetch()
+{
+  if (!m_stmt) return false;
+  m_rc = SQLFetch(m_stmt);
+  return Succeeded(m_rc);
+}
+
+std::string COdbcWrapper::ReadAscii(int column)
+{
+  char buffer[41] = {};
+  SQLLEN indicator = 0;
+  if (!m_stmt) return std::string();
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+  if (!Succeeded(m_rc) || indicator == SQL_NULL_DATA) return std::string();
+  return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+void COdbcWrapper::ReadAnsi(int column, char* field, size_t max)
+{
+  std::memset(field, 0, max);
+  if (!m_stmt || max == 0) return;
+  std::u16string buffer(max, u'\0');
+  SQLLEN indicator = 0;
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_WCHAR, buffer.data(), (SQLLEN)(max * sizeof(char16_t)),
+                    &indicator);
+  if (!Succeeded(m_rc) || indicator == SQL_NULL_DATA) return;
+  std::wstring wide;
+  for (size_t i = 0; i + 1 < max && buffer[i]; ++i) wide.push_back((wchar_t)buffer[i]);
+  std::string ansi = WideToAnsi(wide);
+  std::memcpy(field, ansi.data(), std::min(ansi.size(), max - 1));
+}
+
+int32_t COdbcWrapper::ReadInt(int column)
+{
+  SQLINTEGER value = 0;
+  SQLLEN indicator = 0;
+  if (!m_stmt) return 0;
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_SLONG, &value, 0, &indicator);
+  return Succeeded(m_rc) && indicator != SQL_NULL_DATA ? value : 0;
+}
+
+uint32_t COdbcWrapper::ReadUInt(int column)
+{
+  SQLUINTEGER value = 0;
+  SQLLEN indicator = 0;
+  if (!m_stmt) return 0;
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_ULONG, &value, 0, &indicator);
+  return Succeeded(m_rc) && indicator != SQL_NULL_DATA ? value : 0;
+}
+
+double COdbcWrapper::ReadDouble(int column)
+{
+  SQLDOUBLE value = 0;
+  SQLLEN indicator = 0;
+  if (!m_stmt) return 0;
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_DOUBLE, &value, 0, &indicator);
+  return Succeeded(m_rc) && indicator != SQL_NULL_DATA ? value : 0;
+}
+
+bool COdbcWrapper::ReadBinary(int column, void* buffer, int size)
+{
+  if (!m_stmt) return false;
+  if (size <= 0) return true;
+  SQLLEN indicator = 0;
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_BINARY, buffer, size, &indicator);
+  // Here success with information means the data did not fit: the caller's buffer holds only
+  // part of them, which is no success.
+  return m_rc == SQL_SUCCESS || m_rc == SQL_NO_DATA;
+}
+
+bool COdbcWrapper::BeginTransaction()
+{
+  if (!m_connected) return false;
+  m_rc = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
+  return Succeeded(m_rc);
+}
+
+bool COdbcWrapper::EndTransaction(bool commit)
+{
+  if (!m_connected) return false;
+  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, 0);
+  m_rc = rc;
+  return Succeeded(rc);
+}
+
+std::string COdbcWrapper::LastState()
+{
+  if (!m_stmt) return std::string();
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[8];
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_STMT, m_stmt, 1, state, &native, message, sizeof message, &length);
+  return Succeeded(rc) ? std::string((const char*)state) : std::string();
+}

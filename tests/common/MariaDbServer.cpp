@@ -1,0 +1,300 @@
+#include "tests/common/MariaDbServer.h"
+
+#include "tests/common/DataRootFixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace korvane::test {
+
+namespace {
+
+const char kDriver[] = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
+const int kStartSeconds = 60;
+const int kStopSeconds = 30;
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a program by argument vector (never through a shell) and collects its output; the child
+// is killed when it outlives the time limit. The exit code, or -1.
+int Run(const std::vector<std::string>& args, std::string* output, int seconds)
+{
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  bool killed = false;
+  for (;;) {
+    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd p{pipeFds[0], POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, (size_t)n);
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = text;
+  if (killed || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int FreeLoopbackPort()
+{
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t length = sizeof a;
+  int port = 0;
+  if (bind(s, (sockaddr*)&a, sizeof a) == 0 && getsockname(s, (sockaddr*)&a, &length) == 0) port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+MariaDbServer::~MariaDbServer()
+{
+  Stop();
+  RemoveTree(m_folder);
+}
+
+bool MariaDbServer::Install()
+{
+  m_folder = MakeTempFolder("korvane-mariadb-");
+  if (m_folder.empty()) {
+    m_error = "cannot make a temporary folder";
+    return false;
+  }
+  m_port = FreeLoopbackPort();
+  if (m_port == 0) {
+    m_error = "no free loopback port";
+    return false;
+  }
+  // Its own temporary folder too: servers of parallel test processes share nothing.
+  std::string temp = m_folder + "/tmp";
+  if (mkdir(temp.c_str(), 0700) != 0) {
+    m_error = "cannot make " + temp;
+    return false;
+  }
+  std::vector<std::string> args = {"mariadb-install-db", "--no-defaults", "--datadir=" + m_folder + "/data",
+                                    "--tmpdir=" + temp, "--auth-root-authentication-method=normal",
+                                    "--skip-test-db"};
+  if (geteuid() == 0) args.push_back("--user=root");
+  std::string output;
+  int rc = Run(args, &output, kStartSeconds);
+  if (rc != 0) {
+    m_error = "mariadb-install-db failed (" + std::to_string(rc) + "): " + output;
+    return false;
+  }
+  return WriteOdbcFiles();
+}
+
+bool MariaDbServer::WriteOdbcFiles()
+{
+  {
+    std::ofstream f(m_folder + "/odbcinst.ini");
+    f << "[MariaDB Test]\nDriver = " << kDriver << "\n";
+    if (!f) return false;
+  }
+  {
+    std::ofstream f(m_folder + "/odbc.ini");
+    // A short connection time-out keeps a stopped server from holding a test up.
+    f << "[MySql]\nDriver = MariaDB Test\nServer = 127.0.0.1\nPort = " << m_port << "\nCONN_TIMEOUT = 3\n"
+      << "READ_TIMEOUT = 30\nWRITE_TIMEOUT = 30\n";
+    if (!f) return false;
+  }
+  setenv("ODBCSYSINI", m_folder.c_str(), 1);
+  setenv("ODBCINI", (m_folder + "/odbc.ini").c_str(), 1);
+  return true;
+}
+
+bool MariaDbServer::Start()
+{
+  if (m_pid > 0) return true;
+  m_error.clear();
+  if (m_folder.empty() && !Install()) return false;
+  if (!Exists(kDriver)) {
+    m_error = std::string("the ODBC driver is missing: ") + kDriver;
+    return false;
+  }
+  std::vector<std::string> args = {"mariadbd",
+                                   "--no-defaults",
+                                   "--datadir=" + m_folder + "/data",
+                                   "--socket=" + m_folder + "/mysqld.sock",
+                                   "--pid-file=" + m_folder + "/mysqld.pid",
+                                   "--log-error=" + m_folder + "/error.log",
+                                   "--tmpdir=" + m_folder + "/tmp",
+                                   "--port=" + std::to_string(m_port),
+                                   "--bind-address=127.0.0.1",
+                                   "--skip-name-resolve",
+                                   "--innodb-buffer-pool-size=64M"};
+  if (geteuid() == 0) args.push_back("--user=root");
+  pid_t pid = fork();
+  if (pid < 0) {
+    m_error = "fork failed";
+    return false;
+  }
+  if (pid == 0) {
+    // A test process that is killed takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The server binary lives in sbin, which a normal user's search path may lack.
+    execv("/usr/sbin/mariadbd", argv.data());
+    execvp("mariadbd", argv.data());
+    _exit(127);
+  }
+  m_pid = pid;
+  if (!WaitUntilReady()) {
+    std::string why = m_error;
+    Stop();
+    m_error = why;
+    return false;
+  }
+  if (!m_rootPasswordSet) {
+    // Root may log in over the loopback port with the test password, as the module's
+    // re-initialisation does.
+    std::string sql = std::string("ALTER USER root@localhost IDENTIFIED BY '") + kRootPassword +
+                      "'; CREATE USER IF NOT EXISTS root@'127.0.0.1'; ALTER USER root@'127.0.0.1' IDENTIFIED BY '" +
+                      kRootPassword + "'; GRANT ALL ON *.* TO root@'127.0.0.1' WITH GRANT OPTION;";
+    std::string output;
+    if (Run({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + m_folder + "/mysqld.sock", "-uroot",
+             "-e", sql},
+            &output, 30) != 0) {
+      m_error = "setting the root password failed: " + output;
+      return false;
+    }
+    m_rootPasswordSet = true;
+  }
+  return true;
+}
+
+bool MariaDbServer::WaitUntilReady()
+{
+  auto deadline = Clock::now() + std::chrono::seconds(kStartSeconds);
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      m_error = "mariadbd ended at start-up: " + LogTail();
+      return false;
+    }
+    if (Exists(m_folder + "/mysqld.sock")) {
+      std::vector<std::string> args = {"mariadb", "--no-defaults", "--protocol=socket",
+                                       "--socket=" + m_folder + "/mysqld.sock", "-uroot", "-e", "SELECT 1"};
+      if (m_rootPasswordSet) args.insert(args.begin() + 5, std::string("--password=") + kRootPassword);
+      if (Run(args, nullptr, 10) == 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  m_error = "mariadbd did not answer within " + std::to_string(kStartSeconds) + " s: " + LogTail();
+  return false;
+}
+
+void MariaDbServer::Stop()
+{
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  auto deadline = Clock::now() + std::chrono::seconds(kStopSeconds);
+  int status = 0;
+  while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  m_pid = -1;
+}
+
+std::string MariaDbServer::LogTail() const
+{
+  std::ifstream f(m_folder + "/error.log");
+  std::stringstream s;
+  s << f.rdbuf();
+  std::string text = s.str();
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+bool MariaDbServer::Sql(const std::string& statements, std::string* output)
+{
+  if (m_pid <= 0) return false;
+  return Run({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + m_folder + "/mysqld.sock", "-uroot",
+              std::string("--password=") + kRootPassword, "--default-character-set=utf8mb4", "-N", "-B", "-e",
+              statements},
+             output, 60) == 0;
+}
+
+bool MariaDbServer::LoginAndRun(const std::string& user, const std::string& password, const std::string& statement,
+                                std::string* output)
+{
+  if (m_pid <= 0) return false;
+  return Run({"mariadb", "--no-defaults", "--protocol=tcp", "-h", "127.0.0.1", "-P", std::to_string(m_port),
+              "-u" + user, "--password=" + password, "-N", "-B", "-e", statement},
+             output, 30) == 0;
+}
+
+MariaDbServer& SharedMariaDbServer()
+{
+  static std::unique_ptr<MariaDbServer> server = std::make_unique<MariaDbServer>();
+  return *server;
+}
+
+}  // namespace korvane::test
