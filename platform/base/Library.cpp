@@ -82,8 +82,15 @@ HMODULE LoadLibrary(const wchar_t* name)
   if (path.empty()) return nullptr;
   path = FindIgnoringCase(path);
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  // A bare "libX.so" that is not beside the program may be one of the system's libraries.
   std::wstring given = name;
+  // A module named by its install path ("C:\\Halden\\X.dll") that is not installed there is
+  // taken from the program's own folder, where the build puts every module.
+  if (!handle && given.find_first_of(L"\\/:") != std::wstring::npos) {
+    std::string besideProgram = GetProgramFolder() + path.substr(path.rfind('/'));
+    besideProgram = FindIgnoringCase(besideProgram);
+    if (besideProgram != path) handle = dlopen(besideProgram.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  // A bare "libX.so" that is not beside the program may be one of the system's libraries.
   if (!handle && EndsWithNoCase(given, L".so") && given.find_first_of(L"\\/:") == std::wstring::npos)
     handle = dlopen(WideToUtf8(given).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;

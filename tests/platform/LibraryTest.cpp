@@ -59,6 +59,15 @@ TEST_F(LibraryTest, LoadsFromTheFolderOfAProgramPath)
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST_F(LibraryTest, InstallPathFallsBackToTheProgramFolder)
+{
+  // Not installed under the data root: the module built beside the program is taken.
+  HMODULE module = LoadLibrary(L"C:\\Halden\\KorvaneTestLib.dll");
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(GetProcAddress(module, "KorvaneTestAdd"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST_F(LibraryTest, MissingOrBrokenLibraryGivesNull)
 {
   EXPECT_EQ(LoadLibrary(L"NoSuchModule.dll"), nullptr);

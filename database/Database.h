@@ -1,0 +1,99 @@
+// The program's one gateway to stored data: the loaded database module with its bound functions
+// and the in-memory tables. Every call runs on the user-interface thread.
+#pragma once
+
+#include "database/ModuleContract.h"
+#include "database/Records.h"
+#include "foundation/Structures.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+class CDatabase {
+public:
+  CDatabase();
+  ~CDatabase();
+  CDatabase(const CDatabase&) = delete;
+  CDatabase& operator=(const CDatabase&) = delete;
+
+  // The full open of the configured database. A module loaded before stays loaded: callers
+  // close first.
+  void Open(int readOnly);
+  // Disconnect when bound, unload, clear the handle; the tables stay as they are.
+  void Close();
+  // One type-0 folder on a database object of its own (the merge), whatever type is configured.
+  void OpenJetFolder(const CString& folder);
+
+  // Loads the module of a database type and binds its functions; reports and leaves no module
+  // when the file does not load or lacks a name. TRUE when bound.
+  BOOL LoadModule(int type);
+  bool IsModuleLoaded() const { return m_module != nullptr; }
+  // Connect for a legacy file: the empty password, the configured one, then what the user types.
+  BOOL ConnectLegacyFile(const CString& file);
+
+  Matrix<CGroup> m_groups;
+  Matrix<CClinic> m_clinics;
+  Matrix<CPhysician> m_physicians;
+  Matrix<COperator> m_operators;
+  Matrix<CPatient> m_patients;
+  Matrix<CEye> m_eyes;  // of the patient last loaded
+  Matrix<CExamHeader> m_examHeaders;  // of the patient last loaded
+  int m_eyeCount = 0;  // what the module last reported for that patient
+  int m_examCount = 0;
+
+  HMODULE m_module = nullptr;
+  // A function the current type does not bind is null.
+  PFN_Connect m_Connect = nullptr;
+  PFN_Disconnect m_Disconnect = nullptr;
+  PFN_InitDatabase m_InitDatabase = nullptr;  // only during the MySQL re-initialisation
+  PFN_IsReadOnly m_IsReadOnly = nullptr;
+  PFN_ChangeLinker m_ChangeLinker = nullptr;
+  PFN_CreateLinker m_CreateLinker = nullptr;
+  PFN_GetGroupsCount m_GetGroupsCount = nullptr;
+  PFN_LoadGroups m_LoadGroups = nullptr;
+  PFN_SaveGroup m_SaveGroup = nullptr;
+  PFN_GetClinicsCount m_GetClinicsCount = nullptr;
+  PFN_LoadClinics m_LoadClinics = nullptr;
+  PFN_SaveClinic m_SaveClinic = nullptr;
+  PFN_DeleteClinic m_DeleteClinic = nullptr;
+  PFN_GetPhysiciansCount m_GetPhysiciansCount = nullptr;
+  PFN_LoadPhysicians m_LoadPhysicians = nullptr;
+  PFN_SavePhysician m_SavePhysician = nullptr;
+  PFN_GetOperatorsCount m_GetOperatorsCount = nullptr;
+  PFN_LoadOperators m_LoadOperators = nullptr;
+  PFN_SaveOperator m_SaveOperator = nullptr;
+  PFN_GetPatientsCount m_GetPatientsCount = nullptr;
+  PFN_LoadPatients m_LoadPatients = nullptr;
+  PFN_SavePatient m_SavePatient = nullptr;
+  PFN_DeletePatient m_DeletePatient = nullptr;
+  PFN_GetEyesCount m_GetEyesCount = nullptr;
+  PFN_LoadEyes m_LoadEyes = nullptr;
+  PFN_SaveEye m_SaveEye = nullptr;
+  PFN_GetExamsCount m_GetExamsCount = nullptr;
+  PFN_LoadExamHeaders m_LoadExamHeaders = nullptr;
+  PFN_SaveExamHeader m_SaveExamHeader = nullptr;
+  PFN_GetExamSize m_GetExamSize = nullptr;
+  PFN_LoadExam m_LoadExam = nullptr;
+  PFN_SaveExam m_SaveExam = nullptr;
+  PFN_DeleteExam m_DeleteExam = nullptr;
+  PFN_GetCalibrationSize m_GetCalibrationSize = nullptr;
+  PFN_LoadCalibration m_LoadCalibration = nullptr;
+  PFN_SaveCalibration m_SaveCalibration = nullptr;
+
+private:
+  // Binds the names of the list whose type mask has typeBit, except the one skipped; all or none.
+  BOOL Bind(const wchar_t* file, unsigned typeBit, const char* skipped);
+  void ClearFunctions();
+  void OpenLinkedFolder(const CString& folder, int readOnly);
+};
+
+extern CDatabase theDatabase;
+
+// The first open at start-up, on theDatabase; the start-up closes it again and opens for good.
+void PreopenDatabase(int readOnly);
+// The database settings dialog's result: reopens only when something changed.
+void ApplyDatabaseSettings(int type, const CString& folder, const CString& file, int readOnly);
+// The "Reinit" command: recreates the whole MySQL database after a confirmation and the
+// administrator password.
+void ReinitMySqlDatabase();
+// The one read-only rule: type 1 writes, type 0 when its module says so, anything else does not.
+bool IsDatabaseWritable();
