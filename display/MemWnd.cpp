@@ -1,0 +1,257 @@
+#include "display/MemWnd.h"
+
+#include "platform/base/Assert.h"
+#include "platform/base/MessageBox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+int g_Printing = 0;
+
+namespace {
+int RoundInt(double v) { return (int)std::floor(v + 0.5); }
+}  // namespace
+
+int ReduceAngle(int angle)
+{
+  int a = angle % 360;
+  return a < 0 ? a + 360 : a;
+}
+
+BOOL AskYesNo(const wchar_t* text, BOOL information, BOOL defaultNo)
+{
+  UINT flags = MB_YESNO | MB_TOPMOST | MB_TASKMODAL | (information ? MB_ICONINFORMATION : MB_ICONWARNING) |
+               (defaultNo ? (UINT)MB_DEFBUTTON2 : 0u);
+  return MessageBox(nullptr, text, information ? L"Information" : L"Warning", flags) == IDYES;
+}
+
+void SetArrowCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
+
+BOOL CMDC::Create(int width, int height)
+{
+  CreateCompatibleDC(nullptr);
+  SetMapMode(MM_TEXT);
+  SetROP2(R2_COPYPEN);
+  SetStretchBltMode(COLORONCOLOR);
+  SetBkMode(TRANSPARENT);
+  m_RGBData = m_bitmap.CreateDIBSection(width, height);
+  if (!m_RGBData) return FALSE;
+  m_w = width;
+  m_h = height;
+  SelectObject(&m_bitmap);
+  return TRUE;
+}
+
+void CMDC::BlendPixel(int x, int y, int r, int g, int b, int alpha)
+{
+  if (!m_RGBData || x < 0 || y < 0 || x >= m_w || y >= m_h) return;
+  BYTE* px = m_RGBData + (size_t)(m_h - 1 - y) * Stride() + 3 * (size_t)x;
+  if (alpha > 254) {
+    px[0] = (BYTE)b;
+    px[1] = (BYTE)g;
+    px[2] = (BYTE)r;
+    return;
+  }
+  px[0] = (BYTE)((b * alpha + px[0] * (255 - alpha)) / 255);
+  px[1] = (BYTE)((g * alpha + px[1] * (255 - alpha)) / 255);
+  px[2] = (BYTE)((r * alpha + px[2] * (255 - alpha)) / 255);
+}
+
+void CMDC::DrawLine(int x1, int y1, int x2, int y2, int width, COLORREF color)
+{
+  CPen pen(PS_SOLID, width, color);
+  CPen* old = SelectObject(&pen);
+  MoveTo(x1, y1);
+  LineTo(x2, y2);
+  SelectObject(old);
+}
+
+void CMDC::DrawDottedHLine(int x1, int x2, int y, COLORREF color)
+{
+  if (color == (COLORREF)-1) return;
+  for (int x = std::min(x1, x2); x <= std::max(x1, x2); x += 2) SetPixel(x, y, color);
+}
+
+void CMDC::DrawDottedVLine(int x, int y1, int y2, COLORREF color)
+{
+  if (color == (COLORREF)-1) return;
+  for (int y = std::min(y1, y2); y <= std::max(y1, y2); y += 2) SetPixel(x, y, color);
+}
+
+namespace {
+// Selects a solid pen and brush, or the null ones for -1, and puts the old ones back.
+struct Tools {
+  Tools(CDC& dc, int width, COLORREF outline, COLORREF fill) : dc(dc)
+  {
+    if (outline != (COLORREF)-1) pen.CreatePen(PS_SOLID, width, outline);
+    if (fill != (COLORREF)-1) brush.CreateSolidBrush(fill);
+    oldPen = outline != (COLORREF)-1 ? dc.SelectObject(&pen) : static_cast<CPen*>(dc.SelectStockObject(NULL_PEN));
+    oldBrush = fill != (COLORREF)-1 ? dc.SelectObject(&brush) : static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
+  }
+  ~Tools()
+  {
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldBrush);
+  }
+  CDC& dc;
+  CPen pen;
+  CBrush brush;
+  CPen* oldPen;
+  CBrush* oldBrush;
+};
+}  // namespace
+
+void CMDC::DrawRect(const RECT& r, COLORREF outline, COLORREF fill)
+{
+  Tools t(*this, 1, outline, fill);
+  Rectangle(&r);
+}
+
+void CMDC::DrawCircle(int x, int y, int r, int width, COLORREF outline, COLORREF fill)
+{
+  Tools t(*this, width, outline, fill);
+  Ellipse(x - r, y - r, x + r + 1, y + r + 1);
+}
+
+void CMDC::DrawEllipse(int x, int y, int rx, int ry, int width, COLORREF outline, COLORREF fill)
+{
+  Tools t(*this, width, outline, fill);
+  Ellipse(x - rx, y - ry, x + rx + 1, y + ry + 1);
+}
+
+void CMDC::DrawArc(int x, int y, int r, int width, int startAngle, int endAngle, COLORREF color)
+{
+  int a1 = ReduceAngle(startAngle), a2 = ReduceAngle(endAngle);
+  if (a1 == a2) return;
+  Tools t(*this, width, color, (COLORREF)-1);
+  double t1 = a1 * M_PI / 180, t2 = a2 * M_PI / 180;
+  Arc(x - r, y - r, x + r + 1, y + r + 1, x + RoundInt(r * std::cos(t1)), y - RoundInt(r * std::sin(t1)),
+      x + RoundInt(r * std::cos(t2)), y - RoundInt(r * std::sin(t2)));
+}
+
+void CMDC::DrawTriangle(POINT a, POINT b, POINT c, COLORREF outline, COLORREF fill)
+{
+  Tools t(*this, 1, outline, fill);
+  POINT pts[3] = {a, b, c};
+  Polygon(pts, 3);
+}
+
+void CMDC::DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
+{
+  SetTextColor(color);
+  if (background == (COLORREF)-1) {
+    SetBkMode(TRANSPARENT);
+  } else {
+    SetBkMode(OPAQUE);
+    SetBkColor(background);
+  }
+  CFont* old = SelectObject(font);
+  UINT h = align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : DT_LEFT;
+  RECT r = rect;
+  DrawText(text, &r, h | DT_SINGLELINE | DT_VCENTER);
+  SelectObject(old);
+}
+
+void CMDC::DrawRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face, COLORREF color)
+{
+  int a = ReduceAngle(angle);
+  CFont flat;
+  flat.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
+  CFont* old = SelectObject(&flat);
+  CSize ext = GetTextExtent(text);
+  SelectObject(old);
+  double d = std::hypot(ext.cx / 2.0, ext.cy / 2.0);
+  double phi = std::atan2(ext.cy / 2.0, ext.cx / 2.0);
+  double theta = a * M_PI / 180;
+  int x0 = x - RoundInt(d * std::cos(theta - phi));
+  int y0 = y + RoundInt(d * std::sin(theta - phi));
+  CFont turned;
+  turned.CreateFont(height, 0, a * 10, a * 10, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
+  old = SelectObject(&turned);
+  UINT oldAlign = SetTextAlign(TA_LEFT | TA_TOP);
+  SetTextColor(color);
+  SetBkMode(TRANSPARENT);
+  TextOut(x0, y0, text);
+  SetTextAlign(oldAlign);
+  SelectObject(old);
+}
+
+CMemWnd::CMemWnd() { m_Rgn.CreateRectRgn(0, 0, 1, 1); }
+CMemWnd::~CMemWnd() = default;
+
+BOOL CMemWnd::Create(const RECT& rect, CWnd* parent)
+{
+  if (!CWnd::CreateEx(0, L"KorvaneChild", L"", WS_CHILD, rect, parent, 0)) return FALSE;
+  m_w = rect.right - rect.left;
+  m_h = rect.bottom - rect.top;
+  m_MemDC.Create(m_w, m_h);
+  m_Rgn.SetRectRgn(0, 0, m_w, m_h);
+  ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+void CMemWnd::Repaint()
+{
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+}
+
+void CMemWnd::ClearBackground() { m_MemDC.FillSolidRect(0, 0, m_w, m_h, g_Printing ? 0xFFFFFF : 0); }
+
+void CMemWnd::DrawFrame()
+{
+  if (m_FrameStyle != 1) {
+    m_MemDC.DrawRect(CRect(0, 0, m_w, m_h), g_Printing ? 0xC0C0C0 : 0x404040, (COLORREF)-1);
+    return;
+  }
+  COLORREF light = g_Printing ? 0xC0C0C0 : 0xFFFFFF, dark = g_Printing ? 0xC0C0C0 : 0x404040;
+  m_MemDC.DrawLine(0, m_h - 1, m_w, m_h - 1, 1, m_LightSides[3] ? light : dark);
+  m_MemDC.DrawLine(0, 0, 0, m_h, 1, m_LightSides[0] ? light : dark);
+  m_MemDC.DrawLine(0, 0, m_w, 0, 1, m_LightSides[1] ? light : dark);
+  m_MemDC.DrawLine(m_w - 1, 0, m_w - 1, m_h, 1, m_LightSides[2] ? light : dark);
+}
+
+void CMemWnd::SaveBits()
+{
+  m_SavedBits.clear();
+  if (!m_MemDC.m_RGBData) return;
+  size_t size = (size_t)m_h * m_MemDC.Stride();
+  try {
+    m_SavedBits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + size);
+  } catch (const std::bad_alloc&) {
+    m_SavedBits.clear();
+  }
+}
+
+void CMemWnd::RestoreBits()
+{
+  ASSERT(!m_SavedBits.empty());
+  if (m_SavedBits.empty() || !m_MemDC.m_RGBData) return;
+  std::memcpy(m_MemDC.m_RGBData, m_SavedBits.data(), m_SavedBits.size());
+}
+
+void CMemWnd::OnPaint()
+{
+  CPaintDC dc(this);
+  dc.BitBlt(0, 0, m_w, m_h, &m_MemDC, 0, 0, SRCCOPY);
+}
+
+void CMemWnd::OnLButtonDown(UINT, CPoint)
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_CHILD_LBUTTONDOWN, (WPARAM)this, 0);
+}
+
+void CMemWnd::OnRButtonDown(UINT, CPoint)
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_CHILD_RBUTTONDOWN, (WPARAM)this, 0);
+}
+
+void CMemWnd::OnRButtonUp(UINT, CPoint point)
+{
+  CRect r;
+  GetWindowRect(&r);
+  LPARAM l = (LPARAM)((((DWORD)(r.left + point.x)) << 16) | (DWORD)(WORD)(r.top + point.y));
+  if (CWnd* p = GetParent()) p->PostMessage(WM_CHILD_RBUTTONUP, (WPARAM)this, l);
+}

@@ -1,0 +1,87 @@
+// Windows painted from a memory picture of their own size, and the program's own messages.
+#pragma once
+
+#include "platform/ui/DC.h"
+#include "platform/ui/Wnd.h"
+
+#include <vector>
+
+enum : UINT {
+  WM_ACQ_FRAME_READY = WM_APP + 0x101, WM_ACQ_FINISHED = WM_APP + 0x102,
+  WM_CHILD_LBUTTONDOWN = WM_APP + 0x103, WM_CHILD_RBUTTONDOWN = WM_APP + 0x104,
+  WM_CHILD_RBUTTONUP = WM_APP + 0x105, WM_MAP_CURSOR = WM_APP + 0x106,
+  WM_VIEW_ROTATED = WM_APP + 0x107, WM_SCALE_MIDDLE_SET = WM_APP + 0x108,
+  WM_SCALE_STEP_SET = WM_APP + 0x109, WM_ZOOM_CHANGED = WM_APP + 0x110,
+  WM_SLIDER_MOVING = WM_APP + 0x111, WM_PLAN_CHANGED = WM_APP + 0x112,
+  WM_ZONE_DECREASE = WM_APP + 0x113, WM_ZONE_INCREASE = WM_APP + 0x114,
+  WM_TOGGLE_PLAN_VIEW = WM_APP + 0x115, WM_OPEN_IRIS_VIEW = WM_APP + 0x201,
+  WM_CLOSE_IRIS_VIEW = WM_APP + 0x202, WM_CORRECTION_CYCLE = WM_APP + 0x203,
+  WM_SHOW_OTHER_EXAM = WM_APP + 0x204, WM_SLIDER_RELEASED = WM_APP + 0x205,
+  WM_OKULIX = WM_APP + 0x206, WM_TOGGLE_DETAILS = WM_APP + 0x207,
+  WM_SEGMENT_SELECTED = WM_APP + 0x209,
+};
+
+// 1 only while a picture is being printed: repaints choose print colours.
+extern int g_Printing;
+
+// A memory device context over a 24-bit bottom-up picture that callers may write directly.
+class CMDC : public CDC {
+public:
+  CMDC() = default;
+  BOOL Create(int width, int height);
+  int m_w = 0;
+  int m_h = 0;
+  BYTE* m_RGBData = nullptr;
+  int Stride() const { return CBitmap::Stride(m_w); }
+
+  void BlendPixel(int x, int y, int red, int green, int blue, int alpha);
+  void DrawLine(int x1, int y1, int x2, int y2, int width, COLORREF color);
+  void DrawDottedHLine(int x1, int x2, int y, COLORREF color);
+  void DrawDottedVLine(int x, int y1, int y2, COLORREF color);
+  void DrawRect(const RECT& rect, COLORREF outline, COLORREF fill);
+  void DrawCircle(int x, int y, int r, int width, COLORREF outline, COLORREF fill);
+  void DrawEllipse(int x, int y, int rx, int ry, int width, COLORREF outline, COLORREF fill);
+  void DrawArc(int x, int y, int r, int width, int startAngle, int endAngle, COLORREF color);
+  void DrawTriangle(POINT a, POINT b, POINT c, COLORREF outline, COLORREF fill);
+  void DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background);
+  void DrawRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face, COLORREF color);
+
+private:
+  CBitmap m_bitmap;
+};
+
+// A region whose object goes with it.
+class CMRgn : public CRgn {};
+
+class CMemWnd : public CWnd {
+public:
+  CMemWnd();
+  ~CMemWnd() override;
+  virtual BOOL Create(const RECT& rect, CWnd* parent);
+  virtual void RepaintMemDC() {}
+  virtual void DrawOverlay() {}
+  void Repaint();
+  void ClearBackground();
+  void DrawFrame();
+  void SaveBits();
+  void RestoreBits();
+
+  int m_w = 0;
+  int m_h = 0;
+  CMDC m_MemDC;
+  int m_FrameStyle = 0;
+  int m_LightSides[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  CMRgn m_Rgn;
+  std::vector<BYTE> m_SavedBits;
+
+  void OnPaint() override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnRButtonDown(UINT flags, CPoint point) override;
+  void OnRButtonUp(UINT flags, CPoint point) override;
+};
+
+// The standard boxes: Yes/No with information or warning look, No as default on request.
+BOOL AskYesNo(const wchar_t* text, BOOL information, BOOL defaultNo);
+void SetArrowCursor();
+// Angles in whole degrees to 0..359.
+int ReduceAngle(int angle);

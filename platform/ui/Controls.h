@@ -1,0 +1,167 @@
+// The standard controls behind the system's control classes. A control is made from a dialog
+// template (or by Create) and reports to its parent with WM_COMMAND / WM_NOTIFY / WM_xSCROLL.
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+#include <vector>
+
+enum class ControlKind { Static, Picture, Edit, Button, ComboBox, ListBox, ListView, Slider, Spin, Progress, Custom };
+
+namespace korvane::ui {
+// Makes the widget of a control kind with its styles under parent.
+QWidget* MakeControlWidget(ControlKind kind, DWORD style, const CString& text, QWidget* parent);
+}  // namespace korvane::ui
+
+enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
+enum : int { CB_ERR = -1, LB_ERR = -1 };
+enum : UINT { LVS_EX_GRIDLINES = 0x1, LVS_EX_FULLROWSELECT = 0x20, LVNI_SELECTED = 0x2,
+              LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2, LVIS_SELECTED = 0x2 };
+
+class CControl : public CWnd {
+public:
+  explicit CControl(ControlKind kind) : m_kind(kind) {}
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  ControlKind GetKind() const { return m_kind; }
+
+protected:
+  QWidget* CreateWidget(QWidget* parent, DWORD style) override;
+  ControlKind m_kind;
+  CString m_initialText;
+};
+
+class CStatic : public CControl {
+public:
+  CStatic() : CControl(ControlKind::Static) {}
+};
+
+class CEdit : public CControl {
+public:
+  CEdit() : CControl(ControlKind::Edit) {}
+  void SetLimitText(UINT max);
+  void LimitText(int max) { SetLimitText((UINT)max); }
+  void SetSel(int start, int end, BOOL noScroll = FALSE);
+  void GetSel(int& start, int& end) const;
+  void ReplaceSel(LPCTSTR text, BOOL canUndo = FALSE);
+  BOOL SetReadOnly(BOOL readOnly = TRUE);
+  BOOL IsPassword() const;
+  int GetLineCount() const;
+};
+
+class CButton : public CControl {
+public:
+  CButton() : CControl(ControlKind::Button) {}
+  int GetCheck() const;
+  void SetCheck(int check);
+  UINT GetButtonStyle() const;
+  // Presses the button as a click does (BN_CLICKED to the parent).
+  void Click();
+};
+
+class CComboBox : public CControl {
+public:
+  CComboBox() : CControl(ControlKind::ComboBox) {}
+  int AddString(LPCTSTR text);
+  int InsertString(int index, LPCTSTR text);
+  int DeleteString(UINT index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  int GetLBText(int index, CString& text) const;
+  int FindStringExact(int startAfter, LPCTSTR text) const;
+  int SelectString(int startAfter, LPCTSTR text);
+  int SetItemData(int index, DWORD_PTR data);
+  DWORD_PTR GetItemData(int index) const;
+  void ShowDropDown(BOOL show = TRUE);
+};
+
+class CListBox : public CControl {
+public:
+  CListBox() : CControl(ControlKind::ListBox) {}
+  int AddString(LPCTSTR text);
+  int InsertString(int index, LPCTSTR text);
+  int DeleteString(UINT index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  int GetSel(int index) const;
+  int SetSel(int index, BOOL select = TRUE);
+  int GetSelCount() const;
+  int GetText(int index, CString& text) const;
+  int FindStringExact(int startAfter, LPCTSTR text) const;
+  int SetItemData(int index, DWORD_PTR data);
+  DWORD_PTR GetItemData(int index) const;
+  int GetTopIndex() const;
+  int SetTopIndex(int index);
+};
+
+// A report-view list: columns, rows of texts, item data and selection.
+class CListCtrl : public CControl {
+public:
+  CListCtrl() : CControl(ControlKind::ListView) {}
+  int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+  BOOL DeleteColumn(int column);
+  int GetColumnCount() const;
+  BOOL SetColumnWidth(int column, int width);
+  int GetColumnWidth(int column) const;
+  int InsertItem(int index, LPCTSTR text);
+  BOOL SetItemText(int index, int subItem, LPCTSTR text);
+  CString GetItemText(int index, int subItem) const;
+  BOOL DeleteItem(int index);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  BOOL SetItemData(int index, DWORD_PTR data);
+  DWORD_PTR GetItemData(int index) const;
+  int GetNextItem(int start, UINT flags) const;
+  int GetSelectionMark() const;
+  BOOL SetItemState(int index, UINT state, UINT mask);
+  UINT GetItemState(int index, UINT mask) const;
+  int GetSelectedCount() const;
+  BOOL EnsureVisible(int index, BOOL partialOk);
+  DWORD SetExtendedStyle(DWORD style);
+  int GetTopIndex() const;
+  int GetCountPerPage() const;
+};
+
+class CSliderCtrl : public CControl {
+public:
+  CSliderCtrl() : CControl(ControlKind::Slider) {}
+  void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
+  void GetRange(int& minimum, int& maximum) const;
+  int GetPos() const;
+  void SetPos(int pos);
+  void SetTicFreq(int frequency);
+  int SetPageSize(int size);
+  int SetLineSize(int size);
+};
+
+class CSpinButtonCtrl : public CControl {
+public:
+  CSpinButtonCtrl() : CControl(ControlKind::Spin) {}
+  void SetRange(int lower, int upper);
+  void SetRange32(int lower, int upper) { SetRange(lower, upper); }
+  void GetRange(int& lower, int& upper) const;
+  int GetPos() const;
+  int SetPos(int pos);
+  CWnd* SetBuddy(CWnd* buddy);
+  CWnd* GetBuddy() const;
+  // One step as an arrow press does (+1 up, -1 down).
+  void Step(int delta);
+};
+
+class CProgressCtrl : public CControl {
+public:
+  CProgressCtrl() : CControl(ControlKind::Progress) {}
+  void SetRange(short lower, short upper);
+  void SetRange32(int lower, int upper);
+  int SetPos(int pos);
+  int GetPos() const;
+  int StepIt();
+  int SetStep(int step);
+
+private:
+  int m_step = 10;
+};

@@ -1,0 +1,50 @@
+// Popup menus: built item by item, shown at a screen point, returning or posting the command.
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+#include <memory>
+#include <vector>
+
+enum : UINT { MF_STRING = 0x0, MF_ENABLED = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2,
+              MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_POPUP = 0x10, MF_SEPARATOR = 0x800,
+              MF_BYCOMMAND = 0x0, MF_BYPOSITION = 0x400 };
+enum : UINT { TPM_LEFTALIGN = 0x0, TPM_CENTERALIGN = 0x4, TPM_RIGHTALIGN = 0x8,
+              TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100 };
+
+class CMenu {
+public:
+  CMenu() = default;
+  ~CMenu() = default;
+  BOOL CreatePopupMenu();
+  BOOL DestroyMenu();
+  BOOL AppendMenu(UINT flags, UINT_PTR idOrSubmenu = 0, LPCTSTR text = nullptr);
+  UINT CheckMenuItem(UINT id, UINT check);
+  UINT EnableMenuItem(UINT id, UINT enable);
+  int GetMenuItemCount() const { return (int)m_items.size(); }
+  UINT GetMenuItemID(int position) const;
+  CString GetItemText(int position) const;
+  UINT GetItemFlags(int position) const;
+  // With TPM_RETURNCMD returns the chosen command (0 when none); otherwise posts WM_COMMAND
+  // to owner and returns whether one was chosen.
+  BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT = nullptr);
+
+  struct Item {
+    UINT flags;
+    UINT id;
+    CString text;
+    CMenu* submenu;
+  };
+  const std::vector<Item>& Items() const { return m_items; }
+
+private:
+  Item* Find(UINT id, UINT flags);
+  std::vector<Item> m_items;
+  bool m_created = false;
+};
+
+namespace korvane::ui {
+// Answers a popup menu instead of showing it (a test driver); returns the command, 0 = none.
+using MenuHook = std::function<UINT(const CMenu&)>;
+void SetMenuHook(MenuHook hook);
+}  // namespace korvane::ui

@@ -1,0 +1,62 @@
+// Message boxes of the platform base shown as real dialogs.
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/QtText.h"
+
+#include <QMessageBox>
+
+namespace korvane::ui {
+
+int ShowMessageBoxDialog(const MessageBoxRequest& box)
+{
+  int result = DefaultMessageBoxAnswer(box.flags);
+  RunOnUiThread([&] {
+    if (NobodyCanAnswer()) return;
+    QMessageBox mb;
+    mb.setWindowTitle(ToQ(box.caption));
+    mb.setText(ToQ(box.text));
+    switch (box.flags & 0xF0) {
+    case MB_ICONERROR: mb.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: mb.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: mb.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: mb.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct B {
+      int id;
+      QMessageBox::StandardButton qt;
+    };
+    std::vector<B> buttons;
+    switch (box.flags & 0xF) {
+    case MB_OKCANCEL: buttons = {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}}; break;
+    case MB_YESNO: buttons = {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}}; break;
+    default: buttons = {{IDOK, QMessageBox::Ok}}; break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const B& b : buttons) set |= b.qt;
+    mb.setStandardButtons(set);
+    size_t def = (box.flags >> 8) & 0xF;
+    if (def < buttons.size()) mb.setDefaultButton(buttons[def].qt);
+    if (box.flags & (MB_TOPMOST | MB_SYSTEMMODAL)) mb.setWindowFlag(Qt::WindowStaysOnTopHint);
+    int answer = mb.exec();
+    for (const B& b : buttons)
+      if (answer == b.qt) result = b.id;
+    // Closing the box with its close button answers Cancel where there is one.
+    if (answer == QMessageBox::NoButton || answer == -1)
+      for (const B& b : buttons)
+        if (b.id == IDCANCEL) result = IDCANCEL;
+  });
+  return result;
+}
+
+void InstallMessageBoxDialogs()
+{
+  // A presenter that is already installed (a test's recorder) keeps its place.
+  MessageBoxPresenter previous = SetMessageBoxPresenter(ShowMessageBoxDialog);
+  if (previous) SetMessageBoxPresenter(previous);
+}
+
+}  // namespace korvane::ui

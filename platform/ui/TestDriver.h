@@ -1,0 +1,75 @@
+// Driving the user interface from a test: answer modal dialogs, menus and common dialogs,
+// find windows and controls, send clicks and keys, run the loop until idle, render to PNG.
+#pragma once
+
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
+
+#include <deque>
+#include <functional>
+
+namespace korvane::ui::test {
+
+// Runs the event loop until no posted message or event is left (at most maxMs).
+void RunUntilIdle(int maxMs = 2000);
+// Runs the event loop for a time (timers fire).
+void RunFor(int ms);
+
+// While alive, answers modal dialogs, menus and common dialogs in the order they come; a
+// dialog without a queued answer is cancelled.
+class UiScript {
+public:
+  UiScript();
+  ~UiScript();
+  void AnswerDialog(std::function<void(CDialog&)> answer) { m_dialogs.push_back(std::move(answer)); }
+  void AnswerMenu(UINT command) { m_menus.push_back(command); }
+  void AnswerFile(std::vector<CString> paths) { m_files.push_back(std::move(paths)); }  // empty = cancel
+  void AnswerColor(COLORREF color, bool ok = true) { m_colors.push_back({color, ok}); }
+  void AnswerFolder(CString path) { m_folders.push_back(std::move(path)); }  // empty = cancel
+  int DialogsSeen() const { return m_dialogsSeen; }
+  const std::vector<CString>& DialogCaptions() const { return m_captions; }
+  const std::vector<const CMenu*>& Menus() const { return m_menusSeen; }
+
+private:
+  std::deque<std::function<void(CDialog&)>> m_dialogs;
+  std::deque<UINT> m_menus;
+  std::deque<std::vector<CString>> m_files;
+  std::deque<std::pair<COLORREF, bool>> m_colors;
+  std::deque<CString> m_folders;
+  std::vector<CString> m_captions;
+  std::vector<const CMenu*> m_menusSeen;
+  int m_dialogsSeen = 0;
+};
+
+// Controls of a window found by id (searched through the whole tree).
+CWnd* FindControl(CWnd* root, int id);
+std::vector<CWnd*> TopLevelWindows();
+CWnd* FindWindowByText(const CString& text);
+
+void SetText(CWnd* dialog, int id, const CString& text);
+CString GetText(CWnd* dialog, int id);
+void SetCheck(CWnd* dialog, int id, bool checked);
+void SelectItem(CWnd* dialog, int id, int index);
+// Presses a button as the user does (the click goes through the button's own handling).
+void PressButton(CWnd* dialog, int id);
+
+enum class Button { Left, Right };
+// Client coordinates of wnd.
+void Click(CWnd* wnd, CPoint point, Button button = Button::Left);
+void DoubleClick(CWnd* wnd, CPoint point);
+void MoveMouse(CWnd* wnd, CPoint point);
+void PressKey(CWnd* wnd, UINT virtualKey, bool shift = false, bool control = false);
+void TypeText(CWnd* wnd, const CString& text);
+
+// Renders a window with its children as on screen.
+bool RenderToPng(CWnd* wnd, const CString& path);
+// Renders a window into a picture of the system's layout (sized to the window).
+bool RenderToBitmap(CWnd* wnd, CBitmap& picture);
+// Writes the picture of a memory device context.
+bool SavePictureToPng(CDC* dc, const CString& path);
+// The text a window shows to the user (a password edit shows only its mask).
+CString DisplayedText(CWnd* wnd);
+
+}  // namespace korvane::ui::test

@@ -1,0 +1,34 @@
+// The state a window keeps beside its widget (no Qt types: they live in Wnd.cpp).
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+#include <map>
+
+class QWidget;
+class QTimer;
+class QPainter;
+class QRegion;
+
+namespace korvane::ui {
+
+struct WndImpl {
+  QWidget* widget = nullptr;
+  CWnd* parent = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int id = 0;
+  CFont* font = nullptr;
+  HCURSOR cursor = nullptr;
+  std::map<UINT_PTR, QTimer*> timers;
+  DWORD trackFlags = 0;
+  DWORD hoverTime = 400;
+  QTimer* hoverTimer = nullptr;
+  // The part of the window that is invalid and not yet painted, and the part being painted.
+  QRegion* dirty = nullptr;
+  const QRegion* paintRegion = nullptr;  // during WM_PAINT
+  QPainter* painter = nullptr;    // during WM_PAINT
+  bool destroying = false;
+};
+
+}  // namespace korvane::ui
