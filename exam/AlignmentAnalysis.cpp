@@ -1,0 +1,123 @@
+// Live alignment of a topography video frame: the pupil blob's offset from the picture centre
+// and the working distance judged from the bright reflections on the centre line.
+#include "exam/PupilDetection.h"
+
+#include "exam/RedPixels.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kAreaHalf = 40;  // central area and mask: cx − 40 … cx + 39 / + 40
+constexpr int kMaskSize = 81;
+constexpr int kMaskReach = 42;  // mask boxes reach two pixels beyond the 81 cells
+constexpr int kMinBlobCells = 200;
+constexpr int kSpotBox = 121;  // pixels of an 11 × 11 spot box
+constexpr int kHistoryRecordDistance = 10;
+
+}  // namespace
+
+int CEyeImage::PushAlignmentHistory(int x, int centreX)
+{
+  if (!ASSERT_CHECK(m_spotHistoryCount >= 0 && m_spotHistoryCount <= EYE_SPOT_HISTORY))
+    m_spotHistoryCount = 0;
+  if (m_spotHistoryCount < EYE_SPOT_HISTORY) {
+    m_spotHistory[m_spotHistoryCount++] = x;
+    return 0;
+  }
+  int right = 0, notRight = 0;
+  for (int v : m_spotHistory) (v > centreX ? right : notRight)++;
+  if (std::abs(centreX - x) >= kHistoryRecordDistance) {
+    for (int i = 1; i < EYE_SPOT_HISTORY; ++i) m_spotHistory[i - 1] = m_spotHistory[i];
+    m_spotHistory[EYE_SPOT_HISTORY - 1] = x;
+  }
+  return right >= notRight + 10 ? 1 : 0;
+}
+
+void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
+{
+  if (!HasPixels()) return;
+  const int W = m_width;
+  const int cx = (int)std::floor(W / 2.0 + 0.5), cy = (int)std::floor(m_height / 2.0 + 0.5);
+  // Every box below lies within 42 pixels of the centre, apart from the side search, which
+  // keeps to columns 220 … W − 200 by its own bounds.
+  if (!RectInPicture(*this, cx - kMaskReach, cx + kMaskReach, cy - kMaskReach, cy + kMaskReach))
+    return;
+
+  int h[256] = {};
+  int total = 0, smallest = -1;
+  for (int bx = cx - kAreaHalf; bx < cx + kAreaHalf; bx += 10)
+    for (int by = cy - kAreaHalf; by < cy + kAreaHalf; by += 10) {
+      int blockSum = 0;
+      for (int y = by; y < by + 10; ++y)
+        for (int x = bx; x < bx + 10; ++x) {
+          const int v = RedAt(*this, x, y);
+          ++h[v];
+          blockSum += v;
+        }
+      total += blockSum;
+      if (smallest < 0 || blockSum < smallest) smallest = blockSum;
+    }
+  const int t = HistogramThreshold(h, total / (4 * kAreaHalf * kAreaHalf), smallest / 100,
+                                   m_histogram, &m_histogramMax);
+  m_alignThreshold = t;
+
+  if (!m_workMask.Create(kMaskSize, kMaskSize)) return;
+  for (int i = 0; i < kMaskSize; ++i)
+    for (int j = 0; j < kMaskSize; ++j) {
+      const int x = cx + j - kAreaHalf, y = cy + i - kAreaHalf;
+      m_workMask(i, j) = RedBoxSum(*this, x - 2, x + 2, y - 2, y + 2) <= 25 * t ? 1 : 0;
+    }
+  const int n = KeepLargestBlob(m_workMask);
+  if (n < kMinBlobCells) return;
+
+  int sumCol = 0, sumRow = 0;
+  for (int i = 0; i < kMaskSize; ++i)
+    for (int j = 0; j < kMaskSize; ++j)
+      if (m_workMask(i, j) == 2) {
+        sumCol += j;
+        sumRow += i;
+      }
+  m_alignOffsetX = sumCol / n - kAreaHalf;
+  m_alignOffsetY = sumRow / n - kAreaHalf;
+  TraceBlobContour(m_contour, m_workMask);
+  m_alignFound = 1;
+  if (!withDistance) return;
+
+  const int L = threshold * kSpotBox;
+  const int N = (W - 400) / 10;
+  int P = -38, B = 0;
+  for (int k = 0; k <= N - 3; ++k) {
+    const int xs = 220 + 10 * k;
+    if (xs >= cx - 35 && xs <= cx + 35) continue;
+    const int S = RedBoxSum(*this, xs, xs + 10, cy - 5, cy + 5);
+    if (S > B) {
+      B = S;
+      P = xs + 5;
+    }
+  }
+
+  // A threshold of 0 can pass an all-black centre; the spot is then taken at the centre.
+  int C = 0, Q = cx;
+  for (int o = -30; o <= 30; ++o) {
+    const int S = RedBoxSum(*this, cx + o - 5, cx + o + 5, cy - 5, cy + 5);
+    if (S > C) {
+      C = S;
+      Q = cx + o;
+    }
+  }
+  if (C < L) return;
+
+  m_distanceOffset = Q - cx;
+  m_centralBrightness = C / kSpotBox;
+  m_sideSpotFound = P >= cx - 20 && B >= L ? 1 : 0;
+  if (P >= cx - 10 && B >= L)
+    m_distanceValid = RedBoxSum(*this, cx + 15, cx + 25, cy - 5, cy + 5) < L ? 1 : 0;
+  const int side = P - cx;
+  if (side == -37 || side == -87 || side == 43) {
+    m_distanceValid = 1;
+    m_sideSpotFound = 1;
+  }
+  m_spotOnRight = PushAlignmentHistory(Q, cx);
+}

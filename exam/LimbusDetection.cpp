@@ -1,0 +1,223 @@
+// Limbus, the border of the dark iris and the bright sclera, as a circle valid on the two
+// horizontal sectors (the lids hide it above and below); and the local contrast stretch run on
+// a copy of the picture before the search.
+#include "exam/EyeImage.h"
+
+#include "exam/RedPixels.h"
+#include "foundation/Helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kFineDirections = 3600;  // 0.1 degree apart
+constexpr double kMissing = 1e9;       // a sample outside the picture
+constexpr int kSmoothHalf = 25;        // samples each side of the smoothing window
+
+// The meridians of the two horizontal sectors, 160 … 200 and 340 … 20, as k (mod 360).
+constexpr int kLeftFrom = 160, kLeftTo = 200, kRightFrom = -20, kRightTo = 20;
+constexpr int kSectorMeridians = 82;
+
+int Mod360(int k) { return ((k % 360) + 360) % 360; }
+
+// Index of the largest rise between neighbouring smoothed samples of one direction. samples
+// holds count values at a 10 µm step, kMissing where the point left the picture. Returns
+// 0 when no pair of smoothed values exists, else l in kSmoothHalf … count − kSmoothHalf − 2.
+int LargestRise(const double* samples, int count, std::vector<double>& smoothed)
+{
+  const int last = count - 1 - kSmoothHalf;
+  smoothed.assign(count, kMissing);
+  for (int u = kSmoothHalf; u <= last; ++u) {
+    double sum = 0.0, weights = 0.0;
+    for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d) {
+      const double v = samples[u + d];
+      if (v == kMissing) continue;
+      const double w = kSmoothHalf + 1 - std::abs(d);
+      sum += w * v;
+      weights += w;
+    }
+    if (weights > 0.0) smoothed[u] = sum / weights;
+  }
+  double best = -1000000.0;
+  int at = 0;
+  for (int l = kSmoothHalf; l < last; ++l) {
+    if (smoothed[l] == kMissing || smoothed[l + 1] == kMissing) continue;
+    const double rise = smoothed[l + 1] - smoothed[l];
+    if (rise > best) {
+      best = rise;
+      at = l;
+    }
+  }
+  return at;
+}
+
+// Per-degree limbus radius from the 3600 fine edge radii: two running medians.
+void MedianRadii(const double* edge, double* radius)
+{
+  double first[360];
+  double window[41];
+  for (int h = 0; h < 360; ++h) {
+    for (int d = -10; d <= 10; ++d)
+      window[d + 10] = edge[((10 * h + d) % kFineDirections + kFineDirections) % kFineDirections];
+    PartialSort(window, 21, 11);
+    first[h] = window[10];
+  }
+  for (int h = 0; h < 360; ++h) {
+    for (int d = -20; d <= 20; ++d) window[d + 20] = first[Mod360(h + d)];
+    PartialSort(window, 41, 21);
+    radius[h] = window[20];
+  }
+}
+
+// The centre that balances the two sectors: x midway between their outermost points, y where
+// the perpendicular bisectors of neighbouring points cross that vertical, by median.
+void Recentre(const double* R, double& cx, double& cy)
+{
+  double xmin = 1000000.0, xmax = -1000000.0;
+  for (int k = kLeftFrom; k <= kLeftTo; ++k) xmin = std::min(xmin, cx + R[k] * g_CosDeg[k]);
+  for (int k = kRightFrom; k <= kRightTo; ++k) {
+    const int m = Mod360(k);
+    xmax = std::max(xmax, cx + R[m] * g_CosDeg[m]);
+  }
+  const double newX = (xmin + xmax) / 2.0;
+
+  std::vector<double> crossings;
+  crossings.reserve(80);
+  auto collect = [&](int from, int to) {
+    for (int w = from; w < to; ++w) {
+      const int a = Mod360(w), b = Mod360(w + 1);
+      const double xA = cx + R[a] * g_CosDeg[a], yA = cy + R[a] * g_SinDeg[a];
+      const double xB = cx + R[b] * g_CosDeg[b], yB = cy + R[b] * g_SinDeg[b];
+      if (yA == yB) continue;
+      crossings.push_back((yA + yB) / 2.0 - (newX - (xA + xB) / 2.0) * (xA - xB) / (yA - yB));
+    }
+  };
+  collect(kLeftFrom, kLeftTo);
+  collect(kRightFrom, kRightTo);
+  cx = newX;
+  // With no crossing at all the height is kept.
+  if (crossings.empty()) return;
+  std::sort(crossings.begin(), crossings.end());
+  cy = crossings[crossings.size() / 2];
+}
+
+// The 41st smallest of the radii of the two sectors.
+double SectorRadius(const double* R)
+{
+  double values[kSectorMeridians];
+  int n = 0;
+  for (int k = kLeftFrom; k <= kLeftTo; ++k) values[n++] = R[k];
+  for (int k = kRightFrom; k <= kRightTo; ++k) values[n++] = R[Mod360(k)];
+  PartialSort(values, kSectorMeridians, 41);
+  return values[40];
+}
+
+}  // namespace
+
+void CEyeImage::FindLimbus()
+{
+  m_limbusFound = 0;
+  m_limbusX = m_limbusY = 0.0;
+  std::fill(std::begin(m_limbusR), std::end(m_limbusR), EYE_UNSET);
+  m_limbusMinR = m_limbusMaxR = m_limbusMeanR = 0.0;
+  if (!HasPixels()) return;
+
+  constexpr int kSamples = 301;  // 4250 … 7250 µm
+  std::vector<double> edge(kFineDirections), smoothed;
+  double samples[kSamples];
+  double R[360];
+  double cx = 0.0, cy = 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool anyEdge = false;
+    for (int j = 0; j < kFineDirections; ++j) {
+      const double angle = j * 0.1 * M_PI / 180.0;
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (int k = 0; k < kSamples; ++k) {
+        const double r = 4250.0 + 10.0 * k;
+        double red = 0.0;
+        samples[k] = SampleRgb(cx + r * c, cy + r * s, &red, nullptr, nullptr) ? red : kMissing;
+      }
+      const int l = LargestRise(samples, kSamples, smoothed);
+      anyEdge = anyEdge || l > 0;
+      edge[j] = (l - 25) * 10.0 + 4505.0;
+    }
+    // No pair of samples inside the picture anywhere (a picture far smaller than the search
+    // or no field of view): there is nothing to report.
+    if (!anyEdge) return;
+    MedianRadii(edge.data(), R);
+    if (pass == 0) Recentre(R, cx, cy);
+  }
+
+  const double radius = SectorRadius(R);
+  m_limbusX = cx;
+  m_limbusY = cy;
+  m_limbusMinR = m_limbusMaxR = m_limbusMeanR = radius;
+  for (int k = kLeftFrom; k <= kLeftTo; ++k) m_limbusR[k] = radius;
+  for (int k = kRightFrom; k <= kRightTo; ++k) m_limbusR[Mod360(k)] = radius;
+  m_limbusFound = 1;
+}
+
+void CEyeImage::FindLimbusNear(double x, double y, double radius)
+{
+  m_limbusFound = 0;
+  m_limbusX = m_limbusY = 0.0;
+  std::fill(std::begin(m_limbusR), std::end(m_limbusR), EYE_UNSET);
+  m_limbusMinR = m_limbusMaxR = m_limbusMeanR = 0.0;
+  if (!HasPixels()) return;
+
+  constexpr int kCoarseDirections = 900;  // 0.4 degree apart
+  constexpr int kSamples = 101;           // radius − 500 … radius + 500
+  const double b = radius - 250.0;
+  std::vector<double> edge(kFineDirections), smoothed;
+  double samples[kSamples];
+  bool anyEdge = false;
+  for (int i = 0; i < kCoarseDirections; ++i) {
+    const double angle = i * 0.4 * M_PI / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int k = 0; k < kSamples; ++k) {
+      const double r = b - 250.0 + 10.0 * k;
+      double red = 0.0;
+      samples[k] = SampleRgb(x + r * c, y + r * s, &red, nullptr, nullptr) ? red : kMissing;
+    }
+    const int l = LargestRise(samples, kSamples, smoothed);
+    anyEdge = anyEdge || l > 0;
+    const double value = (l - 25) * 10.0 + b + 5.0;
+    for (int q = 0; q < 4; ++q) edge[4 * i + q] = value;
+  }
+  if (!anyEdge) return;
+
+  double R[360];
+  MedianRadii(edge.data(), R);
+  double cx = x, cy = y;
+  Recentre(R, cx, cy);
+  const double result = SectorRadius(R);
+  m_limbusX = cx;
+  m_limbusY = cy;
+  std::copy(std::begin(R), std::end(R), std::begin(m_limbusR));
+  m_limbusMinR = m_limbusMaxR = m_limbusMeanR = result;
+  m_limbusFound = 1;
+}
+
+void CEyeImage::EnhanceContrast()
+{
+  if (!HasPixels()) return;
+  // The stretch is meant for the 608 × 448 middle of a full frame; a smaller picture gets only
+  // the whole blocks that fit in it.
+  constexpr int kBlock = 16;
+  const int columns = std::min(608, m_width / kBlock * kBlock);
+  const int rows = std::min(448, m_height / kBlock * kBlock);
+  for (int bx = 0; bx < columns; bx += kBlock)
+    for (int by = 0; by < rows; by += kBlock) {
+      const int m = RedBoxSum(*this, bx, bx + kBlock - 1, by, by + kBlock - 1) / (kBlock * kBlock);
+      for (int y = by; y < by + kBlock; ++y) {
+        unsigned char* p = m_pixels.data + (size_t)y * m_pixels.cols + 3 * (size_t)bx;
+        for (int x = 0; x < kBlock; ++x, p += 3) {
+          const int v = p[2];
+          const int stretched = std::clamp(m + (int)std::floor((v - m) * 2.5 + 0.5), 0, 250);
+          p[0] = p[1] = p[2] = (unsigned char)stretched;
+        }
+      }
+    }
+}
