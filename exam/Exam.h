@@ -14,6 +14,10 @@ public:
   CExam& operator=(const CExam& other);
   virtual ~CExam();
 
+  // Pupil, limbus, ruler and disk centres relative to the vertex, into the header's result
+  // groups; appends the kappa and alpha lines to the results text.
+  void ComputeAngleKappaAlpha();
+
   int m_processed = 0;  // a topography exam was processed successfully
   CExamHeader m_header;
   CCalibration m_calibration;  // its first 16 bytes are its identifier

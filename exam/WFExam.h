@@ -48,6 +48,18 @@ public:
   void ProcessSpots();
   void ProcessSpotsInAnnulus();
 
+  // Detections, notes, angles, spots, the best Zernike fit of orders 2..8 less the calibration
+  // surface, centred, and the complaint grades. 1 when a wavefront was fitted.
+  int Process();
+  // The same over the points of the inlay annulus only.
+  int ProcessAnnulus();
+  // The instrument's own refraction offsets as a surface at the scan radius.
+  void GetCalibrationSurface(CZernikeSurface& surface);
+  // The seven complaint grades from the fitted wavefront.
+  void GradeVisualComplaints();
+  // Turns this new exam into the average of the given exams (at least one, not owned).
+  void Average(const Matrix<CWFExam*>& exams);
+
   int m_signalStorage = 0;  // 1 when every point holds its two raw readings
   List<CScanPoint> m_points;  // in scan order
   int m_highestPeak = 0;  // largest raw peak of all readings
@@ -87,6 +99,7 @@ private:
   // The annulus variant touches only the points of the inlay zone and normalises the totals by
   // their largest value instead of the ranked reference.
   void ProcessSpotsOver(bool annulusOnly);
+  int ProcessOver(bool annulusOnly);
 };
 
 // Total intensity of the point of that shot nearest to (r, angle); 0 when the shot is empty.
