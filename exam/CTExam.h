@@ -4,6 +4,7 @@
 #include "exam/ConicSurface.h"
 #include "exam/Exam.h"
 #include "exam/ZernikeSurface.h"
+#include "foundation/Map.h"
 
 constexpr int CT_KERATOMETRY_ZONES = 3;  // 0..3, 3..5 and 5..7 mm diameter
 constexpr int CT_RING_POWER_CIRCLES = 11;  // diameters 0, 1, .. 10 mm
@@ -14,6 +15,37 @@ public:
   CCTExam(const CCTExam& other) = default;
   CCTExam& operator=(const CCTExam& other) = default;
   ~CCTExam() override;
+
+  // 1 when the corneal model was made; 0 (every result reset) when the rings cannot be found
+  // or the surface cannot be fitted.
+  int Process();
+  void Reset();
+
+  // Steps of Process, in its order.
+  void ComputeDataRadius();
+  void ComputeRingSphereRadii();
+  int FitSurface();
+  int ComputeApexValues();
+  void ComputeKeratometry();
+  void ComputeRefractivePower3mm();
+  int ComputeISValue();
+  void FitConicSurfaces();
+  void ComputeCornealWavefront();
+
+  // Point values at r µm from the vertex and angle radians; 1e9 where there is no value.
+  double GetAxialRadius(double r, double angle) const;
+  double GetLocalRadius(double r, double angle) const;
+  double GetRefractedFocus(double r, double angle) const;
+  double GetElevation(double r, double angle, const CSurface& reference) const;
+
+  // Map types 31 axial, 32 local, 33 refractive; mm 1 gives mm, 0 dioptres. Each leaves the
+  // map as it was while the exam is not processed.
+  void CreateCurvatureMap(CSquareMap& map, int type, int mm, double step) const;
+  void CreatePolarCurvatureMap(CPolarMap& map, int type, int mm) const;
+  void CreateElevationMap(double step, CSquareMap& map, const CSurface& reference) const;
+  void CreatePolarElevationMap(CPolarMap& map, const CSurface& reference) const;
+  void CreateSurfaceMap(double step, CSquareMap& map, const CZernikeSurface& surface) const;
+  void CreatePolarSurfaceMap(CPolarMap& map, const CZernikeSurface& surface) const;
 
   // The results below are read only under the exam's processed flag and their own flags.
   double m_maxDataRadius = 0.0;  // µm
@@ -64,4 +96,8 @@ public:
   double m_cornealSphericalAberration = 0.0;  // µm at a 3 mm radius
   CZernikeSurface m_cornealWavefront;  // radius = maximum data radius
   CEyeImage m_colorImage;  // carried with the exam, not processed
+
+private:
+  double GetDataRadius(double angle) const;
+  double GetCurvatureValue(double r, double angle, int type, int mm) const;
 };

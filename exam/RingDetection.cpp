@@ -1,0 +1,327 @@
+// Placido ring detection: the pattern centre with the innermost ring edge, then the further
+// edges outward along every meridian, in µm from that centre.
+#include "exam/EyeImage.h"
+#include "foundation/Helpers.h"
+#include "platform/base/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kSamples = 512;
+constexpr double kStep = 5200.0 / 511.0;  // outer sample step h
+constexpr int kInner = 101;  // inner samples at 200 … 1200 µm
+constexpr double kMaxRunJump = 20.35225048923679;  // two sample steps
+constexpr int kMinRun = 90;
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+int Wrap(int m) { return ((m % EYE_MERIDIANS) + EYE_MERIDIANS) % EYE_MERIDIANS; }
+
+// Weighted mean of the values of a table row at index ± half, weight (half + 1 − |d|), over the
+// cells that have a value; wrap joins the ends of the row. Summed in order of d either way.
+double WeightedMean(const double* row, int count, int at, int half, bool wrap)
+{
+  double sum = 0.0, weight = 0.0;
+  auto add = [&](double v, int d) {
+    if (v == EYE_UNSET) return;
+    const double w = half + 1 - std::abs(d);
+    sum += w * v;
+    weight += w;
+  };
+  if (wrap) {
+    for (int d = -half; d <= half; ++d) {
+      int i = at + d;
+      if (i < 0)
+        i += count;
+      else if (i >= count)
+        i -= count;
+      add(row[i], d);
+    }
+  } else {
+    const int lo = std::max(0, at - half), hi = std::min(count - 1, at + half);
+    for (int i = lo; i <= hi; ++i) add(row[i], i - at);
+  }
+  return weight > 0.0 ? sum / weight : EYE_UNSET;
+}
+
+}  // namespace
+
+// Outcome of one attempt at the centre and ring 0.
+enum class CentreResult { Accepted, Rejected, Flat };
+
+static CentreResult FindCentre(const CEyeImage& image, double weightE, double* cxOut, double* cyOut,
+                               double* radius)
+{
+  const int W = image.m_width, H = image.m_height;
+  double cx = 0.0, cy = 0.0;
+  int edge[EYE_MERIDIANS];
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      double p[kInner];
+      for (int k = 0; k < kInner; ++k) {
+        const double r = 200.0 + 10.0 * k;
+        const double x = cx + r * g_CosDeg[m], y = cy + r * g_SinDeg[m];
+        // Compare as doubles first so that a far-off centre cannot overflow the rounding.
+        const double u = x * W / image.m_fovW + W * 0.5, v = y * H / image.m_fovH + H * 0.5;
+        if (!(u > -0.5 && u < W - 0.5 && v > -0.5 && v < H - 0.5)) return CentreResult::Rejected;
+        const int col = RoundToInt(u), row = RoundToInt(v);
+        if (col < 0 || col >= W || row < 0 || row >= H) return CentreResult::Rejected;
+        p[k] = image.GetR(col, row);
+      }
+      double s[kInner] = {};
+      double smin = kLargest, smax = -kLargest;
+      for (int k = 10; k <= 90; ++k) {
+        double sum = 0.0;
+        for (int d = -10; d <= 10; ++d) sum += (weightE - std::abs(d)) * p[k + d];
+        s[k] = sum;
+        smin = std::min(smin, sum);
+        smax = std::max(smax, sum);
+      }
+      if (smax - smin <= 1e-9) return CentreResult::Flat;
+      double n[kInner] = {};
+      for (int k = 10; k <= 90; ++k) n[k] = (s[k] - smin) / (smax - smin);
+      int peak = 0;
+      for (int k = 11; k <= 89; ++k)
+        if (n[k] > 0.25 && n[k] > n[k - 1] && n[k] > n[k + 1]) {
+          peak = k;
+          break;
+        }
+      int best = 0;
+      if (peak - 1 >= 11) {
+        best = peak - 1;
+        double bestRise = n[best] - n[best - 1];
+        for (int i = peak - 2; i >= 11; --i)
+          if (n[i] - n[i - 1] > bestRise) {
+            bestRise = n[i] - n[i - 1];
+            best = i;
+          }
+      }
+      edge[m] = best;
+    }
+
+    // Outlier cut at the 45th smallest and 45th largest index.
+    int sorted[EYE_MERIDIANS];
+    std::copy(std::begin(edge), std::end(edge), std::begin(sorted));
+    std::sort(std::begin(sorted), std::end(sorted));
+    const int low = sorted[44], high = sorted[EYE_MERIDIANS - 45];
+    bool set[EYE_MERIDIANS];
+    for (int m = 0; m < EYE_MERIDIANS; ++m) set[m] = edge[m] >= low && edge[m] <= high;
+
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      double sum = 0.0, weight = 0.0;
+      for (int d = -30; d <= 30; ++d) {
+        const int j = Wrap(m + d);
+        if (!set[j]) continue;
+        const double w = 31 - std::abs(d);
+        sum += w * edge[j];
+        weight += w;
+      }
+      // The rise between samples i − 1 and i lies at 200 + 10i − 5 µm.
+      radius[m] = weight > 0.0 ? 10.0 * sum / weight + 195.0 : EYE_UNSET;
+    }
+
+    if (pass < 2) {
+      double xmin = kLargest, xmax = -kLargest, ymin = kLargest,
+             ymax = -kLargest;
+      bool any = false;
+      for (int m = 0; m < EYE_MERIDIANS; ++m) {
+        if (radius[m] == EYE_UNSET) continue;
+        const double x = cx + radius[m] * g_CosDeg[m], y = cy + radius[m] * g_SinDeg[m];
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+        any = true;
+      }
+      if (any) {
+        cx = (xmin + xmax) / 2.0;
+        cy = (ymin + ymax) / 2.0;
+      }
+    }
+  }
+
+  double rmin = kLargest, rmax = -kLargest;
+  for (int m = 0; m < EYE_MERIDIANS; ++m) {
+    if (radius[m] == EYE_UNSET) return CentreResult::Rejected;
+    rmin = std::min(rmin, radius[m]);
+    rmax = std::max(rmax, radius[m]);
+  }
+  if (rmax - rmin >= 200.0) return CentreResult::Rejected;
+  for (int m = 0; m + 1 < EYE_MERIDIANS; ++m)
+    if (std::fabs(radius[m + 1] - radius[m]) > 4.0) return CentreResult::Rejected;
+  *cxOut = cx;
+  *cyOut = cy;
+  return CentreResult::Accepted;
+}
+
+// Ring edges of one band-passed meridian profile beyond ring 0.
+static void FindOuterEdges(const double* B, double ring0, int ringCount, double* rings)
+{
+  int start = 3 + (int)std::min(ring0 / kStep, (double)(kSamples - 1));
+  start = std::min(start, kSamples - 1);
+  if (start >= kSamples - 1) return;
+
+  int ext[EYE_MAX_RINGS];
+  int d = 0;
+  for (int c = start; c <= kSamples - 2 && d < ringCount - 1; ++c) {
+    if (B[c - 1] == EYE_UNSET || B[c] == EYE_UNSET || B[c + 1] == EYE_UNSET) break;
+    const bool found = d % 2 == 0 ? B[c] > B[c - 1] && B[c] > B[c + 1]
+                                  : B[c] < B[c - 1] && B[c] < B[c + 1];
+    if (found) ext[d++] = c;
+  }
+  if (d < 2) return;
+
+  int edge[EYE_MAX_RINGS + 1];
+  for (int g = 0; g <= d; ++g) edge[g] = -1;
+  for (int g = 1; g < d; ++g)
+    for (int p = ext[g - 1] + 1; p <= ext[g] - 1; ++p)
+      if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
+        edge[g] = p - 1;
+        break;
+      }
+  int count = d;
+  if (ext[d - 1] + 1 < kSamples - 1) {
+    for (int p = ext[d - 1] + 1; p + 1 <= kSamples - 1; ++p) {
+      if (B[p - 1] == EYE_UNSET || B[p] == EYE_UNSET || B[p + 1] == EYE_UNSET) break;
+      if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
+        edge[d] = p - 1;
+        count = d + 1;
+        break;
+      }
+    }
+  }
+  for (int l = 1; l < count && l < EYE_MAX_RINGS; ++l)
+    rings[l] = edge[l] >= 0 ? edge[l] * kStep : EYE_UNSET;
+}
+
+void CEyeImage::FindRings()
+{
+  m_vertexFound = 0;
+  m_vertexX = m_vertexY = 0.0;
+  m_ringsFound = 0;
+  for (auto& ring : m_rings) std::fill(std::begin(ring), std::end(ring), EYE_UNSET);
+  // The pixel reads below are our own; without a whole picture and a field of view there is
+  // nothing to read.
+  if (!HasPixels() || m_width <= 0 || m_height <= 0 || !(m_fovW > 0.0 && m_fovH > 0.0)) return;
+  int N = m_ringCount;
+  if (!ASSERT_CHECK(N >= 1 && N <= EYE_MAX_RINGS)) N = std::clamp(N, 1, EYE_MAX_RINGS);
+
+  // Step 1: centre and ring 0, with a narrower kernel on each retry.
+  double ring0[EYE_MERIDIANS];
+  double cx = 0.0, cy = 0.0;
+  bool accepted = false;
+  for (double weightE : {30.0, 25.0, 20.0, 15.0, 10.0}) {
+    const CentreResult result = FindCentre(*this, weightE, &cx, &cy, ring0);
+    if (result == CentreResult::Flat) return;
+    if (result == CentreResult::Accepted) {
+      accepted = true;
+      break;
+    }
+  }
+  if (!accepted) return;
+  m_vertexFound = 1;
+  m_vertexX = cx;
+  m_vertexY = cy;
+  std::copy(std::begin(ring0), std::end(ring0), m_rings[0]);
+
+  // Step 2: radial profiles, smoothed across meridians, then band-passed along them.
+  std::vector<double> table((size_t)EYE_MERIDIANS * kSamples, EYE_UNSET);
+  auto row = [&](int m) { return table.data() + (size_t)m * kSamples; };
+  for (int m = 0; m < EYE_MERIDIANS; ++m) {
+    double* B = row(m);
+    for (int s = 0; s < kSamples; ++s) {
+      double red = 0.0;
+      if (!SampleRgb(cx + s * kStep * g_CosDeg[m], cy + s * kStep * g_SinDeg[m], &red, nullptr,
+                     nullptr))
+        break;
+      B[s] = red;
+    }
+  }
+  {
+    double column[EYE_MERIDIANS];
+    for (int s = 0; s < kSamples; ++s) {
+      for (int m = 0; m < EYE_MERIDIANS; ++m) column[m] = row(m)[s];
+      for (int m = 0; m < EYE_MERIDIANS; ++m)
+        row(m)[s] = WeightedMean(column, EYE_MERIDIANS, m, 10, true);
+    }
+  }
+  {
+    double narrow[kSamples], wide[kSamples];
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      double* B = row(m);
+      for (int s = 0; s < kSamples; ++s) {
+        narrow[s] = WeightedMean(B, kSamples, s, 10, false);
+        wide[s] = WeightedMean(B, kSamples, s, 50, false);
+      }
+      for (int s = 0; s < kSamples; ++s)
+        if (narrow[s] != EYE_UNSET && wide[s] != EYE_UNSET) B[s] = narrow[s] - wide[s];
+    }
+  }
+
+  // Step 3: the further edges of every meridian.
+  for (int m = 0; m < EYE_MERIDIANS; ++m) {
+    double edges[EYE_MAX_RINGS];
+    std::fill(std::begin(edges), std::end(edges), EYE_UNSET);
+    FindOuterEdges(row(m), ring0[m], N, edges);
+    for (int l = 1; l < N; ++l) m_rings[l][m] = edges[l];
+  }
+
+  // Step 4: clean-up. The two outermost rings are unreliable where the lids and the
+  // instrument's cone cut them, so they are bridged there or left empty.
+  for (int l = std::max(0, N - 2); l < N; ++l) {
+    double* ring = m_rings[l];
+    for (int d = -10; d <= 10; ++d) ring[Wrap(d)] = EYE_UNSET;
+    for (int k = 170; k <= 190; ++k) ring[k] = EYE_UNSET;
+    const double a = ring[349], b = ring[11];
+    if (a != EYE_UNSET && b != EYE_UNSET && std::fabs(b - a) <= 100.0)
+      for (int d = -10; d <= 10; ++d) ring[Wrap(d)] = a + (d + 11) * (b - a) / 22.0;
+    const double c = ring[169], e = ring[191];
+    if (c != EYE_UNSET && e != EYE_UNSET && std::fabs(e - c) <= 100.0)
+      for (int k = 170; k <= 190; ++k) ring[k] = c + (k - 169) * (e - c) / 22.0;
+  }
+
+  for (int l = 0; l < N; ++l) {
+    double* ring = m_rings[l];
+    struct Run {
+      int start, end;
+    };
+    std::vector<Run> runs;
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      if (ring[m] == EYE_UNSET) continue;
+      const int start = m;
+      while (m + 1 < EYE_MERIDIANS && ring[m + 1] != EYE_UNSET &&
+             RoundToInt(std::fabs(ring[m + 1] - ring[m])) <= kMaxRunJump)
+        ++m;
+      runs.push_back({start, m});
+    }
+    if (runs.size() >= 2 && runs.front().start == 0 && runs.back().end == EYE_MERIDIANS - 1) {
+      runs.front().start = runs.back().start - EYE_MERIDIANS;
+      runs.pop_back();
+    }
+    for (const Run& run : runs)
+      if (run.end - run.start + 1 < kMinRun)
+        for (int m = run.start; m <= run.end; ++m) ring[Wrap(m)] = EYE_UNSET;
+
+    double smoothed[EYE_MERIDIANS];
+    static const double kWeights[7] = {1, 2, 3, 4, 3, 2, 1};
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      if (ring[m] == EYE_UNSET) {
+        smoothed[m] = EYE_UNSET;
+        continue;
+      }
+      double sum = 0.0, weight = 0.0;
+      for (int d = -3; d <= 3; ++d) {
+        const double v = ring[Wrap(m + d)];
+        if (v == EYE_UNSET) continue;
+        sum += kWeights[d + 3] * v;
+        weight += kWeights[d + 3];
+      }
+      smoothed[m] = sum / weight;
+    }
+    std::copy(std::begin(smoothed), std::end(smoothed), ring);
+  }
+  m_ringsFound = 1;
+}

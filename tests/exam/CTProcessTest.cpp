@@ -1,0 +1,218 @@
+#include "PlacidoPictures.h"
+#include "exam/ExamHooks.h"
+
+#include <memory>
+
+using namespace eyetest;
+using namespace placido;
+
+namespace {
+
+class CTProcessTest : public DetectorTest {
+protected:
+  static void SetUpTestSuite()
+  {
+    InitTrigTables();
+    s_calibration = std::make_unique<CCalibration>();
+    Calibrate(*s_calibration);
+  }
+  static void TearDownTestSuite() { s_calibration.reset(); }
+
+  void SetUp() override
+  {
+    s_saves = 0;
+    g_SaveCTExamHook = [](CCTExam&) {
+      ++s_saves;
+      return 1;
+    };
+  }
+  void TearDown() override { g_SaveCTExamHook = nullptr; }
+
+  std::unique_ptr<CCTExam> NewExam(const Curvature& radius, double vx = 200.0, double vy = -100.0)
+  {
+    auto exam = std::make_unique<CCTExam>();
+    MakeExam(*exam, *s_calibration, RingPicture(vx, vy, radius));
+    return exam;
+  }
+
+  static std::unique_ptr<CCalibration> s_calibration;
+  static int s_saves;
+};
+std::unique_ptr<CCalibration> CTProcessTest::s_calibration;
+int CTProcessTest::s_saves = 0;
+
+void ExpectReset(const CCTExam& exam)
+{
+  EXPECT_EQ(exam.m_processed, 0);
+  EXPECT_EQ(exam.m_maxDataRadius, 0.0);
+  EXPECT_EQ(exam.m_apexAxialRadius, 0.0);
+  EXPECT_EQ(exam.m_cornea.m_r, 0.0);
+  EXPECT_EQ(exam.m_bestConicoid.m_R0, 0.0);
+  EXPECT_EQ(exam.m_simKValid, 0);
+  for (int m = 0; m < EYE_MERIDIANS; ++m) {
+    EXPECT_EQ(exam.m_dataRadius[m], 0.0);
+    for (int i = 0; i < EYE_MAX_RINGS; ++i) {
+      EXPECT_EQ(exam.m_ringSphereRadius[i][m], EYE_UNSET);
+      EXPECT_EQ(exam.m_ringSlope[i][m], EYE_UNSET);
+    }
+  }
+}
+
+TEST_F(CTProcessTest, SphereFromItsPicture)
+{
+  auto exam = NewExam(Sphere(7800.0));
+  ASSERT_EQ(exam->Process(), 1);
+  EXPECT_EQ(exam->m_processed, 1);
+  EXPECT_EQ(exam->m_eyeImage.m_ringCount, kRingCount);
+  EXPECT_EQ(exam->m_eyeImage.m_fovW, kFovW);
+  EXPECT_NEAR(exam->m_apexAxialRadius, 7800.0, 20.0);
+  EXPECT_DOUBLE_EQ(exam->m_apexPower, 337500.0 / exam->m_apexAxialRadius);
+  ASSERT_EQ(exam->m_simKValid, 1);
+  EXPECT_NEAR(exam->m_simKCylinder, 0.0, 0.1);
+  EXPECT_NEAR(exam->m_bestSphere.m_R0, 7800.0, 10.0);
+  EXPECT_EQ(exam->m_bestSphere.m_Q, 0.0);
+  EXPECT_NEAR(exam->m_bestConicoid.m_Q, 0.0, 0.05);
+  EXPECT_NEAR(exam->m_bestConicoid.m_R0, 7800.0, 20.0);
+  EXPECT_NEAR(exam->m_maxDataRadius, EdgeRadius(7800.0, kRingCount - 1), 25.0);
+  EXPECT_EQ(exam->m_cornea.m_r, exam->m_maxDataRadius);
+  EXPECT_EQ(exam->m_cornealWavefront.m_r, exam->m_maxDataRadius);
+  // A sphere of this radius has positive spherical aberration over 3 mm of radius.
+  EXPECT_GT(exam->m_cornealSphericalAberration, 0.0);
+  EXPECT_EQ(exam->m_ringPowerValid[0], 1);
+  EXPECT_NEAR(exam->m_ringPower[0], exam->m_apexPower, 1e-9);
+  // Ring points beyond the data keep no slope; the ones that entered the fit are a sphere's.
+  for (int m = 0; m < EYE_MERIDIANS; m += 17) {
+    const double r = exam->m_eyeImage.m_rings[5][m], R = exam->m_ringSphereRadius[5][m];
+    EXPECT_NEAR(R, 7800.0, 60.0);
+    EXPECT_DOUBLE_EQ(exam->m_ringSlope[5][m], r / std::sqrt(R * R - r * r));
+    EXPECT_EQ(exam->m_ringSlope[kRingCount][m], EYE_UNSET);
+  }
+}
+
+// A processed exam processed again gives the same results and does not search its rings
+// again: the picture is blanked in between.
+TEST_F(CTProcessTest, ProcessingAgainRepeatsTheResults)
+{
+  auto exam = NewExam(Sphere(7800.0));
+  ASSERT_EQ(exam->Process(), 1);
+  auto first = std::make_unique<CCTExam>(*exam);
+  Paint(exam->m_eyeImage, [](double, double, int) { return 0; });
+  ASSERT_EQ(exam->Process(), 1);
+  EXPECT_EQ(std::memcmp(exam->m_eyeImage.m_rings, first->m_eyeImage.m_rings, sizeof first->m_eyeImage.m_rings), 0);
+  EXPECT_EQ(std::memcmp(exam->m_cornea.m_c, first->m_cornea.m_c, sizeof first->m_cornea.m_c), 0);
+  EXPECT_EQ(std::memcmp(exam->m_cornealWavefront.m_c, first->m_cornealWavefront.m_c, sizeof first->m_cornea.m_c), 0);
+  EXPECT_EQ(exam->m_apexAxialRadius, first->m_apexAxialRadius);
+  EXPECT_EQ(exam->m_steepK, first->m_steepK);
+  EXPECT_EQ(exam->m_flatAxis, first->m_flatAxis);
+  EXPECT_EQ(exam->m_bestConicoid.m_R0, first->m_bestConicoid.m_R0);
+  EXPECT_EQ(exam->m_bestConicoid.m_Q, first->m_bestConicoid.m_Q);
+  EXPECT_EQ(exam->m_refractiveMean, first->m_refractiveMean);
+  EXPECT_EQ(exam->m_cornealSphericalAberration, first->m_cornealSphericalAberration);
+}
+
+TEST_F(CTProcessTest, StoredExamIsSavedOnceWhenItsRingsWereFound)
+{
+  struct Case {
+    const char* name;
+    int saved;
+    bool uniform;
+    int result;
+    int saves;
+  } cases[] = {
+      {"stored, rings found now", 1, false, 1, 1},
+      {"new exam", 0, false, 1, 0},
+      {"stored, no rings in the picture", 1, true, 0, 0},
+      {"new, no rings in the picture", 0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto exam = NewExam(Sphere(7800.0));
+    if (c.uniform) exam->m_eyeImage = MakePicture(90);
+    exam->m_header.fromDatabase = c.saved;
+    s_saves = 0;
+    EXPECT_EQ(exam->Process(), c.result) << c.name;
+    EXPECT_EQ(exam->Process(), c.result) << c.name;  // the rings are kept from now on
+    EXPECT_EQ(s_saves, c.saves) << c.name;
+    if (!c.result) ExpectReset(*exam);
+  }
+}
+
+TEST_F(CTProcessTest, FailureLeavesEveryResultReset)
+{
+  auto exam = NewExam(Sphere(7800.0));
+  ASSERT_EQ(exam->Process(), 1);
+  // A meridian without any ring has data radius 0, so the apex cannot be formed there.
+  for (int i = 0; i < EYE_MAX_RINGS; ++i) exam->m_eyeImage.m_rings[i][123] = EYE_UNSET;
+  EXPECT_EQ(exam->Process(), 0);
+  ExpectReset(*exam);
+
+  // Too few ring points for 45 terms.
+  for (int i = 1; i < EYE_MAX_RINGS; ++i)
+    for (int m = 0; m < EYE_MERIDIANS; ++m) exam->m_eyeImage.m_rings[i][m] = EYE_UNSET;
+  for (int m = 0; m < EYE_MERIDIANS; ++m) exam->m_eyeImage.m_rings[0][m] = m < 40 ? 600.0 : EYE_UNSET;
+  EXPECT_EQ(exam->Process(), 0);
+  ExpectReset(*exam);
+}
+
+TEST_F(CTProcessTest, ToricCorneaFromItsPicture)
+{
+  auto exam = NewExam(Toric(7600.0, 7900.0));
+  ASSERT_EQ(exam->Process(), 1);
+  ASSERT_EQ(exam->m_simKValid, 1);
+  EXPECT_NEAR(exam->m_steepAxis, 90, 1);
+  EXPECT_NEAR(exam->m_flatAxis, 0, 1);
+  // The edge search samples every 10 µm, so a picture gives the powers to about 0.1 D.
+  EXPECT_NEAR(exam->m_steepK, 337500.0 / 7600.0, 0.1);
+  EXPECT_NEAR(exam->m_flatK, 337500.0 / 7900.0, 0.1);
+  EXPECT_NEAR(exam->m_simKCylinder, 337500.0 / 7600.0 - 337500.0 / 7900.0, 0.15);
+}
+
+TEST_F(CTProcessTest, ConicsStayAtTheApexWithoutDataBeyond1500)
+{
+  auto exam = std::make_unique<CCTExam>();
+  MakeMeasuredExam(*exam, Sphere(7800.0));
+  // Rings up to 1400 µm only.
+  for (int i = 0; i < EYE_MAX_RINGS; ++i)
+    for (int m = 0; m < EYE_MERIDIANS; ++m)
+      if (exam->m_eyeImage.m_rings[i][m] > 1400.0) exam->m_eyeImage.m_rings[i][m] = EYE_UNSET;
+  ASSERT_EQ(exam->Process(), 1);
+  EXPECT_LT(exam->m_maxDataRadius, 1500.0);
+  EXPECT_EQ(exam->m_bestConicoid.m_R0, exam->m_apexAxialRadius);
+  EXPECT_EQ(exam->m_bestConicoid.m_Q, 0.0);
+  EXPECT_EQ(exam->m_bestSphere.m_R0, exam->m_apexAxialRadius);
+  EXPECT_EQ(exam->m_simKValid, 0);
+  EXPECT_EQ(exam->m_zoneValid[0], 0);
+}
+
+TEST_F(CTProcessTest, ConicoidFoundForAnAsphericCornea)
+{
+  // Along every meridian a conic of R0 7700 and Q −0.3: the ring sphere radii are the
+  // ones of the sphere through the same slope.
+  auto exam = std::make_unique<CCTExam>();
+  MakeMeasuredExam(*exam, Sphere(7800.0));
+  for (int i = 0; i < kRingCount; ++i)
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      // The conic's slope at r is r / sqrt(R0² − (1 + Q) r²): a sphere of radius
+      // sqrt(R0² − Q r²) has it.
+      const double r = EdgeRadius(7800.0, i);
+      const double R = std::sqrt(7700.0 * 7700.0 + 0.3 * r * r);
+      exam->m_eyeImage.m_rings[i][m] = r;
+      for (int b = 0; b < 4; ++b) exam->m_calibration.ringRadius[b][i][m] = r * kBalls[b] / R;
+    }
+  ASSERT_EQ(exam->Process(), 1);
+  EXPECT_NEAR(exam->m_apexAxialRadius, 7700.0, 10.0);
+  EXPECT_NEAR(exam->m_bestConicoid.m_R0, 7700.0, 10.0);
+  EXPECT_NEAR(exam->m_bestConicoid.m_Q, -0.3, 0.02);
+  EXPECT_NEAR(exam->m_bestSphere.m_R0, exam->m_apexAxialRadius, 400.0);
+  EXPECT_GT(exam->m_bestSphere.m_R0, exam->m_apexAxialRadius);  // flattening outward
+
+  // A prolate cornea has less spherical aberration than a sphere.
+  auto sphere = std::make_unique<CCTExam>();
+  MakeMeasuredExam(*sphere, Sphere(7700.0));
+  ASSERT_EQ(sphere->Process(), 1);
+  EXPECT_GT(sphere->m_cornealSphericalAberration, 0.0);
+  EXPECT_LT(exam->m_cornealSphericalAberration, sphere->m_cornealSphericalAberration - 0.05);
+  // The 3 mm zone is a part of the wavefront: its own fit, scaled down, not the whole one.
+  EXPECT_NE(sphere->m_cornealSphericalAberration, sphere->m_cornealWavefront.GetCoefficient(12));
+}
+
+}  // namespace

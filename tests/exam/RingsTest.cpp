@@ -1,0 +1,131 @@
+#include "PlacidoPictures.h"
+
+using namespace eyetest;
+using namespace placido;
+
+namespace {
+
+class RingsTest : public DetectorTest {
+protected:
+  void SetUp() override
+  {
+    m_previous = SetAssertHandler([this](const char*, int, const char* what) {
+      ++m_asserts;
+      m_lastAssert = what;
+    });
+  }
+  void TearDown() override { SetAssertHandler(m_previous); }
+
+  int m_asserts = 0;
+  std::string m_lastAssert;
+  AssertHandler m_previous;
+};
+
+bool TableCleared(const CEyeImage& image)
+{
+  for (const auto& ring : image.m_rings)
+    for (double v : ring)
+      if (v != EYE_UNSET) return false;
+  return true;
+}
+
+TEST_F(RingsTest, FindsOffsetConcentricRings)
+{
+  const double vx = 250.0, vy = -150.0;
+  CEyeImage image = RingPicture(vx, vy, Sphere(7800.0));
+  image.FindRings();
+  ASSERT_EQ(image.m_vertexFound, 1);
+  ASSERT_EQ(image.m_ringsFound, 1);
+  const double pixel = kFovW / kWidth;
+  EXPECT_NEAR(image.m_vertexX, vx, pixel);
+  EXPECT_NEAR(image.m_vertexY, vy, pixel);
+  for (int m = 0; m < EYE_MERIDIANS; ++m) EXPECT_NEAR(image.m_rings[0][m], EdgeRadius(7800, 0), 10.0) << m;
+  // Every inner ring goes round; the two outermost may have been left empty at the gaps.
+  for (int i = 1; i < kRingCount - 2; ++i)
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      ASSERT_NE(image.m_rings[i][m], EYE_UNSET) << i << " " << m;
+      EXPECT_NEAR(image.m_rings[i][m], EdgeRadius(7800, i), 25.0) << i << " " << m;
+    }
+  for (int i = kRingCount; i < EYE_MAX_RINGS; ++i)
+    for (int m = 0; m < EYE_MERIDIANS; ++m) EXPECT_EQ(image.m_rings[i][m], EYE_UNSET);
+  for (int i = kRingCount - 2; i < kRingCount; ++i)
+    for (int m : {350, 0, 5, 10, 170, 180, 190}) {
+      const double v = image.m_rings[i][m];
+      if (v != EYE_UNSET) {
+        EXPECT_NEAR(v, EdgeRadius(7800, i), 25.0) << i << " " << m;
+      }
+    }
+  EXPECT_EQ(m_asserts, 0) << m_lastAssert;
+}
+
+TEST_F(RingsTest, PictureWithoutRingsFindsNothing)
+{
+  CEyeImage image = MakePicture(120);
+  image.m_ringCount = kRingCount;
+  image.m_vertexFound = 1;
+  image.m_rings[3][7] = 1234.0;
+  image.FindRings();
+  EXPECT_EQ(image.m_vertexFound, 0);
+  EXPECT_EQ(image.m_ringsFound, 0);
+  EXPECT_TRUE(TableCleared(image));
+}
+
+// The centre search reads single pixels out to 1.2 mm around a moving centre; pictures that
+// cannot hold that search, and patterns pushed to the edge, must neither read outside the
+// pixels nor claim rings.
+TEST_F(RingsTest, SearchStaysInsideAnyPicture)
+{
+  struct Case {
+    int width, height;
+    double fovW, fovH, vx, vy;
+    bool found;
+  } cases[] = {
+      {1, 1, kFovW, kFovH, 0, 0, false},
+      {2, 3, kFovW, kFovH, 0, 0, false},
+      {40, 30, 2000.0, 1500.0, 0, 0, false},      // the search circle is larger than the picture
+      {kWidth, kHeight, kFovW, kFovH, 7300, 5500, false},  // pattern in a corner
+      {kWidth, 8, kFovW, kFovH, 0, 0, false},
+      {kWidth, kHeight, 0.0, 0.0, 0, 0, false},  // no field of view copied yet
+      {kWidth, kHeight, kFovW, kFovH, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    CEyeImage drawn = MakePicture(kDark, c.width, c.height, kFovW, kFovH);
+    if (c.fovW > 0.0) {
+      drawn.m_fovW = c.fovW;
+      drawn.m_fovH = c.fovH;
+    }
+    DrawRings(drawn, c.vx, c.vy, Sphere(7800.0));
+    drawn.m_fovW = c.fovW;
+    drawn.m_fovH = c.fovH;
+    for (bool atEnd : {false, true}) {
+      GuardedFrame frame(drawn, atEnd);
+      CEyeImage& image = frame.Image();
+      image.m_ringCount = kRingCount;
+      m_asserts = 0;
+      image.FindRings();
+      EXPECT_EQ(image.m_ringsFound, c.found ? 1 : 0) << c.width << "x" << c.height;
+      EXPECT_EQ(image.m_vertexFound, c.found ? 1 : 0) << c.width << "x" << c.height;
+      if (!c.found) {
+        EXPECT_TRUE(TableCleared(image));
+      }
+      EXPECT_EQ(m_asserts, 0) << c.width << "x" << c.height << ": " << m_lastAssert;
+    }
+  }
+}
+
+TEST_F(RingsTest, WithoutPixelsOnlyClears)
+{
+  CEyeImage image;
+  image.m_ringCount = kRingCount;
+  image.m_vertexFound = 1;
+  image.m_vertexX = 5.0;
+  image.m_ringsFound = 1;
+  image.m_rings[0][0] = 700.0;
+  image.FindRings();
+  EXPECT_EQ(image.m_vertexFound, 0);
+  EXPECT_EQ(image.m_vertexX, 0.0);
+  EXPECT_EQ(image.m_ringsFound, 0);
+  EXPECT_TRUE(TableCleared(image));
+}
+
+}  // namespace
