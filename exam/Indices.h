@@ -1,0 +1,19 @@
+// Single-number indices of an eye for reports and screens.
+#pragma once
+
+#include "exam/ZernikeSurface.h"
+#include "platform/base/String.h"
+
+class CWFExam;
+class CCTExam;
+
+// 0 .. 4 in steps of 0.5 from the opacity map of the current shot, "%6.2f".
+CString FormatOpacityGrade(CWFExam& exam);
+// The Orlith index, 0 .. 10, "%2.2f"; "Scan size smaller than 2.5mm" for a small scan.
+CString FormatOrlithIndex(CWFExam& wavefrontExam, CCTExam& topographyExam);
+// The coma (terms 7 and 8, µm) of the index surface from the cornea's, the internal optics'
+// and the whole eye's coma.
+void ComputeResidualComa(double corneaA7, double corneaA8, double internalA7, double internalA8,
+                         double totalA7, double totalA8, double& outA7, double& outA8);
+// The index of a prepared surface over a pupil of that radius (µm), at most 10.
+double ComputeOrlithIndexOfSurface(CZernikeSurface surface, double radius);

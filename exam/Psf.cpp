@@ -1,0 +1,153 @@
+#include "exam/Psf.h"
+
+#include "exam/ZernikeSurface.h"
+#include "foundation/FFT.h"
+#include "foundation/Helpers.h"
+#include "platform/base/Assert.h"
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+const double g_MicronsPerArcmin = std::tan(M_PI / (180.0 * 60.0)) * 16600.0;
+const double g_ArcminPerMicron = 1.0 / g_MicronsPerArcmin;
+
+namespace {
+
+const double kPupilGridWidth = 8000.0;  // µm, whatever the grid size
+const double kWavelength = 0.555;       // µm
+const double kApodisation = 0.12;       // per mm²
+const int kFirstGrid = 128;
+const int kLargestGrid = 1024;
+
+void SetScales(CPsf& out)
+{
+  out.m_pixelSize = PSF_PIXEL_SIZE;
+  out.m_pixelsPerMicron = 1.0 / PSF_PIXEL_SIZE;
+  out.m_pixelAngle = PSF_PIXEL_SIZE * g_ArcminPerMicron;
+  out.m_pixelsPerArcmin = 1.0 / out.m_pixelAngle;
+}
+
+}  // namespace
+
+void SwapQuadrants(Matrix<double>& image)
+{
+  const int h = image.rows / 2;
+  if (!ASSERT_CHECK(image.rows == image.cols && image.rows % 2 == 0)) return;
+  const int n = image.cols;
+  double* d = image.data;
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < h; ++j) {
+      std::swap(d[(size_t)i * n + j], d[(size_t)(i + h) * n + j + h]);
+      std::swap(d[(size_t)i * n + j + h], d[(size_t)(i + h) * n + j]);
+    }
+}
+
+int ReachesBorder(const Matrix<double>& image)
+{
+  const int n = image.rows;
+  if (n <= 0 || image.cols != n) return 0;
+  for (int b = 0; b < n; ++b)
+    if (image(b, 0) >= 0.01 || image(b, n - 1) >= 0.01 || image(0, b) >= 0.01 ||
+        image(n - 1, b) >= 0.01)
+      return 1;
+  return 0;
+}
+
+void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
+{
+  SetScales(out);
+  if (!ASSERT_CHECK(n >= 2 && n % 2 == 0)) return;
+  Matrix<complex> field;
+  if (!out.m_image.Create(n, n) || !field.Create(n, n)) return;
+  const double step = kPupilGridWidth / n;
+  const int h = n / 2;
+  for (int i = 0; i < n; ++i) {
+    const double y = (i - h) * step;
+    for (int j = 0; j < n; ++j) {
+      const double x = (j - h) * step;
+      const double r = Hypot(y, x);
+      if (r > surface.m_r) continue;
+      double w = 0.0;
+      // A surface without a disc (radius 0) has no height even at its centre: no light.
+      if (!surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr, nullptr))
+        continue;
+      const double phase = w * 2.0 * M_PI / kWavelength;
+      const double rho = r * 0.001;
+      const double a = std::exp(-kApodisation * rho * rho);
+      field.data[(size_t)i * n + j] = complex{a * std::cos(phase), -a * std::sin(phase)};
+    }
+  }
+  FFT2D(field, 1);
+  double* image = out.m_image.data;
+  for (size_t k = 0; k < (size_t)n * n; ++k)
+    image[k] = field.data[k].re * field.data[k].re + field.data[k].im * field.data[k].im;
+  field.Clear();
+  SwapQuadrants(out.m_image);
+
+  double peak = -DBL_MAX, s = 0.0, sx = 0.0, sy = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double p = image[(size_t)i * n + j];
+      if (p > peak) {
+        peak = p;
+        out.m_peakColumn = j;
+        out.m_peakRow = i;
+      }
+      s += p;
+      sx += j * p;
+      sy += i * p;
+    }
+  out.m_peakValue = peak;
+  if (s > 0.0) {
+    out.m_centroidColumn = RoundToInt(sx / s);
+    out.m_centroidRow = RoundToInt(sy / s);
+  } else {
+    out.m_centroidColumn = out.m_centroidRow = h;
+  }
+  if (peak != 0.0)
+    for (size_t k = 0; k < (size_t)n * n; ++k) image[k] /= peak;
+}
+
+void ComputePsf(const CSurface& surface, CPsf& out, int centreOnCentroid)
+{
+  int n = kFirstGrid;
+  ComputePsfOnGrid(surface, out, n);
+  // A spread PSF wraps round the grid; a finer pupil sampling widens the field until it fits.
+  while (ReachesBorder(out.m_image) && n < kLargestGrid) {
+    n *= 2;
+    ComputePsfOnGrid(surface, out, n);
+  }
+
+  CZernikeSurface reference;
+  reference.m_r = surface.m_r;
+  CPsf perfect;
+  ComputePsfOnGrid(reference, perfect, n);
+  out.m_strehl = perfect.m_peakValue != 0.0 ? out.m_peakValue / perfect.m_peakValue : 0.0;
+
+  out.m_centreColumn = centreOnCentroid ? out.m_centroidColumn : out.m_peakColumn;
+  out.m_centreRow = centreOnCentroid ? out.m_centroidRow : out.m_peakRow;
+
+  double* ee = out.m_encircledEnergy;
+  for (int k = 0; k <= 100; ++k) ee[k] = 0.0;
+  const int size = out.m_image.rows;
+  for (int i = 0; i < size; ++i)
+    for (int j = 0; j < size; ++j) {
+      const double d = Hypot((i - out.m_centreRow) * out.m_pixelAngle,
+                             (j - out.m_centreColumn) * out.m_pixelAngle);
+      int k = (int)d;
+      if (d - k > 1e-6) ++k;
+      if (k > 100) k = 100;
+      ee[k] += out.m_image.data[(size_t)i * size + j];
+    }
+  for (int k = 1; k <= 100; ++k) ee[k] += ee[k - 1];
+  if (ee[100] != 0.0) {
+    const double scale = 100.0 / ee[100];
+    for (int k = 0; k <= 100; ++k) ee[k] *= scale;
+  }
+  for (int k = 1; k <= 100; ++k)
+    if (ee[k - 1] < 50.0 && ee[k] >= 50.0) {
+      out.m_r50 = k;
+      break;
+    }
+}

@@ -1,0 +1,346 @@
+#include "exam/VisualStrehl.h"
+
+#include "foundation/FFT.h"
+#include "foundation/Helpers.h"
+#include "foundation/MatrixAlgebra.h"
+#include "platform/base/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const double kWavelength = 0.555;  // µm
+const double kApodisation = 0.12;  // per mm²
+const double kLargestFrequency = 60.0;
+// 0.555 µm x 60 x 180 / pi: converts a pupil width over the wavelength to cycles per degree.
+const double kFrequencyScale = 1907.9494577856415;
+const int kCsfDegree = 5;
+
+// Spatial frequency (cycles per degree) and log10 contrast sensitivity.
+const double kCsfTable[][2] = {
+    {3.9355, 2.1999},  {4.9677, 2.2476},  {6.0, 2.2988},     {6.9677, 2.3261},  {8.0, 2.3431},
+    {8.9677, 2.3431},  {10.0, 2.3261},    {10.9032, 2.309},  {12.0, 2.2885},    {12.9677, 2.2544},
+    {14.9677, 2.2101}, {16.0, 2.1658},    {16.9677, 2.1282}, {18.0, 2.0907},    {18.9677, 2.0566},
+    {20.0, 2.0123},    {20.9677, 1.9645}, {22.0, 1.9304},    {22.9677, 1.8929}, {24.0, 1.8588},
+    {24.9677, 1.8213}, {26.0, 1.7769},    {28.0, 1.7428},    {28.9677, 1.6951}, {30.0, 1.661},
+    {30.9677, 1.6269}, {31.9355, 1.5859}, {32.9677, 1.5518}, {34.0, 1.5075},    {34.9677, 1.4598},
+    {36.0, 1.4291},    {36.9677, 1.3915}, {38.0, 1.3472},    {40.0, 1.2995},    {40.9677, 1.2551},
+    {42.0, 1.2074},    {42.9677, 1.163},  {44.0, 1.1187},    {44.9677, 1.0744}, {46.0, 1.0095},
+    {46.9677, 0.9652}, {48.0, 0.9106},    {48.9677, 0.8492}, {50.0, 0.7947},    {50.9677, 0.7231},
+    {52.9032, 0.6685}, {53.9355, 0.5969}, {54.9677, 0.5423}, {56.0, 0.4707},    {56.9032, 0.399},
+    {57.9355, 0.3445}, {58.9677, 0.266},  {60.0, 0.1842},
+};
+const int kCsfTableSize = sizeof(kCsfTable) / sizeof(kCsfTable[0]);
+static_assert(kCsfTableSize == 53);
+
+// The polynomial of log10 sensitivity over frequency, fitted once per run.
+Matrix<double> s_csfPolynomial;
+std::once_flag s_csfFitted;
+
+void FitCsfPolynomial()
+{
+  Matrix<double> design, values;
+  if (!design.Create(kCsfTableSize, kCsfDegree + 1) || !values.Create(kCsfTableSize, 1)) return;
+  for (int k = 0; k < kCsfTableSize; ++k) {
+    double power = 1.0;
+    for (int p = 0; p <= kCsfDegree; ++p) {
+      design(k, p) = power;
+      power *= kCsfTable[k][0];
+    }
+    values(k, 0) = kCsfTable[k][1];
+  }
+  VERIFY(SolveLeastSquares(design, s_csfPolynomial, values));
+}
+
+double LogSensitivity(double f)
+{
+  double sum = 0.0, power = 1.0;
+  for (int p = 0; p <= kCsfDegree && p < s_csfPolynomial.rows; ++p) {
+    sum += s_csfPolynomial.data[p] * power;
+    power *= f;
+  }
+  return sum;
+}
+
+double CsfStep(double radius)
+{
+  return radius * 4.0 / kFrequencyScale * 60.0 / OTF_GRID;
+}
+
+// Σ |Re OTF| x CSF over the grid.
+double WeightedOtf(const CSurface& surface, const Matrix<double>& csf)
+{
+  Matrix<complex> otf;
+  ComputeOtf(surface, otf);
+  const size_t count = (size_t)OTF_GRID * OTF_GRID;
+  if (otf.GetCount() != (int)count || csf.GetCount() != (int)count) return 0.0;
+  double sum = 0.0;
+  for (size_t k = 0; k < count; ++k) sum += std::fabs(otf.data[k].re) * csf.data[k];
+  return sum;
+}
+
+double Ratio(double numerator, double denominator)
+{
+  return denominator == 0.0 ? 1.0 : numerator / denominator;
+}
+
+// The aberration-free denominator and the weights, which depend on the pupil radius only.
+struct Reference {
+  Matrix<double> csf;
+  double weighted = 0.0;
+  explicit Reference(double radius)
+  {
+    BuildCsfMatrix(csf, CsfStep(radius));
+    CZernikeSurface perfect;
+    perfect.m_r = radius;
+    weighted = WeightedOtf(perfect, csf);
+  }
+};
+
+// The through-focus curve is 25 visual Strehl ratios of one pupil that differ only in defocus,
+// the work a summary screen waits for when it opens. It takes the same steps as
+// ComputeVisualStrehl, arranged so that the work shared by the 25 is done once: the pupil
+// heights of the higher orders, the contrast-sensitivity grid and the reference; the second
+// transform of two real PSFs is one complex transform; and transforms skip the columns that
+// hold only zeros on the way in, or that the sensitivity grid ignores on the way out.
+
+// Forward transforms of the listed columns, gathered in blocks so each runs in cache.
+void TransformColumns(Matrix<complex>& m, const std::vector<int>& columns)
+{
+  const int rows = m.rows, cols = m.cols;
+  const int kBlock = 16;
+  std::vector<complex> buffer((size_t)kBlock * rows);
+  Matrix<complex> view;
+  for (size_t c0 = 0; c0 < columns.size(); c0 += kBlock) {
+    const int width = (int)std::min<size_t>(kBlock, columns.size() - c0);
+    for (int r = 0; r < rows; ++r) {
+      const complex* row = m.data + (size_t)r * cols;
+      for (int k = 0; k < width; ++k) buffer[(size_t)k * rows + r] = row[columns[c0 + k]];
+    }
+    for (int k = 0; k < width; ++k) {
+      view.Attach(rows, 1, buffer.data() + (size_t)k * rows);
+      FFT1D(view, 1);
+    }
+    for (int r = 0; r < rows; ++r) {
+      complex* row = m.data + (size_t)r * cols;
+      for (int k = 0; k < width; ++k) row[columns[c0 + k]] = buffer[(size_t)k * rows + r];
+    }
+  }
+}
+
+void TransformRows(Matrix<complex>& m)
+{
+  Matrix<complex> view;
+  for (int r = 0; r < m.rows; ++r) {
+    view.Attach(1, m.cols, m.data + (size_t)r * m.cols);
+    FFT1D(view, 1);
+  }
+}
+
+std::vector<int> ColumnRange(int first, int last)
+{
+  std::vector<int> columns;
+  for (int c = first; c <= last; ++c) columns.push_back(c);
+  return columns;
+}
+
+// One pupil sample: its cell (row · 512 + column), its apodised amplitude and its phase factor e^(-i phi), turned
+// by the defocus step from one point of the curve to the next.
+struct PupilSample {
+  int cell;
+  double amplitude;
+  complex value;  // e^(-i phi) at the current defocus
+  complex step;   // e^(-i dphi) for one 0.25 D step
+};
+
+void Rotate(complex& v, const complex& by, double sign)
+{
+  const double im = sign * by.im;
+  v = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
+}
+
+// The forward 2-D transform of the pupil samples; the column pass leaves out the columns that
+// hold no sample.
+void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& pupilColumns,
+              Matrix<complex>& field, bool aberrationFree)
+{
+  std::fill(field.data, field.data + (size_t)field.rows * field.cols, complex{});
+  for (const PupilSample& p : samples)
+    field.data[p.cell] = aberrationFree
+        ? complex{p.amplitude, 0.0}
+        : complex{p.amplitude * p.value.re, p.amplitude * p.value.im};
+  TransformColumns(field, pupilColumns);
+  TransformRows(field);
+}
+
+void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
+{
+  const int n = OTF_GRID, h = OTF_GRID / 2;
+  const double radius = higherOrder.m_r;
+  Matrix<double> csf;
+  BuildCsfMatrix(csf, CsfStep(radius));
+  Matrix<complex> field, pair;
+  if (csf.rows != n || !field.Create(n, n) || !pair.Create(n, n)) return;
+
+  // The pupil once: cells, amplitudes, higher-order phase and the phase of one defocus step,
+  // c4 = -R 1e-6 D 0.25 in stored form with W = R c4 (2 rho^2 - 1).
+  const double step = 4.0 * radius / n;
+  const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
+  std::vector<PupilSample> samples;
+  int firstColumn = n, lastColumn = -1;
+  for (int c = 0; c < n; ++c) {
+    const double y = (c - h) * step;
+    for (int i = 0; i < n; ++i) {
+      const double x = (i - h) * step;
+      const double r = Hypot(y, x);
+      if (r > radius) continue;
+      double w = 0.0;
+      if (!higherOrder.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr,
+                                nullptr))
+        continue;
+      const double phase = w * 2.0 * M_PI / kWavelength;
+      const double rho = r / radius;
+      const double dPhase = radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
+      const double mm = r * 0.001;
+      samples.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
+                                    complex{std::cos(phase), -std::sin(phase)},
+                                    complex{std::cos(dPhase), -std::sin(dPhase)}});
+      firstColumn = std::min(firstColumn, i);
+      lastColumn = std::max(lastColumn, i);
+    }
+  }
+  const std::vector<int> pupilColumns = ColumnRange(firstColumn, lastColumn);
+  std::vector<int> csfColumns;
+  for (int b = 0; b < n; ++b)
+    for (int a = 0; a < n; ++a)
+      if (csf(a, b) != 0.0) {
+        csfColumns.push_back(b);
+        break;
+      }
+
+  // Jobs: the aberration-free reference, then D = 0 and the points above it, then those below,
+  // so that each point's phase factors are one defocus step from the last; the walk restarts
+  // from the exact factors at D = 0.
+  int order[THROUGH_FOCUS_POINTS + 1];
+  int jobs = 0;
+  order[jobs++] = -1;
+  for (int i = 12; i < THROUGH_FOCUS_POINTS; ++i) order[jobs++] = i;
+  for (int i = 11; i >= 0; --i) order[jobs++] = i;
+  const std::vector<PupilSample> exact = samples;
+  int current = 12;
+  auto setPoint = [&](int point) {
+    if (point == 12 || point == 11) {
+      samples = exact;
+      current = 12;
+    }
+    if (point == current) return;
+    ASSERT(std::abs(point - current) == 1);
+    const double sign = point > current ? 1.0 : -1.0;
+    for (PupilSample& p : samples) Rotate(p.value, p.step, sign);
+    current = point;
+  };
+
+  // Two real PSFs share the second transform.
+  double weighted[THROUGH_FOCUS_POINTS + 1] = {};
+  for (int job = 0; job < jobs; job += 2) {
+    for (int half = 0; half < 2 && job + half < jobs; ++half) {
+      const int point = order[job + half];
+      if (point >= 0) setPoint(point);
+      PupilPsf(samples, pupilColumns, field, point < 0);
+      for (size_t k = 0; k < (size_t)n * n; ++k) {
+        const double p = field.data[k].re * field.data[k].re + field.data[k].im * field.data[k].im;
+        if (half == 0)
+          pair.data[k] = complex{p, 0.0};
+        else
+          pair.data[k].im = p;
+      }
+    }
+    TransformRows(pair);
+    TransformColumns(pair, csfColumns);
+    // Z = A + iB of two real PSFs: Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and
+    // Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
+    double sumA = 0.0, sumB = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b : csfColumns) {
+        const double weight = csf.data[(size_t)a * n + b];
+        if (weight == 0.0) continue;
+        const complex& z = pair.data[(size_t)a * n + b];
+        const complex& zm = pair.data[(size_t)((n - a) % n) * n + (n - b) % n];
+        sumA += std::fabs(0.5 * (z.re + zm.re)) * weight;
+        sumB += std::fabs(0.5 * (z.im + zm.im)) * weight;
+      }
+    weighted[order[job] + 1] = sumA;
+    if (job + 1 < jobs) weighted[order[job + 1] + 1] = sumB;
+  }
+  for (int i = 0; i < THROUGH_FOCUS_POINTS; ++i) ratio[i] = Ratio(weighted[i + 1], weighted[0]);
+}
+
+}  // namespace
+
+void BuildCsfMatrix(Matrix<double>& out, double step)
+{
+  std::call_once(s_csfFitted, FitCsfPolynomial);
+  const int n = OTF_GRID, h = OTF_GRID / 2;
+  if (!out.Create(n, n)) return;
+  std::fill(out.data, out.data + (size_t)n * n, 0.0);
+  for (int a = 0; a < h; ++a)
+    for (int b = 0; b < h; ++b) {
+      const double f = Hypot(a, b) * step;
+      if (f > kLargestFrequency) continue;
+      const double v = std::pow(10.0, LogSensitivity(f));
+      out(a, b) = v;
+      if (a > 0) out(n - a, b) = v;
+      if (b > 0) out(a, n - b) = v;
+      if (a > 0 && b > 0) out(n - a, n - b) = v;
+    }
+}
+
+void ComputeOtf(const CSurface& surface, Matrix<complex>& out)
+{
+  const int n = OTF_GRID, h = OTF_GRID / 2;
+  if (!out.Create(n, n)) return;
+  const double step = 4.0 * surface.m_r / n;
+  for (int c = 0; c < n; ++c) {
+    const double y = (c - h) * step;
+    for (int i = 0; i < n; ++i) {
+      const double x = (i - h) * step;
+      const double r = Hypot(y, x);
+      if (r > surface.m_r) continue;
+      double w = 0.0;
+      if (!surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr, nullptr))
+        continue;
+      const double phase = w * 2.0 * M_PI / kWavelength;
+      const double rho = r * 0.001;
+      const double a = std::exp(-kApodisation * rho * rho);
+      out.data[(size_t)c * n + i] = complex{a * std::cos(phase), -a * std::sin(phase)};
+    }
+  }
+  FFT2D(out, 1);
+  for (size_t k = 0; k < (size_t)n * n; ++k) {
+    complex& e = out.data[k];
+    e = complex{e.re * e.re + e.im * e.im, 0.0};
+  }
+  FFT2D(out, 1);
+}
+
+double ComputeVisualStrehl(const CSurface& surface)
+{
+  const Reference reference(surface.m_r);
+  return Ratio(WeightedOtf(surface, reference.csf), reference.weighted);
+}
+
+void ComputeThroughFocusVisualStrehl(const CZernikeSurface& surface, Matrix<double>& defocus,
+                                     Matrix<double>& ratio)
+{
+  CZernikeSurface higherOrder(surface);
+  for (int j = 0; j <= 5; ++j) higherOrder.m_c[j] = 0.0;
+  if (!defocus.Create(THROUGH_FOCUS_POINTS, 1) || !ratio.Create(THROUGH_FOCUS_POINTS, 1)) return;
+  for (int i = 0; i < THROUGH_FOCUS_POINTS; ++i) {
+    defocus[i] = (i - 12) * 0.25;
+    ratio[i] = 0.0;
+  }
+  ThroughFocus(higherOrder, ratio);
+}

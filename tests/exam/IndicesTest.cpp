@@ -1,0 +1,138 @@
+#include "exam/CTExam.h"
+#include "exam/Indices.h"
+#include "exam/WFExam.h"
+#include "foundation/Helpers.h"
+#include "tests/exam/OpticsSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using optics_test::MakeSurface;
+
+class Indices : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitTrigTables(); }
+
+  // A fitted exam whose points of the current shot carry the given opacities.
+  static void AddPoints(CWFExam& exam, const std::vector<double>& opacities)
+  {
+    exam.m_scanDiameter = 4000.0;
+    exam.m_wavefrontFitted = 1;
+    exam.m_currentShot = 1;
+    for (size_t k = 0; k < opacities.size(); ++k) {
+      CScanPoint* p = exam.m_points.AddTail(nullptr);
+      p->m_shot = 1;
+      p->m_r = opacities.size() == 1 ? 0.0 : 1000.0;
+      p->m_angle = 2.0 * M_PI * k / opacities.size();
+      p->m_totalIntensity = opacities[k];
+    }
+    // Another shot that must not count.
+    CScanPoint* p = exam.m_points.AddTail(nullptr);
+    p->m_shot = 0;
+    p->m_totalIntensity = 0.0;
+  }
+
+  static CString Format(double value)
+  {
+    CString text;
+    text.Format(L"%2.2f", value);
+    return text;
+  }
+};
+
+TEST_F(Indices, OpacityGrade)
+{
+  CWFExam unprocessed;
+  EXPECT_EQ(FormatOpacityGrade(unprocessed), CString(L"  2.00"));
+
+  // One opacity over the whole map: no spread, the grade of the mean alone, halved.
+  const struct { double opacity; const wchar_t* text; } cases[] = {
+      {0.5, L"  2.00"}, {0.7, L"  1.50"}, {0.8, L"  1.00"}, {0.88, L"  0.50"}, {0.95, L"  0.00"}};
+  for (const auto& c : cases) {
+    CWFExam exam;
+    AddPoints(exam, {c.opacity});
+    EXPECT_EQ(FormatOpacityGrade(exam), CString(c.text)) << c.opacity;
+  }
+  // Half the map at 1, half at 0.7 (the middle column, a tie, goes to the first point): mean
+  // just above 0.85 (grade 1), deviation about 0.15 (grade 4).
+  CWFExam patchy;
+  AddPoints(patchy, {1.0, 0.7});
+  EXPECT_EQ(FormatOpacityGrade(patchy), CString(L"  2.50"));
+}
+
+TEST_F(Indices, ResidualComa)
+{
+  const double t = 20.0 * M_PI / 180.0;
+  const struct {
+    double c7, c8, i7, i8, t7, t8, out7, out8;
+  } cases[] = {
+      // Opposite comas compensate fully.
+      {0.0, 0.3, 0.0, -0.25, 0.1, 0.1, 0.0, 0.0},
+      // 20° from opposite: 9 % of the corneal coma is left, on term 7 (cosine of dC = 0).
+      {0.0, 0.3, -0.25 * std::sin(t), -0.25 * std::cos(t), 0.1, 0.1, 0.027, 0.0},
+      // 50° from opposite: no compensation, the smaller of internal and total per term.
+      {0.0, 0.3, -0.25 * std::sin(5 * t / 2), -0.25 * std::cos(5 * t / 2), -0.05, 0.5,
+       -0.05, -0.25 * std::cos(5 * t / 2)},
+      // Internal coma larger than the corneal one.
+      {0.1, 0.0, -0.3, 0.0, 0.2, -0.01, 0.2, 0.0},
+      // Internal coma too small to compensate anything; ties keep the internal value.
+      {0.0, 0.3, 0.0, 0.02, 0.0, -0.02, 0.0, 0.02},
+  };
+  for (const auto& c : cases) {
+    double a7 = 1e9, a8 = 1e9;
+    ComputeResidualComa(c.c7, c.c8, c.i7, c.i8, c.t7, c.t8, a7, a8);
+    EXPECT_NEAR(a7, c.out7, 1e-12) << c.c7 << " " << c.i7 << " " << c.i8;
+    EXPECT_NEAR(a8, c.out8, 1e-12) << c.c7 << " " << c.i7 << " " << c.i8;
+  }
+}
+
+TEST_F(Indices, OrlithIndex)
+{
+  CWFExam wavefront;
+  CCTExam topography;
+  wavefront.m_scanDiameter = 2499.0;
+  wavefront.m_wavefront = MakeSurface(3000.0, {{7, 0.2}, {12, 0.1}});
+  topography.m_cornealWavefront = MakeSurface(4500.0, {{7, 0.3}, {12, 0.2}});
+  EXPECT_EQ(FormatOrlithIndex(wavefront, topography), CString(L"Scan size smaller than 2.5mm"));
+
+  // The same wavefront for the eye and the cornea: nothing is left of the internal optics.
+  wavefront.m_scanDiameter = 2500.0;
+  topography.m_cornealWavefront = wavefront.m_wavefront;
+  const double perfect = ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {}), 2500.0);
+  EXPECT_EQ(FormatOrlithIndex(wavefront, topography), Format(perfect));
+  EXPECT_EQ(perfect, 10.0);  // capped
+
+  // Sixth-order spherical aberration counts only beyond 0.2 µm (at the 2.5 mm radius). The
+  // coma keeps the index below its cap of 10, so that a difference would show; terms 0..5 of
+  // the eye do not enter.
+  topography.m_cornealWavefront = MakeSurface(2500.0, {});
+  const CString coma = Format(ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {{7, 0.3}}), 2500.0));
+  EXPECT_EQ(coma, CString(L"6.68"));
+  for (double a24 : {0.0, 0.15, -0.5}) {
+    wavefront.m_wavefront = MakeSurface(2500.0, {{7, 0.3}, {24, a24}, {3, 1.0}, {4, 2.0}});
+    EXPECT_EQ(FormatOrlithIndex(wavefront, topography), coma) << a24;
+  }
+  wavefront.m_wavefront = MakeSurface(2500.0, {{7, 0.3}, {24, 0.5}});
+  EXPECT_EQ(FormatOrlithIndex(wavefront, topography),
+            Format(ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {{7, 0.3}, {24, 0.3}}),
+                                               2500.0)));
+}
+
+TEST_F(Indices, OrlithIndexOfSurface)
+{
+  // Aberrations lower the index.
+  const double perfect = ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {}), 2500.0);
+  const double aberrated =
+      ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {{7, 0.3}, {12, 0.2}}), 2500.0);
+  EXPECT_LT(aberrated, perfect);
+  // The pupil factor is 0.982 at a 5 mm pupil: the same MTF over a pupil given as 1 mm
+  // scales the index by 0.982 / (1 + 0.03 x 3.4).
+  const CZernikeSurface s = MakeSurface(2500.0, {{7, 0.3}});
+  EXPECT_NEAR(ComputeOrlithIndexOfSurface(s, 500.0) / ComputeOrlithIndexOfSurface(s, 2500.0),
+              0.982 / 1.102, 1e-12);
+}
+
+}  // namespace
