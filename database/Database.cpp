@@ -1,5 +1,7 @@
 #include "database/Database.h"
 
+#include "exam/ExamHooks.h"
+
 #include "database/DatabaseConfig.h"
 #include "database/PasswordPrompt.h"
 #include "platform/base/Assert.h"
@@ -13,6 +15,21 @@
 #include <type_traits>
 
 CDatabase theDatabase;
+
+namespace {
+
+// The exam model stores exams again (a limbus taken over, rings found later) through its hooks;
+// they lead to the one database object from the moment it exists.
+int SaveWFExamInDatabase(CWFExam& exam) { return theDatabase.SaveWFExam(exam); }
+int SaveCTExamInDatabase(CCTExam& exam) { return theDatabase.SaveCTExam(exam); }
+
+const bool g_examHooksInstalled = [] {
+  g_SaveWFExamHook = SaveWFExamInDatabase;
+  g_SaveCTExamHook = SaveCTExamInDatabase;
+  return true;
+}();
+
+}  // namespace
 
 namespace {
 

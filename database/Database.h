@@ -8,6 +8,13 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <vector>
+
+class CCalibration;
+class CCTExam;
+class CExam;
+class CWFExam;
+
 class CDatabase {
 public:
   CDatabase();
@@ -79,6 +86,58 @@ public:
   PFN_LoadCalibration m_LoadCalibration = nullptr;
   PFN_SaveCalibration m_SaveCalibration = nullptr;
 
+
+  // ---- Table loads, saves and look-ups; whole exams; patient archives ----
+  // Loads empty the table first; a missing module, a count of 0 or less or a failing load
+  // leave it empty. Saves give a record without identity a new GUID in the caller's object and
+  // return the module's result (0 with no module). Callers reload the tables after a save.
+  void LoadGroups();
+  int SaveGroup(CGroup& group);
+  CGroup* FindGroup(const GUID& id);
+  void LoadClinics();
+  int SaveClinic(CClinic& clinic);
+  CClinic* FindClinic(const GUID& id);
+  void LoadPhysicians();
+  int SavePhysician(CPhysician& physician);
+  CPhysician* FindPhysician(const GUID& id);
+  void LoadOperators();
+  int SaveOperator(COperator& op);
+  COperator* FindOperator(const GUID& id);
+  void LoadPatients();
+  int SavePatient(CPatient& patient);
+  // Only one or two eyes fill the table; m_eyeCount keeps what the module reported.
+  void LoadEyes(const GUID& patientId);
+  int SaveEye(CEye& eye);
+  // Oldest first, numbered from 1 in listIndex.
+  void LoadExamHeaders(const GUID& patientId);
+  int SaveExamHeader(const CExamHeader& header);
+  // The calibration record, stored packed (legacy databases hold it unpacked). 1 loaded/stored.
+  int LoadCalibration(const GUID& id, CCalibration& calibration);
+  int SaveCalibration(const GUID& id, const CCalibration& calibration);
+
+  // Calibration, header, then the exam record. 0 when the save stops before the header is sent;
+  // otherwise the exam's fromDatabase flag, which a stored record sets.
+  int SaveExam(CExam& exam);
+  int SaveWFExam(CWFExam& exam);
+  int SaveCTExam(CCTExam& exam);
+  // 1 when the record was read and the calibration loaded.
+  int LoadWFExam(const GUID& examId, CWFExam& exam);
+  int LoadCTExam(const GUID& examId, CCTExam& exam);
+  // The linked exam's GUID and a few values of a stored record, without building an exam.
+  GUID PeekExam(const GUID& examId, double& scanDiameter, int& imageCount, int examType);
+
+  // One ZIP file for the patient in the folder; 1 when the whole archive was written.
+  int ExportPatientArchive(const GUID& patientId, const CString& folder);
+  // Every member through the module's saves; 0 without a module, when the file is no archive,
+  // or when a member was damaged or misnamed (that member is not stored).
+  int ImportPatientArchive(const CString& archivePath);
+
+private:
+  // The unpacked exam record of a stored exam (legacy databases deliver it unpacked).
+  int ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int& databaseType);
+  int StoreExamRecord(CExam& exam, const std::vector<BYTE>& record);
+  // ---- end of the table, exam and archive operations ----
+
 private:
   // Binds the names of the list whose type mask has typeBit, except the one skipped; all or none.
   BOOL Bind(const wchar_t* file, unsigned typeBit, const char* skipped);
@@ -97,3 +156,8 @@ void ApplyDatabaseSettings(int type, const CString& folder, const CString& file,
 void ReinitMySqlDatabase();
 // The one read-only rule: type 1 writes, type 0 when its module says so, anything else does not.
 bool IsDatabaseWritable();
+
+// The patient of theDatabase's patient table with that GUID, or null.
+CPatient* FindPatient(const GUID& id);
+// The packed form of a stored record in a buffer of its own size. 1 when packed.
+int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize);

@@ -192,8 +192,8 @@ void ExamHeaderToRecord(const CExamHeader& header, ExamHeaderRecord& record)
   record.reserved2 = (int32_t)header.version;
   record.reserved3 = -1;
   record.reserved4 = -1;
-  // Exam notes keep 99 characters, one fewer than the field would hold.
-  Put(record.note, header.note.GetLength() >= 100 ? header.note.Left(99) : header.note);
+  // The whole note, as the exam record keeps it, so that header and record read back the same.
+  Put(record.note, header.note);
 }
 
 void RecordToExamHeader(const ExamHeaderRecord& record, CExamHeader& header, int databaseType)

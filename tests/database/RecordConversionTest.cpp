@@ -181,7 +181,7 @@ TEST(RecordConversion, OtherRecordsRoundTrip)
     EXPECT_EQ(eyeBack.*field, eye.*field);
 }
 
-TEST(RecordConversion, ExamHeaderRecordCarriesModeVersionAndAShorterNote)
+TEST(RecordConversion, ExamHeaderRecordCarriesModeVersionAndTheWholeNote)
 {
   CExamHeader header;
   header.examId = MakeGuid(10);
@@ -200,7 +200,7 @@ TEST(RecordConversion, ExamHeaderRecordCarriesModeVersionAndAShorterNote)
   header.version = 0x06214116;
   header.listIndex = 5;
 
-  struct { int length; size_t stored; } notes[] = {{98, 98}, {99, 99}, {100, 99}, {120, 99}};
+  struct { int length; size_t stored; } notes[] = {{98, 98}, {99, 99}, {100, 100}, {120, 100}};
   for (const auto& n : notes) {
     header.note = CString(L'x', n.length);
     ExamHeaderRecord record;

@@ -1,0 +1,241 @@
+// Table loads, saves and look-ups of the database object, and the calibration record.
+#include "database/Database.h"
+#include "database/DatabaseConfig.h"
+#include "database/ExamRecord.h"
+#include "device/Calibration.h"
+#include "database/RecordConversion.h"
+#include "foundation/PackedRecord.h"
+#include "platform/base/Time.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Destroys the table, then fills it from the module's count and load functions; a count of 0
+// or less, or a failing load, leaves it empty.
+template <class Element, class Record, class Count, class Load, class Convert>
+void LoadTable(const CDatabase& db, Matrix<Element>& table, Count count, Load load, Convert convert)
+{
+  table.Clear();
+  if (!db.m_module || !count || !load) return;
+  const int n = count();
+  if (n <= 0) return;
+  std::vector<Record> records((size_t)n);
+  std::memset(records.data(), 0, records.size() * sizeof(Record));
+  if (!load(records.data())) return;
+  if (!table.Create(n)) return;
+  for (int i = 0; i < n; ++i) convert(records[(size_t)i], table[i]);
+}
+
+template <class Element>
+Element* FindIn(Matrix<Element>& table, const GUID& id)
+{
+  for (int i = 0; i < table.GetCount(); ++i)
+    if (table[i].id == id) return &table[i];
+  return nullptr;
+}
+
+// A record stored without an identity gets a new one, kept in the caller's element.
+template <class Element>
+void EnsureId(Element& element)
+{
+  if (element.id == GUID_NULL) CoCreateGuid(&element.id);
+}
+
+bool IsEarlier(const CExamHeader& a, const CExamHeader& b)
+{
+  const int left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+  const int right[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+  for (int i = 0; i < 6; ++i)
+    if (left[i] != right[i]) return left[i] < right[i];
+  return false;
+}
+
+}  // namespace
+
+void CDatabase::LoadGroups()
+{
+  LoadTable<CGroup, GroupRecord>(*this, m_groups, m_GetGroupsCount, m_LoadGroups, RecordToGroup);
+}
+
+int CDatabase::SaveGroup(CGroup& group)
+{
+  if (!m_module || !m_SaveGroup) return 0;
+  EnsureId(group);
+  GroupRecord record;
+  GroupToRecord(group, record);
+  return m_SaveGroup(&record);
+}
+
+CGroup* CDatabase::FindGroup(const GUID& id) { return FindIn(m_groups, id); }
+
+void CDatabase::LoadClinics()
+{
+  LoadTable<CClinic, ClinicRecord>(*this, m_clinics, m_GetClinicsCount, m_LoadClinics, RecordToClinic);
+}
+
+int CDatabase::SaveClinic(CClinic& clinic)
+{
+  if (!m_module || !m_SaveClinic) return 0;
+  EnsureId(clinic);
+  ClinicRecord record;
+  ClinicToRecord(clinic, record);
+  return m_SaveClinic(&record);
+}
+
+CClinic* CDatabase::FindClinic(const GUID& id) { return FindIn(m_clinics, id); }
+
+void CDatabase::LoadPhysicians()
+{
+  LoadTable<CPhysician, PhysicianRecord>(*this, m_physicians, m_GetPhysiciansCount, m_LoadPhysicians,
+                                         RecordToPhysician);
+}
+
+int CDatabase::SavePhysician(CPhysician& physician)
+{
+  if (!m_module || !m_SavePhysician) return 0;
+  EnsureId(physician);
+  PhysicianRecord record;
+  PhysicianToRecord(physician, record);
+  return m_SavePhysician(&record);
+}
+
+CPhysician* CDatabase::FindPhysician(const GUID& id) { return FindIn(m_physicians, id); }
+
+void CDatabase::LoadOperators()
+{
+  LoadTable<COperator, OperatorRecord>(
+    *this, m_operators, m_GetOperatorsCount, m_LoadOperators,
+    [](const OperatorRecord& record, COperator& op) { RecordToPhysician(record, op); });
+}
+
+int CDatabase::SaveOperator(COperator& op)
+{
+  if (!m_module || !m_SaveOperator) return 0;
+  EnsureId(op);
+  OperatorRecord record;
+  PhysicianToRecord(op, record);
+  return m_SaveOperator(&record);
+}
+
+COperator* CDatabase::FindOperator(const GUID& id) { return FindIn(m_operators, id); }
+
+void CDatabase::LoadPatients()
+{
+  LoadTable<CPatient, PatientRecord>(*this, m_patients, m_GetPatientsCount, m_LoadPatients, RecordToPatient);
+}
+
+int CDatabase::SavePatient(CPatient& patient)
+{
+  if (!m_module || !m_SavePatient) return 0;
+  EnsureId(patient);
+  PatientRecord record;
+  PatientToRecord(patient, record);
+  return m_SavePatient(&record);
+}
+
+CPatient* FindPatient(const GUID& id) { return FindIn(theDatabase.m_patients, id); }
+
+void CDatabase::LoadEyes(const GUID& patientId)
+{
+  m_eyes.Clear();
+  if (!m_module || !m_GetEyesCount || !m_LoadEyes) return;
+  m_eyeCount = m_GetEyesCount(&patientId);
+  if (m_eyeCount != 1 && m_eyeCount != 2) return;
+  EyeRecord records[2];
+  std::memset(records, 0, sizeof records);
+  if (!m_LoadEyes(&patientId, records)) return;
+  if (!m_eyes.Create(m_eyeCount)) return;
+  for (int i = 0; i < m_eyeCount; ++i) RecordToEye(records[i], m_eyes[i]);
+}
+
+int CDatabase::SaveEye(CEye& eye)
+{
+  if (!m_module || !m_SaveEye) return 0;
+  EnsureId(eye);
+  EyeRecord record;
+  EyeToRecord(eye, record);
+  return m_SaveEye(&record);
+}
+
+void CDatabase::LoadExamHeaders(const GUID& patientId)
+{
+  int type = 0;
+  GetDatabaseType(type);
+  m_examHeaders.Clear();
+  m_examCount = 0;
+  if (!m_module || !m_GetExamsCount || !m_LoadExamHeaders) return;
+  const int n = m_GetExamsCount(&patientId);
+  if (n <= 0) return;
+  std::vector<ExamHeaderRecord> records((size_t)n);
+  std::memset(records.data(), 0, records.size() * sizeof(ExamHeaderRecord));
+  if (!m_LoadExamHeaders(&patientId, records.data())) return;
+  if (!m_examHeaders.Create(n)) return;
+  m_examCount = n;
+  for (int i = 0; i < n; ++i) RecordToExamHeader(records[(size_t)i], m_examHeaders[i], type);
+
+  // Oldest first; a bubble pass keeps the module's order among exams of the same second.
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = n - 1; j > i; --j)
+      if (IsEarlier(m_examHeaders[j], m_examHeaders[j - 1])) {
+        CExamHeader earlier = m_examHeaders[j];
+        m_examHeaders[j] = m_examHeaders[j - 1];
+        m_examHeaders[j - 1] = earlier;
+      }
+  for (int k = 0; k < n; ++k) m_examHeaders[k].listIndex = k + 1;
+}
+
+int CDatabase::SaveExamHeader(const CExamHeader& header)
+{
+  if (!m_module || !m_SaveExamHeader) return 0;
+  ExamHeaderRecord record;
+  FillExamHeaderRecord(header, record);
+  return m_SaveExamHeader(&record);
+}
+
+int CDatabase::LoadCalibration(const GUID& id, CCalibration& calibration)
+{
+  if (!m_module || !m_GetCalibrationSize || !m_LoadCalibration) return 0;
+  int type = 0;
+  GetDatabaseType(type);
+  const int size = m_GetCalibrationSize(&id);
+  if (type == 2) {
+    if (size != (int)sizeof(CCalibration)) return 0;
+    // Loaded into a buffer first, so a failing module leaves the caller's record alone.
+    std::vector<BYTE> raw(sizeof(CCalibration));
+    if (!m_LoadCalibration(&id, raw.data(), size)) return 0;
+    std::memcpy(static_cast<void*>(&calibration), raw.data(), raw.size());
+    return 1;
+  }
+  if (size <= 0) return 0;
+  std::vector<BYTE> packed((size_t)size);
+  if (!m_LoadCalibration(&id, packed.data(), size)) return 0;
+  if (GetUnpackedSize(packed.data(), size) != (int)sizeof(CCalibration)) return 0;
+  return UnpackData(packed.data(), size, &calibration, (int)sizeof(CCalibration)) ? 1 : 0;
+}
+
+int CDatabase::SaveCalibration(const GUID& id, const CCalibration& calibration)
+{
+  if (!m_module || !m_SaveCalibration) return 0;
+  std::vector<BYTE> packed;
+  int packedSize = 0;
+  if (!PackRecord(&calibration, (int)sizeof(CCalibration), packed, packedSize)) return 0;
+  return m_SaveCalibration(&id, packed.data(), packedSize) ? 1 : 0;
+}
+
+int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize)
+{
+  // Deflate never grows data by more than a few bytes per block; the archive adds its headers
+  // and the digest.
+  const size_t capacity = (size_t)length + (size_t)length / 1000 + 4096;
+  try {
+    packed.resize(capacity);
+  } catch (...) {
+    return 0;
+  }
+  packedSize = 0;
+  if (!PackData(record, length, packed.data(), (int)capacity, packedSize)) return 0;
+  packed.resize((size_t)packedSize);
+  return 1;
+}

@@ -1,0 +1,594 @@
+#include "database/ExamRecord.h"
+
+#include "database/RecordConversion.h"
+#include "exam/CTExam.h"
+#include "exam/WFExam.h"
+#include "platform/base/String.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Group copies go through bytes: members of packed records may sit at odd addresses.
+template <class Group>
+void CopyArrayOut(const Group& group, size_t offset, void* to, size_t bytes)
+{
+  std::memcpy(to, reinterpret_cast<const BYTE*>(&group) + offset, bytes);
+}
+
+template <class Group>
+void CopyArrayIn(Group& group, size_t offset, const void* from, size_t bytes)
+{
+  std::memcpy(reinterpret_cast<BYTE*>(&group) + offset, from, bytes);
+}
+
+void PutPupil(const CEyeImage& image, OutlineGroup& g)
+{
+  if (!image.m_pupilFound) return;
+  g.present = 1;
+  g.x = image.m_pupilX;
+  g.y = image.m_pupilY;
+  CopyArrayIn(g, offsetof(OutlineGroup, radius), image.m_pupilR, sizeof image.m_pupilR);
+  g.minRadius = image.m_pupilMinR;
+  g.maxRadius = image.m_pupilMaxR;
+  g.meanRadius = image.m_pupilMeanR;
+}
+
+void PutLimbus(const CEyeImage& image, OutlineGroup& g)
+{
+  if (!image.m_limbusFound) return;
+  g.present = 1;
+  g.x = image.m_limbusX;
+  g.y = image.m_limbusY;
+  CopyArrayIn(g, offsetof(OutlineGroup, radius), image.m_limbusR, sizeof image.m_limbusR);
+  g.minRadius = image.m_limbusMinR;
+  g.maxRadius = image.m_limbusMaxR;
+  g.meanRadius = image.m_limbusMeanR;
+}
+
+void PutVertex(const CEyeImage& image, VertexGroup& g)
+{
+  if (!image.m_vertexFound) return;
+  g.present = 1;
+  g.x = image.m_vertexX;
+  g.y = image.m_vertexY;
+}
+
+void PutRadialRuler(const CEyeImage& image, RadialRulerGroup& g)
+{
+  if (!image.m_radialRulerSet) return;
+  g.present = 1;
+  g.x = image.m_radialRulerX;
+  g.y = image.m_radialRulerY;
+  g.radius = image.m_radialRulerR;
+}
+
+void PutDisk(const CEyeImage& image, DiskGroup& g)
+{
+  if (!image.m_diskSet) return;
+  g.present = 1;
+  g.x = image.m_diskX;
+  g.y = image.m_diskY;
+  g.outerRadius = image.m_diskR;
+  g.innerRadius = image.m_diskInnerR;
+}
+
+void PutLinearRuler(const CEyeImage& image, LinearRulerGroup& g)
+{
+  if (!image.m_linearRulerSet) return;
+  g.present = 1;
+  g.x1 = image.m_linearRulerX1;
+  g.y1 = image.m_linearRulerY1;
+  g.x2 = image.m_linearRulerX2;
+  g.y2 = image.m_linearRulerY2;
+}
+
+// A group not taken leaves its flag and values at 0.
+void GetPupil(const OutlineGroup& g, bool take, CEyeImage& image)
+{
+  take = take && g.present == 1;
+  image.m_pupilFound = take ? 1 : 0;
+  image.m_pupilX = take ? g.x : 0.0;
+  image.m_pupilY = take ? g.y : 0.0;
+  if (take)
+    CopyArrayOut(g, offsetof(OutlineGroup, radius), image.m_pupilR, sizeof image.m_pupilR);
+  else
+    std::memset(image.m_pupilR, 0, sizeof image.m_pupilR);
+  image.m_pupilMinR = take ? g.minRadius : 0.0;
+  image.m_pupilMaxR = take ? g.maxRadius : 0.0;
+  image.m_pupilMeanR = take ? g.meanRadius : 0.0;
+}
+
+void GetLimbus(const OutlineGroup& g, bool take, CEyeImage& image)
+{
+  take = take && g.present == 1;
+  image.m_limbusFound = take ? 1 : 0;
+  image.m_limbusX = take ? g.x : 0.0;
+  image.m_limbusY = take ? g.y : 0.0;
+  if (take)
+    CopyArrayOut(g, offsetof(OutlineGroup, radius), image.m_limbusR, sizeof image.m_limbusR);
+  else
+    std::memset(image.m_limbusR, 0, sizeof image.m_limbusR);
+  image.m_limbusMinR = take ? g.minRadius : 0.0;
+  image.m_limbusMaxR = take ? g.maxRadius : 0.0;
+  image.m_limbusMeanR = take ? g.meanRadius : 0.0;
+}
+
+void GetVertex(const VertexGroup& g, bool take, CEyeImage& image)
+{
+  take = take && g.present == 1;
+  image.m_vertexFound = take ? 1 : 0;
+  image.m_vertexX = take ? g.x : 0.0;
+  image.m_vertexY = take ? g.y : 0.0;
+}
+
+void GetRadialRuler(const RadialRulerGroup& g, bool take, CEyeImage& image)
+{
+  take = take && g.present == 1;
+  image.m_radialRulerSet = take ? 1 : 0;
+  image.m_radialRulerX = take ? g.x : 0.0;
+  image.m_radialRulerY = take ? g.y : 0.0;
+  image.m_radialRulerR = take ? g.radius : 0.0;
+}
+
+void GetDisk(const DiskGroup& g, bool take, CEyeImage& image)
+{
+  take = take && g.present == 1;
+  image.m_diskSet = take ? 1 : 0;
+  image.m_diskX = take ? g.x : 0.0;
+  image.m_diskY = take ? g.y : 0.0;
+  image.m_diskR = take ? g.outerRadius : 0.0;
+  image.m_diskInnerR = take ? g.innerRadius : 0.0;
+}
+
+void GetLinearRuler(const LinearRulerGroup& g, bool take, CEyeImage& image)
+{
+  take = take && g.present == 1;
+  image.m_linearRulerSet = take ? 1 : 0;
+  image.m_linearRulerX1 = take ? g.x1 : 0.0;
+  image.m_linearRulerY1 = take ? g.y1 : 0.0;
+  image.m_linearRulerX2 = take ? g.x2 : 0.0;
+  image.m_linearRulerY2 = take ? g.y2 : 0.0;
+}
+
+void PutTime(const SYSTEMTIME& t, RecordTime& r)
+{
+  r.year = t.wYear;
+  r.month = t.wMonth;
+  r.day = t.wDay;
+  r.hour = t.wHour;
+  r.minute = t.wMinute;
+  r.second = t.wSecond;
+}
+
+void SetSaveTime(CExamHeader& h, const SYSTEMTIME& t)
+{
+  h.year2 = t.wYear;
+  h.month2 = t.wMonth;
+  h.day2 = t.wDay;
+  h.hour2 = t.wHour;
+  h.minute2 = t.wMinute;
+  h.second2 = t.wSecond;
+}
+
+void GetSaveTime(const RecordTime& r, bool take, CExamHeader& h)
+{
+  h.year2 = take ? r.year : h.year;
+  h.month2 = take ? r.month : h.month;
+  h.day2 = take ? r.day : h.day;
+  h.hour2 = take ? r.hour : h.hour;
+  h.minute2 = take ? r.minute : h.minute;
+  h.second2 = take ? r.second : h.second;
+}
+
+// One encoded picture; size 0 when the image has no pixels or did not encode.
+struct EncodedImage {
+  BYTE* data = nullptr;
+  int size = 0;
+  EncodedImage() = default;
+  EncodedImage(const EncodedImage&) = delete;
+  EncodedImage& operator=(const EncodedImage&) = delete;
+  ~EncodedImage() { std::free(data); }
+};
+
+// Appends byte count and bytes; a picture that produced no data keeps its zero count.
+void PutImage(const EncodedImage& image, BYTE*& at)
+{
+  if (image.size > 0 && image.data) {
+    std::memcpy(at, &image.size, 4);
+    std::memcpy(at + 4, image.data, (size_t)image.size);
+    at += image.size;
+  }
+  at += 4;
+}
+
+// Reads through a record without ever passing its end.
+class RecordReader {
+public:
+  RecordReader(const BYTE* data, size_t size, size_t pos) : m_data(data), m_size(size), m_pos(pos) {}
+  bool Has(uint64_t bytes) const { return m_pos <= m_size && bytes <= m_size - m_pos; }
+  const BYTE* Take(uint64_t bytes)
+  {
+    if (!Has(bytes)) return nullptr;
+    const BYTE* at = m_data + m_pos;
+    m_pos += (size_t)bytes;
+    return at;
+  }
+  bool TakeInt(int32_t& value)
+  {
+    const BYTE* at = Take(4);
+    if (!at) return false;
+    std::memcpy(&value, at, 4);
+    return true;
+  }
+
+private:
+  const BYTE* m_data;
+  size_t m_size;
+  size_t m_pos;
+};
+
+// The next picture: 1 decoded or empty, 0 when its stated size passes the record's end.
+int GetImage(RecordReader& reader, CBasicImage& image)
+{
+  int32_t n = 0;
+  if (!reader.TakeInt(n) || n < 0) return 0;
+  const BYTE* bytes = reader.Take((uint64_t)n);
+  if (!bytes) return 0;
+  if (n > 0) image.LoadFromMemory(n, bytes);
+  return 1;
+}
+
+// Copies the stored fixed part into a zeroed layout; what lies beyond the stored length stays
+// zero and is never taken. 0 when the record is shorter than its own length field says.
+template <class Fixed>
+int ReadFixed(const BYTE* record, size_t size, Fixed& fixed, int32_t& fixedLength)
+{
+  std::memset(static_cast<void*>(&fixed), 0, sizeof fixed);
+  if (!record || size < (size_t)EXAM_RECORD_FIXED_START) return 0;
+  std::memcpy(&fixedLength, record + EXAM_RECORD_HEADER_SIZE, 4);
+  if (fixedLength < 0 || (uint64_t)EXAM_RECORD_HEADER_SIZE + (uint64_t)fixedLength > size) return 0;
+  const size_t stored = (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength;
+  std::memcpy(static_cast<void*>(&fixed), record, stored < sizeof fixed ? stored : sizeof fixed);
+  return 1;
+}
+
+// A group is taken when it ends inside the stored fixed part.
+constexpr bool Inside(size_t end, int32_t fixedLength)
+{
+  return end <= (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength;
+}
+#define INSIDE(Layout, member, fixedLength) \
+  Inside(offsetof(Layout, member) + sizeof(Layout::member), fixedLength)
+
+}  // namespace
+
+void FillExamHeaderRecord(const CExamHeader& header, ExamHeaderRecord& record)
+{
+  ExamHeaderToRecord(header, record);
+}
+
+int WriteWFExamRecord(CWFExam& exam, const SYSTEMTIME& written, std::vector<BYTE>& record)
+{
+  const int pointSize = exam.m_signalStorage == 1   ? WF_POINT_SIZE_SIGNALS
+                        : exam.m_signalStorage == 0 ? WF_POINT_SIZE_DISPLACEMENTS
+                                                    : 0;
+  const int pointCount = exam.m_points.GetCount();
+  uint64_t length = (uint64_t)pointCount * (uint64_t)pointSize + sizeof(WFExamRecordFixed);
+
+  EncodedImage images[2];
+  int imageCount = 0;
+  for (const CEyeImage* image : {&exam.m_eyeImage, &exam.m_eyeImage2}) {
+    if (!image->HasPixels()) continue;
+    EncodedImage& encoded = images[imageCount++];
+    if (!image->SaveToMemory(&encoded.size, &encoded.data, 1) || encoded.size < 0) encoded.size = 0;
+    length += (uint64_t)encoded.size + 4;
+  }
+  if (length > 0x7FFFFFFF) return 0;
+  try {
+    record.assign((size_t)length, 0);
+  } catch (...) {
+    return 0;
+  }
+
+  SetSaveTime(exam.m_header, written);
+  auto fixed = std::make_unique<WFExamRecordFixed>();
+  std::memset(static_cast<void*>(fixed.get()), 0, sizeof *fixed);
+  WFExamRecordFixed& r = *fixed;
+  FillExamHeaderRecord(exam.m_header, r.header);
+  r.fixedLength = WF_EXAM_FIXED_LENGTH;
+  r.scanDiameter = exam.m_scanDiameter;
+  r.optometerPosition = exam.m_targetPosition;
+  r.prescanSphere = exam.m_prescanSphere;
+  r.prescanCylinder = exam.m_prescanCylinder;
+  r.prescanAxis = exam.m_prescanAxis;
+  r.trialLensPower = exam.m_trialLensPower;
+  r.trialLensBaseCurve = exam.m_baseCurve;
+  r.pointForm = exam.m_signalStorage;
+  r.pointCount = pointCount;
+  r.pointSize = pointSize;
+  r.imageCount = imageCount;
+  const CEyeImage& eye = exam.m_eyeImage;
+  if (eye.m_lensDotsFound) {
+    r.lensDots.present = 1;
+    CopyArrayIn(r.lensDots, offsetof(LensDotsGroup, x), eye.m_lensDotX, sizeof eye.m_lensDotX);
+    CopyArrayIn(r.lensDots, offsetof(LensDotsGroup, y), eye.m_lensDotY, sizeof eye.m_lensDotY);
+  }
+  PutVertex(eye, r.vertex);
+  PutPupil(eye, r.pupil);
+  PutLimbus(eye, r.limbus);
+  PutTime(written, r.written);
+  CopyToField(r.trialLensBaseCurveText, sizeof r.trialLensBaseCurveText, exam.m_otherBaseCurve);
+  CopyToField(r.lensOrderNote, sizeof r.lensOrderNote, exam.m_lensNotes);
+  r.lensOrderReserved = exam.m_optometerSetting;
+  r.lensManifestSphere = exam.m_manifestSphere;
+  r.lensManifestCylinder = exam.m_manifestCylinder;
+  r.lensManifestAxis = exam.m_manifestAxis;
+  r.alignedOnIrDots = exam.m_alignedOnIrDots ? 1 : 0;
+  r.linkedExamId = exam.m_header.linkedExamId;
+  r.scanCenterX = exam.m_scanCentreX;
+  r.scanCenterY = exam.m_scanCentreY;
+  PutRadialRuler(eye, r.radialRuler);
+  PutDisk(eye, r.disk);
+  PutLinearRuler(eye, r.linearRuler);
+  std::memcpy(record.data(), fixed.get(), sizeof *fixed);
+
+  BYTE* at = record.data() + sizeof(WFExamRecordFixed);
+  for (int i = 0; i < pointCount; ++i) {
+    const CScanPoint* p = exam.m_points.GetAt(i);
+    if (!p) break;
+    if (pointSize == WF_POINT_SIZE_DISPLACEMENTS) {
+      ScanPointRecord0 q{p->m_shot, p->m_rejected, p->m_r, p->m_angle, p->m_dx, p->m_dy};
+      std::memcpy(at, &q, sizeof q);
+    } else if (pointSize == WF_POINT_SIZE_SIGNALS) {
+      ScanPointRecord1 q{};
+      q.shot = p->m_shot;
+      q.rejected = p->m_rejected;
+      q.radius = p->m_r;
+      q.angle = p->m_angle;
+      CopyArrayIn(q, offsetof(ScanPointRecord1, xSamples), p->m_xSignal.m_samples, sizeof p->m_xSignal.m_samples);
+      CopyArrayIn(q, offsetof(ScanPointRecord1, ySamples), p->m_ySignal.m_samples, sizeof p->m_ySignal.m_samples);
+      std::memcpy(at, &q, sizeof q);
+    }
+    at += pointSize;
+  }
+  for (int i = 0; i < imageCount; ++i) PutImage(images[i], at);
+  return 1;
+}
+
+int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE>& record)
+{
+  const CEyeImage& eye = exam.m_eyeImage;
+  const CEyeImage& color = exam.m_colorImage;
+  if (!eye.HasPixels()) return EXAM_RECORD_NO_IMAGE;
+  EncodedImage images[2];
+  uint64_t length = sizeof(CTExamRecordFixed);
+  if (!eye.SaveToMemory(&images[0].size, &images[0].data, 1) || images[0].size < 0) images[0].size = 0;
+  length += (uint64_t)images[0].size + 4;
+  int imageCount = 1;
+  if (color.HasPixels()) {
+    if (!color.SaveToMemory(&images[1].size, &images[1].data, 1) || images[1].size < 0) images[1].size = 0;
+    length += (uint64_t)images[1].size + 4;
+    imageCount = 2;
+  }
+  if (length > 0x7FFFFFFF) return 0;
+  try {
+    record.assign((size_t)length, 0);
+  } catch (...) {
+    return 0;
+  }
+
+  SetSaveTime(exam.m_header, written);
+  auto fixed = std::make_unique<CTExamRecordFixed>();
+  std::memset(static_cast<void*>(fixed.get()), 0, sizeof *fixed);
+  CTExamRecordFixed& r = *fixed;
+  FillExamHeaderRecord(exam.m_header, r.header);
+  r.fixedLength = CT_EXAM_FIXED_LENGTH;
+  r.imageCount = imageCount;
+  PutLimbus(eye, r.limbus);
+  PutPupil(eye, r.pupil);
+  PutVertex(eye, r.vertex);
+  if (eye.m_ringsFound) {
+    r.rings.present = 1;
+    CopyArrayIn(r.rings, offsetof(RingsGroup, radius), eye.m_rings, sizeof eye.m_rings);
+  } else {
+    double unset[EYE_MAX_RINGS][EYE_MERIDIANS];
+    for (auto& ring : unset)
+      for (double& v : ring) v = EYE_UNSET;
+    CopyArrayIn(r.rings, offsetof(RingsGroup, radius), unset, sizeof unset);
+  }
+  PutTime(written, r.written);
+  r.linkedExamId = exam.m_header.linkedExamId;
+  PutRadialRuler(eye, r.radialRuler);
+  PutDisk(eye, r.disk);
+  PutLinearRuler(eye, r.linearRuler);
+  if (imageCount == 2) {
+    PutLimbus(color, r.colorLimbus);
+    PutPupil(color, r.colorPupil);
+    PutVertex(color, r.colorVertex);
+    PutRadialRuler(color, r.colorRadialRuler);
+    PutDisk(color, r.colorDisk);
+    PutLinearRuler(color, r.colorLinearRuler);
+  }
+  std::memcpy(record.data(), fixed.get(), sizeof *fixed);
+  BYTE* at = record.data() + sizeof(CTExamRecordFixed);
+  for (int i = 0; i < imageCount; ++i) PutImage(images[i], at);
+  return 1;
+}
+
+int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType)
+{
+  exam.m_points.RemoveAll();
+  exam.m_eyeImage.Clear();
+  exam.m_eyeImage2.Clear();
+  auto fixed = std::make_unique<WFExamRecordFixed>();
+  int32_t fixedLength = 0;
+  if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
+  const WFExamRecordFixed& r = *fixed;
+  // The scalar fields up to the image count are in every layout.
+  if (!INSIDE(WFExamRecordFixed, imageCount, fixedLength)) return 0;
+  const int form = r.pointForm;
+  const int formSize = form == 1 ? WF_POINT_SIZE_SIGNALS : form == 0 ? WF_POINT_SIZE_DISPLACEMENTS : 0;
+  if (r.pointCount < 0 || r.pointSize < 0 || r.imageCount > 3) return 0;
+  // A point slot smaller than its form would make each point read into the next one.
+  if (r.pointCount > 0 && r.pointSize < formSize) return 0;
+  RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
+  if (!reader.Has((uint64_t)r.pointCount * (uint64_t)r.pointSize)) return 0;
+
+  CExamHeader& h = exam.m_header;
+  RecordToExamHeader(r.header, h, databaseType);
+  exam.m_scanDiameter = r.scanDiameter;
+  exam.m_targetPosition = r.optometerPosition;
+  exam.m_prescanSphere = r.prescanSphere;
+  exam.m_prescanCylinder = r.prescanCylinder;
+  exam.m_prescanAxis = r.prescanAxis;
+  exam.m_trialLensPower = r.trialLensPower;
+  exam.m_baseCurve = r.trialLensBaseCurve;
+  exam.m_signalStorage = form;
+
+  CEyeImage& eye = exam.m_eyeImage;
+  const bool dots = INSIDE(WFExamRecordFixed, lensDots, fixedLength) && r.lensDots.present == 1;
+  eye.m_lensDotsFound = dots ? 1 : 0;
+  if (dots) {
+    CopyArrayOut(r.lensDots, offsetof(LensDotsGroup, x), eye.m_lensDotX, sizeof eye.m_lensDotX);
+    CopyArrayOut(r.lensDots, offsetof(LensDotsGroup, y), eye.m_lensDotY, sizeof eye.m_lensDotY);
+  } else {
+    std::memset(eye.m_lensDotX, 0, sizeof eye.m_lensDotX);
+    std::memset(eye.m_lensDotY, 0, sizeof eye.m_lensDotY);
+  }
+  GetVertex(r.vertex, INSIDE(WFExamRecordFixed, vertex, fixedLength), eye);
+  GetPupil(r.pupil, INSIDE(WFExamRecordFixed, pupil, fixedLength), eye);
+  GetLimbus(r.limbus, INSIDE(WFExamRecordFixed, limbus, fixedLength), eye);
+  GetSaveTime(r.written, INSIDE(WFExamRecordFixed, written, fixedLength), h);
+  if (INSIDE(WFExamRecordFixed, lensManifestAxis, fixedLength)) {
+    exam.m_otherBaseCurve = FieldToString(r.trialLensBaseCurveText, sizeof r.trialLensBaseCurveText);
+    exam.m_lensNotes = FieldToString(r.lensOrderNote, sizeof r.lensOrderNote);
+    exam.m_optometerSetting = r.lensOrderReserved;
+    exam.m_manifestSphere = r.lensManifestSphere;
+    exam.m_manifestCylinder = r.lensManifestCylinder;
+    exam.m_manifestAxis = r.lensManifestAxis;
+  } else {
+    exam.m_otherBaseCurve = CString();
+    exam.m_lensNotes = CString();
+    exam.m_optometerSetting = 0.0;
+    exam.m_manifestSphere = 1e9;
+    exam.m_manifestCylinder = 1e9;
+    exam.m_manifestAxis = 1000000000;
+  }
+  exam.m_alignedOnIrDots = INSIDE(WFExamRecordFixed, alignedOnIrDots, fixedLength) ? r.alignedOnIrDots : 0;
+  h.linkedExamId = INSIDE(WFExamRecordFixed, linkedExamId, fixedLength) ? r.linkedExamId : GUID_NULL;
+  const bool centre = INSIDE(WFExamRecordFixed, scanCenterY, fixedLength);
+  exam.m_scanCentreX = centre ? r.scanCenterX : 0.0;
+  exam.m_scanCentreY = centre ? r.scanCenterY : 0.0;
+  GetRadialRuler(r.radialRuler, INSIDE(WFExamRecordFixed, radialRuler, fixedLength) && r.radialRuler.radius > 0, eye);
+  GetDisk(r.disk, INSIDE(WFExamRecordFixed, disk, fixedLength) && r.disk.outerRadius > 0, eye);
+  const bool lineHasLength = r.linearRuler.x1 != r.linearRuler.x2 || r.linearRuler.y1 != r.linearRuler.y2;
+  GetLinearRuler(r.linearRuler, INSIDE(WFExamRecordFixed, linearRuler, fixedLength) && lineHasLength, eye);
+
+  for (int i = 0; i < r.pointCount; ++i) {
+    const BYTE* at = reader.Take((uint64_t)r.pointSize);
+    if (!at) return 0;
+    CScanPoint p;
+    if (form == 1) {
+      ScanPointRecord1 q;
+      std::memcpy(&q, at, sizeof q);
+      p.m_shot = q.shot;
+      p.m_rejected = q.rejected;
+      p.m_r = q.radius;
+      p.m_angle = q.angle;
+      CopyArrayOut(q, offsetof(ScanPointRecord1, xSamples), p.m_xSignal.m_samples, sizeof p.m_xSignal.m_samples);
+      CopyArrayOut(q, offsetof(ScanPointRecord1, ySamples), p.m_ySignal.m_samples, sizeof p.m_ySignal.m_samples);
+    } else if (form == 0) {
+      ScanPointRecord0 q;
+      std::memcpy(&q, at, sizeof q);
+      p.m_shot = q.shot;
+      p.m_rejected = q.rejected;
+      p.m_r = q.radius;
+      p.m_angle = q.angle;
+      p.m_dx = q.displacementX;
+      p.m_dy = q.displacementY;
+    } else {
+      continue;
+    }
+    if (!exam.m_points.AddTail(&p)) return 0;
+  }
+  if (r.imageCount > 0 && !GetImage(reader, exam.m_eyeImage)) return 0;
+  if (r.imageCount > 1 && !GetImage(reader, exam.m_eyeImage2)) return 0;
+  return 1;
+}
+
+int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType)
+{
+  exam.m_eyeImage.Clear();
+  // A colour picture left from an earlier exam in the same object would show with this one.
+  exam.m_colorImage.Clear();
+  auto fixed = std::make_unique<CTExamRecordFixed>();
+  int32_t fixedLength = 0;
+  if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
+  const CTExamRecordFixed& r = *fixed;
+  const int imageCount = INSIDE(CTExamRecordFixed, imageCount, fixedLength) ? r.imageCount : 1;
+  if (imageCount > 3) return 0;
+
+  CExamHeader& h = exam.m_header;
+  RecordToExamHeader(r.header, h, databaseType);
+  CEyeImage& eye = exam.m_eyeImage;
+  GetLimbus(r.limbus, INSIDE(CTExamRecordFixed, limbus, fixedLength), eye);
+  GetPupil(r.pupil, INSIDE(CTExamRecordFixed, pupil, fixedLength), eye);
+  // The vertex belongs to the ring table: without the rings it is not taken.
+  const bool rings = INSIDE(CTExamRecordFixed, rings, fixedLength);
+  GetVertex(r.vertex, rings, eye);
+  if (rings && r.rings.present == 1) {
+    eye.m_ringsFound = 1;
+    CopyArrayOut(r.rings, offsetof(RingsGroup, radius), eye.m_rings, sizeof eye.m_rings);
+  } else {
+    eye.m_ringsFound = 0;
+    for (auto& ring : eye.m_rings)
+      for (double& v : ring) v = EYE_UNSET;
+  }
+  GetSaveTime(r.written, INSIDE(CTExamRecordFixed, written, fixedLength), h);
+  h.linkedExamId = INSIDE(CTExamRecordFixed, linkedExamId, fixedLength) ? r.linkedExamId : GUID_NULL;
+  GetRadialRuler(r.radialRuler, INSIDE(CTExamRecordFixed, radialRuler, fixedLength), eye);
+  GetDisk(r.disk, INSIDE(CTExamRecordFixed, disk, fixedLength), eye);
+  GetLinearRuler(r.linearRuler, INSIDE(CTExamRecordFixed, linearRuler, fixedLength), eye);
+  CEyeImage& color = exam.m_colorImage;
+  GetLimbus(r.colorLimbus, INSIDE(CTExamRecordFixed, colorLimbus, fixedLength), color);
+  GetPupil(r.colorPupil, INSIDE(CTExamRecordFixed, colorPupil, fixedLength), color);
+  GetVertex(r.colorVertex, INSIDE(CTExamRecordFixed, colorVertex, fixedLength), color);
+  GetRadialRuler(r.colorRadialRuler, INSIDE(CTExamRecordFixed, colorRadialRuler, fixedLength), color);
+  // Older writers stopped this group before its inner radius, which then reads as 0.
+  GetDisk(r.colorDisk, Inside(offsetof(CTExamRecordFixed, colorDisk) + sizeof(DiskGroup) - 8, fixedLength), color);
+  GetLinearRuler(r.colorLinearRuler, INSIDE(CTExamRecordFixed, colorLinearRuler, fixedLength), color);
+
+  RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
+  if (!GetImage(reader, eye)) return 0;
+  if (imageCount == 2) {
+    int32_t n = 0;
+    RecordReader peek = reader;
+    if (peek.TakeInt(n) && n > 0 && !GetImage(reader, color)) return 0;
+  }
+  return 1;
+}
+
+GUID PeekExamRecord(const BYTE* record, size_t size, int examType, double& scanDiameter, int& imageCount)
+{
+  scanDiameter = 0.0;
+  int32_t fixedLength = 0;
+  if (!record || size < (size_t)EXAM_RECORD_FIXED_START) return GUID_NULL;
+  std::memcpy(&fixedLength, record + EXAM_RECORD_HEADER_SIZE, 4);
+  if (fixedLength < 0 || (uint64_t)EXAM_RECORD_HEADER_SIZE + (uint64_t)fixedLength > size) return GUID_NULL;
+  GUID linked = GUID_NULL;
+  auto readAt = [&](size_t offset, void* to, size_t bytes) {
+    if (Inside(offset + bytes, fixedLength)) std::memcpy(to, record + offset, bytes);
+  };
+  if (examType == 1) {
+    readAt(offsetof(WFExamRecordFixed, linkedExamId), &linked, sizeof linked);
+    readAt(offsetof(WFExamRecordFixed, scanDiameter), &scanDiameter, sizeof scanDiameter);
+    readAt(offsetof(WFExamRecordFixed, imageCount), &imageCount, sizeof imageCount);
+  } else {
+    readAt(offsetof(CTExamRecordFixed, linkedExamId), &linked, sizeof linked);
+    readAt(offsetof(CTExamRecordFixed, imageCount), &imageCount, sizeof imageCount);
+  }
+  return linked;
+}

@@ -1,0 +1,329 @@
+// Patient archives: one ZIP file a patient whose members are the module's own records and
+// stored data, named by GUID text and kind, so an import hands each back to a save function.
+#include "database/Database.h"
+#include "database/DatabaseConfig.h"
+#include "database/ExamRecord.h"
+#include "device/Calibration.h"
+#include "database/PatientArchive.h"
+#include "exam/RecordFiles.h"
+#include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
+#include "foundation/PackedRecord.h"
+#include "platform/base/File.h"
+#include "platform/base/MessageBox.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Larger members are not stored data of any kind here; refusing them keeps a hostile archive
+// from claiming all memory.
+constexpr uint64_t kMaxMemberSize = 64u << 20;
+
+template <class Record, class Count, class Load>
+std::vector<Record> LoadAll(Count count, Load load)
+{
+  std::vector<Record> records;
+  if (!count || !load) return records;
+  const int n = count();
+  if (n <= 0) return records;
+  records.assign((size_t)n, Record{});
+  if (!load(records.data())) records.clear();
+  return records;
+}
+
+template <class Record, class Count, class Load>
+std::vector<Record> LoadAllOf(const GUID& patientId, Count count, Load load)
+{
+  std::vector<Record> records;
+  if (!count || !load) return records;
+  const int n = count(&patientId);
+  if (n <= 0) return records;
+  records.assign((size_t)n, Record{});
+  if (!load(&patientId, records.data())) records.clear();
+  return records;
+}
+
+std::string GuidName(const GUID& id, const char* kind)
+{
+  CString text;
+  GuidToString(id, text);
+  return text.ToAnsi().str() + "." + kind;
+}
+
+// Writes members into a ZIP file and remembers whether every step of the writer succeeded.
+class ArchiveWriter {
+public:
+  explicit ArchiveWriter(const std::string& localPath) : m_zip(zipOpen64(localPath.c_str(), APPEND_STATUS_CREATE))
+  {
+    m_ok = m_zip != nullptr;
+  }
+  ~ArchiveWriter()
+  {
+    if (m_zip) zipClose(m_zip, nullptr);
+  }
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  void Add(const std::string& name, const void* data, size_t size)
+  {
+    if (!m_ok) return;
+    zip_fileinfo info{};
+    if (zipOpenNewFileInZip64(m_zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, size >= 0xFFFFFFFFu) != ZIP_OK) {
+      m_ok = false;
+      return;
+    }
+    if (size > 0 && zipWriteInFileInZip(m_zip, data, (unsigned)size) != ZIP_OK) m_ok = false;
+    if (zipCloseFileInZip(m_zip) != ZIP_OK) m_ok = false;
+  }
+
+  // TRUE when every member and the central directory were written.
+  bool Close()
+  {
+    if (!m_zip) return false;
+    if (zipClose(m_zip, nullptr) != ZIP_OK) m_ok = false;
+    m_zip = nullptr;
+    return m_ok;
+  }
+
+private:
+  zipFile m_zip = nullptr;
+  bool m_ok = false;
+};
+
+bool IsHex(char c) { return std::isxdigit((unsigned char)c) != 0; }
+
+// The size a member of the kind must have; 0 for kinds of any size.
+size_t RecordSizeOf(const std::string& kind)
+{
+  if (kind == "group") return sizeof(GroupRecord);
+  if (kind == "patient") return sizeof(PatientRecord);
+  if (kind == "eye") return sizeof(EyeRecord);
+  if (kind == "clinic") return sizeof(ClinicRecord);
+  if (kind == "physician" || kind == "operator") return sizeof(PhysicianRecord);
+  if (kind == "ave") return sizeof(CExamSideRecord);
+  return 0;
+}
+
+template <class Record>
+bool HasId(const std::vector<BYTE>& bytes, const GUID& id)
+{
+  Record record;
+  std::memcpy(&record, bytes.data(), sizeof record);
+  return record.id == id;
+}
+
+}  // namespace
+
+bool IsGuidText(const std::string& text)
+{
+  if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    const bool hyphen = i == 9 || i == 14 || i == 19 || i == 24;
+    if (hyphen ? text[i] != '-' : !IsHex(text[i])) return false;
+  }
+  return true;
+}
+
+CString GetPatientArchiveName(const PatientRecord& record)
+{
+  CString text;
+  GuidToString(record.id, text);
+  CString name = DecodeNonLatinName(FieldToString(record.firstName, sizeof record.firstName)) + L" " +
+                 DecodeNonLatinName(FieldToString(record.lastName, sizeof record.lastName)) + L" " + text + L".zip";
+  std::wstring s = name.GetString();
+  for (wchar_t& c : s)
+    if (std::wcschr(L"\\/:*?\"<>|,", c) && c != 0) c = L'_';
+  return CString(s.c_str());
+}
+
+int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder)
+{
+  int type = 0;
+  GetDatabaseType(type);
+  if (type == 2) {
+    ErrorBox(L"Can't export old style database data.");
+    return 0;
+  }
+  if (!m_module) return 0;
+
+  const auto patients = LoadAll<PatientRecord>(m_GetPatientsCount, m_LoadPatients);
+  auto patient = std::find_if(patients.begin(), patients.end(), [&](const PatientRecord& p) { return p.id == patientId; });
+  if (patient == patients.end()) return 0;
+  const auto groups = LoadAll<GroupRecord>(m_GetGroupsCount, m_LoadGroups);
+  const auto clinics = LoadAll<ClinicRecord>(m_GetClinicsCount, m_LoadClinics);
+  const auto physicians = LoadAll<PhysicianRecord>(m_GetPhysiciansCount, m_LoadPhysicians);
+  const auto operators = LoadAll<OperatorRecord>(m_GetOperatorsCount, m_LoadOperators);
+  const auto eyes = LoadAllOf<EyeRecord>(patientId, m_GetEyesCount, m_LoadEyes);
+  const auto headers = LoadAllOf<ExamHeaderRecord>(patientId, m_GetExamsCount, m_LoadExamHeaders);
+
+  CreateDirectory(folder);
+  CString path = folder;
+  if (!path.IsEmpty() && path.Right(1) != L"\\") path += L"\\";
+  path += GetPatientArchiveName(*patient);
+  const std::string localPath = MapPath(path);
+  ArchiveWriter zip(localPath);
+
+  zip.Add(GuidName(patient->id, "patient"), &*patient, sizeof *patient);
+  for (const GroupRecord& g : groups)
+    if (g.id == patient->groupId) {
+      zip.Add(GuidName(g.id, "group"), &g, sizeof g);
+      break;
+    }
+  for (const EyeRecord& e : eyes) zip.Add(GuidName(e.id, "eye"), &e, sizeof e);
+
+  std::vector<GUID> written;
+  auto isWritten = [&](const GUID& id) { return std::find(written.begin(), written.end(), id) != written.end(); };
+  auto addOnce = [&](const auto& table, const GUID& id, const char* kind) {
+    if (isWritten(id)) return;
+    for (const auto& record : table)
+      if (record.id == id) {
+        zip.Add(GuidName(id, kind), &record, sizeof record);
+        written.push_back(id);
+        return;
+      }
+  };
+  for (const ExamHeaderRecord& h : headers) {
+    addOnce(clinics, h.clinicId, "clinic");
+    addOnce(physicians, h.physicianId, "physician");
+    addOnce(operators, h.operatorId, "operator");
+    if (!isWritten(h.calibrationId) && m_GetCalibrationSize && m_LoadCalibration) {
+      const int size = m_GetCalibrationSize(&h.calibrationId);
+      if (size > 0) {
+        std::vector<BYTE> bytes((size_t)size);
+        if (m_LoadCalibration(&h.calibrationId, bytes.data(), size)) {
+          zip.Add(GuidName(h.calibrationId, "cal"), bytes.data(), bytes.size());
+          written.push_back(h.calibrationId);
+        }
+      }
+    }
+    if (m_GetExamSize && m_LoadExam) {
+      const int size = m_GetExamSize(&h.examId);
+      if (size > 0) {
+        std::vector<BYTE> bytes((size_t)size);
+        if (m_LoadExam(&h.examId, bytes.data(), size)) zip.Add(GuidName(h.examId, "exam"), bytes.data(), bytes.size());
+      }
+    }
+    if (h.type == 1) {
+      const CString sidePath = GetExamSideFilePath(h.examId);
+      CExamSideRecord side;
+      if (FileExists(sidePath) && LoadExamSideFile(side, sidePath)) zip.Add(GuidName(h.examId, "ave"), &side, sizeof side);
+    }
+  }
+  if (!zip.Close()) {
+    // A half-written archive would later import as a damaged one.
+    DeleteFile(path);
+    return 0;
+  }
+  return 1;
+}
+
+int CDatabase::ImportPatientArchive(const CString& archivePath)
+{
+  if (!m_module) return 0;
+  unzFile zip = unzOpen64(MapPath(archivePath).c_str());
+  if (!zip) return 0;
+
+  bool damaged = false;
+  static const char* const kKinds[] = {"group", "patient", "eye", "cal", "clinic", "physician", "operator", "exam", "ave"};
+  for (const char* kindWord : kKinds) {
+    const std::string kind = kindWord;
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+      char name[512];
+      unz_file_info64 info{};
+      if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        damaged = true;
+        continue;
+      }
+      const std::string member(name, strnlen(name, sizeof name));
+      if (member.size() <= kind.size() || member.compare(member.size() - kind.size(), kind.size(), kind) != 0)
+        continue;
+      // Only a well-formed GUID names anything: the member name itself never reaches a path.
+      const std::string guidText = member.substr(0, member.size() - kind.size() - 1);
+      if (member[member.size() - kind.size() - 1] != '.' || !IsGuidText(guidText)) {
+        damaged = true;
+        continue;
+      }
+      GUID id{};
+      StringToGuid(guidText.c_str(), id);
+      const size_t expected = RecordSizeOf(kind);
+      if ((expected && info.uncompressed_size != expected) || info.uncompressed_size == 0 ||
+          info.uncompressed_size > kMaxMemberSize) {
+        damaged = true;
+        continue;
+      }
+      std::vector<BYTE> bytes((size_t)info.uncompressed_size);
+      bool read = unzOpenCurrentFile(zip) == UNZ_OK;
+      if (read) {
+        read = unzReadCurrentFile(zip, bytes.data(), (unsigned)bytes.size()) == (int)bytes.size();
+        // Closing checks the member's CRC.
+        if (unzCloseCurrentFile(zip) != UNZ_OK) read = false;
+      }
+      if (!read) {
+        damaged = true;
+        continue;
+      }
+
+      // The record's own identity must be the one its name gives.
+      if (kind == "group") {
+        if (!HasId<GroupRecord>(bytes, id)) { damaged = true; continue; }
+        m_SaveGroup(reinterpret_cast<const GroupRecord*>(bytes.data()));
+      } else if (kind == "patient") {
+        if (!HasId<PatientRecord>(bytes, id)) { damaged = true; continue; }
+        m_SavePatient(reinterpret_cast<const PatientRecord*>(bytes.data()));
+      } else if (kind == "eye") {
+        if (!HasId<EyeRecord>(bytes, id)) { damaged = true; continue; }
+        m_SaveEye(reinterpret_cast<const EyeRecord*>(bytes.data()));
+      } else if (kind == "clinic") {
+        if (!HasId<ClinicRecord>(bytes, id)) { damaged = true; continue; }
+        m_SaveClinic(reinterpret_cast<const ClinicRecord*>(bytes.data()));
+      } else if (kind == "physician") {
+        if (!HasId<PhysicianRecord>(bytes, id)) { damaged = true; continue; }
+        m_SavePhysician(reinterpret_cast<const PhysicianRecord*>(bytes.data()));
+      } else if (kind == "operator") {
+        if (!HasId<OperatorRecord>(bytes, id)) { damaged = true; continue; }
+        m_SaveOperator(reinterpret_cast<const OperatorRecord*>(bytes.data()));
+      } else if (kind == "cal") {
+        const int size = (int)bytes.size();
+        std::vector<BYTE> unpacked(sizeof(CCalibration));
+        if (GetUnpackedSize(bytes.data(), size) != (int)sizeof(CCalibration) ||
+            !UnpackData(bytes.data(), size, unpacked.data(), (int)unpacked.size())) {
+          damaged = true;
+          continue;
+        }
+        m_SaveCalibration(&id, bytes.data(), size);
+      } else if (kind == "exam") {
+        const int size = (int)bytes.size();
+        const int unpackedSize = GetUnpackedSize(bytes.data(), size);
+        std::vector<BYTE> unpacked;
+        if (unpackedSize >= EXAM_RECORD_FIXED_START) unpacked.resize((size_t)unpackedSize);
+        ExamHeaderRecord header{};
+        if (unpacked.empty() || !UnpackData(bytes.data(), size, unpacked.data(), unpackedSize)) {
+          damaged = true;
+          continue;
+        }
+        std::memcpy(&header, unpacked.data(), sizeof header);
+        if (header.examId != id) {
+          damaged = true;
+          continue;
+        }
+        m_SaveExamHeader(&header);
+        m_SaveExam(&id, bytes.data(), size);
+      } else if (kind == "ave") {
+        CExamSideRecord side;
+        std::memcpy(&side, bytes.data(), sizeof side);
+        SaveExamSideFile(side, GetExamSideFilePath(id));
+      }
+    }
+  }
+  unzClose(zip);
+  return damaged ? 0 : 1;
+}

@@ -1,0 +1,123 @@
+// Damaged and hostile exam records. Also built into an AddressSanitizer target with the record
+// reader compiled in, so a read past a record's end fails the run.
+#include "database/ExamRecord.h"
+#include "tests/database/DatabaseTestSupport.h"
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+using namespace tables_test;
+
+const SYSTEMTIME kWritten = {2025, 1, 0, 2, 3, 4, 5, 0};
+
+void PutInt(std::vector<BYTE>& r, size_t offset, int32_t v) { std::memcpy(r.data() + offset, &v, 4); }
+
+// Copies into a buffer of exactly its size, so the sanitizer sees its end.
+int ReadBoth(const std::vector<BYTE>& bytes)
+{
+  std::unique_ptr<BYTE[]> exact(new BYTE[bytes.size() ? bytes.size() : 1]);
+  if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
+  CWFExam wf;
+  CCTExam ct;
+  const int a = ReadWFExamRecord(exact.get(), bytes.size(), wf, 0);
+  const int b = ReadCTExamRecord(exact.get(), bytes.size(), ct, 0);
+  double diameter = 0;
+  int images = 0;
+  PeekExamRecord(exact.get(), bytes.size(), 1, diameter, images);
+  PeekExamRecord(exact.get(), bytes.size(), 2, diameter, images);
+  return a + b;
+}
+
+std::vector<BYTE> GoodWavefront(int form)
+{
+  CWFExam exam;
+  MakeWFExam(exam, 8, form);
+  std::vector<BYTE> r;
+  WriteWFExamRecord(exam, kWritten, r);
+  return r;
+}
+
+TEST(ExamRecordHostileTest, RecordsThatClaimMoreThanTheyHoldAreRefused)
+{
+  const std::vector<BYTE> good = GoodWavefront(1);
+  ASSERT_GT(good.size(), 6528u + 8 * 2072);
+  CWFExam exam;
+  ASSERT_EQ(ReadWFExamRecord(good.data(), good.size(), exam, 0), 1);
+
+  struct Case {
+    const char* what;
+    size_t offset;  // of the int to change; 0: cut the record instead
+    int32_t value;
+    size_t keep;
+  } cases[] = {
+    {"cut inside the header", 0, 0, 200},
+    {"cut inside the fixed part", 0, 0, 3000},
+    {"cut inside the points", 0, 0, 6528 + 3 * 2072 + 10},
+    {"cut inside the image", 0, 0, good.size() - 1},
+    {"fixed length past the end", 253, 0x7FFFFFF0, 0},
+    {"negative fixed length", 253, -300, 0},
+    {"fixed length without the point fields", 253, 40, 0},
+    {"point count beyond the record", 309, 9, 0},
+    {"huge point count", 309, 0x7FFFFFFF, 0},
+    {"negative point count", 309, -1, 0},
+    {"point slot smaller than its form", 313, 16, 0},
+    {"huge point size", 313, 0x40000000, 0},
+    {"image count 4", 317, 4, 0},
+    {"second image that is not there", 317, 2, 0},
+    {"image size past the end", 6528 + 8 * 2072, 0x7FFFFFFF, 0},
+    {"negative image size", 6528 + 8 * 2072, -5, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> r = good;
+    if (c.offset)
+      PutInt(r, c.offset, c.value);
+    else
+      r.resize(c.keep);
+    CWFExam back;
+    EXPECT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0), 0) << c.what;
+    ReadBoth(r);  // the other readers on the same bytes, for the sanitizer
+  }
+}
+
+TEST(ExamRecordHostileTest, TopographyRecordsCutOrOverstatedAreRefused)
+{
+  CCTExam exam;
+  MakeCTExam(exam, true);
+  std::vector<BYTE> good;
+  ASSERT_EQ(WriteCTExamRecord(exam, kWritten, good), 1);
+  for (size_t keep : {size_t(256), size_t(50000), size_t(87082 + 2), good.size() - 1}) {
+    std::vector<BYTE> r(good.begin(), good.begin() + (long)keep);
+    CCTExam back;
+    EXPECT_EQ(ReadCTExamRecord(r.data(), r.size(), back, 0), 0) << keep;
+  }
+  std::vector<BYTE> r = good;
+  PutInt(r, 87082, 0x7FFFFFFF);
+  CCTExam back;
+  EXPECT_EQ(ReadCTExamRecord(r.data(), r.size(), back, 0), 0);
+}
+
+TEST(ExamRecordHostileTest, RandomBytesNeverCrashTheReader)
+{
+  std::mt19937 random(620);
+  const std::vector<BYTE> good = GoodWavefront(0);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<BYTE> r;
+    if (round % 2 == 0) {
+      r.resize(random() % 9000);
+      for (BYTE& b : r) b = (BYTE)random();
+      EXPECT_EQ(ReadBoth(r), 0) << round;
+      continue;
+    } else {
+      // A valid record with a few bytes of its lengths and counts scrambled.
+      r = good;
+      for (int k = 0; k < 4; ++k) r[253 + random() % 68] = (BYTE)random();
+      r.resize(random() % (r.size() + 1));
+    }
+    ReadBoth(r);
+  }
+  EXPECT_EQ(ReadBoth({}), 0);
+}
+
+}  // namespace

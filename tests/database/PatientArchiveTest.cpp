@@ -1,0 +1,313 @@
+#include "database/ExamRecord.h"
+#include "database/PatientArchive.h"
+#include "database/RecordConversion.h"
+#include "exam/RecordFiles.h"
+#include "foundation/GuidText.h"
+#include "tests/database/DatabaseTestSupport.h"
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace {
+
+using namespace tables_test;
+
+const char kPatientGuid[] = "{01234567-89ab-cdef-0123-456789abcdef}";
+
+GUID Guid(const char* text)
+{
+  GUID g{};
+  StringToGuid(text, g);
+  return g;
+}
+
+std::string Text(const GUID& id)
+{
+  CString s;
+  GuidToString(id, s);
+  return s.ToAnsi().str();
+}
+
+// The member names `unzip -l` lists, in archive order.
+std::vector<std::string> ListMembers(const std::string& localPath)
+{
+  std::vector<std::string> names;
+  FILE* pipe = popen(("unzip -Z1 '" + localPath + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return names;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    line[std::strcspn(line, "\r\n")] = 0;
+    names.push_back(line);
+  }
+  pclose(pipe);
+  return names;
+}
+
+std::string Kind(const std::string& name) { return name.substr(name.rfind('.') + 1); }
+
+class PatientArchiveTest : public DatabaseModuleTest {
+protected:
+  // A patient with a group, two eyes and two exams in one clinic with one calibration; the
+  // wavefront exam has a side record.
+  void FillDatabase()
+  {
+    CGroup group;
+    group.name = L"Study";
+    ASSERT_NE(theDatabase.SaveGroup(group), 0);
+    CGroup otherGroup;
+    otherGroup.name = L"Other";
+    ASSERT_NE(theDatabase.SaveGroup(otherGroup), 0);
+    m_patient.id = Guid(kPatientGuid);
+    m_patient.groupId = group.id;
+    m_patient.firstName = L"Ann";
+    m_patient.lastName = L"Lee";
+    m_patient.note = L"exported";
+    ASSERT_NE(theDatabase.SavePatient(m_patient), 0);
+    for (int i = 1; i <= 2; ++i) {
+      CEye eye;
+      eye.patientId = m_patient.id;
+      eye.eye = i;
+      eye.k1 = 42.0 + i;
+      ASSERT_NE(theDatabase.SaveEye(eye), 0);
+    }
+    CClinic clinic;
+    clinic.name = L"North";
+    ASSERT_NE(theDatabase.SaveClinic(clinic), 0);
+    CPhysician physician;
+    physician.lastName = L"Doe";
+    ASSERT_NE(theDatabase.SavePhysician(physician), 0);
+    COperator op;
+    op.lastName = L"Roe";
+    ASSERT_NE(theDatabase.SaveOperator(op), 0);
+
+    MakeWFExam(m_wf, 64, 0);
+    MakeCTExam(m_ct, false);
+    m_ct.m_calibration = m_wf.m_calibration;
+    for (CExam* exam : {static_cast<CExam*>(&m_wf), static_cast<CExam*>(&m_ct)}) {
+      CExamHeader& h = exam->m_header;
+      h.patientId = m_patient.id;
+      h.clinicId = clinic.id;
+      h.physicianId = physician.id;
+      h.operatorId = op.id;
+      h.calibrationId = m_wf.m_calibration.id;
+      ASSERT_EQ(theDatabase.SaveExam(*exam), 1);
+    }
+    m_side = CExamSideRecord{};
+    m_side.zernike[4] = 1.25;
+    SaveExamSideFile(m_side, GetExamSideFilePath(m_wf.m_header.examId));
+    // A topography exam never carries a side record, even with a file of its name.
+    SaveExamSideFile(m_side, GetExamSideFilePath(m_ct.m_header.examId));
+  }
+
+  CPatient m_patient;
+  CWFExam m_wf;
+  CCTExam m_ct;
+  CExamSideRecord m_side{};
+};
+
+TEST_F(PatientArchiveTest, ArchiveNameIsDecodedNamesAndGuidWithUnsafeCharactersReplaced)
+{
+  PatientRecord r{};
+  r.id = Guid(kPatientGuid);
+  std::strcpy(r.firstName, "Ann");
+  std::strcpy(r.lastName, "Lee");
+  EXPECT_EQ(GetPatientArchiveName(r).ToUtf8(), std::string("Ann Lee ") + kPatientGuid + ".zip");
+  std::strcpy(r.firstName, "A/B");
+  std::strcpy(r.lastName, "x,y:z*?\"<>|\\");
+  EXPECT_EQ(GetPatientArchiveName(r).ToUtf8(), std::string("A_B x_y_z_______ ") + kPatientGuid + ".zip");
+}
+
+TEST_F(PatientArchiveTest, GuidTextMustBeWellFormed)
+{
+  EXPECT_TRUE(IsGuidText(kPatientGuid));
+  EXPECT_TRUE(IsGuidText("{01234567-89AB-CDEF-0123-456789ABCDEF}"));
+  for (const char* bad : {"", "..", "../x", "{01234567-89ab-cdef-0123-456789abcdeg}", "01234567-89ab-cdef-0123-456789abcdef",
+                          "{01234567-89ab-cdef-0123-456789abcdef}x", "{01234567+89ab-cdef-0123-456789abcdef}",
+                          "{../../../../x/89ab-cdef-0123-456789ab}"})
+    EXPECT_FALSE(IsGuidText(bad)) << bad;
+}
+
+TEST_F(PatientArchiveTest, ExportWritesEveryMemberOnceAndImportRestoresThePatient)
+{
+  OpenJet(L"C:\\Data\\Source");
+  FillDatabase();
+  ASSERT_EQ(theDatabase.ExportPatientArchive(m_patient.id, L"C:\\Export"), 1);
+  const CString archive = CString(L"C:\\Export\\Ann Lee ") + CString(kPatientGuid) + L".zip";
+  ASSERT_TRUE(FileExists(archive));
+
+  const std::vector<std::string> members = ListMembers(MapPath(archive));
+  std::vector<std::string> kinds;
+  for (const std::string& m : members) {
+    EXPECT_TRUE(IsGuidText(m.substr(0, m.rfind('.')))) << m;
+    kinds.push_back(Kind(m));
+  }
+  // Patient, group and eyes first; then per exam what it names for the first time.
+  ASSERT_EQ(kinds.size(), 11u);
+  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 7),
+            (std::vector<std::string>{"patient", "group", "eye", "eye", "clinic", "physician", "operator"}));
+  EXPECT_EQ(std::multiset<std::string>(kinds.begin() + 7, kinds.end()),
+            (std::multiset<std::string>{"cal", "exam", "exam", "ave"}));
+  EXPECT_EQ(members[0], std::string(kPatientGuid) + ".patient");
+  EXPECT_TRUE(std::count(members.begin(), members.end(), Text(m_wf.m_header.examId) + ".ave") == 1);
+
+  // Into an empty database elsewhere, with the side file gone.
+  theDatabase.Close();
+  DeleteFile(GetExamSideFilePath(m_wf.m_header.examId));
+  OpenJet(L"C:\\Data\\Target");
+  theDatabase.LoadPatients();
+  ASSERT_EQ(theDatabase.m_patients.GetCount(), 0);
+  ASSERT_EQ(theDatabase.ImportPatientArchive(archive), 1);
+
+  theDatabase.LoadPatients();
+  ASSERT_EQ(theDatabase.m_patients.GetCount(), 1);
+  EXPECT_EQ(theDatabase.m_patients[0].id, m_patient.id);
+  EXPECT_EQ(theDatabase.m_patients[0].note, CString(L"exported"));
+  theDatabase.LoadGroups();
+  ASSERT_EQ(theDatabase.m_groups.GetCount(), 1) << "only the patient's group travels";
+  EXPECT_EQ(theDatabase.m_groups[0].id, m_patient.groupId);
+  theDatabase.LoadEyes(m_patient.id);
+  EXPECT_EQ(theDatabase.m_eyes.GetCount(), 2);
+  theDatabase.LoadClinics();
+  theDatabase.LoadPhysicians();
+  theDatabase.LoadOperators();
+  EXPECT_EQ(theDatabase.m_clinics.GetCount(), 1);
+  EXPECT_EQ(theDatabase.m_physicians.GetCount(), 1);
+  EXPECT_EQ(theDatabase.m_operators.GetCount(), 1);
+  theDatabase.LoadExamHeaders(m_patient.id);
+  EXPECT_EQ(theDatabase.m_examCount, 2);
+  CWFExam wf;
+  ASSERT_EQ(theDatabase.LoadWFExam(m_wf.m_header.examId, wf), 1) << "exam and calibration both restored";
+  EXPECT_EQ(wf.m_points.GetCount(), 64);
+  CCTExam ct;
+  EXPECT_EQ(theDatabase.LoadCTExam(m_ct.m_header.examId, ct), 1);
+  CExamSideRecord side{};
+  ASSERT_EQ(LoadExamSideFile(side, GetExamSideFilePath(m_wf.m_header.examId)), 1);
+  EXPECT_EQ(side.zernike[4], 1.25);
+}
+
+TEST_F(PatientArchiveTest, ExportRefusesLegacyDatabasesUnknownPatientsAndUnwritableFolders)
+{
+  OpenJet(L"C:\\Data\\Source");
+  FillDatabase();
+  EXPECT_EQ(theDatabase.ExportPatientArchive(NewGuid(), L"C:\\Export"), 0);
+  // A folder that is a file: the ZIP writer cannot create the archive.
+  ASSERT_TRUE(WriteWholeFile(L"C:\\Blocked", "x", 1));
+  EXPECT_EQ(theDatabase.ExportPatientArchive(m_patient.id, L"C:\\Blocked"), 0);
+  EXPECT_TRUE(Texts().empty());
+  SetDatabaseType(2);
+  EXPECT_EQ(theDatabase.ExportPatientArchive(m_patient.id, L"C:\\Export"), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Can't export old style database data."});
+  EXPECT_FALSE(FolderExists(L"C:\\Export"));
+}
+
+// ---- Hostile archives, against a module that only records what it is given ----
+
+struct ImportLog {
+  std::vector<std::string> saves;
+} g_import;
+
+void WriteArchive(const CString& path, const std::vector<std::pair<std::string, std::vector<BYTE>>>& members)
+{
+  zipFile zip = zipOpen(MapPath(path).c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, bytes] : members) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    if (!bytes.empty()) {
+      ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), (unsigned)bytes.size()), ZIP_OK);
+    }
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+template <class Record>
+std::vector<BYTE> Bytes(const Record& r)
+{
+  const BYTE* p = reinterpret_cast<const BYTE*>(&r);
+  return std::vector<BYTE>(p, p + sizeof r);
+}
+
+class HostileArchiveTest : public DatabaseModuleTest {
+protected:
+  void SetUp() override
+  {
+    DatabaseModuleTest::SetUp();
+    g_import = ImportLog();
+    OpenStub();
+    CDatabase& db = theDatabase;
+    db.m_SaveGroup = [](const GroupRecord* r) { return Log("group " + Text(r->id)); };
+    db.m_SavePatient = [](const PatientRecord* r) { return Log("patient " + Text(r->id)); };
+    db.m_SaveEye = [](const EyeRecord* r) { return Log("eye " + Text(r->id)); };
+    db.m_SaveExamHeader = [](const ExamHeaderRecord* r) { return Log("header " + Text(r->examId)); };
+    db.m_SaveExam = [](const GUID* id, const void*, int) { return Log("exam " + Text(*id)); };
+    db.m_SaveCalibration = [](const GUID* id, const void*, int) { return Log("cal " + Text(*id)); };
+  }
+  static int Log(const std::string& line)
+  {
+    g_import.saves.push_back(line);
+    return 1;
+  }
+};
+
+TEST_F(HostileArchiveTest, MisnamedShortOrDamagedMembersAreRefusedAndTheImportFails)
+{
+  const char* const kGood = "{11111111-2222-3333-4444-555555555555}";
+  GroupRecord group{};
+  group.id = Guid(kGood);
+  PatientRecord patient{};
+  patient.id = Guid(kPatientGuid);
+  CExamSideRecord side{};
+  std::vector<BYTE> sideBytes = Bytes(side);
+  // A packed exam record whose digest no longer matches.
+  CWFExam exam;
+  MakeWFExam(exam, 2, 0, false);
+  std::vector<BYTE> record, packed;
+  SYSTEMTIME now{};
+  ASSERT_EQ(WriteWFExamRecord(exam, now, record), 1);
+  int packedSize = 0;
+  ASSERT_EQ(PackRecord(record.data(), (int)record.size(), packed, packedSize), 1);
+  packed[packed.size() - 3] ^= 0x55;
+
+  const CString archive = L"C:\\Import\\hostile.zip";
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Import"));
+  WriteArchive(archive, {
+                          {"../x", Bytes(group)},
+                          {"../x.ave", sideBytes},
+                          {"../../../../etc/{11111111-2222-3333-4444-555555555555}.ave", sideBytes},
+                          {"{1111111-2222-3333-4444-5555555555555}.group", Bytes(group)},
+                          {std::string(kGood) + ".group", Bytes(group)},
+                          {std::string(kPatientGuid) + ".patient", std::vector<BYTE>(700, 0)},
+                          {std::string(kPatientGuid) + ".eye", Bytes(patient)},
+                          {std::string(kGood) + ".EXAM", record},
+                          {Text(exam.m_header.examId) + ".exam", packed},
+                          {"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}.ave", sideBytes},
+                          {"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEE0}.group", Bytes(group)},
+                        });
+  m_boxes.Clear();
+  EXPECT_EQ(theDatabase.ImportPatientArchive(archive), 0) << "a damaged member fails the patient";
+  EXPECT_EQ(g_import.saves, std::vector<std::string>{std::string("group ") + kGood})
+    << "only the sound, rightly named group is stored";
+  // The one sound side record is written under the re-formatted GUID, nothing else anywhere.
+  EXPECT_TRUE(FileExists(L"C:\\Halden\\Data\\{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"));
+  EXPECT_EQ(ListFolder(L"C:\\Halden\\Data").size(), 1u);
+  EXPECT_FALSE(PathFileExists(L"C:\\Import\\x"));
+  EXPECT_FALSE(PathFileExists(L"C:\\x.ave"));
+}
+
+TEST_F(HostileArchiveTest, NoModuleOrNoArchiveImportsNothing)
+{
+  ASSERT_TRUE(WriteWholeFile(L"C:\\Data\\not.zip", "PK\x03\x04 not really", 17));
+  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip"), 0);
+  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\missing.zip"), 0);
+  theDatabase.Close();
+  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip"), 0);
+  EXPECT_TRUE(g_import.saves.empty());
+}
+
+}  // namespace
