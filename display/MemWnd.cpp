@@ -1,5 +1,7 @@
 #include "display/MemWnd.h"
 
+#include "exam/BasicImage.h"
+
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"
 
@@ -175,6 +177,29 @@ void CMDC::DrawRotatedText(const CString& text, int x, int y, int angle, int hei
   TextOut(x0, y0, text);
   SetTextAlign(oldAlign);
   SelectObject(old);
+}
+
+void CMDC::DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAlign, BOOL enabled)
+{
+  const int w = image.m_width, h = image.m_height;
+  // A picture whose pixels are missing or short (a failed decoding, a lent frame) draws nothing
+  // rather than reading past its matrix.
+  if (h <= 0 || w <= 0 || !image.HasPixels()) return;
+  if (hAlign == 1) x -= w / 2;
+  else if (hAlign) x -= w;
+  if (vAlign == 1) y -= h / 2;
+  else if (vAlign) y -= h;
+  const Matrix<unsigned char>& alpha = image.m_alpha;
+  const bool hasAlpha = alpha.data && alpha.rows >= h && alpha.cols >= w;
+  for (int i = 0; i < h; ++i) {
+    const unsigned char* row = image.m_pixels.data + (size_t)i * image.m_pixels.cols;
+    for (int j = 0; j < w; ++j) {
+      int b = row[3 * j], g = row[3 * j + 1], r = row[3 * j + 2];
+      if (!enabled) r = g = b = (r + g + b + 765) / 6;
+      int a = hasAlpha ? alpha.data[(size_t)i * alpha.cols + j] : 255;
+      BlendPixel(x + j, y + h - 1 - i, r, g, b, a);
+    }
+  }
 }
 
 CMemWnd::CMemWnd() { m_Rgn.CreateRectRgn(0, 0, 1, 1); }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class CBasicImage;
+
 enum : UINT {
   WM_ACQ_FRAME_READY = WM_APP + 0x101, WM_ACQ_FINISHED = WM_APP + 0x102,
   WM_CHILD_LBUTTONDOWN = WM_APP + 0x103, WM_CHILD_RBUTTONDOWN = WM_APP + 0x104,
@@ -45,6 +47,9 @@ public:
   void DrawTriangle(POINT a, POINT b, POINT c, COLORREF outline, COLORREF fill);
   void DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background);
   void DrawRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face, COLORREF color);
+  // Blends the image in with its alpha plane; (x, y) is its top-left, centre or bottom-right
+  // corner by the alignments 0, 1, other. Disabled artwork is drawn in light grey.
+  void DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAlign, BOOL enabled);
 
 private:
   CBitmap m_bitmap;

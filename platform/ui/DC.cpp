@@ -7,10 +7,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -598,8 +601,11 @@ bool ThinLine(DCImpl& d, const CPen* pen, int x0, int y0, int x1, int y1)
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   int x = x0, y = y0;
+  // The steps never leave the box of the two ends: inside the picture nothing needs checking.
+  const bool inside = !d.clip && std::min(x0, x1) >= 0 && std::min(y0, y1) >= 0 && std::max(x0, x1) < d.width &&
+                      std::max(y0, y1) < d.height;
   while (x != x1 || y != y1) {
-    if (x >= 0 && y >= 0 && x < d.width && y < d.height && !d.Clipped(x, y)) {
+    if (inside || (x >= 0 && y >= 0 && x < d.width && y < d.height && !d.Clipped(x, y))) {
       BYTE* px = d.PixelAt(x, y);
       px[0] = b;
       px[1] = g;
@@ -617,6 +623,100 @@ bool ThinLine(DCImpl& d, const CPen* pen, int x0, int y0, int x1, int y1)
   }
   return true;
 }
+
+void FillSpan(DCImpl& d, int y, int x0, int x1, BYTE b, BYTE g, BYTE r)
+{
+  if (y < 0 || y >= d.height) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, d.width - 1);
+  BYTE* px = d.PixelAt(x0, y);
+  if (d.clip) {
+    for (int x = x0; x <= x1; ++x, px += 3) {
+      if (d.Clipped(x, y)) continue;
+      px[0] = b;
+      px[1] = g;
+      px[2] = r;
+    }
+    return;
+  }
+  for (int x = x0; x <= x1; ++x, px += 3) {
+    px[0] = b;
+    px[1] = g;
+    px[2] = r;
+  }
+}
+
+// Floor and ceiling of values already kept inside the picture's range; the library calls
+// cost more than the rest of a span.
+int FloorInt(double v)
+{
+  int i = (int)v;
+  return i > v ? i - 1 : i;
+}
+int CeilInt(double v)
+{
+  int i = (int)v;
+  return i < v ? i + 1 : i;
+}
+
+// Wide solid lines on pictures, straight into the bytes: every pixel whose sample point lies
+// within half the pen width of the segment (round caps, as the painter strokes them). Odd widths
+// sample at the pixel's own point, even ones half a pixel off, so that a line of width w covers
+// w rows or columns. Painting these through the painter costs a thread hand-off per line.
+bool WideLine(DCImpl& d, const CPen* pen, int x0, int y0, int x1, int y1)
+{
+  if (!d.IsPicture() || !pen || pen->m_width <= 1 || pen->m_style != PS_SOLID || d.rop2 != R2_COPYPEN) return false;
+  if (x0 == x1 && y0 == y1) return true;
+  BYTE b = GetBValue(pen->m_color), g = GetGValue(pen->m_color), r = GetRValue(pen->m_color);
+  const double rad = pen->m_width / 2.0, off = pen->m_width % 2 ? 0.0 : 0.5;
+  const double ax = x0, ay = y0, dx = x1 - x0, dy = y1 - y0;
+  const double len2 = dx * dx + dy * dy, rl = rad * std::sqrt(len2);
+  const double invDx = dx != 0 ? 1 / dx : 0, invDy = dy != 0 ? 1 / dy : 0;
+  int yTop = (int)std::ceil(std::min(ay, ay + dy) - rad - off);
+  int yBottom = (int)std::floor(std::max(ay, ay + dy) + rad - off);
+  yTop = std::max(yTop, 0);
+  yBottom = std::min(yBottom, d.height - 1);
+  auto circle = [&](double cx, double cy, double ys, double& lo, double& hi) {
+    double h = rad * rad - (ys - cy) * (ys - cy);
+    if (h < 0) return;
+    double w = std::sqrt(h);
+    lo = std::min(lo, cx - w);
+    hi = std::max(hi, cx + w);
+  };
+  for (int py = yTop; py <= yBottom; ++py) {
+    double ys = py + off, lo = 1e300, hi = -1e300;
+    circle(ax, ay, ys, lo, hi);
+    circle(ax + dx, ay + dy, ys, lo, hi);
+    // The band between the caps: perpendicular distance within rad, projection within the segment.
+    double blo = -1e300, bhi = 1e300;
+    double c = dx * (ys - ay);  // cross(d, P - A) = c - dy * (xs - ax)
+    if (dy == 0) {
+      if (std::abs(c) > rl) blo = 1e300;
+    } else {
+      double e1 = ax + (c - rl) * invDy, e2 = ax + (c + rl) * invDy;
+      blo = std::min(e1, e2);
+      bhi = std::max(e1, e2);
+    }
+    double p = (ys - ay) * dy;  // (P - A)·d = (xs - ax) * dx + p, within [0, len2]
+    if (dx == 0) {
+      if (p < 0 || p > len2) blo = 1e300;
+    } else {
+      double e1 = ax - p * invDx, e2 = ax + (len2 - p) * invDx;
+      blo = std::max(blo, std::min(e1, e2));
+      bhi = std::min(bhi, std::max(e1, e2));
+    }
+    if (blo <= bhi) {
+      lo = std::min(lo, blo);
+      hi = std::max(hi, bhi);
+    }
+    if (lo > hi) continue;
+    lo = std::max(lo, -2.0);
+    hi = std::min(hi, d.width + 2.0);
+    int left = CeilInt(lo - off), right = FloorInt(hi - off);
+    if (left <= right && right >= 0 && left < d.width) FillSpan(d, py, left, right, b, g, r);
+  }
+  return true;
+}
 }  // namespace
 
 BOOL CDC::LineTo(int x, int y)
@@ -624,6 +724,7 @@ BOOL CDC::LineTo(int x, int y)
   CPoint from = m_impl->pos;
   m_impl->pos = CPoint(x, y);
   if (ThinLine(*m_impl, m_impl->pen, from.x, from.y, x, y)) return TRUE;
+  if (WideLine(*m_impl, m_impl->pen, from.x, from.y, x, y)) return TRUE;
   QPainter* p = m_impl->Painter(true);
   if (!p || PenIsNull(m_impl->pen) || from == CPoint(x, y)) return p != nullptr;
   m_impl->ApplyRop(p);
@@ -639,13 +740,25 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
   if (r < l) std::swap(l, r);
   if (b < t) std::swap(t, b);
   m_impl->ApplyRop(p);
-  bool nullPen = PenIsNull(m_impl->pen);
-  if (!BrushIsNull(m_impl->brush)) {
+  DCImpl& d = *m_impl;
+  bool nullPen = PenIsNull(d.pen);
+  bool direct = d.IsPicture() && d.rop2 == R2_COPYPEN;
+  if (!BrushIsNull(d.brush)) {
     // Without an outline the fill stops one pixel short on the right and bottom.
     int shrink = nullPen ? 1 : 0;
-    p->fillRect(QRect(l, t, r - l - shrink, b - t - shrink), MakeBrush(m_impl->brush));
+    if (direct && d.brush->m_hatch < 0) {
+      COLORREF c = d.brush->m_color;
+      for (int y = std::max(t, 0); y < std::min(b - shrink, d.height); ++y)
+        if (l < r - shrink) FillSpan(d, y, l, r - shrink - 1, GetBValue(c), GetGValue(c), GetRValue(c));
+    } else {
+      p->fillRect(QRect(l, t, r - l - shrink, b - t - shrink), MakeBrush(d.brush));
+    }
   }
-  if (!nullPen && r - l > 0 && b - t > 0) {
+  if (!nullPen && r - l > 0 && b - t > 0 && ThinLine(d, d.pen, l, t, r, t)) {
+    ThinLine(d, d.pen, l, b - 1, r, b - 1);
+    ThinLine(d, d.pen, l, t, l, b);
+    ThinLine(d, d.pen, r - 1, t, r - 1, b);
+  } else if (!nullPen && r - l > 0 && b - t > 0) {
     p = m_impl->Painter(true);
     m_impl->ApplyRop(p);
     p->setPen(MakePen(m_impl->pen));
@@ -753,7 +866,8 @@ BOOL CDC::Polyline(const POINT* pts, int count)
   p->setPen(MakePen(m_impl->pen));
   for (int i = 1; i < count; ++i) {
     if (pts[i - 1].x == pts[i].x && pts[i - 1].y == pts[i].y) continue;
-    if (!ThinLine(*m_impl, m_impl->pen, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y))
+    if (!ThinLine(*m_impl, m_impl->pen, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y) &&
+        !WideLine(*m_impl, m_impl->pen, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y))
       p->drawLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
   }
   return TRUE;
@@ -913,6 +1027,83 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
   return TRUE;
 }
 
+namespace {
+
+// Repaints draw the same labels over and over; shaping and laying out a line is most of the cost
+// of a string, so single lines are shaped once and kept as glyph runs.
+struct ShapedLine {
+  QList<QGlyphRun> runs;
+  qreal width = 0;
+};
+
+const ShapedLine& Shape(const QFont& font, const QString& text)
+{
+  // Per thread, and never destroyed: the runs hold font engines that must not outlive the
+  // application object at exit.
+  thread_local auto* cache = new QHash<QString, ShapedLine>;
+  QString key = font.key() + QChar(0x1f) + text;
+  auto it = cache->constFind(key);
+  if (it != cache->constEnd()) return *it;
+  if (cache->size() > 2000) cache->clear();
+  QTextLayout layout(text, font);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setNumColumns(text.size() + 1);
+  layout.endLayout();
+  ShapedLine shaped;
+  if (line.isValid()) {
+    shaped.width = line.naturalTextWidth();
+    // Runs relative to the baseline at x = 0.
+    line.setPosition(QPointF(0, -line.ascent()));
+    shaped.runs = line.glyphRuns();
+  }
+  return *cache->insert(key, shaped);
+}
+
+bool Decorated(const QFont& f) { return f.underline() || f.strikeOut() || f.overline(); }
+
+// Text into a picture: the glyphs are drawn white on black into an upright 32-bit scratch,
+// whose grey levels are the coverage blended in the text colour. Through the painter they would
+// go through the picture's flip and 24-bit format, which takes several times as long.
+void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, QRect ink, COLORREF color)
+{
+  ink &= QRect(0, 0, d.width, d.height);
+  if (ink.isEmpty()) return;
+  thread_local QImage scratch;
+  if (scratch.width() < ink.width() || scratch.height() < ink.height())
+    scratch = QImage(std::max(scratch.width(), ink.width()), std::max(scratch.height(), ink.height()), QImage::Format_RGB32);
+  for (int y = 0; y < ink.height(); ++y) std::memset(scratch.scanLine(y), 0, 4 * (size_t)ink.width());
+  {
+    QPainter sp(&scratch);
+    sp.setPen(Qt::white);
+    sp.setClipRect(QRect(0, 0, ink.width(), ink.height()));
+    for (const QGlyphRun& run : line.runs) sp.drawGlyphRun(origin - QPointF(ink.topLeft()), run);
+  }
+  const int cb = GetBValue(color), cg = GetGValue(color), cr = GetRValue(color);
+  const bool clipped = d.clip.has_value();
+  for (int y = 0; y < ink.height(); ++y) {
+    const QRgb* cov = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    const int py = ink.top() + y;
+    BYTE* px = d.PixelAt(ink.left(), py);
+    for (int x = 0; x < ink.width(); ++x, px += 3) {
+      int a = qGreen(cov[x]);
+      if (!a || (clipped && d.Clipped(ink.left() + x, py))) continue;
+      if (a == 255) {
+        px[0] = (BYTE)cb;
+        px[1] = (BYTE)cg;
+        px[2] = (BYTE)cr;
+      } else {
+        px[0] = (BYTE)((cb * a + px[0] * (255 - a)) / 255);
+        px[1] = (BYTE)((cg * a + px[1] * (255 - a)) / 255);
+        px[2] = (BYTE)((cr * a + px[2] * (255 - a)) / 255);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
 {
   if (!rect) return 0;
@@ -949,6 +1140,42 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
   QPainter* p = m_impl->Painter();
   if (!p) return 0;
   QRect qr(r.left, r.top, r.Width(), r.Height());
+  if (single && !(format & DT_EXPANDTABS) && !Decorated(font) && !q.contains(QChar('\t'))) {
+    const ShapedLine& line = Shape(font, q);
+    qreal xoff = 0, yoff = 0, h = fm.ascent() + fm.descent();
+    if (flags & Qt::AlignHCenter) xoff = (qr.width() - line.width) / 2;
+    else if (flags & Qt::AlignRight) xoff = qr.width() - line.width;
+    if (flags & Qt::AlignVCenter) yoff = (qr.height() - h) / 2;
+    else if (flags & Qt::AlignBottom) yoff = qr.height() - h;
+    QPointF origin(qr.x() + xoff, qr.y() + yoff + fm.ascent());
+    QRect bound = QRectF(qr.x() + xoff, qr.y() + yoff, line.width, h).toAlignedRect();
+    bool clip = !(format & DT_NOCLIP) && !qr.contains(bound);
+    DCImpl& d = *m_impl;
+    if (d.IsPicture() && !d.external) {
+      if (d.bkMode == OPAQUE) {
+        QRect back = clip ? bound & qr : bound;
+        COLORREF bk = d.bk;
+        for (int y = std::max(back.top(), 0); y <= std::min(back.bottom(), d.height - 1); ++y)
+          if (!back.isEmpty()) FillSpan(d, y, back.left(), back.right(), GetBValue(bk), GetGValue(bk), GetRValue(bk));
+      }
+      // Glyphs may reach past their advances by a few pixels; GDI clips them to the rectangle.
+      int margin = (int)h / 2 + 2;
+      QRect ink = bound.adjusted(-margin, -2, margin, 2);
+      if (!(format & DT_NOCLIP)) ink &= qr;
+      BlitText(d, line, origin, ink, d.text);
+      return fm.height();
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (clip) {
+      p->save();
+      p->setClipRect(qr, Qt::IntersectClip);
+    }
+    if (m_impl->bkMode == OPAQUE) p->fillRect(bound, ToColor(m_impl->bk));
+    p->setPen(ToColor(m_impl->text));
+    for (const QGlyphRun& run : line.runs) p->drawGlyphRun(origin, run);
+    if (clip) p->restore();
+    return fm.height();
+  }
   QRect bound = fm.boundingRect(qr, flags, q);
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -966,21 +1193,34 @@ namespace {
 // The source rectangle of a picture as a top-down image.
 QImage TopDown(const DCImpl& s, int x, int y, int w, int h)
 {
-  QImage out(w, h, QImage::Format_RGB32);
-  out.fill(Qt::black);
+  // Every paint of a memory window converts its whole picture: keep the buffer, so that a
+  // full-screen frame does not fault in fresh pages each time. The copy handed out shares it
+  // and is gone before the next call.
+  thread_local QImage cache;
+  if (cache.width() != w || cache.height() != h) cache = QImage(w, h, QImage::Format_RGB32);
+  bool inside = x >= 0 && y >= 0 && x + w <= s.width && y + h <= s.height;
+  if (!inside) cache.fill(Qt::black);
+  int x0 = std::max(0, -x), x1 = std::min(w, s.width - x);
   for (int yy = 0; yy < h; ++yy) {
     int sy = y + yy;
     if (sy < 0 || sy >= s.height) continue;
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(yy));
-    const BYTE* src = s.PixelAt(0, sy);
-    for (int xx = 0; xx < w; ++xx) {
-      int sx = x + xx;
-      if (sx < 0 || sx >= s.width) continue;
-      const BYTE* px = src + 3 * sx;
-      dst[xx] = qRgb(px[2], px[1], px[0]);
+    auto* dst = reinterpret_cast<QRgb*>(cache.scanLine(yy));
+    const BYTE* px = s.PixelAt(x + x0, sy);
+    int xx = x0;
+    // Four pixels are three little-endian words: b0g0r0b1 g1r1b2g2 r2b3g3r3.
+    for (; xx + 4 <= x1; xx += 4, px += 12) {
+      uint32_t w0, w1, w2;
+      std::memcpy(&w0, px, 4);
+      std::memcpy(&w1, px + 4, 4);
+      std::memcpy(&w2, px + 8, 4);
+      dst[xx] = 0xFF000000u | (w0 & 0xFFFFFFu);
+      dst[xx + 1] = 0xFF000000u | (w0 >> 24) | ((w1 & 0xFFFFu) << 8);
+      dst[xx + 2] = 0xFF000000u | (w1 >> 16) | ((w2 & 0xFFu) << 16);
+      dst[xx + 3] = 0xFF000000u | (w2 >> 8);
     }
+    for (; xx < x1; ++xx, px += 3) dst[xx] = 0xFF000000u | (px[2] << 16) | (px[1] << 8) | px[0];
   }
-  return out;
+  return cache;
 }
 
 QPainter::CompositionMode RopMode(DWORD rop)

@@ -2,6 +2,10 @@
 #include "database/PasswordDlg.h"
 #include "display/ImgInfoWnd.h"
 #include "display/MemWnd.h"
+#include "display/MtfSampling.h"
+#include "exam/BasicImage.h"
+#include "exam/Mtf.h"
+#include "foundation/Helpers.h"
 #include "display/NumDlg.h"
 #include "platform/base/Assert.h"
 #include "platform/base/CodePage.h"
@@ -183,6 +187,130 @@ TEST_F(HelperTest, RotatedTextAtAngleZeroIsCentredOnThePoint)
       }
   ASSERT_GE(maxX, 0);
   EXPECT_NEAR((minX + maxX) / 2.0, 20.0, 2.0);
+}
+
+// A picture of the system's layout from top-down rows of RGB values.
+CBasicImage MakeImage(int w, int h, const std::vector<COLORREF>& topDown)
+{
+  CBasicImage img;
+  img.m_width = w;
+  img.m_height = h;
+  img.m_pixels.Create(h, CBasicImage::GetStride(w));
+  std::memset(img.m_pixels.data, 0, (size_t)img.m_pixels.rows * img.m_pixels.cols);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = topDown[(size_t)y * w + x];
+      img.SetR(x, h - 1 - y, GetRValue(c));
+      img.SetG(x, h - 1 - y, GetGValue(c));
+      img.SetB(x, h - 1 - y, GetBValue(c));
+    }
+  return img;
+}
+
+TEST_F(HelperTest, DisabledImageIsDrawnInLightGrey)
+{
+  struct Case {
+    COLORREF pixel;
+    BOOL enabled;
+    COLORREF drawn;
+  } cases[] = {{0xFFFFFF, FALSE, 0xFFFFFF}, {0, FALSE, RGB(127, 127, 127)},
+               {RGB(10, 20, 30), FALSE, RGB(137, 137, 137)}, {RGB(10, 20, 30), TRUE, RGB(10, 20, 30)}};
+  for (const Case& c : cases) {
+    dc.FillSolidRect(0, 0, 40, 40, RGB(1, 1, 1));
+    dc.DrawImage(MakeImage(1, 1, {c.pixel}), 5, 5, 0, 0, c.enabled);
+    EXPECT_EQ(dc.GetPixel(5, 5), c.drawn) << std::hex << c.pixel << " enabled " << c.enabled;
+  }
+}
+
+TEST_F(HelperTest, ImageAlignsByCornerOrCentreWithItsTopRowOnTop)
+{
+  const COLORREF top = RGB(255, 0, 0), bottom = RGB(0, 0, 255);
+  CBasicImage img = MakeImage(4, 2, {top, top, top, top, bottom, bottom, bottom, bottom});
+  struct Case {
+    int align;
+    CPoint topLeft;
+  } cases[] = {{0, CPoint(20, 20)}, {1, CPoint(18, 19)}, {2, CPoint(16, 18)}, {-1, CPoint(16, 18)}};
+  for (const Case& c : cases) {
+    dc.FillSolidRect(0, 0, 40, 40, 0);
+    dc.DrawImage(img, 20, 20, c.align, c.align, TRUE);
+    EXPECT_EQ(dc.GetPixel(c.topLeft.x, c.topLeft.y), top) << c.align;
+    EXPECT_EQ(dc.GetPixel(c.topLeft.x + 3, c.topLeft.y + 1), bottom) << c.align;
+    EXPECT_EQ(dc.GetPixel(c.topLeft.x - 1, c.topLeft.y), 0u) << c.align;
+    EXPECT_EQ(dc.GetPixel(c.topLeft.x + 4, c.topLeft.y + 1), 0u) << c.align;
+    EXPECT_EQ(dc.GetPixel(c.topLeft.x, c.topLeft.y + 2), 0u) << c.align;
+  }
+}
+
+TEST_F(HelperTest, ImageBlendsThroughItsAlphaPlaneAndClipsAtTheEdge)
+{
+  CBasicImage img = MakeImage(3, 1, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF});
+  img.m_alpha.Create(1, 3);
+  img.SetAlpha(0, 0, 0);
+  img.SetAlpha(1, 0, 255);
+  img.SetAlpha(2, 0, 51);
+  dc.FillSolidRect(0, 0, 40, 40, RGB(100, 100, 100));
+  dc.DrawImage(img, 38, 0, 0, 0, TRUE);
+  EXPECT_EQ(dc.GetPixel(38, 0), RGB(100, 100, 100));
+  EXPECT_EQ(dc.GetPixel(39, 0), 0xFFFFFFu);
+  // Its third pixel falls outside the picture: nothing wraps onto the next row.
+  EXPECT_EQ(dc.GetPixel(0, 1), RGB(100, 100, 100));
+  dc.DrawImage(img, 0, 5, 0, 0, TRUE);
+  int mixed = (255 * 51 + 100 * 204) / 255;
+  EXPECT_EQ(dc.GetPixel(2, 5), RGB(mixed, mixed, mixed));
+}
+
+TEST_F(HelperTest, ImageWithoutPixelsDrawsNothing)
+{
+  CBasicImage img;
+  img.m_width = 8;
+  img.m_height = 8;  // a size without its matrix, as a failed decoding can leave it
+  dc.DrawImage(img, 0, 0, 0, 0, TRUE);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(dc.GetPixel(x, y), 0u);
+}
+
+class MtfSamplingTest : public ::testing::Test {
+protected:
+  // 5 x 5 cells of one cycle per degree; a plane, so that bilinear sampling is exact.
+  void SetUp() override
+  {
+    InitTrigTables();
+    mtf.m_frequencyStep = 1.0;
+    mtf.m_inverseStep = 1.0;
+    mtf.m_image.Create(5, 5);
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 5; ++c) mtf.m_image.data[r * 5 + c] = 10.0 * r + c;
+  }
+  CMtf mtf;
+};
+
+TEST_F(MtfSamplingTest, SamplesBilinearlyInsideTheMapOnly)
+{
+  struct Case {
+    double fx, fy;
+    BOOL inside;
+    double value;
+  } cases[] = {{0, 0, TRUE, 22}, {0.5, -1.25, TRUE, 10}, {2, 2, TRUE, 44}, {-2, -2, TRUE, 0},
+               {2.5, 0, FALSE, 0}, {0, 2.25, FALSE, 0}, {-3, 0, FALSE, 0}};
+  for (const Case& c : cases) {
+    double value = -7;
+    EXPECT_EQ(SampleMtf(mtf, c.fx, c.fy, value), c.inside) << c.fx << "," << c.fy;
+    EXPECT_DOUBLE_EQ(value, c.inside ? c.value : -7) << c.fx << "," << c.fy;
+  }
+}
+
+TEST_F(MtfSamplingTest, RadialAverageAtTheCentreAndBeyondTheCorner)
+{
+  double value = -7;
+  EXPECT_TRUE(RadialAverageMtf(mtf, 0, value));
+  EXPECT_DOUBLE_EQ(value, 22);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) mtf.m_image.data[r * 5 + c] = 0.25;
+  EXPECT_TRUE(RadialAverageMtf(mtf, 1.5, value));
+  EXPECT_NEAR(value, 0.25, 1e-12);
+  value = -7;
+  EXPECT_FALSE(RadialAverageMtf(mtf, 3.0, value));
+  EXPECT_EQ(value, 0.0);
 }
 
 TEST(BoxTest, AskYesNoWarningWithNoAsDefault)

@@ -53,6 +53,44 @@ TEST_F(PictureTest, LinesLeaveOutTheirEndPoint)
   EXPECT_EQ(dc.GetCurrentPosition(), CPoint(20, 12));
 }
 
+TEST_F(PictureTest, WideLinesCoverTheirWidthWithRoundEnds)
+{
+  for (int width = 2; width <= 5; ++width) {
+    dc.FillSolidRect(0, 0, 40, 30, 0);
+    CPen pen(PS_SOLID, width, RGB(255, 255, 255));
+    CPen* old = dc.SelectObject(&pen);
+    dc.MoveTo(10, 8);
+    dc.LineTo(30, 8);
+    dc.MoveTo(5, 12);
+    dc.LineTo(5, 26);
+    dc.SelectObject(old);
+    int rows = 0, cols = 0;
+    for (int y = 0; y < 30; ++y) rows += Set(20, y);
+    for (int x = 0; x < 40; ++x) cols += Set(x, 19);
+    EXPECT_EQ(rows, width) << width;
+    EXPECT_EQ(cols, width) << width;
+    // The pen runs past both ends by its half width, less at the corners.
+    EXPECT_TRUE(Set(30, 8)) << width;
+    EXPECT_TRUE(Set(10 - (width - 1) / 2, 8)) << width;
+    EXPECT_FALSE(Set(31 + width / 2, 8)) << width;
+  }
+}
+
+TEST_F(PictureTest, WideLinesKeepToTheClipRegion)
+{
+  CRgn clip;
+  clip.CreateRectRgn(0, 0, 20, 30);
+  dc.SelectClipRgn(&clip);
+  CPen pen(PS_SOLID, 3, RGB(255, 255, 255));
+  dc.SelectObject(&pen);
+  dc.MoveTo(5, 10);
+  dc.LineTo(35, 10);
+  dc.SelectClipRgn(nullptr);
+  EXPECT_TRUE(Set(19, 10));
+  EXPECT_FALSE(Set(20, 10));
+  EXPECT_FALSE(Set(30, 11));
+}
+
 TEST_F(PictureTest, RectangleOutlineAndFillStayInsideTheRectangle)
 {
   CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
@@ -140,6 +178,46 @@ TEST_F(PictureTest, TextHonoursAlignmentBackgroundAndCalcRect)
   for (int x = 40 - hi.cx; x < 40; ++x)
     for (int y = 0; y < hi.cy; ++y) white = white || dc.GetPixel(x, y) == RGB(255, 255, 255);
   EXPECT_TRUE(white);
+}
+
+TEST_F(PictureTest, SingleLineTextIsClippedToItsRectangleUnlessAskedNotTo)
+{
+  CFont font;
+  font.CreateFont(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  dc.SelectObject(&font);
+  dc.SetTextColor(RGB(255, 255, 255));
+  dc.SetBkMode(TRANSPARENT);
+  auto lit = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += Set(x, y);
+    return n;
+  };
+  CRect clipped(5, 2, 25, 14);
+  dc.DrawText(L"WWWWWWWW", &clipped, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  EXPECT_GT(lit(5, 2, 25, 14), 0);
+  EXPECT_EQ(lit(0, 0, 40, 2) + lit(0, 14, 40, 30) + lit(0, 2, 5, 14) + lit(25, 2, 40, 14), 0);
+
+  dc.FillSolidRect(0, 0, 40, 30, 0);
+  CRect free(5, 2, 25, 14);
+  dc.DrawText(L"WWWWWWWW", &free, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP);
+  EXPECT_GT(lit(25, 0, 40, 30), 0);
+
+  // Centred text with an opaque background: the background spans the text, centred in the box.
+  dc.FillSolidRect(0, 0, 40, 30, 0);
+  dc.SetBkMode(OPAQUE);
+  dc.SetBkColor(RGB(0, 0, 255));
+  CRect centred(0, 10, 40, 30);
+  dc.DrawText(L"ii", &centred, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  int first = -1, last = -1;
+  for (int x = 0; x < 40; ++x)
+    if (dc.GetPixel(x, 20) != 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR((first + last) / 2.0, 19.5, 1.0);
+  EXPECT_EQ(dc.GetPixel(20, 9), 0u);
 }
 
 TEST(FontTest, FacesMapToInstalledMetricCompatibleFaces)

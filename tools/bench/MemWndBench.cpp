@@ -1,10 +1,12 @@
 // A full-screen memory picture: 2,000 lines and 200 strings drawn, then painted to the window.
-// Prints the time per frame against the 16 ms of a 60 Hz screen, measured in the same run.
+// Prints the time per frame against the 16 ms of a 60 Hz screen, and the user-interface thread's
+// own processor time beside it: on a loaded machine the wall time also counts the waits.
 #include "display/MemWnd.h"
 #include "platform/ui/TestDriver.h"
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 class CBenchWnd : public CMemWnd {
@@ -33,10 +35,16 @@ int main()
   CBenchWnd wnd;
   wnd.Create(CRect(0, 0, 1920, 1080), &host);
   korvane::ui::test::RunUntilIdle(200);
+  wnd.Repaint();  // the first frame shapes the strings and faults the buffers in
   const int frames = 30;
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) wnd.Repaint();
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-  std::printf("memory picture 1920x1080, 2000 lines + 200 strings + paint: %.2f ms/frame (%.2f x the 16 ms frame)\n", ms, ms / 16.0);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  double cpu = ((cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6) / frames;
+  std::printf("memory picture 1920x1080, 2000 lines + 200 strings + paint: %.2f ms/frame (%.2f x the 16 ms frame), "
+              "%.2f ms processor time of the drawing thread\n", ms, ms / 16.0, cpu);
   return 0;
 }
