@@ -67,26 +67,8 @@ void CEyeImage::CopyGeometryFrom(const CEyeImage& other)
 int CEyeImage::SampleRgb(double x, double y, double* red, double* green, double* blue) const
 {
   // Without a field of view or whole pixels there is no picture to sample.
-  if (!(m_fovW > 0.0 && m_fovH > 0.0) || !HasPixels()) return 0;
-  const double u = (x / m_fovW + 0.5) * m_width;
-  const double v = (y / m_fovH + 0.5) * m_height;
-  // i = u truncated toward zero must lie in 0 … W − 2 (and j in 0 … H − 2); comparing the doubles
-  // first keeps a far-off point from overflowing the conversion.
-  if (!(u > -1.0 && u < m_width - 1.0 && v > -1.0 && v < m_height - 1.0)) return 0;
-  const int i = (int)u, j = (int)v;
-  const double fx = u - i, fy = v - j;
-  auto sample = [&](int channel) {
-    auto c = [&](int a, int b) {
-      return channel == 2 ? GetR(a, b) : channel == 1 ? GetG(a, b) : GetB(a, b);
-    };
-    const double left = c(i, j) + (c(i, j + 1) - c(i, j)) * fy;
-    const double right = c(i + 1, j) + (c(i + 1, j + 1) - c(i + 1, j)) * fy;
-    return left + (right - left) * fx;
-  };
-  if (red) *red = sample(2);
-  if (green) *green = sample(1);
-  if (blue) *blue = sample(0);
-  return 1;
+  if (!CanSample()) return 0;
+  return SampleInPicture(x, y, red, green, blue);
 }
 
 int CEyeImage::AreRingsComplete() const

@@ -32,6 +32,10 @@ public:
 
   // Bilinear colour at a point in µm; each output may be null. 0 outside the picture.
   int SampleRgb(double x, double y, double* red, double* green, double* blue) const;
+  // SampleRgb split in two, so that a detector sampling thousands of points checks the picture
+  // once: CanSample is SampleRgb's picture test, SampleInPicture the rest of it.
+  bool CanSample() const { return m_fovW > 0.0 && m_fovH > 0.0 && HasPixels(); }
+  int SampleInPicture(double x, double y, double* red, double* green, double* blue) const;
   int AreRingsComplete() const;
 
   // Detectors, each with its own source file.
@@ -118,6 +122,31 @@ public:
 private:
   void ClearShotResults();
 };
+
+inline int CEyeImage::SampleInPicture(double x, double y, double* red, double* green,
+                                      double* blue) const
+{
+  const double u = (x / m_fovW + 0.5) * m_width;
+  const double v = (y / m_fovH + 0.5) * m_height;
+  // i = u truncated toward zero must lie in 0 … W − 2 (and j in 0 … H − 2); comparing the doubles
+  // first keeps a far-off point from overflowing the conversion.
+  if (!(u > -1.0 && u < m_width - 1.0 && v > -1.0 && v < m_height - 1.0)) return 0;
+  const int i = (int)u, j = (int)v;
+  const double fx = u - i, fy = v - j;
+  // With CanSample true the four corners (i, j) … (i + 1, j + 1) lie in the matrix.
+  const unsigned char* low = m_pixels.data + (size_t)j * m_pixels.cols + 3 * (size_t)i;
+  const unsigned char* high = low + m_pixels.cols;
+  auto sample = [&](int channel) {
+    const int a = low[channel], b = high[channel], c = low[3 + channel], d = high[3 + channel];
+    const double left = a + (b - a) * fy;
+    const double right = c + (d - c) * fy;
+    return left + (right - left) * fx;
+  };
+  if (red) *red = sample(2);
+  if (green) *green = sample(1);
+  if (blue) *blue = sample(0);
+  return 1;
+}
 
 // Moves the min(k, count − 1) smallest values to the front in ascending order (a partial
 // bubble sort; equal values keep their order).

@@ -39,16 +39,25 @@ void CLADSignal::Analyze()
     if (s[i] > B) m_area += s[i] - B;
   }
 
-  // Smoothed curve; only centres kFirst..kLast are ever read.
+  // Smoothed curve; only centres kFirst..kLast are ever read. The triangular window is taken
+  // from running sums of s[i] and i·s[i]; the sums are integers, so the values are exact.
+  int64_t runSum[LAD_SAMPLES + 1], runMoment[LAD_SAMPLES + 1];
+  runSum[0] = runMoment[0] = 0;
+  for (int i = 0; i < LAD_SAMPLES; ++i) {
+    runSum[i + 1] = runSum[i] + s[i];
+    runMoment[i + 1] = runMoment[i] + (int64_t)i * s[i];
+  }
   double S[LAD_SAMPLES] = {};
   for (int c = kFirst; c <= kLast; ++c) {
-    int64_t weighted = 0, weights = 0;
     const int lo = std::max(0, c - kHalfWindow), hi = std::min(LAD_SAMPLES - 1, c + kHalfWindow);
-    for (int i = lo; i <= hi; ++i) {
-      const int w = kHalfWindow + 1 - std::abs(i - c);
-      weighted += (int64_t)s[i] * w;
-      weights += w;
-    }
+    // Weight kHalfWindow + 1 − c + i on lo … c and kHalfWindow + 1 + c − i on c + 1 … hi.
+    const int64_t rise = kHalfWindow + 1 - c, fall = kHalfWindow + 1 + c;
+    const int64_t weighted = rise * (runSum[c + 1] - runSum[lo]) + (runMoment[c + 1] - runMoment[lo]) +
+                             fall * (runSum[hi + 1] - runSum[c + 1]) -
+                             (runMoment[hi + 1] - runMoment[c + 1]);
+    const int64_t left = c - lo + 1, right = hi - c;
+    const int64_t weights = rise * left + (int64_t)(lo + c) * left / 2 + fall * right -
+                            (int64_t)(c + 1 + hi) * right / 2;
     S[c] = (double)weighted / (double)weights;
   }
 

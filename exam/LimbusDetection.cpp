@@ -22,35 +22,94 @@ constexpr int kSectorMeridians = 82;
 
 int Mod360(int k) { return ((k % 360) + 360) % 360; }
 
+constexpr int kMaxSamples = 301;  // the longest profile, the full search's
+
+// Sums of the smoothing windows of centres kSmoothHalf + t, t = 0 … n − 1, over values[]; each
+// window adds its taps in the order d = −25 … 25, as a sum of its own would. The windows are
+// summed side by side, a block at a time, so that the sums do not wait on each other.
+void WindowSums(const double* values, int n, double* sums)
+{
+  constexpr int kBlock = 8;
+  int t = 0;
+  for (; t + kBlock <= n; t += kBlock) {
+    double block[kBlock] = {};
+    for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d) {
+      const double w = kSmoothHalf + 1 - std::abs(d);
+      const double* tap = values + kSmoothHalf + t + d;
+#pragma GCC unroll 8
+      for (int q = 0; q < kBlock; ++q) block[q] += w * tap[q];
+    }
+#pragma GCC unroll 8
+    for (int q = 0; q < kBlock; ++q) sums[t + q] = block[q];
+  }
+  for (; t < n; ++t) {
+    double sum = 0.0;
+    for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d)
+      sum += (kSmoothHalf + 1 - std::abs(d)) * values[kSmoothHalf + t + d];
+    sums[t] = sum;
+  }
+}
+
 // Index of the largest rise between neighbouring smoothed samples of one direction. samples
-// holds count values at a 10 µm step, kMissing where the point left the picture. Returns
-// 0 when no pair of smoothed values exists, else l in kSmoothHalf … count − kSmoothHalf − 2.
-int LargestRise(const double* samples, int count, std::vector<double>& smoothed)
+// holds count (≤ kMaxSamples) values at a 10 µm step, kMissing where the point left the picture.
+// Returns 0 when no pair of smoothed values exists, else l in kSmoothHalf … count − kSmoothHalf − 2.
+int LargestRise(const double* samples, int count)
 {
   const int last = count - 1 - kSmoothHalf;
-  smoothed.assign(count, kMissing);
-  for (int u = kSmoothHalf; u <= last; ++u) {
-    double sum = 0.0, weights = 0.0;
-    for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d) {
-      const double v = samples[u + d];
-      if (v == kMissing) continue;
-      const double w = kSmoothHalf + 1 - std::abs(d);
-      sum += w * v;
-      weights += w;
-    }
-    if (weights > 0.0) smoothed[u] = sum / weights;
+  if (!ASSERT_CHECK(count <= kMaxSamples) || last < kSmoothHalf) return 0;
+  const int n = last - kSmoothHalf + 1;
+  // A missing sample takes part as value 0 and weight 0: it adds +0.0, which leaves a sum as it
+  // was (a sum that starts at +0.0 never becomes −0.0), so the sums are those of the present
+  // samples alone.
+  double values[kMaxSamples];
+  int presentBefore[kMaxSamples + 1], momentBefore[kMaxSamples + 1];  // running counts
+  presentBefore[0] = momentBefore[0] = 0;
+  for (int k = 0; k < count; ++k) {
+    const bool here = samples[k] != kMissing;
+    values[k] = here ? samples[k] : 0.0;
+    presentBefore[k + 1] = presentBefore[k] + (here ? 1 : 0);
+    momentBefore[k + 1] = momentBefore[k] + (here ? k : 0);
   }
+  double sums[kMaxSamples], weights[kMaxSamples];
+  WindowSums(values, n, sums);
+  // The weight sums are small integers, exact whichever way they are added: taken from the
+  // running counts, weight kSmoothHalf + 1 − u + k on u − kSmoothHalf … u and
+  // kSmoothHalf + 1 + u − k on u + 1 … u + kSmoothHalf.
+  for (int t = 0; t < n; ++t) {
+    const int u = t + kSmoothHalf, lo = u - kSmoothHalf, hi = u + kSmoothHalf;
+    const int rise = kSmoothHalf + 1 - u, fall = kSmoothHalf + 1 + u;
+    weights[t] = rise * (presentBefore[u + 1] - presentBefore[lo]) +
+                 (momentBefore[u + 1] - momentBefore[lo]) +
+                 fall * (presentBefore[hi + 1] - presentBefore[u + 1]) -
+                 (momentBefore[hi + 1] - momentBefore[u + 1]);
+  }
+  double smoothed[kMaxSamples];
+  for (int t = 0; t < n; ++t) smoothed[t] = weights[t] > 0.0 ? sums[t] / weights[t] : kMissing;
   double best = -1000000.0;
   int at = 0;
-  for (int l = kSmoothHalf; l < last; ++l) {
-    if (smoothed[l] == kMissing || smoothed[l + 1] == kMissing) continue;
-    const double rise = smoothed[l + 1] - smoothed[l];
+  for (int t = 0; t + 1 < n; ++t) {
+    if (smoothed[t] == kMissing || smoothed[t + 1] == kMissing) continue;
+    const double rise = smoothed[t + 1] - smoothed[t];
     if (rise > best) {
       best = rise;
-      at = l;
+      at = t + kSmoothHalf;
     }
   }
   return at;
+}
+
+// Red samples at r = first + 10k µm, k = 0 … count − 1, along the direction (c, s) from (x, y);
+// kMissing where the point leaves the picture.
+void SampleProfile(const CEyeImage& image, bool canSample, double x, double y, double c,
+                   double s, double first, int count, double* samples)
+{
+  for (int k = 0; k < count; ++k) {
+    const double r = first + 10.0 * k;
+    double red = 0.0;
+    samples[k] = canSample && image.SampleInPicture(x + r * c, y + r * s, &red, nullptr, nullptr)
+                     ? red
+                     : kMissing;
+  }
 }
 
 // Per-degree limbus radius from the 3600 fine edge radii: two running medians.
@@ -125,7 +184,8 @@ void CEyeImage::FindLimbus()
   if (!HasPixels()) return;
 
   constexpr int kSamples = 301;  // 4250 … 7250 µm
-  std::vector<double> edge(kFineDirections), smoothed;
+  const bool canSample = CanSample();
+  std::vector<double> edge(kFineDirections);
   double samples[kSamples];
   double R[360];
   double cx = 0.0, cy = 0.0;
@@ -134,12 +194,8 @@ void CEyeImage::FindLimbus()
     for (int j = 0; j < kFineDirections; ++j) {
       const double angle = j * 0.1 * M_PI / 180.0;
       const double c = std::cos(angle), s = std::sin(angle);
-      for (int k = 0; k < kSamples; ++k) {
-        const double r = 4250.0 + 10.0 * k;
-        double red = 0.0;
-        samples[k] = SampleRgb(cx + r * c, cy + r * s, &red, nullptr, nullptr) ? red : kMissing;
-      }
-      const int l = LargestRise(samples, kSamples, smoothed);
+      SampleProfile(*this, canSample, cx, cy, c, s, 4250.0, kSamples, samples);
+      const int l = LargestRise(samples, kSamples);
       anyEdge = anyEdge || l > 0;
       edge[j] = (l - 25) * 10.0 + 4505.0;
     }
@@ -170,18 +226,15 @@ void CEyeImage::FindLimbusNear(double x, double y, double radius)
   constexpr int kCoarseDirections = 900;  // 0.4 degree apart
   constexpr int kSamples = 101;           // radius − 500 … radius + 500
   const double b = radius - 250.0;
-  std::vector<double> edge(kFineDirections), smoothed;
+  const bool canSample = CanSample();
+  std::vector<double> edge(kFineDirections);
   double samples[kSamples];
   bool anyEdge = false;
   for (int i = 0; i < kCoarseDirections; ++i) {
     const double angle = i * 0.4 * M_PI / 180.0;
     const double c = std::cos(angle), s = std::sin(angle);
-    for (int k = 0; k < kSamples; ++k) {
-      const double r = b - 250.0 + 10.0 * k;
-      double red = 0.0;
-      samples[k] = SampleRgb(x + r * c, y + r * s, &red, nullptr, nullptr) ? red : kMissing;
-    }
-    const int l = LargestRise(samples, kSamples, smoothed);
+    SampleProfile(*this, canSample, x, y, c, s, b - 250.0, kSamples, samples);
+    const int l = LargestRise(samples, kSamples);
     anyEdge = anyEdge || l > 0;
     const double value = (l - 25) * 10.0 + b + 5.0;
     for (int q = 0; q < 4; ++q) edge[4 * i + q] = value;

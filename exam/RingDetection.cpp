@@ -230,12 +230,13 @@ void CEyeImage::FindRings()
   // Step 2: radial profiles, smoothed across meridians, then band-passed along them.
   std::vector<double> table((size_t)EYE_MERIDIANS * kSamples, EYE_UNSET);
   auto row = [&](int m) { return table.data() + (size_t)m * kSamples; };
+  const bool canSample = CanSample();  // the picture test of every SampleRgb, made once
   for (int m = 0; m < EYE_MERIDIANS; ++m) {
     double* B = row(m);
     for (int s = 0; s < kSamples; ++s) {
       double red = 0.0;
-      if (!SampleRgb(cx + s * kStep * g_CosDeg[m], cy + s * kStep * g_SinDeg[m], &red, nullptr,
-                     nullptr))
+      if (!canSample || !SampleInPicture(cx + s * kStep * g_CosDeg[m],
+                                         cy + s * kStep * g_SinDeg[m], &red, nullptr, nullptr))
         break;
       B[s] = red;
     }
