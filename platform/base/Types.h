@@ -156,14 +156,15 @@ struct SYSTEMTIME {
 };
 static_assert(sizeof(SYSTEMTIME) == 16);
 
-// 16 bytes, read as one 32-bit field, two 16-bit fields and eight bytes.
-struct GUID {
+// 16 bytes, read as one 32-bit field, two 16-bit fields and eight bytes. Byte-aligned: stored
+// records hold identities at any offset, and copying or comparing one there must stay defined.
+struct __attribute__((packed)) GUID {
   uint32_t Data1;
   uint16_t Data2;
   uint16_t Data3;
   uint8_t Data4[8];
 };
-static_assert(sizeof(GUID) == 16);
+static_assert(sizeof(GUID) == 16 && alignof(GUID) == 1);
 inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }

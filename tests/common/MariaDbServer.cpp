@@ -3,6 +3,7 @@
 #include "tests/common/DataRootFixture.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -166,6 +167,11 @@ bool MariaDbServer::Start()
     m_error = std::string("the ODBC driver is missing: ") + kDriver;
     return false;
   }
+  // The driver manager caches the ODBC ini files in its globals for the life of the process. Keep
+  // it loaded when a test unloads the module that pulled it in, as the program does, so that the
+  // cache stays reachable instead of showing as a leak of unmapped memory.
+  static void* const driverManager = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE);
+  (void)driverManager;
   std::vector<std::string> args = {"mariadbd",
                                    "--no-defaults",
                                    "--datadir=" + m_folder + "/data",

@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__) && defined(KORVANE_LSAN_SUPPRESSIONS)
+// Leaks that belong to third-party libraries are listed there; LSAN_OPTIONS still overrides.
+extern "C" const char* __lsan_default_options() { return "suppressions=" KORVANE_LSAN_SUPPRESSIONS; }
+#endif
+
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);

@@ -302,7 +302,8 @@ TEST_F(HostileArchiveTest, MisnamedShortOrDamagedMembersAreRefusedAndTheImportFa
 
 TEST_F(HostileArchiveTest, NoModuleOrNoArchiveImportsNothing)
 {
-  ASSERT_TRUE(WriteWholeFile(L"C:\\Data\\not.zip", "PK\x03\x04 not really", 17));
+  static const char kNotZip[] = "PK\x03\x04 not really";
+  ASSERT_TRUE(WriteWholeFile(L"C:\\Data\\not.zip", kNotZip, sizeof kNotZip - 1));
   EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip"), 0);
   EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\missing.zip"), 0);
   theDatabase.Close();

@@ -259,7 +259,8 @@ TEST_F(JetModuleTest, DeletePatientRemovesExamsAndEyesButKeepsCalibrations)
   ExamHeaderRecord headers[2] = {};
   ASSERT_EQ(m.fn<PFN_LoadExamHeaders>("LoadExamHeaders")(&p.id, headers), 1);
   EXPECT_EQ(headers[1].examId, MakeGuid(41));
-  EXPECT_EQ(headers[1].reserved4, -1);
+  const int32_t reserved4 = headers[1].reserved4;  // gtest binds a reference; the record is packed
+  EXPECT_EQ(reserved4, -1);
   GUID exam = MakeGuid(40);
   ASSERT_EQ(m.fn<PFN_GetExamSize>("GetExamSize")(&exam), 5);
   unsigned char buffer[5] = {};

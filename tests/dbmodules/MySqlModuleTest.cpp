@@ -191,7 +191,8 @@ TEST_F(MySqlModuleTest, ColumnsHoldTheValuesAsTyped)
   ASSERT_EQ(Fn<PFN_GetEyesCount>("GetEyesCount")(&p.id), 1);
   EyeRecord back{};
   ASSERT_EQ(Fn<PFN_LoadEyes>("LoadEyes")(&p.id, &back), 1);
-  EXPECT_EQ(back.manifestSphere, -1.234568);
+  const double sphere = back.manifestSphere;  // gtest binds a reference; the record is packed
+  EXPECT_EQ(sphere, -1.234568);
   EXPECT_EQ(back.patientId, p.id);
   EXPECT_EQ(Query("SELECT eye_id, patient_id FROM korvanedatabase.t_eye"),
             "{c0000002-5678-9abc-0111-213141516171}\t{c0000001-5678-9abc-0111-213141516171}\n");
