@@ -112,21 +112,24 @@ void TransformColumns(Matrix<complex>& m, const std::vector<int>& columns)
 {
   const int rows = m.rows, cols = m.cols;
   const int kBlock = 16;
-  std::vector<complex> buffer((size_t)kBlock * rows);
+  // Padding the stride keeps the 16 sequences off the same cache sets.
+  const size_t stride = (size_t)rows + 4;
+  thread_local std::vector<complex> buffer;
+  if (buffer.size() < kBlock * stride) buffer.resize(kBlock * stride);
   Matrix<complex> view;
   for (size_t c0 = 0; c0 < columns.size(); c0 += kBlock) {
     const int width = (int)std::min<size_t>(kBlock, columns.size() - c0);
     for (int r = 0; r < rows; ++r) {
       const complex* row = m.data + (size_t)r * cols;
-      for (int k = 0; k < width; ++k) buffer[(size_t)k * rows + r] = row[columns[c0 + k]];
+      for (int k = 0; k < width; ++k) buffer[k * stride + r] = row[columns[c0 + k]];
     }
     for (int k = 0; k < width; ++k) {
-      view.Attach(rows, 1, buffer.data() + (size_t)k * rows);
+      view.Attach(rows, 1, buffer.data() + k * stride);
       FFT1D(view, 1);
     }
     for (int r = 0; r < rows; ++r) {
       complex* row = m.data + (size_t)r * cols;
-      for (int k = 0; k < width; ++k) row[columns[c0 + k]] = buffer[(size_t)k * rows + r];
+      for (int k = 0; k < width; ++k) row[columns[c0 + k]] = buffer[k * stride + r];
     }
   }
 }
@@ -182,14 +185,22 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   const double radius = higherOrder.m_r;
   Matrix<double> csf;
   BuildCsfMatrix(csf, CsfStep(radius));
+  // The two fields are kept per thread: fresh 4 MB blocks cost more in page faults than the
+  // transforms that fill them.
+  thread_local std::vector<complex> fieldStore, pairStore;
+  if (csf.rows != n) return;
+  fieldStore.resize((size_t)n * n);
+  pairStore.resize((size_t)n * n);
   Matrix<complex> field, pair;
-  if (csf.rows != n || !field.Create(n, n) || !pair.Create(n, n)) return;
+  field.Attach(n, n, fieldStore.data());
+  pair.Attach(n, n, pairStore.data());
 
   // The pupil once: cells, amplitudes, higher-order phase and the phase of one defocus step,
   // c4 = -R 1e-6 D 0.25 in stored form with W = R c4 (2 rho^2 - 1).
   const double step = 4.0 * radius / n;
   const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
-  std::vector<PupilSample> samples;
+  thread_local std::vector<PupilSample> samples, exact;
+  samples.clear();
   int firstColumn = n, lastColumn = -1;
   for (int c = 0; c < n; ++c) {
     const double y = (c - h) * step;
@@ -229,7 +240,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   order[jobs++] = -1;
   for (int i = 12; i < THROUGH_FOCUS_POINTS; ++i) order[jobs++] = i;
   for (int i = 11; i >= 0; --i) order[jobs++] = i;
-  const std::vector<PupilSample> exact = samples;
+  exact = samples;
   int current = 12;
   auto setPoint = [&](int point) {
     if (point == 12 || point == 11) {

@@ -61,36 +61,109 @@ int Log2(int n)
   return -1;
 }
 
-// Radix-2 decimation in time on n = 2^bits contiguous elements; unscaled.
-void Radix2(complex* x, int n, int bits, bool forward)
+// Decimation in time on n = 2^bits contiguous elements, two radix-2 stages per pass (radix 4)
+// so each pass over the data does twice the work. The forward 1/n scaling rides on the first
+// pass, which touches every element anyway. The input comes in bit-reversed order.
+void Butterflies(complex* x, int n, int bits, bool forward)
 {
-  const std::vector<int>& swaps = Swaps(bits);
-  for (size_t k = 0; k < swaps.size(); k += 2) std::swap(x[swaps[k]], x[swaps[k + 1]]);
-  if (n < 2) return;
+  const double scale = forward ? 1.0 / n : 1.0;
+  if (n < 2) {
+    if (n == 1) {
+      x[0].re *= scale;
+      x[0].im *= scale;
+    }
+    return;
+  }
   const double sign = forward ? 1.0 : -1.0;  // the inverse uses the conjugate twiddles
-  // First pass: all twiddles are 1.
-  for (int i = 0; i < n; i += 2) {
-    const complex a = x[i], b = x[i + 1];
-    x[i] = complex{a.re + b.re, a.im + b.im};
-    x[i + 1] = complex{a.re - b.re, a.im - b.im};
+  int h;
+  if (bits % 2 == 1) {
+    // One radix-2 pass with unit twiddles leaves an even number of stages.
+    for (int i = 0; i < n; i += 2) {
+      const complex a = x[i], b = x[i + 1];
+      x[i] = complex{scale * (a.re + b.re), scale * (a.im + b.im)};
+      x[i + 1] = complex{scale * (a.re - b.re), scale * (a.im - b.im)};
+    }
+    h = 2;
+  } else {
+    // The first radix-4 pass: every twiddle is 1, and -i (or +i) times b3.
+    for (int i = 0; i < n; i += 4) {
+      const complex a0 = x[i], a1 = x[i + 1], a2 = x[i + 2], a3 = x[i + 3];
+      const double b0r = a0.re + a1.re, b0i = a0.im + a1.im;
+      const double b1r = a0.re - a1.re, b1i = a0.im - a1.im;
+      const double b2r = a2.re + a3.re, b2i = a2.im + a3.im;
+      const double b3r = a2.re - a3.re, b3i = a2.im - a3.im;
+      // t = -i sign b3
+      const double tr = sign * b3i, ti = -sign * b3r;
+      x[i] = complex{scale * (b0r + b2r), scale * (b0i + b2i)};
+      x[i + 2] = complex{scale * (b0r - b2r), scale * (b0i - b2i)};
+      x[i + 1] = complex{scale * (b1r + tr), scale * (b1i + ti)};
+      x[i + 3] = complex{scale * (b1r - tr), scale * (b1i - ti)};
+    }
+    h = 4;
   }
   const complex* w = Twiddles(n);
-  for (int h = 2; h < n; h *= 2) {
-    const complex* wh = w + h;
-    for (int i = 0; i < n; i += 2 * h) {
-      complex* lo = x + i;
-      complex* hi = x + i + h;
+  // Stages with half-sizes h and 2h in one pass over blocks of 4h.
+  for (; h < n; h *= 4) {
+    const complex* w1 = w + h;
+    const complex* w2 = w + 2 * h;
+    for (int i = 0; i < n; i += 4 * h) {
+      complex* x0 = x + i;
+      complex* x1 = x0 + h;
+      complex* x2 = x1 + h;
+      complex* x3 = x2 + h;
       for (int j = 0; j < h; ++j) {
-        const double ur = wh[j].re, ui = sign * wh[j].im;
-        const double tr = ur * hi[j].re - ui * hi[j].im;
-        const double ti = ur * hi[j].im + ui * hi[j].re;
-        hi[j].re = lo[j].re - tr;
-        hi[j].im = lo[j].im - ti;
-        lo[j].re += tr;
-        lo[j].im += ti;
+        const double ur = w1[j].re, ui = sign * w1[j].im;
+        const double vr = w2[j].re, vi = sign * w2[j].im;
+        const double p1r = ur * x1[j].re - ui * x1[j].im, p1i = ur * x1[j].im + ui * x1[j].re;
+        const double p3r = ur * x3[j].re - ui * x3[j].im, p3i = ur * x3[j].im + ui * x3[j].re;
+        const double b0r = x0[j].re + p1r, b0i = x0[j].im + p1i;
+        const double b1r = x0[j].re - p1r, b1i = x0[j].im - p1i;
+        const double b2r = x2[j].re + p3r, b2i = x2[j].im + p3i;
+        const double b3r = x2[j].re - p3r, b3i = x2[j].im - p3i;
+        // q2 = v b2; q3 = (-i sign) v b3, the twiddle of index j + h at half-size 2h.
+        const double q2r = vr * b2r - vi * b2i, q2i = vr * b2i + vi * b2r;
+        const double c3r = vr * b3r - vi * b3i, c3i = vr * b3i + vi * b3r;
+        const double q3r = sign * c3i, q3i = -sign * c3r;
+        x0[j] = complex{b0r + q2r, b0i + q2i};
+        x2[j] = complex{b0r - q2r, b0i - q2i};
+        x1[j] = complex{b1r + q3r, b1i + q3i};
+        x3[j] = complex{b1r - q3r, b1i - q3i};
       }
     }
   }
+}
+
+void PowerOfTwo(complex* x, int n, int bits, bool forward)
+{
+  const std::vector<int>& swaps = Swaps(bits);
+  for (size_t k = 0; k < swaps.size(); k += 2) std::swap(x[swaps[k]], x[swaps[k + 1]]);
+  Butterflies(x, n, bits, forward);
+}
+
+// Bit-reversed index of every i < 2^bits.
+const std::vector<int>& Reversal(int bits)
+{
+  thread_local std::vector<std::vector<int>> tables;
+  if ((int)tables.size() <= bits) tables.resize(bits + 1);
+  std::vector<int>& t = tables[bits];
+  const int n = 1 << bits;
+  if ((int)t.size() != n) {
+    t.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+      int j = 0;
+      for (int b = 0; b < bits; ++b)
+        if (i & (1 << b)) j |= 1 << (bits - 1 - b);
+      t[i] = j;
+    }
+  }
+  return t;
+}
+
+bool IsZero(const complex* x, int n)
+{
+  for (int i = 0; i < n; ++i)
+    if (x[i].re != 0.0 || x[i].im != 0.0) return false;
+  return true;
 }
 
 // Direct transform for lengths that are not powers of two; angles by recurrence.
@@ -125,10 +198,11 @@ void Transform(complex* x, int n, bool forward)
 {
   if (n <= 0) return;
   const int bits = Log2(n);
-  if (bits >= 0)
-    Radix2(x, n, bits, forward);
-  else
-    Direct(x, n, forward);
+  if (bits >= 0) {
+    PowerOfTwo(x, n, bits, forward);
+    return;
+  }
+  Direct(x, n, forward);
   if (forward) {
     const double scale = 1.0 / n;
     for (int i = 0; i < n; ++i) {
@@ -155,25 +229,41 @@ void FFT2D(Matrix<complex>& m, int forward)
     return;
   }
   const bool fwd = forward != 0;
-  for (int r = 0; r < rows; ++r) Transform(m.data + (size_t)r * cols, cols, fwd);
+  // A zero row transforms to zeros: pupil fields leave many rows empty.
+  for (int r = 0; r < rows; ++r) {
+    complex* row = m.data + (size_t)r * cols;
+    if (!IsZero(row, cols)) Transform(row, cols, fwd);
+  }
   if (rows == 1) return;
 
   // Columns in blocks: a block of columns is gathered into contiguous sequences, so each
   // transform runs in cache and every row is read and written in whole cache lines.
   const int kBlock = 16;
+  // Padding the stride keeps the sequences of a block off the same cache sets.
+  const size_t stride = (size_t)rows + 4;
   std::vector<complex>& buffer = Cache().block;
-  if (buffer.size() < (size_t)kBlock * rows) buffer.resize((size_t)kBlock * rows);
+  if (buffer.size() < kBlock * stride) buffer.resize(kBlock * stride);
   complex* b = buffer.data();
+  // For a power-of-two height the gather puts each column in bit-reversed order, which saves
+  // the permutation pass.
+  const int bits = Log2(rows);
+  const int* reversed = bits >= 0 ? Reversal(bits).data() : nullptr;
   for (int c0 = 0; c0 < cols; c0 += kBlock) {
     const int width = cols - c0 < kBlock ? cols - c0 : kBlock;
     for (int r = 0; r < rows; ++r) {
       const complex* row = m.data + (size_t)r * cols + c0;
-      for (int k = 0; k < width; ++k) b[(size_t)k * rows + r] = row[k];
+      const int to = reversed ? reversed[r] : r;
+      for (int k = 0; k < width; ++k) b[k * stride + to] = row[k];
     }
-    for (int k = 0; k < width; ++k) Transform(b + (size_t)k * rows, rows, fwd);
+    for (int k = 0; k < width; ++k) {
+      if (reversed)
+        Butterflies(b + k * stride, rows, bits, fwd);
+      else
+        Transform(b + k * stride, rows, fwd);
+    }
     for (int r = 0; r < rows; ++r) {
       complex* row = m.data + (size_t)r * cols + c0;
-      for (int k = 0; k < width; ++k) row[k] = b[(size_t)k * rows + r];
+      for (int k = 0; k < width; ++k) row[k] = b[k * stride + r];
     }
   }
 }

@@ -146,6 +146,34 @@ TEST(FFT, RandomFieldAgreesWithADirectTwoDimensionalSum)
   EXPECT_LT(MaxDifference(m, original), 1e-12);
 }
 
+// A pupil-like field, zero outside a band of rows, in shapes whose column pass runs with and
+// without the bit-reversed gather (odd and even powers of two, and a height that is not one).
+TEST(FFT, TwoDimensionalWithEmptyRowsAgreesWithTheDirectSumBothWays)
+{
+  const struct { int rows, cols; } shapes[] = {{32, 128}, {128, 8}, {12, 64}, {64, 12}, {2, 2}};
+  for (const auto& shape : shapes)
+    for (int forward : {1, 0}) {
+      const int rows = shape.rows, cols = shape.cols;
+      Matrix<complex> original = RandomField(rows, cols, 23);
+      for (int r = 0; r < rows; ++r)
+        if (r < rows / 4 || r >= rows - rows / 4)
+          for (int c = 0; c < cols; ++c) original(r, c) = complex{};
+      Matrix<complex> expected = original;
+      for (int r = 0; r < rows; ++r) {
+        const std::vector<complex> row = Dft(expected.data + (size_t)r * cols, cols, 1, forward);
+        for (int c = 0; c < cols; ++c) expected(r, c) = row[c];
+      }
+      for (int c = 0; c < cols; ++c) {
+        const std::vector<complex> col = Dft(expected.data + c, rows, cols, forward);
+        for (int r = 0; r < rows; ++r) expected(r, c) = col[r];
+      }
+      Matrix<complex> m = original;
+      FFT2D(m, forward);
+      EXPECT_LT(MaxDifference(m, expected), forward ? 1e-15 : 1e-11)
+          << rows << " x " << cols << " forward " << forward;
+    }
+}
+
 TEST(FFT, EmptyMatrixIsLeftAlone)
 {
   Matrix<complex> m;
