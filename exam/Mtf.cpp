@@ -11,7 +11,11 @@ int CMtf::Sample(double fx, double fy, double& value) const
   const int rows = m_image.rows, cols = m_image.cols;
   const double c = fx * m_inverseStep + cols / 2;
   const double r = fy * m_inverseStep + rows / 2;
-  const int c0 = (int)c, r0 = (int)r;
+  // The cell below the position, also for positions just left of or below the first cell, which
+  // must fall outside rather than extrapolate from cell 0.
+  const double fc = std::floor(c), fr = std::floor(r);
+  if (!(fc >= 0 && fr >= 0 && fc < cols && fr < rows)) return 0;
+  const int c0 = (int)fc, r0 = (int)fr;
   const int c1 = c != (double)c0 ? c0 + 1 : c0;
   const int r1 = r != (double)r0 ? r0 + 1 : r0;
   if (c0 < 0 || c1 >= cols || r0 < 0 || r1 >= rows) return 0;

@@ -172,9 +172,16 @@ TEST_F(PsfMtf, Sampling)
   EXPECT_FALSE(mtf.Sample(2.5, 0.0, v));
   EXPECT_FALSE(mtf.Sample(0.0, -6.0, v));
   EXPECT_EQ(v, -1.0);
-  // A position of -0.5 truncates toward zero to 0: it passes and extrapolates.
-  EXPECT_TRUE(mtf.Sample(0.0, -5.0, v));
-  EXPECT_DOUBLE_EQ(v, -3.0);
+  // A position just before the first row (-0.5) lies outside the map: it fails rather than
+  // extrapolating from row 0, and so do positions far outside.
+  v = -1.0;
+  EXPECT_FALSE(mtf.Sample(0.0, -5.0, v));
+  EXPECT_FALSE(mtf.Sample(-4.5, 0.0, v));
+  EXPECT_FALSE(mtf.Sample(1e300, 0.0, v));
+  EXPECT_FALSE(mtf.Sample(0.0, std::nan(""), v));
+  EXPECT_EQ(v, -1.0);
+  EXPECT_TRUE(mtf.Sample(-4.0, -4.0, v));
+  EXPECT_EQ(v, 0.0);
   EXPECT_TRUE(mtf.RadialAverage(0.0, v));
   EXPECT_EQ(v, 22.0);
   EXPECT_FALSE(mtf.RadialAverage(3.0, v));
