@@ -54,17 +54,12 @@ int ReachesBorder(const Matrix<double>& image)
   return 0;
 }
 
-void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
+void FillPupilField(const CSurface& surface, double step, Matrix<complex>& field)
 {
-  SetScales(out);
-  if (!ASSERT_CHECK(n >= 2 && n % 2 == 0)) return;
-  Matrix<complex> field;
-  if (!out.m_image.Create(n, n) || !field.Create(n, n)) return;
-  const double step = kPupilGridWidth / n;
-  const int h = n / 2;
+  const int n = field.rows, h = n / 2;
   for (int i = 0; i < n; ++i) {
     const double y = (i - h) * step;
-    for (int j = 0; j < n; ++j) {
+    for (int j = 0; j < field.cols; ++j) {
       const double x = (j - h) * step;
       const double r = Hypot(y, x);
       if (r > surface.m_r) continue;
@@ -75,9 +70,18 @@ void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
       const double phase = w * 2.0 * M_PI / kWavelength;
       const double rho = r * 0.001;
       const double a = std::exp(-kApodisation * rho * rho);
-      field.data[(size_t)i * n + j] = complex{a * std::cos(phase), -a * std::sin(phase)};
+      field.data[(size_t)i * field.cols + j] = complex{a * std::cos(phase), -a * std::sin(phase)};
     }
   }
+}
+
+void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
+{
+  SetScales(out);
+  if (!ASSERT_CHECK(n >= 2 && n % 2 == 0)) return;
+  Matrix<complex> field;
+  if (!out.m_image.Create(n, n) || !field.Create(n, n)) return;
+  FillPupilField(surface, kPupilGridWidth / n, field);
   FFT2D(field, 1);
   double* image = out.m_image.data;
   for (size_t k = 0; k < (size_t)n * n; ++k)
@@ -103,7 +107,7 @@ void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
     out.m_centroidColumn = RoundToInt(sx / s);
     out.m_centroidRow = RoundToInt(sy / s);
   } else {
-    out.m_centroidColumn = out.m_centroidRow = h;
+    out.m_centroidColumn = out.m_centroidRow = n / 2;
   }
   if (peak != 0.0)
     for (size_t k = 0; k < (size_t)n * n; ++k) image[k] /= peak;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exam/Surface.h"
+#include "foundation/Complex.h"
 #include "foundation/Structures.h"
 
 // Retinal scale: the length that one arcminute subtends 16,600 µm behind the eye's nodal point.
@@ -32,6 +33,9 @@ public:
 };
 
 // One PSF on an N x N grid: scales, image, peak and centroid only.
+// The apodised complex pupil of the surface on a square grid of the given step (µm), centred on
+// the grid's middle cell; cells outside the disc are left as they are.
+void FillPupilField(const CSurface& surface, double step, Matrix<complex>& field);
 void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n);
 // The whole record on the smallest grid (128 .. 1024) whose border the PSF does not reach;
 // the encircled energy is taken about the centroid when centreOnCentroid != 0, else the peak.

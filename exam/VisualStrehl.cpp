@@ -1,5 +1,7 @@
 #include "exam/VisualStrehl.h"
 
+#include "exam/Psf.h"
+
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
 #include "foundation/MatrixAlgebra.h"
@@ -311,24 +313,9 @@ void BuildCsfMatrix(Matrix<double>& out, double step)
 
 void ComputeOtf(const CSurface& surface, Matrix<complex>& out)
 {
-  const int n = OTF_GRID, h = OTF_GRID / 2;
+  const int n = OTF_GRID;
   if (!out.Create(n, n)) return;
-  const double step = 4.0 * surface.m_r / n;
-  for (int c = 0; c < n; ++c) {
-    const double y = (c - h) * step;
-    for (int i = 0; i < n; ++i) {
-      const double x = (i - h) * step;
-      const double r = Hypot(y, x);
-      if (r > surface.m_r) continue;
-      double w = 0.0;
-      if (!surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr, nullptr))
-        continue;
-      const double phase = w * 2.0 * M_PI / kWavelength;
-      const double rho = r * 0.001;
-      const double a = std::exp(-kApodisation * rho * rho);
-      out.data[(size_t)c * n + i] = complex{a * std::cos(phase), -a * std::sin(phase)};
-    }
-  }
+  FillPupilField(surface, 4.0 * surface.m_r / n, out);
   FFT2D(out, 1);
   for (size_t k = 0; k < (size_t)n * n; ++k) {
     complex& e = out.data[k];
