@@ -12,44 +12,19 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-void SavePackedFile(const void* record, int size, const CString& path)
-{
-  if (!ASSERT_CHECK(record != nullptr)) return;
-  // Room for a record that does not compress: deflate's stored blocks and the zip headers.
-  const int capacity = size + size / 64 + 4096;
-  std::vector<BYTE> packed((size_t)capacity);
-  int packedSize = 0;
-  if (!PackData(record, size, packed.data(), capacity, packedSize)) return;
-  if (!ASSERT_CHECK(packedSize > 0 && packedSize <= capacity)) return;
-  WriteWholeFile(path, packed.data(), (size_t)packedSize);
-}
-
-}  // namespace
-
 void SaveExamSideFile(const CExamSideRecord& record, const CString& path)
 {
-  SavePackedFile(&record, (int)sizeof(record), path);
+  SavePackedFile(path, &record, (int)sizeof(record));
 }
 
 void SavePvsRecordFile(const void* record, const CString& path)
 {
-  SavePackedFile(record, PVS_RECORD_SIZE, path);
+  SavePackedFile(path, record, PVS_RECORD_SIZE);
 }
 
 int LoadExamSideFile(CExamSideRecord& record, const CString& path)
 {
-  std::vector<BYTE> packed;
-  if (!ReadWholeFile(path, packed)) return 0;
-  if (packed.empty() || packed.size() > (size_t)0x7FFFFFFF) return 0;
-  const int packedSize = (int)packed.size();
-  if (GetUnpackedSize(packed.data(), packedSize) != (int)sizeof(CExamSideRecord)) return 0;
-  // Unpacked aside first: a digest mismatch must not leave damaged bytes in the caller's record.
-  CExamSideRecord scratch;
-  if (!UnpackData(packed.data(), packedSize, &scratch, (int)sizeof(scratch))) return 0;
-  std::memcpy(&record, &scratch, sizeof(record));
-  return 1;
+  return LoadPackedFile(path, &record, (int)sizeof(record), (int)sizeof(record));
 }
 
 CString GetExamSideFilePath(const GUID& examId)

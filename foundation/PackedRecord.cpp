@@ -1,5 +1,7 @@
 #include "foundation/PackedRecord.h"
 
+#include "platform/base/Assert.h"
+#include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 
 #include <minizip/unzip.h>
@@ -181,4 +183,31 @@ int UnpackData(const void* packed, int packedSize, void* destination, int destin
     return 0;
   }
   return 1;
+}
+
+int LoadPackedFile(const CString& path, void* record, int recordSize, int exactSize)
+{
+  std::vector<BYTE> packed;
+  if (!record || !ReadWholeFile(path, packed)) return 0;
+  if (packed.empty() || packed.size() > (size_t)0x7FFFFFFF) return 0;
+  const int packedSize = (int)packed.size();
+  const int size = GetUnpackedSize(packed.data(), packedSize);
+  if (size <= 0 || size > recordSize) return 0;
+  if (exactSize > 0 && size != exactSize) return 0;
+  std::vector<BYTE> scratch((size_t)size);
+  if (!UnpackData(packed.data(), packedSize, scratch.data(), size)) return 0;
+  std::memcpy(record, scratch.data(), (size_t)size);
+  return 1;
+}
+
+int SavePackedFile(const CString& path, const void* record, int size)
+{
+  if (!ASSERT_CHECK(record != nullptr && size > 0)) return 0;
+  // Room for a record that does not compress: deflate's stored blocks and the zip headers.
+  const int capacity = size + size / 64 + 4096;
+  std::vector<BYTE> packed((size_t)capacity);
+  int packedSize = 0;
+  if (!PackData(record, size, packed.data(), capacity, packedSize)) return 0;
+  if (!ASSERT_CHECK(packedSize > 0 && packedSize <= capacity)) return 0;
+  return WriteWholeFile(path, packed.data(), (size_t)packedSize) ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 
 #include "foundation/Md5.h"
 
+class CString;
+
 // Writes the packed form of length record bytes into out, which holds capacity bytes, and sets
 // packedSize. 0 when the packed form would not fit (nothing is written then) or zip fails.
 int PackData(const void* record, int length, void* out, int capacity, int& packedSize);
@@ -15,3 +17,10 @@ int GetUnpackedSize(const void* packed, int packedSize);
 // A member of another size than the destination is refused (0, nothing written). A digest
 // mismatch shows "Checksum verification failed." and gives 0.
 int UnpackData(const void* packed, int packedSize, void* destination, int destinationSize);
+
+// A packed record in a file. Loading unpacks the member into the first bytes of record; a member
+// longer than recordSize, or of another size than exactSize when one is given (> 0), is refused.
+// The member is unpacked aside first, so a failed load leaves the record as it was. 1 or 0.
+int LoadPackedFile(const CString& path, void* record, int recordSize, int exactSize);
+// Packs size bytes of record and writes them as the file; 1 when the file was written.
+int SavePackedFile(const CString& path, const void* record, int size);
