@@ -13,9 +13,14 @@
 namespace {
 
 // Handles LoadLibrary gave out, with their counts, so that a stray handle is refused rather
-// than passed to the loader.
+// than passed to the loader. Built on first use: objects built by static initialisers (the
+// hardware object) load libraries before this file's own initialisers may have run.
 std::mutex g_lock;
-std::unordered_map<void*, int> g_loaded;
+std::unordered_map<void*, int>& Loaded()
+{
+  static std::unordered_map<void*, int> loaded;
+  return loaded;
+}
 
 bool EndsWithNoCase(const std::wstring& s, const wchar_t* tail)
 {
@@ -95,7 +100,7 @@ HMODULE LoadLibrary(const wchar_t* name)
     handle = dlopen(WideToUtf8(given).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
   std::lock_guard<std::mutex> guard(g_lock);
-  ++g_loaded[handle];
+  ++Loaded()[handle];
   return handle;
 }
 
@@ -105,7 +110,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
   if (!module || (uintptr_t)name < 0x10000) return nullptr;
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_loaded.count(module)) return nullptr;
+    if (!Loaded().count(module)) return nullptr;
   }
   void* symbol = dlsym(module, name);
   return reinterpret_cast<FARPROC>(symbol);
@@ -115,9 +120,9 @@ BOOL FreeLibrary(HMODULE module)
 {
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    auto it = g_loaded.find(module);
-    if (!module || it == g_loaded.end()) return FALSE;
-    if (--it->second == 0) g_loaded.erase(it);
+    auto it = Loaded().find(module);
+    if (!module || it == Loaded().end()) return FALSE;
+    if (--it->second == 0) Loaded().erase(it);
   }
   return dlclose(module) == 0;
 }

@@ -11,6 +11,55 @@
 #include <time.h>
 #include <unordered_map>
 
+namespace {
+
+uint64_t RealMicroseconds()
+{
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
+}
+
+// The clock runs at g_rate times real time from the point (real, program) where the rate was
+// last set, so that it never jumps when the rate changes.
+std::mutex g_clockLock;
+double g_rate = 1.0;
+uint64_t g_rateSetReal = 0;
+double g_rateSetProgram = 0.0;
+
+double ProgramMicroseconds()
+{
+  std::lock_guard<std::mutex> guard(g_clockLock);
+  uint64_t real = RealMicroseconds();
+  if (g_rateSetReal == 0) return (double)real;
+  return g_rateSetProgram + (double)(real - g_rateSetReal) * g_rate;
+}
+
+// A program-time span in real microseconds.
+std::chrono::microseconds RealSpan(DWORD milliseconds)
+{
+  double rate = GetClockRate();
+  return std::chrono::microseconds((int64_t)((double)milliseconds * 1000.0 / rate));
+}
+
+}  // namespace
+
+void SetClockRate(double rate)
+{
+  if (!(rate > 0.0)) return;
+  double now = ProgramMicroseconds();
+  std::lock_guard<std::mutex> guard(g_clockLock);
+  g_rateSetReal = RealMicroseconds();
+  g_rateSetProgram = now;
+  g_rate = rate;
+}
+
+double GetClockRate()
+{
+  std::lock_guard<std::mutex> guard(g_clockLock);
+  return g_rate;
+}
+
 struct CThread::State {
   std::mutex lock;
   std::condition_variable done;
@@ -88,7 +137,7 @@ DWORD CThread::Wait(DWORD milliseconds)
   if (milliseconds == INFINITE)
     m_state->done.wait(guard, finished);
   else
-    m_state->done.wait_for(guard, std::chrono::milliseconds(milliseconds), finished);
+    m_state->done.wait_for(guard, RealSpan(milliseconds), finished);
   return m_state->finished ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
@@ -194,13 +243,11 @@ void Sleep(DWORD milliseconds)
   if (milliseconds == 0)
     std::this_thread::yield();
   else
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::this_thread::sleep_for(RealSpan(milliseconds));
 }
 
 DWORD GetTickCount()
 {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
   // Milliseconds since start-up, wrapping at 32 bits like the original's counter.
-  return (DWORD)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+  return (DWORD)(uint64_t)(ProgramMicroseconds() / 1000.0);
 }

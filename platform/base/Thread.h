@@ -52,5 +52,10 @@ DWORD WaitForSingleObject(HANDLE thread, DWORD milliseconds);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* code);
 BOOL CloseHandle(HANDLE thread);
 
+// The program's clock: Sleep, GetTickCount and the time-outs of the waits above run at a rate
+// that a test may raise, so that device timing (motor moves, busy flash, frame pacing) passes
+// quickly without changing what the code under test sees. 1 = real time.
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
+void SetClockRate(double rate);
+double GetClockRate();

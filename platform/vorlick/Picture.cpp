@@ -1,0 +1,224 @@
+// The camera: the model eye lit by the infrared and white LEDs, the Placido rings while the
+// topography unit is on, the distance spots while its alignment unit is on. The picture is
+// framed so that the default window of the conversion (column 8, line 5) spans the field.
+#include "platform/vorlick/Simulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorlick {
+
+namespace {
+
+constexpr double kMicronsPerPixelX = kFieldWidth / 624.0;
+constexpr double kMicronsPerPixelY = kFieldHeight / 468.0;
+constexpr int kRings = 24;
+constexpr double kFirstRing = 420.0, kRingStep = 185.0;  // image radii on a 7.8 mm cornea, µm
+constexpr double kRingHalfWidth = 35.0;
+constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
+constexpr double kSpotSize = 120.0, kSideSpot = 3850.0;
+constexpr double kMicronsOfDistancePerMicron = 0.5;  // the distance spot's shift per µm of distance
+
+struct Colour {
+  double r, g, b;
+};
+
+// One frame's fixed quantities.
+struct Scene {
+  const VorlickEyeModel* model;
+  EyePose pose;
+  double vertexX, vertexY;
+  double ir, white;  // LED gains, 1 at level 50
+  bool rings, spots;
+  double ringScale;  // rings shrink as the eye moves away
+  double axisCos, axisSin;
+  double flatCurvature, steepCurvature;
+};
+
+Scene MakeScene(const Simulator& sim, DWORD ms)
+{
+  Scene s{};
+  s.model = &sim.model;
+  s.pose = sim.PoseAt(ms);
+  const VorlickEyeModel& m = sim.model;
+  s.vertexX = s.pose.x + (m.kind == 0 ? m.vertexX : 0.0);
+  s.vertexY = s.pose.y + (m.kind == 0 ? m.vertexY : 0.0);
+  s.ir = std::clamp(sim.lights[0], 0, 100) / 50.0;
+  s.white = std::clamp(sim.lights[1], 0, 100) / 50.0;
+  s.rings = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
+  s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
+  s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
+  const double a = m.flatAxis * M_PI / 180.0;
+  s.axisCos = std::cos(a);
+  s.axisSin = std::sin(a);
+  const double flat = m.kind == 0 ? m.flatRadius : m.ballRadius;
+  const double steep = m.kind == 0 ? m.steepRadius : m.ballRadius;
+  s.flatCurvature = flat > 0.0 ? 1.0 / flat : 0.0;
+  s.steepCurvature = steep > 0.0 ? 1.0 / steep : 0.0;
+  return s;
+}
+
+double Disc(double dx, double dy, double size)
+{
+  const double d = std::sqrt(dx * dx + dy * dy);
+  return d >= size ? 0.0 : 1.0 - (d / size) * (d / size);
+}
+
+// Light added on top of the eye: reflections of the LEDs, rings and spots (grey, 0..255).
+double Highlights(const Scene& s, double x, double y)
+{
+  const double dx = x - s.vertexX, dy = y - s.vertexY;
+  double add = 0.0;
+  const double o = kReflectionRadius * M_SQRT1_2;
+  if ((s.ir > 0.0 || s.white > 0.0) && std::fabs(dx) < o + kReflectionSize && std::fabs(dy) < o + kReflectionSize) {
+    add += 255.0 * (Disc(dx - o, dy - o, kReflectionSize) + Disc(dx + o, dy - o, kReflectionSize) +
+                    Disc(dx - o, dy + o, kReflectionSize) + Disc(dx + o, dy + o, kReflectionSize));
+  }
+  if (s.rings) {
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (r > 1.0) {
+      // Curvature along this meridian between the flat and the steep one.
+      const double c = (dx * s.axisCos + dy * s.axisSin) / r;
+      const double curvature = c * c * s.flatCurvature + (1.0 - c * c) * s.steepCurvature;
+      const double scale = curvature > 0.0 ? s.ringScale / (curvature * 7800.0) : 0.0;
+      if (scale > 0.0) {
+        const double q = r / scale;  // the radius on a 7.8 mm cornea
+        const int k = (int)std::floor((q - kFirstRing) / kRingStep + 0.5);
+        if (k >= 0 && k < kRings) {
+          const double off = std::fabs(q - (kFirstRing + k * kRingStep)) * scale;
+          if (off < kRingHalfWidth) add += 230.0 * (1.0 - off / kRingHalfWidth);
+        }
+      }
+    }
+  }
+  if (s.spots && std::fabs(dy) < kSpotSize) {
+    const double shift = s.pose.distance * kMicronsOfDistancePerMicron;
+    add += 250.0 * (Disc(dx - shift, dy, kSpotSize) + Disc(dx - kSideSpot, dy, kSpotSize));
+  }
+  return add;
+}
+
+// The eye's own surface under infrared (grey) and, when asked, under white light (colour).
+// texture is the iris pattern at this point, from the row and column tables of the frame.
+double Surface(const Scene& s, double x, double y, double texture, Colour* colour)
+{
+  const VorlickEyeModel& m = *s.model;
+  const double dx = x - s.pose.x, dy = y - s.pose.y;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  // Light falls off toward the corners of the field.
+  const double vignette = 1.0 - 0.25 * (x * x + y * y) / 1.0e8;
+  if (m.kind == 1) {
+    const double inside = (d < m.ballRadius ? 1.0 : 0.15) * vignette;
+    if (colour) *colour = Colour{180.0 * inside, 180.0 * inside, 185.0 * inside};
+    return 120.0 * inside;
+  }
+  // Soft edges of about a pixel at the pupil and a little wider at the limbus.
+  const double pupil = std::clamp((d - m.pupilRadius) / 30.0 + 0.5, 0.0, 1.0);
+  const double sclera = std::clamp((d - m.limbusRadius) / 120.0 + 0.5, 0.0, 1.0);
+  const double iris = 95.0 + texture;
+  if (colour) {
+    const Colour irisColour{110.0 + texture, 70.0 + texture * 0.6, 40.0 + texture * 0.3};
+    const Colour dark{8.0, 8.0, 10.0}, white{225.0, 210.0, 205.0};
+    auto mix = [](double a, double b, double t) { return a + (b - a) * t; };
+    Colour c{mix(dark.r, irisColour.r, pupil), mix(dark.g, irisColour.g, pupil), mix(dark.b, irisColour.b, pupil)};
+    c = Colour{mix(c.r, white.r, sclera), mix(c.g, white.g, sclera), mix(c.b, white.b, sclera)};
+    *colour = Colour{c.r * vignette, c.g * vignette, c.b * vignette};
+  }
+  return (12.0 + (iris - 12.0) * pupil + (175.0 - iris) * sclera) * vignette;
+}
+
+int Clamp255(double v) { return std::clamp((int)(v + 0.5), 0, 255); }
+
+// The camera's brightness (150 neutral) and contrast (255 neutral) on a luma value.
+double Camera(const Simulator& sim, double luma)
+{
+  return 16.0 + (luma - 16.0) * sim.contrast / 255.0 + (sim.brightness - 150) * 0.5;
+}
+
+}  // namespace
+
+void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
+{
+  const uint32_t counter = sim.frameCounter;
+  std::memcpy(frame, &counter, 4);
+  const uint32_t flags = colour ? 1u : 0u;
+  std::memcpy(frame + 4, &flags, 4);
+  const bool on = (sim.power & SARNEL_POWER_MAIN) != 0;
+  const Scene s = MakeScene(sim, ms);
+  uint32_t seed = counter * 2654435761u + 1u;
+  const int span = 2 * sim.noise + 1;
+  // Hue turns the chroma plane (a full turn over 256 steps); saturation scales it.
+  const double hueAngle = sim.hue * 2.0 * M_PI / 256.0;
+  const double hc = std::cos(hueAngle), hs = std::sin(hueAngle), sat = sim.saturation / 255.0;
+
+  const int lineBytes = colour ? SARNEL_COLOR_LINE_BYTES : SARNEL_MONO_LINE_BYTES;
+  const int fieldBytes = colour ? SARNEL_COLOR_FIELD_BYTES : SARNEL_MONO_FIELD_BYTES;
+  // Per column: the position on the eye and the iris pattern's column factor.
+  double columnX[SARNEL_LINE_PIXELS], columnTexture[SARNEL_LINE_PIXELS];
+  for (int p = 0; p < SARNEL_LINE_PIXELS; ++p) {
+    columnX[p] = ((p - 8) * 623.0 / 701.0 - 312.0) * kMicronsPerPixelX;
+    columnTexture[p] = 12.0 * std::sin((columnX[p] - s.pose.x) / 97.0);
+  }
+  for (int field = 1; field <= 2; ++field) {
+    BYTE* base = frame + SARNEL_FRAME_HEAD + (field == 1 ? 0 : fieldBytes);
+    for (int line = 0; line < SARNEL_FIELD_LINES; ++line) {
+      // Field 2 gives the even picture rows, field 1 the odd ones, from line 5 on.
+      const int row = 2 * (line - 5) + (field == 1 ? 1 : 0);
+      const double y = (233 - row) * kMicronsPerPixelY;
+      const double rowTexture = std::cos((y - s.pose.y) / 83.0);
+      BYTE* out = base + (size_t)line * lineBytes;
+      if (!on) {
+        for (int p = 0; p < SARNEL_LINE_PIXELS; p += 2) {
+          const int black = Clamp255(Camera(sim, 16.0) + (sim.noise > 0 ? (int)(NextRandom(seed) % span) - sim.noise : 0));
+          if (colour) {
+            BYTE* q = out + 2 * p;
+            q[0] = q[2] = 128;
+            q[1] = q[3] = (BYTE)black;
+          } else {
+            out[p] = out[p + 1] = (BYTE)black;
+          }
+        }
+        continue;
+      }
+      for (int p = 0; p < SARNEL_LINE_PIXELS; p += 2) {
+        double luma[2];
+        Colour rgb[2];
+        for (int k = 0; k < 2; ++k) {
+          const double x = columnX[p + k];
+          Colour c{};
+          const double infrared = Surface(s, x, y, columnTexture[p + k] * rowTexture, colour ? &c : nullptr);
+          const double add = Highlights(s, x, y);
+          if (colour) {
+            rgb[k] = Colour{c.r * s.white + 0.6 * infrared * s.ir + add, c.g * s.white + 0.6 * infrared * s.ir + add,
+                            c.b * s.white + 0.6 * infrared * s.ir + add};
+            luma[k] = 16.0 + 0.257 * std::min(rgb[k].r, 255.0) + 0.504 * std::min(rgb[k].g, 255.0) +
+                      0.098 * std::min(rgb[k].b, 255.0);
+          } else {
+            // Mono cameras see the infrared picture and a little of the white light.
+            const double grey = infrared * s.ir + 0.3 * s.white * infrared + add;
+            luma[k] = 16.0 + std::min(grey, 255.0) * 219.0 / 255.0;
+          }
+          luma[k] = Camera(sim, luma[k]);
+          if (sim.noise > 0) luma[k] += (int)(NextRandom(seed) % span) - sim.noise;
+        }
+        if (!colour) {
+          out[p] = (BYTE)Clamp255(luma[0]);
+          out[p + 1] = (BYTE)Clamp255(luma[1]);
+          continue;
+        }
+        const double r = std::min((rgb[0].r + rgb[1].r) / 2, 255.0), g = std::min((rgb[0].g + rgb[1].g) / 2, 255.0),
+                     b = std::min((rgb[0].b + rgb[1].b) / 2, 255.0);
+        const double u = -0.148 * r - 0.291 * g + 0.439 * b, v = 0.439 * r - 0.368 * g - 0.071 * b;
+        const double u2 = (u * hc - v * hs) * sat, v2 = (u * hs + v * hc) * sat;
+        BYTE* q = out + 2 * p;
+        q[0] = (BYTE)Clamp255(128.0 + u2);
+        q[1] = (BYTE)Clamp255(luma[0]);
+        q[2] = (BYTE)Clamp255(128.0 + v2);
+        q[3] = (BYTE)Clamp255(luma[1]);
+      }
+    }
+  }
+}
+
+}  // namespace vorlick

@@ -1,0 +1,145 @@
+// The simulated instrument behind the hardware library's exports: one state, guarded by one
+// lock, since the program calls from its user-interface, worker, grab and motor threads.
+#pragma once
+
+#include "device/HardwareLibrary.h"
+#include "platform/vorlick/VorlickControl.h"
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorlick {
+
+constexpr int kDataFlashSize = 512 * 1024;
+constexpr int kMaxLogEntries = 200000;
+constexpr int kMaxScanPoints = 4096;
+constexpr DWORD kFrameMs = 33;
+
+// The instrument's own constants, written into the factory calibration; the physics below use
+// them whatever the data flash holds later, as a real instrument would.
+constexpr int32_t kAodXCentre = 60120000;
+constexpr int32_t kAodYCentre = 59940000;
+constexpr int32_t kAodXHzPerMicron = 1960;
+constexpr int32_t kAodYHzPerMicron = 2040;
+constexpr double kLadFocalDistance = 75000.0;  // µm
+constexpr double kMicronsPerSample = 25.0;
+constexpr double kFieldWidth = 16000.0, kFieldHeight = 12000.0;  // µm over 624 × 468 pixels
+constexpr double kMotorTravelMm = 16.0;
+constexpr double kCompensationTravelMm = 10.0;
+
+struct Motor {
+  double travelMm = 0.0;
+  int initialised = 0;
+  DWORD initStart = 0;
+  int initialising = 0;
+  double from = 0.0, to = 0.0;  // mm
+  DWORD moveStart = 0;
+  DWORD moveMs = 0;
+  int moving = 0;
+  int stuck = 0;  // scripted: initialisation never completes, a move never ends
+};
+
+struct Fault {
+  int32_t kind;
+  std::string function;
+  int32_t value;
+  int32_t skip;
+  int32_t times;  // -1 for ever
+};
+
+// Where the eye is at one moment, from the model and its motion.
+struct EyePose {
+  double x, y;  // pupil (ball) centre, µm
+  double distance;  // µm
+};
+
+class Simulator {
+public:
+  static Simulator& Instance();
+
+  std::mutex lock;
+
+  // State, read from the ini and the flash file by Reset.
+  void Reset();
+  VorlickEyeModel model{};
+  int connected = 1;
+  int laserSafety = 1;
+  int button = 0;
+  int noise = 0;
+  int32_t firmwareVersion = 0x0203;
+  int32_t firmwareBuild = 1187;
+  uint32_t power = 0;
+  int32_t lights[SARNEL_ILLUMINATION_CHANNELS] = {};
+  int32_t brightness = 150, contrast = 255, hue = 0, saturation = 255;
+  HWND notifyWindow = nullptr;
+  Motor accommodation, compensation;
+  std::vector<BYTE> flash;
+  DWORD flashBusyUntil = 0;
+  int flashBusyForever = 0;
+  uint32_t lastFrame = 0;  // index of the last frame delivered
+  uint32_t frameCounter = 0;
+
+  // Deflector scan.
+  std::vector<SarnelScanPoint> sequence;
+  int32_t sequenceExposure = 0;
+  DWORD sequenceStart = 0;
+  DWORD sequenceMs = 0;
+  int sequenceRunning = 0;
+  int sequenceStuck = 0;
+  EyePose sequencePose{};
+  std::vector<SarnelScanPoint> continuous;
+  SarnelScanPoint aod{kAodXCentre, kAodYCentre, 10, 100};
+
+  // Device-change headers stay alive while the posted message waits in the queue.
+  DEV_BROADCAST_DEVICEINTERFACE arrivalHeader{}, removalHeader{};
+
+  // Faults: the first matching fault that is due; consumes one of its calls.
+  const Fault* TakeFault(int32_t kind, const char* function);
+  std::vector<Fault> faults;
+
+  void Log(std::string line);
+  std::deque<std::string> log;
+
+  // Paths under the data root.
+  static std::string FlashPath();
+  static std::string IniPath();
+  void SaveFlash();
+
+  EyePose PoseAt(DWORD ms) const;
+  void Notify(WPARAM event);
+
+private:
+  Simulator();
+  void CreateFactoryFlash();
+};
+
+// Motor model: initialisation and moves with plausible timing.
+void StartMotorInit(Motor& motor, DWORD now);
+void UpdateMotor(Motor& motor, DWORD now);
+double MotorPosition(const Motor& motor, DWORD now);
+
+// A raw frame of the model eye at time ms in the monochrome or UYVY layout.
+void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame);
+
+// The X and Y detector readings, raw order, of a deflector position with the eye at pose.
+void ComputeSignals(const Simulator& sim, const SarnelScanPoint& point, int32_t exposure, const EyePose& pose,
+                    uint32_t seed, int16_t x[SARNEL_LAD_SAMPLES], int16_t y[SARNEL_LAD_SAMPLES]);
+
+// Wavefront (µm) of the model at a point from the pupil centre (µm), and its slopes.
+double Wavefront(const VorlickEyeModel& model, double x, double y);
+void WavefrontSlopes(const VorlickEyeModel& model, double x, double y, double* dWdx, double* dWdy);
+
+// A position in µm of a deflector point, through the instrument's own constants.
+void PointToMicrons(const SarnelScanPoint& point, double* x, double* y);
+
+// A small deterministic generator for noise.
+inline uint32_t NextRandom(uint32_t& state)
+{
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+}  // namespace vorlick

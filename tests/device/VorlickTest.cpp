@@ -1,0 +1,414 @@
+// The simulated instrument on its own: frames of the model eye, detector signals that follow
+// the model wavefront, motor timing on the program clock, scripted faults and the run state.
+#include "device/HardwareLibrary.h"
+
+#include "exam/LADSignal.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Thread.h"
+#include "platform/image/ImageCodec.h"
+#include "tests/common/DataRootFixture.h"
+#include "tests/device/VorlickDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using devicetest::VorlickDriver;
+
+// The contract's functions straight from the library, without a hardware object.
+struct Contract {
+  explicit Contract(const VorlickDriver& d)
+      : power(d.Function<PFN_Sarnel_SetPowerState>("Sarnel_SetPowerState")),
+        lights(d.Function<PFN_Sarnel_SetIlluminationLevels>("Sarnel_SetIlluminationLevels")),
+        frame(d.Function<PFN_Sarnel_GetMostRecentVideoFrame>("Sarnel_GetMostRecentVideoFrame")),
+        start(d.Function<PFN_Sarnel_StartExamSequence>("Sarnel_StartExamSequence")),
+        finished(d.Function<PFN_Sarnel_IsExamFinished>("Sarnel_IsExamFinished")),
+        results(d.Function<PFN_Sarnel_GetExamResultData>("Sarnel_GetExamResultData")),
+        setAod(d.Function<PFN_Sarnel_SetAOD>("Sarnel_SetAOD")),
+        readLad(d.Function<PFN_Sarnel_ReadLAD>("Sarnel_ReadLAD")),
+        initMotor(d.Function<PFN_Sarnel_InitializeMotor>("Sarnel_InitializeAccommodationMotor")),
+        initDone(d.Function<PFN_Sarnel_IsMotorInitializationComplete>("Sarnel_IsAccommodationMotorInitializationComplete")),
+        range(d.Function<PFN_Sarnel_GetMotorRange>("Sarnel_GetAccommodationMotorRange")),
+        move(d.Function<PFN_Sarnel_MoveMotor>("Sarnel_MoveAccommodationMotor")),
+        status(d.Function<PFN_Sarnel_GetMotorStatus>("Sarnel_GetAccommodationMotorStatus")),
+        connected(d.Function<PFN_Sarnel_IsConnected>("Sarnel_IsConnected")),
+        laser(d.Function<PFN_Sarnel_IsLaserSafetyEnabled>("Sarnel_IsLaserSafetyEnabled")),
+        button(d.Function<PFN_Sarnel_GetButtonState>("Sarnel_GetButtonState")),
+        odos(d.Function<PFN_Sarnel_GetODOSState>("Sarnel_GetODOSState")),
+        sensor(d.Function<PFN_Sarnel_GetTriangulationSensorReading>("Sarnel_GetTriangulationSensorReading"))
+  {
+  }
+  PFN_Sarnel_SetPowerState power;
+  PFN_Sarnel_SetIlluminationLevels lights;
+  PFN_Sarnel_GetMostRecentVideoFrame frame;
+  PFN_Sarnel_StartExamSequence start;
+  PFN_Sarnel_IsExamFinished finished;
+  PFN_Sarnel_GetExamResultData results;
+  PFN_Sarnel_SetAOD setAod;
+  PFN_Sarnel_ReadLAD readLad;
+  PFN_Sarnel_InitializeMotor initMotor;
+  PFN_Sarnel_IsMotorInitializationComplete initDone;
+  PFN_Sarnel_GetMotorRange range;
+  PFN_Sarnel_MoveMotor move;
+  PFN_Sarnel_GetMotorStatus status;
+  PFN_Sarnel_IsConnected connected;
+  PFN_Sarnel_IsLaserSafetyEnabled laser;
+  PFN_Sarnel_GetButtonState button;
+  PFN_Sarnel_GetODOSState odos;
+  PFN_Sarnel_GetTriangulationSensorReading sensor;
+};
+
+// The deflector point of a position on the eye, through the factory constants in the flash.
+SarnelScanPoint PointAt(double x, double y)
+{
+  return SarnelScanPoint{(int32_t)std::lround(60120000 + 1960 * x), (int32_t)std::lround(59940000 - 2040 * y), 10, 100};
+}
+
+// The picture the default conversion window gives, luma only: rows from the top, the even rows
+// from field 2 and the odd ones from field 1, from line 5 and column 8.
+std::vector<int> DefaultWindow(const BYTE* frame, bool colour)
+{
+  const int lineBytes = colour ? SARNEL_COLOR_LINE_BYTES : SARNEL_MONO_LINE_BYTES;
+  const int fieldBytes = colour ? SARNEL_COLOR_FIELD_BYTES : SARNEL_MONO_FIELD_BYTES;
+  std::vector<int> picture(624 * 468);
+  for (int row = 0; row < 468; ++row) {
+    const BYTE* line = frame + SARNEL_FRAME_HEAD + (row % 2 ? 0 : fieldBytes) + (size_t)(5 + row / 2) * lineBytes;
+    for (int j = 0; j < 624; ++j) {
+      const int x = 8 + 701 * j / 623;
+      picture[row * 624 + j] = colour ? line[2 * x + 1] : line[x];  // Y of U Y0 V Y1
+    }
+  }
+  return picture;
+}
+
+// The grey level at a position on the eye (µm, y upward) of such a picture.
+int At(const std::vector<int>& picture, double x, double y)
+{
+  const int col = (int)std::floor(x * 624 / 16000.0 + 312);
+  const int rowFromBottom = (int)std::floor(y * 468 / 12000.0 + 234);
+  return picture[(467 - rowFromBottom) * 624 + col];
+}
+
+void SavePicture(const std::vector<int>& picture, const char* name)
+{
+  const char* folder = std::getenv("KORVANE_KEEP_FRAMES");
+  if (!folder) return;
+  std::vector<BYTE> pixels(624 * 3 * 468);
+  for (int row = 0; row < 468; ++row)
+    for (int j = 0; j < 624; ++j)
+      for (int k = 0; k < 3; ++k) pixels[(467 - row) * 624 * 3 + 3 * j + k] = (BYTE)picture[row * 624 + j];
+  std::vector<BYTE> png;
+  if (EncodePng(pixels.data(), 624, 468, png)) WriteLocalFile(std::string(folder) + "/" + name, png.data(), png.size());
+}
+
+class VorlickTest : public korvane::test::DataRootTest {
+protected:
+  void SetUp() override
+  {
+    DataRootTest::SetUp();
+    ASSERT_TRUE(sim.Load());
+    api = std::make_unique<Contract>(sim);
+  }
+  void TearDown() override
+  {
+    SetClockRate(1.0);
+    sim.Unload();
+    DataRootTest::TearDown();
+  }
+  // Waits for the next new frame.
+  bool NextFrame(int colour, BYTE* frame)
+  {
+    for (int i = 0; i < 200; ++i) {
+      int32_t fresh = 0;
+      if (!api->frame(colour, 0, 0, &fresh, frame)) return false;
+      if (fresh) return true;
+    }
+    return false;
+  }
+  void LightUp(int infrared, int white)
+  {
+    api->power(-1, SARNEL_POWER_MAIN);
+    const int32_t levels[8] = {infrared, white, -1, -1, -1, -1, -1, -1};
+    api->lights(levels);
+  }
+  // The detector readings of one scan point in the order the processing reads them.
+  void Read(double x, double y, CLADSignal& sx, CLADSignal& sy)
+  {
+    const SarnelScanPoint p = PointAt(x, y);
+    ASSERT_TRUE(api->setAod(p.xHz, p.yHz, p.xRmsPercent, p.yRmsPercent));
+    int16_t rx[512], ry[512];
+    ASSERT_TRUE(api->readLad(1024, rx, ry));
+    for (int i = 0; i < 512; ++i) {
+      // The default calibration reverses both readings.
+      sx.m_samples[i] = (uint16_t)rx[511 - i];
+      sy.m_samples[i] = (uint16_t)ry[511 - i];
+    }
+    sx.Analyze();
+    sy.Analyze();
+  }
+
+  VorlickDriver sim;
+  std::unique_ptr<Contract> api;
+};
+
+TEST_F(VorlickTest, MonochromeFrameShowsTheEyeInTheDefaultWindow)
+{
+  LightUp(50, 0);
+  auto frame = std::make_unique<SarnelRawFrame>();
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  const std::vector<int> picture = DefaultWindow(frame->bytes, false);
+  SavePicture(picture, "mono.png");
+  VorlickEyeModel m;
+  sim.GetEyeModel(&m);
+  EXPECT_LT(At(picture, 0, 0), 40);               // pupil
+  EXPECT_GT(At(picture, 4300, 0), 60);            // iris
+  EXPECT_LT(At(picture, 4300, 0), 140);
+  EXPECT_GT(At(picture, 7200, 0), 130);           // sclera
+  const double o = 460 * M_SQRT1_2;
+  for (double sx : {-o, o})
+    for (double sy : {-o, o}) EXPECT_GT(At(picture, m.vertexX + sx, m.vertexY + sy), 180);
+  // No new frame before a frame time has passed (the clock slowed down so that none can pass
+  // meanwhile), one again after it.
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  SetClockRate(0.01);
+  int32_t fresh = 1;
+  ASSERT_TRUE(api->frame(0, 0, 0, &fresh, frame->bytes));
+  EXPECT_EQ(fresh, 0);
+  SetClockRate(1.0);
+  Sleep(40);
+  ASSERT_TRUE(api->frame(0, 0, 0, &fresh, frame->bytes));
+  EXPECT_EQ(fresh, 1);
+}
+
+TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
+{
+  auto frame = std::make_unique<SarnelRawFrame>();
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  const std::vector<int> off = DefaultWindow(frame->bytes, false);
+  EXPECT_LE(At(off, 7200, 0), 20);  // main unit off: black
+
+  LightUp(50, 0);
+  api->power(-1, SARNEL_POWER_TOPOGRAPHY | SARNEL_POWER_TOPO_ALIGNMENT);
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  const std::vector<int> rings = DefaultWindow(frame->bytes, false);
+  SavePicture(rings, "rings.png");
+  // Along a line out of the vertex the rings alternate bright and dark.
+  VorlickEyeModel m;
+  sim.GetEyeModel(&m);
+  int crossings = 0;
+  bool bright = false;
+  for (double r = 600; r < 4800; r += 10) {
+    const bool now = At(rings, m.vertexX, m.vertexY + r) > 150;
+    if (now && !bright) ++crossings;
+    bright = now;
+  }
+  EXPECT_GE(crossings, 18);
+  EXPECT_GT(At(rings, m.vertexX + 3850, m.vertexY), 200);  // the side spot of the alignment unit
+
+  // Half the infrared light, a darker iris.
+  const int32_t dim[8] = {25, -1, -1, -1, -1, -1, -1, -1};
+  api->lights(dim);
+  api->power(0, SARNEL_POWER_TOPOGRAPHY | SARNEL_POWER_TOPO_ALIGNMENT);
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  const std::vector<int> dimmed = DefaultWindow(frame->bytes, false);
+  LightUp(50, 0);
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  const std::vector<int> full = DefaultWindow(frame->bytes, false);
+  EXPECT_LT(At(dimmed, 7200, 0) + 30, At(full, 7200, 0));
+}
+
+TEST_F(VorlickTest, ColourFrameCarriesChroma)
+{
+  LightUp(0, 50);
+  auto frame = std::make_unique<SarnelRawFrame>();
+  ASSERT_TRUE(NextFrame(1, frame->bytes));
+  const std::vector<int> luma = DefaultWindow(frame->bytes, true);
+  SavePicture(luma, "colour-luma.png");
+  EXPECT_GT(At(luma, 7200, 0), 120);
+  EXPECT_LT(At(luma, 0, 0), 40);
+  // The brown iris: V above and U below the neutral 128 (field 1, a line through the centre).
+  const BYTE* line = frame->bytes + SARNEL_FRAME_HEAD + (size_t)(5 + 117) * SARNEL_COLOR_LINE_BYTES;
+  const int pair = (8 + 701 * (312 + 170) / 623) / 2;  // about 4,400 µm right of the centre
+  EXPECT_LT(line[4 * pair], 122);
+  EXPECT_GT(line[4 * pair + 2], 134);
+}
+
+TEST_F(VorlickTest, DetectorSpotsFollowTheWavefrontSlopes)
+{
+  VorlickEyeModel m{};
+  m.kind = 0;
+  m.od = 1;
+  m.zernikeRadius = 3000;
+  m.zernike[4] = -1.6;  // defocus only: slope 4·√3·a·x/R²
+  m.pupilRadius = 3000;
+  m.limbusRadius = 5800;
+  m.flatRadius = m.steepRadius = 7800;
+  sim.SetEyeModel(&m);
+  const double k = 4 * std::sqrt(3.0) * -1.6 / (3000.0 * 3000.0);
+  CLADSignal centreX, centreY;
+  Read(0, 0, centreX, centreY);
+  ASSERT_EQ(centreX.m_invalid, 0);
+  ASSERT_EQ(centreY.m_invalid, 0);
+  for (double pos : {-2000.0, -800.0, 1200.0, 2500.0}) {
+    SCOPED_TRACE(pos);
+    CLADSignal sx, sy, tx, ty;
+    Read(pos, 0, sx, sy);
+    Read(0, pos, tx, ty);
+    ASSERT_EQ(sx.m_invalid, 0);
+    ASSERT_EQ(ty.m_invalid, 0);
+    // Displacements as the processing takes them: 25 µm a sample, X at −f·∂W/∂x, Y at f·∂W/∂y.
+    const double dx = (sx.m_centroid - centreX.m_centroid) * 25.0;
+    const double dy = (ty.m_centroid - centreY.m_centroid) * 25.0;
+    EXPECT_NEAR(dx, -75000.0 * k * pos, 6.0);
+    EXPECT_NEAR(dy, 75000.0 * k * pos, 6.0);
+    EXPECT_NEAR((sy.m_centroid - centreY.m_centroid) * 25.0, 0.0, 6.0);
+  }
+  // Outside the pupil the detectors stay dark.
+  CLADSignal dx, dy;
+  Read(3400, 0, dx, dy);
+  EXPECT_EQ(dx.m_invalid, 1);
+  EXPECT_LT(dx.m_peak - dx.m_baseline, 40);
+}
+
+TEST_F(VorlickTest, ExamSequenceDeliversRecordsAndScriptedFaults)
+{
+  SetClockRate(20.0);
+  std::vector<int32_t> points;
+  for (int i = 0; i < 64; ++i) {
+    const SarnelScanPoint p = PointAt(40.0 * (i % 8) - 140, 40.0 * (i / 8) - 140);
+    points.insert(points.end(), {p.xHz, p.yHz, p.xRmsPercent, p.yRmsPercent});
+  }
+  auto table = reinterpret_cast<const int32_t(*)[4]>(points.data());
+  std::vector<BYTE> records(64 * sizeof(SarnelResultRecord));
+  auto run = [&](int32_t* count) {
+    if (!api->start(64, 1024, 1, 0, table, 1)) return -1;
+    int32_t finished = 0, error = 0;
+    for (int poll = 0; poll < 100 && !finished; ++poll) {
+      Sleep(100);
+      if (!api->finished(&finished, &error)) return -2;
+    }
+    if (!finished) return -3;
+    if (error) return (int)error;
+    int32_t a = 0, b = 0;
+    return api->results(count, &a, &b, records.data(), 0) ? 0 : -4;
+  };
+  int32_t count = 0;
+  ASSERT_EQ(run(&count), 0);
+  EXPECT_EQ(count, 64);
+  const auto* first = reinterpret_cast<const SarnelResultRecord*>(records.data());
+  int peak = 0;
+  for (int16_t v : first->x) peak = std::max<int>(peak, v);
+  EXPECT_GT(peak, 10000);
+  EXPECT_LE(peak, 32767);
+
+  sim.ScriptFault(VORLICK_FEWER_RECORDS, nullptr, 3, 0, 1);
+  ASSERT_EQ(run(&count), 0);
+  EXPECT_EQ(count, 61);
+  sim.ScriptFault(VORLICK_ERROR_CODE, "Sarnel_IsExamFinished", 5, 0, 1);
+  EXPECT_EQ(run(&count), 5);
+  sim.ScriptFault(VORLICK_NEVER_FINISHED, nullptr, 0, 0, 1);
+  EXPECT_EQ(run(&count), -3);
+  sim.ScriptFault(VORLICK_FAIL_CALL, "Sarnel_StartExamSequence", 0, 0, 1);
+  EXPECT_EQ(run(&count), -1);
+  // The log holds the calls with their arguments.
+  EXPECT_EQ(sim.Calls("StartExamSequence").front(), "StartExamSequence(64, 1024, 1, 0, *, 1)");
+}
+
+TEST_F(VorlickTest, AccommodationMotorTakesTimeAndNeedsPower)
+{
+  SetClockRate(20.0);
+  EXPECT_FALSE(api->initMotor());  // not powered
+  api->power(-1, SARNEL_POWER_ACCOMMODATION);
+  ASSERT_TRUE(api->initMotor());
+  int32_t complete = 1, succeeded = 1;
+  ASSERT_TRUE(api->initDone(&complete, &succeeded));
+  EXPECT_EQ(complete, 0);
+  int polls = 0;
+  while (!complete && polls++ < 120) {
+    Sleep(500);
+    api->initDone(&complete, &succeeded);
+  }
+  EXPECT_EQ(complete, 1);
+  EXPECT_EQ(succeeded, 1);
+  EXPECT_GE(polls, 3);  // about 1.5 s
+  double travel = 0;
+  ASSERT_TRUE(api->range(&travel));
+  EXPECT_DOUBLE_EQ(travel, 16.0);
+  EXPECT_FALSE(api->move(travel + 1));
+
+  ASSERT_TRUE(api->move(10.0));
+  double mm = -1;
+  int32_t moving = 0, a = 0, b = 0;
+  ASSERT_TRUE(api->status(&mm, &moving, &a, &b));
+  EXPECT_EQ(moving, 1);
+  polls = 0;
+  while (moving && polls++ < 100) {
+    Sleep(100);
+    api->status(&mm, &moving, &a, &b);
+  }
+  EXPECT_EQ(moving, 0);
+  EXPECT_DOUBLE_EQ(mm, 10.0);
+  EXPECT_GE(polls, 5);  // 10 mm at 20 mm/s
+
+  sim.ScriptFault(VORLICK_MOTOR_NEVER_READY, nullptr, 0, 0, 1);
+  ASSERT_TRUE(api->move(2.0));
+  Sleep(2000);
+  api->status(&mm, &moving, &a, &b);
+  EXPECT_EQ(moving, 1);
+}
+
+TEST_F(VorlickTest, RunStateComesFromTheIni)
+{
+  const wchar_t* ini = L"C:\\Halden\\Vorlick\\Vorlick.ini";
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Halden\\Vorlick"));
+  WritePrivateProfileString(L"Device", L"Connected", L"0", ini);
+  WritePrivateProfileString(L"Device", L"LaserSafety", L"0", ini);
+  WritePrivateProfileString(L"Device", L"Button", L"1", ini);
+  WritePrivateProfileString(L"Eye", L"OD", L"0", ini);
+  WritePrivateProfileString(L"Eye", L"Distance", L"-250.5", ini);
+  WritePrivateProfileString(L"Eye", L"Z4", L"2.25", ini);
+  ASSERT_TRUE(sim.Reset());
+  VorlickEyeModel m;
+  sim.GetEyeModel(&m);
+  EXPECT_DOUBLE_EQ(m.distance, -250.5);
+  EXPECT_DOUBLE_EQ(m.zernike[4], 2.25);
+  EXPECT_EQ(api->connected(), 0);
+  int32_t value = -1;
+  EXPECT_FALSE(api->laser(&value));  // nothing answers while disconnected
+
+  sim.SetConnected(1, 0);
+  ASSERT_TRUE(api->laser(&value));
+  EXPECT_EQ(value, 0);
+  int32_t unused = 0;
+  ASSERT_TRUE(api->button(&unused, &value));
+  EXPECT_EQ(value, 1);
+  ASSERT_TRUE(api->odos(&value));
+  EXPECT_EQ(value, 0);
+  ASSERT_TRUE(api->sensor(&value));
+  EXPECT_EQ(value, 20000 + 20 * 250 + 10);  // rises with the distance from the working distance
+  sim.SetLaserSafety(1);
+  ASSERT_TRUE(api->laser(&value));
+  EXPECT_EQ(value, 1);
+  // The flash was created with the factory record beside the ini.
+  EXPECT_TRUE(FileExists(L"C:\\Halden\\Vorlick\\DataFlash.bin"));
+}
+
+TEST(ClockRate, SleepAndTicksRunFasterTogether)
+{
+  SetClockRate(50.0);
+  const DWORD start = GetTickCount();
+  Sleep(1000);
+  const DWORD elapsed = GetTickCount() - start;
+  SetClockRate(1.0);
+  EXPECT_GE(elapsed, 1000u);
+  EXPECT_LT(elapsed, 60000u);
+}
+
+}  // namespace
