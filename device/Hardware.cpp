@@ -1,6 +1,7 @@
 #include "device/Hardware.h"
 
 #include "foundation/PackedRecord.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Library.h"
 #include "platform/base/MessageBox.h"
@@ -412,13 +413,16 @@ bool CHardware::SaveConfigToFile(CString path)
     ErrorBox(L"Failed to save configuration settings into file.");
     return false;
   };
-  std::FILE* file = std::fopen(MapPath(path).c_str(), "wb");
-  if (!file) return fail(L"Failed to create file.");
-  size_t written = std::fwrite(packed.data(), 1, (size_t)packedSize, file);
-  bool writeFailed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0) writeFailed = true;
-  if (writeFailed && written == 0) return fail(L"Failed to write to file.");
-  if (writeFailed || written != (size_t)packedSize) return fail(L"Improper data size written to file.");
+  // The file is replaced whole or not at all, so a failed write never costs the file that was
+  // there before.
+  if (!WriteWholeFile(path, packed.data(), (size_t)packedSize)) {
+    const std::string local = MapPath(path);
+    const size_t slash = local.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : local.substr(0, slash);
+    const bool creatable = FolderExists(CString(Utf8ToWide(folder).c_str())) && !IsFileReadOnly(path) &&
+                           !FolderExists(path);
+    return fail(creatable ? L"Failed to write to file." : L"Failed to create file.");
+  }
   InfoBox(L"Configuration settings saved successfully into file.");
   return true;
 }

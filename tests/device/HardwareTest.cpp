@@ -423,6 +423,19 @@ TEST_F(HardwareTest, CalibrationFiles)
   std::vector<BYTE> after;
   ReadWholeFile(file, after);
   EXPECT_EQ(after, saved);
+
+  // A file that cannot be created; a read-only file stays as it was.
+  ASSERT_TRUE(hardware->LoadConfigFromFile(file));
+  ASSERT_FALSE(hardware->IsCalibrationChanged());
+  ASSERT_TRUE(SetFileReadOnly(file, TRUE));
+  boxes.Clear();
+  EXPECT_FALSE(hardware->SaveConfigToFile(L"C:\\Halden\\NoFolder\\x.cal"));
+  EXPECT_FALSE(hardware->SaveConfigToFile(file));
+  const std::wstring kFailed = L"Failed to save configuration settings into file.";
+  EXPECT_EQ(Texts(boxes), (std::vector<std::wstring>{L"Failed to create file.", kFailed, L"Failed to create file.", kFailed}));
+  ReadWholeFile(file, after);
+  EXPECT_EQ(after, saved);
+  SetFileReadOnly(file, FALSE);
 }
 
 TEST_F(HardwareTest, BadCalibrationFilesKeepTheWorkingRecord)

@@ -176,8 +176,8 @@ TEST_F(VorlickTest, MonochromeFrameShowsTheEyeInTheDefaultWindow)
     for (double sy : {-o, o}) EXPECT_GT(At(picture, m.vertexX + sx, m.vertexY + sy), 180);
   // No new frame before a frame time has passed (the clock slowed down so that none can pass
   // meanwhile), one again after it.
+  SetClockRate(0.1);
   ASSERT_TRUE(NextFrame(0, frame->bytes));
-  SetClockRate(0.01);
   int32_t fresh = 1;
   ASSERT_TRUE(api->frame(0, 0, 0, &fresh, frame->bytes));
   EXPECT_EQ(fresh, 0);
@@ -222,6 +222,16 @@ TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
   ASSERT_TRUE(NextFrame(0, frame->bytes));
   const std::vector<int> full = DefaultWindow(frame->bytes, false);
   EXPECT_LT(At(dimmed, 7200, 0) + 30, At(full, 7200, 0));
+
+  // Noise makes neighbouring pixels of the pupil differ; a scripted camera delivers nothing.
+  sim.SetNoise(8);
+  ASSERT_TRUE(NextFrame(0, frame->bytes));
+  const std::vector<int> noisy = DefaultWindow(frame->bytes, false);
+  int differ = 0;
+  for (int i = 0; i < 20; ++i) differ += At(noisy, 30.0 * i, 0) != At(noisy, 30.0 * i + 26, 0);
+  EXPECT_GT(differ, 10);
+  sim.ScriptFault(VORLICK_NO_FRAMES, nullptr, 0, 0, -1);
+  EXPECT_FALSE(NextFrame(0, frame->bytes));
 }
 
 TEST_F(VorlickTest, ColourFrameCarriesChroma)
