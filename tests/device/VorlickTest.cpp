@@ -234,6 +234,28 @@ TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
   EXPECT_FALSE(NextFrame(0, frame->bytes));
 }
 
+TEST_F(VorlickTest, RingsOnACalibrationBallScaleWithItsRadius)
+{
+  LightUp(50, 0);
+  api->power(-1, SARNEL_POWER_TOPOGRAPHY);
+  auto frame = std::make_unique<SarnelRawFrame>();
+  auto outermostRing = [&](double radius) {
+    VorlickEyeModel m{};
+    m.kind = 1;
+    m.ballRadius = radius;
+    sim.SetEyeModel(&m);
+    EXPECT_TRUE(NextFrame(0, frame->bytes));
+    const std::vector<int> picture = DefaultWindow(frame->bytes, false);
+    double last = 0;
+    for (double r = 300; r < 5900; r += 5)
+      if (At(picture, 0, r) > 200) last = r;
+    return last;
+  };
+  const double small = outermostRing(6129), large = outermostRing(9000);
+  ASSERT_GT(small, 2000);
+  EXPECT_NEAR(large / small, 9000.0 / 6129.0, 0.04);
+}
+
 TEST_F(VorlickTest, ColourFrameCarriesChroma)
 {
   LightUp(0, 50);

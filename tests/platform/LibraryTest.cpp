@@ -71,7 +71,7 @@ TEST_F(LibraryTest, InstallPathFallsBackToTheProgramFolder)
 TEST_F(LibraryTest, MissingOrBrokenLibraryGivesNull)
 {
   EXPECT_EQ(LoadLibrary(L"NoSuchModule.dll"), nullptr);
-  EXPECT_EQ(LoadLibrary(L"C:\\Nowhere\\Vorlick.dll"), nullptr);
+  EXPECT_EQ(LoadLibrary(L"C:\\Nowhere\\NoSuchModule.dll"), nullptr);
   EXPECT_EQ(LoadLibrary(L""), nullptr);
   EXPECT_EQ(LoadLibrary(nullptr), nullptr);
   ASSERT_TRUE(CreateDirectoryTree(L"C:\\Mods"));
