@@ -35,7 +35,7 @@ inline bool GetBroadcastInterfaceClass(const DEV_BROADCAST_HDR* header, GUID* cl
   if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE ||
       header->dbch_size < offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_name))
     return false;
-  std::memcpy(classGuid, reinterpret_cast<const BYTE*>(header) + offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_classguid),
-              sizeof(GUID));
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(header);
+  std::memcpy(classGuid, bytes + offsetof(DEV_BROADCAST_DEVICEINTERFACE, dbcc_classguid), sizeof(GUID));
   return true;
 }
