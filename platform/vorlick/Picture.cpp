@@ -29,7 +29,8 @@ struct Scene {
   const VorlickEyeModel* model;
   EyePose pose;
   double vertexX, vertexY;
-  double ir, white;  // LED gains, 1 at level 50
+  double ir, white;  // light on the eye, 1 at an LED level of 50
+  bool leds;  // some LEDs on: their reflections show at the vertex
   bool rings, spots;
   double ringScale;  // rings shrink as the eye moves away
   double axisCos, axisSin;
@@ -46,7 +47,10 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   s.vertexY = s.pose.y + (m.kind == 0 ? m.vertexY : 0.0);
   s.ir = std::clamp(sim.lights[0], 0, 100) / 50.0;
   s.white = std::clamp(sim.lights[1], 0, 100) / 50.0;
+  s.leds = s.ir > 0.0 || s.white > 0.0;
   s.rings = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
+  // The lit Placido cone lights the whole eye as well.
+  if (s.rings) s.ir += 0.6;
   s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
   s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
   const double a = m.flatAxis * M_PI / 180.0;
@@ -71,7 +75,7 @@ double Highlights(const Scene& s, double x, double y)
   const double dx = x - s.vertexX, dy = y - s.vertexY;
   double add = 0.0;
   const double o = kReflectionRadius * M_SQRT1_2;
-  if ((s.ir > 0.0 || s.white > 0.0) && std::fabs(dx) < o + kReflectionSize && std::fabs(dy) < o + kReflectionSize) {
+  if (s.leds && std::fabs(dx) < o + kReflectionSize && std::fabs(dy) < o + kReflectionSize) {
     add += 255.0 * (Disc(dx - o, dy - o, kReflectionSize) + Disc(dx + o, dy - o, kReflectionSize) +
                     Disc(dx - o, dy + o, kReflectionSize) + Disc(dx + o, dy + o, kReflectionSize));
   }

@@ -256,6 +256,30 @@ TEST_F(VorlickTest, RingsOnACalibrationBallScaleWithItsRadius)
   EXPECT_NEAR(large / small, 9000.0 / 6129.0, 0.04);
 }
 
+TEST_F(VorlickTest, MovingEyeCarriesThePupilAcrossFrames)
+{
+  SetClockRate(4.0);
+  LightUp(50, 0);
+  VorlickEyeModel m;
+  sim.GetEyeModel(&m);
+  m.decentrationX = 0;
+  m.motionAmplitude = 2500;  // the pupil circles with a radius near its own
+  m.motionPeriod = 1000;
+  sim.SetEyeModel(&m);
+  auto frame = std::make_unique<SarnelRawFrame>();
+  // The picture centre lies in the pupil (dark) in some frames and outside it in others.
+  int darkFrames = 0, lightFrames = 0;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(NextFrame(0, frame->bytes));
+    const std::vector<int> picture = DefaultWindow(frame->bytes, false);
+    const int v = At(picture, 2500, 0);
+    (v < 40 ? darkFrames : lightFrames)++;
+    Sleep(80);
+  }
+  EXPECT_GT(darkFrames, 0);
+  EXPECT_GT(lightFrames, 0);
+}
+
 TEST_F(VorlickTest, ColourFrameCarriesChroma)
 {
   LightUp(0, 50);
