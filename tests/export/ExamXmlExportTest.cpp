@@ -26,7 +26,6 @@ using namespace exporttest;
 
 namespace {
 
-constexpr GUID kPatientId{0x6b29fc40, 0xca47, 0x1067, {0xb3, 0x1d, 0x00, 0xdd, 0x01, 0x06, 0x62, 0xda}};
 constexpr GUID kGroupId{0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 constexpr GUID kClinicId{0xc0000001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr GUID kPhysicianId{0xd0000001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
@@ -37,7 +36,7 @@ GUID ExamId(int n) { return GUID{0xe0000000u + (uint32_t)n, 0, 0, {0, 0, 0, 0, 0
 void SetHeader(CExamHeader& h, int type, int n, int hour, int minute, int second)
 {
   h.examId = ExamId(n);
-  h.patientId = kPatientId;
+  h.patientId = SmithJohn().id;
   h.clinicId = kClinicId;
   h.physicianId = kPhysicianId;
   h.type = type;
@@ -148,15 +147,8 @@ protected:
 
     theDatabase.m_patients.Create(1);
     CPatient& p = theDatabase.m_patients[0];
-    p.id = kPatientId;
+    p = SmithJohn();
     p.groupId = kGroupId;
-    p.customId = L"P0001";
-    p.lastName = L"Smith";
-    p.firstName = L"John";
-    p.birthYear = 1961;
-    p.birthMonth = 4;
-    p.birthDay = 9;
-    p.sex = 1;
     p.address.city = L"Springfield";
     p.note = L"Tom & <Jerry>";
     theDatabase.m_groups.Create(1);

@@ -61,7 +61,7 @@ std::vector<BYTE> ReadDicomPixels(const CString& path)
   return std::vector<BYTE>(data, data + count);
 }
 
-DicomPatientRecord MainWindowRecord()
+CPatient SmithJohn()
 {
   CPatient patient;
   patient.id = GUID{0x6b29fc40, 0xca47, 0x1067, {0xb3, 0x1d, 0x00, 0xdd, 0x01, 0x06, 0x62, 0xda}};
@@ -72,8 +72,13 @@ DicomPatientRecord MainWindowRecord()
   patient.birthMonth = 4;
   patient.birthDay = 9;
   patient.sex = 1;
+  return patient;
+}
+
+DicomPatientRecord MainWindowRecord()
+{
   DicomPatientRecord record;
-  record.SetPatient(patient);
+  record.SetPatient(SmithJohn());
   record.StudyDate = L"20190513";
   record.StudyTime = L"142530";
   record.PerformingPhysicianName = L"Doe. Jane";

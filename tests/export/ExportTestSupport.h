@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/DicomPatientRecord.h"
+#include "database/Patient.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
@@ -20,7 +21,9 @@ std::string ReadDicomString(const CString& path, unsigned group, unsigned elemen
 int ReadDicomUint16(const CString& path, unsigned group, unsigned element);
 std::vector<BYTE> ReadDicomPixels(const CString& path);
 
-// Patient values, the study of a right wavefront exam and the screenshot's series, as the main
+// John Smith, P0001, born 9 April 1961, male, GUID {6b29fc40-ca47-1067-b31d-00dd010662da}.
+CPatient SmithJohn();
+// His values, the study of a right wavefront exam and the screenshot's series, as the main
 // window gives them before a save.
 DicomPatientRecord MainWindowRecord();
 
