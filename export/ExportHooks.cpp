@@ -1,0 +1,11 @@
+#include "export/ExportHooks.h"
+
+#include "database/DicomPatientRecord.h"
+#include "export/DicomImageWriter.h"
+#include "export/ExamXmlExport.h"
+
+void RegisterExportHooks()
+{
+  g_WriteDicomPictureHook = WriteDicomImageOfEdition;
+  g_ExportExamXmlHook = ExportExamXml;
+}

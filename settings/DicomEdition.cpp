@@ -1,0 +1,3 @@
+#include "settings/DicomEdition.h"
+
+int g_DicomEdition = 0;
