@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "tools/fuzz/FuzzSupport.h"
+#include "tools/fuzz/ScratchDatabase.h"
 
 #include <minizip/zip.h>
 
@@ -194,17 +195,11 @@ int main(int argc, char** argv)
   Put("dao_filter", "seed-filter", std::vector<BYTE>(filter.begin(), filter.end()));
 
   // A patient archive exported from a scratch database, and one whose exam claims 2 GiB.
-  g_MainFolder = L"C:\\Halden";
-  std::error_code ec;
-  std::filesystem::copy_file(GetProgramFolder() + "/libqormsjet62.so", MapPath(L"C:\\Halden") + "/libqormsjet62.so",
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  SetDatabaseType(0);
-  SetDatabaseFolder(L"C:\\Data\\Seeds");
-  theDatabase.Open(0);
+  const bool open = fuzz::OpenScratchDatabase(L"C:\\Data\\Seeds");
   CPatient patient;
   patient.firstName = L"Ann";
   patient.lastName = L"Lee";
-  if (!theDatabase.m_module || !theDatabase.SavePatient(patient)) {
+  if (!open || !theDatabase.SavePatient(patient)) {
     std::fprintf(stderr, "the scratch database did not open\n");
     return 1;
   }
