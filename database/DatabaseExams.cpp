@@ -95,7 +95,7 @@ int CDatabase::ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int
   GetDatabaseType(databaseType);
   if (!m_module || !m_GetExamSize || !m_LoadExam) return 0;
   const int size = m_GetExamSize(&examId);
-  if (size <= 0) return 0;
+  if (size <= 0 || size > EXAM_RECORD_MAX_SIZE) return 0;
   std::vector<BYTE> stored;
   try {
     stored.resize((size_t)size);
@@ -107,8 +107,8 @@ int CDatabase::ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int
     record.swap(stored);
     return 1;
   }
-  const int unpacked = GetUnpackedSize(stored.data(), size);
-  if (unpacked <= 0) return 0;
+  const int unpacked = GetCheckedUnpackedSize(stored.data(), size, EXAM_RECORD_MAX_SIZE);
+  if (unpacked < EXAM_RECORD_FIXED_START) return 0;
   try {
     record.resize((size_t)unpacked);
   } catch (...) {

@@ -430,11 +430,15 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
   // The scalar fields up to the image count are in every layout.
   if (!INSIDE(WFExamRecordFixed, imageCount, fixedLength)) return 0;
   const int form = r.pointForm;
-  const int formSize = form == 1 ? WF_POINT_SIZE_SIGNALS : form == 0 ? WF_POINT_SIZE_DISPLACEMENTS : 0;
-  if (r.pointCount < 0 || r.pointSize < 0 || r.imageCount > 3) return 0;
+  // Only the two point forms exist; any other would give zero-sized slots, and a count of
+  // millions of them would pass every length check below.
+  if (form != 0 && form != 1) return 0;
+  const int formSize = form == 1 ? WF_POINT_SIZE_SIGNALS : WF_POINT_SIZE_DISPLACEMENTS;
+  if (r.pointCount < 0 || r.pointSize < 0 || r.imageCount < 0 || r.imageCount > 3) return 0;
   // A point slot smaller than its form would make each point read into the next one.
   if (r.pointCount > 0 && r.pointSize < formSize) return 0;
   RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
+  // Every point must lie in the bytes the record holds before the first one is built.
   if (!reader.Has((uint64_t)r.pointCount * (uint64_t)r.pointSize)) return 0;
 
   CExamHeader& h = exam.m_header;
@@ -500,7 +504,7 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
       p.m_angle = q.angle;
       CopyArrayOut(q, offsetof(ScanPointRecord1, xSamples), p.m_xSignal.m_samples, sizeof p.m_xSignal.m_samples);
       CopyArrayOut(q, offsetof(ScanPointRecord1, ySamples), p.m_ySignal.m_samples, sizeof p.m_ySignal.m_samples);
-    } else if (form == 0) {
+    } else {
       ScanPointRecord0 q;
       std::memcpy(&q, at, sizeof q);
       p.m_shot = q.shot;
@@ -509,8 +513,6 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
       p.m_angle = q.angle;
       p.m_dx = q.displacementX;
       p.m_dy = q.displacementY;
-    } else {
-      continue;
     }
     if (!exam.m_points.AddTail(&p)) return 0;
   }
@@ -529,7 +531,7 @@ int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databas
   if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
   const CTExamRecordFixed& r = *fixed;
   const int imageCount = INSIDE(CTExamRecordFixed, imageCount, fixedLength) ? r.imageCount : 1;
-  if (imageCount > 3) return 0;
+  if (imageCount < 0 || imageCount > 3) return 0;
 
   CExamHeader& h = exam.m_header;
   RecordToExamHeader(r.header, h, databaseType);

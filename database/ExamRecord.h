@@ -159,6 +159,8 @@ constexpr int WF_EXAM_FIXED_LENGTH = 6275;
 constexpr int CT_EXAM_FIXED_LENGTH = 86829;
 constexpr int WF_POINT_SIZE_DISPLACEMENTS = 40;
 constexpr int WF_POINT_SIZE_SIGNALS = 2072;
+// No record the program writes comes near this; a claim above it is refused unread.
+constexpr int EXAM_RECORD_MAX_SIZE = 64 << 20;
 
 static_assert(sizeof(OutlineGroup) == 1 + 2920 && sizeof(VertexGroup) == 1 + 16);
 static_assert(sizeof(RadialRulerGroup) == 1 + 24 && sizeof(DiskGroup) == 1 + 32);

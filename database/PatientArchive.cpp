@@ -231,6 +231,8 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
   if (!m_module) return 0;
   unzFile zip = unzOpen64(MapPath(archivePath).c_str());
   if (!zip) return 0;
+  const long long fileSize = GetFileSize(archivePath);
+  const uint64_t archiveSize = fileSize > 0 ? (uint64_t)fileSize : 0;
 
   bool damaged = false;
   static const char* const kKinds[] = {"group", "patient", "eye", "cal", "clinic", "physician", "operator", "exam", "ave"};
@@ -255,8 +257,10 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
       GUID id{};
       StringToGuid(guidText.c_str(), id);
       const size_t expected = RecordSizeOf(kind);
+      // The sizes are the archive's claims: nothing is allocated for one the file cannot hold.
       if ((expected && info.uncompressed_size != expected) || info.uncompressed_size == 0 ||
-          info.uncompressed_size > kMaxMemberSize) {
+          info.uncompressed_size > kMaxMemberSize || info.compressed_size > archiveSize ||
+          info.uncompressed_size > (info.compressed_size + 1) * DEFLATE_MAX_RATIO) {
         damaged = true;
         continue;
       }
@@ -302,7 +306,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
         m_SaveCalibration(&id, bytes.data(), size);
       } else if (kind == "exam") {
         const int size = (int)bytes.size();
-        const int unpackedSize = GetUnpackedSize(bytes.data(), size);
+        const int unpackedSize = GetCheckedUnpackedSize(bytes.data(), size, EXAM_RECORD_MAX_SIZE);
         std::vector<BYTE> unpacked;
         if (unpackedSize >= EXAM_RECORD_FIXED_START) unpacked.resize((size_t)unpackedSize);
         ExamHeaderRecord header{};

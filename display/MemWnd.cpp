@@ -21,13 +21,6 @@ int ReduceAngle(int angle)
   return a < 0 ? a + 360 : a;
 }
 
-BOOL AskYesNo(const wchar_t* text, BOOL information, BOOL defaultNo)
-{
-  UINT flags = MB_YESNO | MB_TOPMOST | MB_TASKMODAL | (information ? MB_ICONINFORMATION : MB_ICONWARNING) |
-               (defaultNo ? (UINT)MB_DEFBUTTON2 : 0u);
-  return MessageBox(nullptr, text, information ? L"Information" : L"Warning", flags) == IDYES;
-}
-
 void SetArrowCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
 
 BOOL CMDC::Create(int width, int height)

@@ -1,6 +1,7 @@
 // Windows painted from a memory picture of their own size, and the program's own messages.
 #pragma once
 
+#include "platform/base/MessageBox.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Wnd.h"
 
@@ -85,8 +86,6 @@ public:
   void OnRButtonUp(UINT flags, CPoint point) override;
 };
 
-// The standard boxes: Yes/No with information or warning look, No as default on request.
-BOOL AskYesNo(const wchar_t* text, BOOL information, BOOL defaultNo);
 void SetArrowCursor();
 // Angles in whole degrees to 0..359.
 int ReduceAngle(int angle);

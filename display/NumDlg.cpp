@@ -1,8 +1,7 @@
 #include "display/NumDlg.h"
 
 #include "platform/base/CodePage.h"
-
-#include <cstdlib>
+#include "platform/base/Numbers.h"
 
 namespace {
 const DialogItem kItems[] = {
@@ -31,6 +30,6 @@ void CNumDlg::OnOK()
   CString text = m_Edit.GetWindowText();
   if (text.IsEmpty()) return;
   std::string ansi = WideToAnsi(text.str());
-  m_Value = std::atof(ansi.c_str());
+  m_Value = ParseDouble(ansi.c_str());
   EndDialog(IDOK);
 }

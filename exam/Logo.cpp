@@ -1,9 +1,8 @@
 #include "exam/Logo.h"
 
-#include <atomic>
+#include "settings/RunState.h"
 
-// No lower layer holds the edition flag yet; the start-up routine sets it.
-int g_MarlixEdition = 0;
+#include <atomic>
 
 namespace {
 
@@ -35,7 +34,8 @@ CProductLogo::CProductLogo(BOOL variant)
 
 CKorvaneLogo::CKorvaneLogo(BOOL variant)
 {
-  if (g_MarlixEdition)
+  // The product name logo of the editions with topography differs from the others'.
+  if (g_HasTopography)
     Load(*this, Pick(variant ? Sizes{148, 147, 146} : Sizes{145, 144, 143}));
   else
     Load(*this, Pick(variant ? Sizes{378, 383, 382} : Sizes{381, 380, 379}));

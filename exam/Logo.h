@@ -9,9 +9,6 @@
 using ScreenWidthSource = int (*)();
 void SetLogoScreenWidthSource(ScreenWidthSource source);
 
-// 1 when the system runs as the wavefront-and-topography edition; set at start-up.
-extern int g_MarlixEdition;
-
 class CProductLogo : public CBasicImage {
 public:
   explicit CProductLogo(BOOL variant);

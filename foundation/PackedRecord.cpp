@@ -150,6 +150,14 @@ int GetUnpackedSize(const void* packed, int packedSize)
   return (int)info.uncompressed_size;
 }
 
+int GetCheckedUnpackedSize(const void* packed, int packedSize, int largest)
+{
+  const int size = GetUnpackedSize(packed, packedSize);
+  if (size <= 0 || size > largest) return 0;
+  if ((uint64_t)size > (uint64_t)packedSize * DEFLATE_MAX_RATIO) return 0;
+  return size;
+}
+
 int UnpackData(const void* packed, int packedSize, void* destination, int destinationSize)
 {
   if (!destination) return 0;
@@ -191,8 +199,8 @@ int LoadPackedFile(const CString& path, void* record, int recordSize, int exactS
   if (!record || !ReadWholeFile(path, packed)) return 0;
   if (packed.empty() || packed.size() > (size_t)0x7FFFFFFF) return 0;
   const int packedSize = (int)packed.size();
-  const int size = GetUnpackedSize(packed.data(), packedSize);
-  if (size <= 0 || size > recordSize) return 0;
+  const int size = GetCheckedUnpackedSize(packed.data(), packedSize, recordSize);
+  if (size <= 0) return 0;
   if (exactSize > 0 && size != exactSize) return 0;
   std::vector<BYTE> scratch((size_t)size);
   if (!UnpackData(packed.data(), packedSize, scratch.data(), size)) return 0;

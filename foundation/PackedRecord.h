@@ -4,7 +4,12 @@
 
 #include "foundation/Md5.h"
 
+#include <cstdint>
+
 class CString;
+
+// Deflate gives at most this many bytes for each byte it stores; a larger claim is a lie.
+constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
 
 // Writes the packed form of length record bytes into out, which holds capacity bytes, and sets
 // packedSize. 0 when the packed form would not fit (nothing is written then) or zip fails.
@@ -12,6 +17,10 @@ int PackData(const void* record, int length, void* out, int capacity, int& packe
 
 // Uncompressed size of the archive's first member; 0 when it cannot be opened or read.
 int GetUnpackedSize(const void* packed, int packedSize);
+// The same claim, checked before anyone allocates for it: 0 unless it is 1..largest bytes and
+// no more than the packed bytes can inflate to. Every reader of outside records sizes its buffer
+// by this.
+int GetCheckedUnpackedSize(const void* packed, int packedSize, int largest);
 
 // Inflates the first member into destination (destinationSize bytes) and checks the digest.
 // A member of another size than the destination is refused (0, nothing written). A digest

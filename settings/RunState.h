@@ -3,9 +3,15 @@
 // edition before the shell's own code runs.
 #pragma once
 
-// 1 in the editions with topography (the wavefront-and-topography and the inlay edition);
-// set at start-up before CheckDisplaySelections.
-extern int g_HasTopography;
+// The edition of the installation: 0 the simplified wavefront edition, 1 the
+// wavefront-and-topography edition, 5 the inlay edition. The flags derive from it. The
+// application's start-up sets all four once, through SetEdition, before CheckDisplaySelections;
+// everything else only reads them.
+extern int g_Edition;
+extern int g_IsQuenbyEdition;   // edition 0
+extern int g_HasTopography;     // editions 1 and 5
+extern int g_IsVessantEdition;  // edition 5
+void SetEdition(int edition);
 
 // Topography display slot on show, 0 to 4; -1 when none.
 extern int g_CurrentCTDisplay;

@@ -60,18 +60,21 @@ int CJetModule::Connect(const char* path, int readOnly)
   if (m_database.IsOpen()) return 0;
   CString folder(path ? path : "");
   folder.TrimRight(L"\\/");
-  // The legacy database is configured by its file, not its folder: take the folder that holds it.
+  CString file = folder + L"\\qor.mdb";
+  // The legacy database is configured by its file, of any name: that file is the one opened,
+  // and the folder that holds it keeps the exam and calibration files.
   if (FileExists(folder) || folder.Right(4).CompareNoCase(L".mdb") == 0) {
+    file = folder;
     int slash = std::max(folder.ReverseFind(L'\\'), folder.ReverseFind(L'/'));
     folder = slash > 0 ? folder.Left(slash) : CString(L".");
   }
-  if (!FolderExists(folder) && !CreateDirectory(folder)) {
+  // A read-only open creates nothing: a missing folder or file is a file that cannot be opened.
+  if (!readOnly && !FolderExists(folder) && !CreateDirectory(folder)) {
     ModuleError(L"Failed to create database folder.");
     return 0;
   }
   m_folder = folder;
-  CString file = folder + L"\\qor.mdb";
-  if (!FileExists(file)) {
+  if (!readOnly && !FileExists(file)) {
     CDaoDatabase created;
     if (!created.Create(file, dbLangGeneral, dbVersion40)) {
       ModuleError(L"Failed to create database.");

@@ -1,7 +1,9 @@
 // printf formatting with the original platform's meanings, over typed arguments.
-// Numbers go through the C library's narrow snprintf (their text is ASCII); strings and
-// characters are placed by hand, so no locale ever decides how text is converted.
+// Numbers go through the C library's narrow snprintf in the C locale (their text is ASCII, with
+// a decimal point whatever the user's locale); strings and characters are placed by hand, so
+// no locale ever decides how text is converted.
 #include "platform/base/CodePage.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/String.h"
 
 #include <cstdio>
@@ -81,22 +83,22 @@ std::wstring FormatOne(const Spec& s, const FormatArg* arg)
       int64_t v = AsSigned(a);
       if (s.intBits == 16) v = (int16_t)v;
       else if (s.intBits == 32) v = (int32_t)v;
-      std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), (long long)v);
+      FormatNumberC(buf, sizeof buf, (spec + "lld").c_str(), (long long)v);
       return Widen(buf);
     }
     case 'u': case 'x': case 'X': case 'o': {
       uint64_t v = (uint64_t)AsSigned(a);
       if (s.intBits == 16) v = (uint16_t)v;
       else if (s.intBits == 32) v = (uint32_t)v;
-      std::snprintf(buf, sizeof buf, (spec + "ll" + s.conv).c_str(), (unsigned long long)v);
+      FormatNumberC(buf, sizeof buf, (spec + "ll" + s.conv).c_str(), (unsigned long long)v);
       return Widen(buf);
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
       std::string full = spec + s.conv;
-      int n = std::snprintf(buf, sizeof buf, full.c_str(), AsDouble(a));
+      int n = FormatNumberC(buf, sizeof buf, full.c_str(), AsDouble(a));
       if (n >= (int)sizeof buf) {
         std::string big((size_t)n + 1, '\0');
-        std::snprintf(big.data(), big.size(), full.c_str(), AsDouble(a));
+        FormatNumberC(big.data(), big.size(), full.c_str(), AsDouble(a));
         return Widen(big.c_str());
       }
       return Widen(buf);
@@ -113,7 +115,7 @@ std::wstring FormatOne(const Spec& s, const FormatArg* arg)
       return Pad(t, s);
     }
     case 'p': {
-      std::snprintf(buf, sizeof buf, "%0*llX", (int)(2 * sizeof(void*)),
+      FormatNumberC(buf, sizeof buf, "%0*llX", (int)(2 * sizeof(void*)),
                     (unsigned long long)(uintptr_t)(a.kind == FormatArg::Ptr ? a.p : (const void*)(intptr_t)AsSigned(a)));
       return Pad(Widen(buf), s);
     }

@@ -78,7 +78,9 @@ void InfoBox(const wchar_t* text, const wchar_t* caption)
   MessageBox(nullptr, text, caption, MB_OK | MB_ICONINFORMATION | kSystemBox);
 }
 
-BOOL AskYesNo(const wchar_t* text, const wchar_t* caption)
+BOOL AskYesNo(const wchar_t* text, BOOL information, BOOL defaultNo)
 {
-  return MessageBox(nullptr, text, caption, MB_YESNO | MB_ICONQUESTION | kSystemBox) == IDYES;
+  const UINT flags = MB_YESNO | kSystemBox | (information ? MB_ICONINFORMATION : MB_ICONWARNING) |
+                     (defaultNo ? (UINT)MB_DEFBUTTON2 : 0u);
+  return MessageBox(nullptr, text, information ? L"Information" : L"Warning", flags) == IDYES;
 }

@@ -31,5 +31,6 @@ int DefaultMessageBoxAnswer(UINT flags);
 void ErrorBox(const wchar_t* text, const wchar_t* caption = L"Error");
 void WarningBox(const wchar_t* text, const wchar_t* caption = L"Warning");
 void InfoBox(const wchar_t* text, const wchar_t* caption = L"Information");
-// TRUE when the answer is Yes.
-BOOL AskYesNo(const wchar_t* text, const wchar_t* caption = L"Warning");
+// The Yes/No box: caption and icon "Information" with the information flag, else "Warning";
+// No is the default button with defaultNo. TRUE when the answer is Yes.
+BOOL AskYesNo(const wchar_t* text, BOOL information, BOOL defaultNo);

@@ -330,13 +330,26 @@ void CDaoTableDef::LoadFields()
 BOOL CDaoTableDef::Append()
 {
   if (!m_open || !m_new || !m_database->CanUpdate() || m_fields.empty()) return FALSE;
+  // A required index admits no empty key: its columns refuse NULL and, for text, the empty
+  // text. SQLite keeps that on the columns, since an index has no such flag.
+  auto keyOfRequiredIndex = [&](const CDaoFieldInfo& f) {
+    for (size_t i = 0; i < m_pendingIndexes.size(); ++i) {
+      if (!m_pendingIndexes[i].m_bRequired || m_pendingIndexes[i].m_bPrimary) continue;
+      for (const auto& column : m_pendingIndexFields[i])
+        if (column.m_strName.CompareNoCase(f.m_strName) == 0) return true;
+    }
+    return false;
+  };
   std::string sql = "CREATE TABLE " + Quote(WideToUtf8(m_name.str())) + " (";
   for (size_t i = 0; i < m_fields.size(); ++i) {
     const auto& f = m_fields[i];
     if (i) sql += ", ";
-    sql += Quote(WideToUtf8(f.m_strName.str())) + " " + DeclaredType(f);
+    const std::string name = Quote(WideToUtf8(f.m_strName.str()));
+    sql += name + " " + DeclaredType(f);
     if ((f.m_lAttributes & dbAutoIncrField) && f.m_nType == dbLong) sql += " PRIMARY KEY AUTOINCREMENT";
-    if (f.m_bRequired) sql += " NOT NULL";
+    const bool key = keyOfRequiredIndex(f);
+    if (f.m_bRequired || key) sql += " NOT NULL";
+    if (key && f.m_nType == dbText) sql += " CHECK (" + name + " <> '')";
   }
   sql += ")";
   if (!Exec(m_database, sql)) return FALSE;

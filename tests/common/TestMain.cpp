@@ -1,5 +1,6 @@
 // Every test executable starts here: a private data root for the whole process, so that no
 // test ever touches the user's files, removed when the tests end.
+#include "platform/base/Numbers.h"
 #include "tests/common/DataRootFixture.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@ extern "C" const char* __lsan_default_options() { return "suppressions=" KORVANE
 
 int main(int argc, char** argv)
 {
+  UseCNumericLocale();
   ::testing::InitGoogleTest(&argc, argv);
   std::string root = korvane::test::MakeTempFolder("korvane-run-");
   if (root.empty()) return 2;

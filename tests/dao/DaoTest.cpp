@@ -218,6 +218,29 @@ TEST_F(DaoTest, TextLongerThanItsColumnIsRefused)
   EXPECT_EQ(Names(L"PersonID = {x}"), std::vector<CString>{L"Müllerstei"});
 }
 
+TEST_F(DaoTest, RequiredIndexRefusesEmptyKeysAndLeavesTheTableAlone)
+{
+  Add(L"{a}", L"Ann", 30, 1.6);
+  PeopleSet set(&m_db);
+  ASSERT_TRUE(set.Open());
+  set.AddNew();
+  set.m_Name = L"Nobody";
+  EXPECT_FALSE(set.Update()) << "an empty key";
+  set.Edit();
+  set.m_PersonID = L"";
+  EXPECT_FALSE(set.Update()) << "a key edited to empty";
+  set.Close();
+  EXPECT_EQ(Names(L""), std::vector<CString>{L"Ann"});
+  EXPECT_EQ(Names(L"PersonID = {a}"), std::vector<CString>{L"Ann"});
+  CDaoTableDef def(&m_db);
+  ASSERT_TRUE(def.Open(L"People"));
+  CDaoFieldInfo key, name;
+  ASSERT_TRUE(def.GetFieldInfo(L"PersonID", key));
+  ASSERT_TRUE(def.GetFieldInfo(L"Name", name));
+  EXPECT_TRUE(key.m_bRequired);
+  EXPECT_FALSE(name.m_bRequired);
+}
+
 TEST_F(DaoTest, RelationCascadesUpdatesAndDeletes)
 {
   Add(L"{a}", L"Anna", 30, 1.7);

@@ -15,11 +15,23 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tables_test {
+
+// Makes a packed record claim another unpacked size, in its local and its central entry, the
+// way a hostile file would; the digest and the data stay as they were.
+inline void ClaimUnpackedSize(std::vector<BYTE>& packed, uint32_t claim)
+{
+  for (size_t i = 0; i + 28 <= packed.size(); ++i) {
+    if (packed[i] != 'P' || packed[i + 1] != 'K') continue;
+    if (packed[i + 2] == 3 && packed[i + 3] == 4) std::memcpy(&packed[i + 22], &claim, 4);
+    if (packed[i + 2] == 1 && packed[i + 3] == 2) std::memcpy(&packed[i + 24], &claim, 4);
+  }
+}
 
 inline GUID NewGuid()
 {

@@ -81,6 +81,48 @@ TEST(ExamRecordHostileTest, RecordsThatClaimMoreThanTheyHoldAreRefused)
   }
 }
 
+TEST(ExamRecordHostileTest, UnknownPointFormsAndImpossibleCountsAreRefusedAtOnce)
+{
+  // 322 bytes: the header, the length field and the scalar fields up to the image count. A
+  // point form of neither kind once gave zero-sized points, and 2^31 - 1 of them fit anywhere.
+  std::vector<BYTE> tiny(322, 0);
+  PutInt(tiny, 253, 68);
+  PutInt(tiny, 305, 7);
+  PutInt(tiny, 309, 0x7FFFFFFF);
+  CWFExam exam;
+  EXPECT_EQ(ReadWFExamRecord(tiny.data(), tiny.size(), exam, 0), 0);
+  EXPECT_EQ(exam.m_points.GetCount(), 0);
+
+  const std::vector<BYTE> good = GoodWavefront(0);
+  struct Case {
+    const char* what;
+    size_t offset;
+    int32_t value;
+  } cases[] = {
+    {"form 2", 305, 2},
+    {"form -1", 305, -1},
+    {"form 2 without points", 305, 2},
+    {"negative image count", 317, -1},
+    {"zero-sized points of form 0", 313, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> r = good;
+    PutInt(r, c.offset, c.value);
+    if (std::string(c.what) == "form 2 without points") PutInt(r, 309, 0);
+    CWFExam back;
+    EXPECT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0), 0) << c.what;
+    EXPECT_EQ(back.m_points.GetCount(), 0) << c.what;
+  }
+
+  CCTExam ct;
+  MakeCTExam(ct, false);
+  std::vector<BYTE> topography;
+  ASSERT_EQ(WriteCTExamRecord(ct, kWritten, topography), 1);
+  PutInt(topography, 257, -2);
+  CCTExam back;
+  EXPECT_EQ(ReadCTExamRecord(topography.data(), topography.size(), back, 0), 0);
+}
+
 TEST(ExamRecordHostileTest, TopographyRecordsCutOrOverstatedAreRefused)
 {
   CCTExam exam;

@@ -74,7 +74,8 @@ TEST(ExamRecordTest, DisplacementPointsUseTheSmallRecordAndOtherFormsNone)
     EXPECT_EQ(IntAt(r, 313), form == 0 ? 40 : 0);
     EXPECT_EQ(IntAt(r, 317), 0) << "no picture, no image";
     CWFExam back;
-    ASSERT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0), 1);
+    // A point form of neither kind has no point size: such a record is refused when read.
+    ASSERT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0), form == 0 ? 1 : 0);
     ASSERT_EQ(back.m_points.GetCount(), form == 0 ? 3 : 0);
     if (form == 0) {
       EXPECT_EQ(back.m_points.GetAt(2)->m_dy, -0.5);

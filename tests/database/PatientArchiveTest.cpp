@@ -6,6 +6,7 @@
 #include "tests/database/DatabaseTestSupport.h"
 
 #include <minizip/zip.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -298,6 +299,77 @@ TEST_F(HostileArchiveTest, MisnamedShortOrDamagedMembersAreRefusedAndTheImportFa
   EXPECT_EQ(ListFolder(L"C:\\Halden\\Data").size(), 1u);
   EXPECT_FALSE(PathFileExists(L"C:\\Import\\x"));
   EXPECT_FALSE(PathFileExists(L"C:\\x.ave"));
+}
+
+// The process's peak resident size so far, in kilobytes.
+long PeakKilobytes()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::vector<BYTE> PackedWavefront(CWFExam& exam)
+{
+  MakeWFExam(exam, 2, 0, false);
+  std::vector<BYTE> record, packed;
+  SYSTEMTIME now{};
+  EXPECT_EQ(WriteWFExamRecord(exam, now, record), 1);
+  int packedSize = 0;
+  EXPECT_EQ(PackRecord(record.data(), (int)record.size(), packed, packedSize), 1);
+  return packed;
+}
+
+TEST_F(HostileArchiveTest, ExamMemberClaimingHugeRecordIsRefusedWithoutAllocatingIt)
+{
+  CWFExam exam;
+  std::vector<BYTE> packed = PackedWavefront(exam);
+  std::vector<BYTE> honest = packed;
+  ClaimUnpackedSize(packed, 0x7FFFFFFF);
+  std::vector<BYTE> inflated = honest;
+  ClaimUnpackedSize(inflated, 60u << 20);  // under the cap, but more than the bytes can hold
+  PatientRecord patient{};
+  patient.id = Guid(kPatientGuid);
+
+  const CString archive = L"C:\\Import\\huge.zip";
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Import"));
+  WriteArchive(archive, {
+                          {std::string(kPatientGuid) + ".patient", Bytes(patient)},
+                          {Text(exam.m_header.examId) + ".exam", packed},
+                          {Text(exam.m_header.examId) + ".exam", inflated},
+                        });
+  EXPECT_EQ(theDatabase.ImportPatientArchive(archive), 0) << "the patient is reported as failed";
+  EXPECT_EQ(g_import.saves, std::vector<std::string>{"patient " + std::string(kPatientGuid)})
+    << "neither header nor record of the exam is stored";
+  EXPECT_LT(PeakKilobytes(), 100 * 1024);
+
+  // The same archive with the honest member imports the exam.
+  g_import = ImportLog();
+  WriteArchive(archive, {{Text(exam.m_header.examId) + ".exam", honest}});
+  EXPECT_EQ(theDatabase.ImportPatientArchive(archive), 1);
+  EXPECT_EQ(g_import.saves.size(), 2u);
+}
+
+std::vector<BYTE> g_storedExam;
+
+TEST_F(HostileArchiveTest, StoredExamClaimingHugeRecordFailsTheLoad)
+{
+  CWFExam exam;
+  g_storedExam = PackedWavefront(exam);
+  ClaimUnpackedSize(g_storedExam, 0x7FFFFFFF);
+  theDatabase.m_GetExamSize = [](const GUID*) { return (int)g_storedExam.size(); };
+  theDatabase.m_LoadExam = [](const GUID*, void* buffer, int size) {
+    if (size != (int)g_storedExam.size()) return 0;
+    std::memcpy(buffer, g_storedExam.data(), g_storedExam.size());
+    return 1;
+  };
+  CWFExam back;
+  EXPECT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, back), 0);
+  double diameter = 1;
+  int images = 5;
+  EXPECT_EQ(theDatabase.PeekExam(exam.m_header.examId, diameter, images, 1), GUID_NULL);
+  EXPECT_EQ(images, 5);
+  EXPECT_LT(PeakKilobytes(), 100 * 1024);
 }
 
 TEST_F(HostileArchiveTest, NoModuleOrNoArchiveImportsNothing)

@@ -355,6 +355,86 @@ TEST_F(JetModuleTest, LegacyPathToTheFileOpensItsFolder)
   EXPECT_EQ(m.fn<PFN_GetGroupsCount>("GetGroupsCount")(), 1);
 }
 
+TEST_F(JetModuleTest, LegacyFileOfAnyNameIsOpenedAndNothingIsCreatedBesideIt)
+{
+  {
+    Module m(L"qormsjet31.dll");
+    ASSERT_EQ(m.fn<PFN_Connect>("Connect")("C:\\Make", "", "", 0), 1);
+    PatientRecord p{};
+    p.id = MakeGuid(80);
+    std::strcpy(p.lastName, "Old");
+    ASSERT_EQ(m.fn<PFN_SavePatient>("SavePatient")(&p), 1);
+  }
+  std::vector<char> bytes;
+  {
+    std::vector<BYTE> raw;
+    ASSERT_TRUE(ReadWholeFile(L"C:\\Make\\qor.mdb", raw));
+    ASSERT_TRUE(CreateDirectoryTree(L"C:\\Legacy"));
+    ASSERT_TRUE(WriteWholeFile(L"C:\\Legacy\\old.mdb", raw.data(), raw.size()));
+  }
+  korvane::test::MessageBoxRecorder boxes;
+  {
+    Module m(L"qormsjet31.dll");
+    ASSERT_EQ(m.fn<PFN_Connect>("Connect")("C:\\Legacy\\old.mdb", "", "", 1), 1);
+    EXPECT_EQ(m.fn<PFN_IsReadOnly>("IsReadOnly")(), 1);
+    ASSERT_EQ(m.fn<PFN_GetPatientsCount>("GetPatientsCount")(), 1);
+    PatientRecord back{};
+    ASSERT_EQ(m.fn<PFN_LoadPatients>("LoadPatients")(&back), 1);
+    EXPECT_STREQ(back.lastName, "Old");
+  }
+  EXPECT_EQ(ListFolder(L"C:\\Legacy"), std::vector<CString>{L"old.mdb"}) << "no qor.mdb or journal beside it";
+  EXPECT_TRUE(ListFolder(L"C:\\Legacy", L"*", true).empty()) << "no exam or calibration folder";
+
+  // A legacy file that is gone: the module's message, and still nothing created.
+  Module m(L"qormsjet31.dll");
+  ASSERT_TRUE(DeleteFile(L"C:\\Legacy\\old.mdb"));
+  for (const char* path : {"C:\\Legacy\\old.mdb", "C:\\Gone\\old.mdb", "C:\\Gone"}) {
+    boxes.Clear();
+    EXPECT_EQ(m.fn<PFN_Connect>("Connect")(path, "", "", 1), 0) << path;
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << path;
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Failed to open main database file.") << path;
+  }
+  EXPECT_TRUE(ListFolder(L"C:\\Legacy").empty());
+  EXPECT_FALSE(PathFileExists(L"C:\\Gone"));
+}
+
+TEST_F(JetModuleTest, KeysOfTheRequiredIndexesAreNeverEmpty)
+{
+  {
+    Module m(L"qormsjet31.dll");
+    ASSERT_EQ(m.fn<PFN_Connect>("Connect")("C:\\Db", "", "", 0), 1);
+    PatientRecord p{};
+    p.id = MakeGuid(90);
+    ASSERT_EQ(m.fn<PFN_SavePatient>("SavePatient")(&p), 1);
+  }
+  const std::string file = Local(L"C:\\Db\\qor.mdb");
+  for (const char* table : {"Patients", "ExamHeaders"}) {
+    const std::string column = std::string(table) == "Patients" ? "PatientID" : "ExamID";
+    auto sql = Query(file, std::string("SELECT sql FROM sqlite_master WHERE name = '") + table + "'");
+    ASSERT_EQ(sql.size(), 1u);
+    EXPECT_NE(sql[0][0].find("\"" + column + "\" VARCHAR(38) NOT NULL CHECK (\"" + column + "\" <> '')"),
+              std::string::npos)
+        << sql[0][0];
+    for (const char* key : {"''", "NULL"}) {
+      EXPECT_FALSE(Exec(file, std::string("INSERT INTO ") + table + " (" + column + ") VALUES (" + key + ")"))
+          << table << " " << key;
+    }
+  }
+  EXPECT_EQ(Query(file, "SELECT count(*) FROM Patients")[0][0], "1");
+  EXPECT_FALSE(Exec(file, "UPDATE Patients SET PatientID = ''"));
+  EXPECT_EQ(Query(file, "SELECT count(*) FROM Patients WHERE PatientID <> ''")[0][0], "1");
+
+  // A file made before the keys were required keeps opening and saving.
+  ASSERT_TRUE(Exec(file, "PRAGMA foreign_keys = OFF; DROP TABLE Eyes; DROP TABLE Patients; "
+                         "CREATE TABLE Patients (ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, PatientID TEXT(38));"));
+  Module m(L"qormsjet31.dll");
+  ASSERT_EQ(m.fn<PFN_Connect>("Connect")("C:\\Db", "", "", 0), 1);
+  PatientRecord p{};
+  p.id = MakeGuid(91);
+  EXPECT_EQ(m.fn<PFN_SavePatient>("SavePatient")(&p), 1);
+  EXPECT_EQ(m.fn<PFN_GetPatientsCount>("GetPatientsCount")(), 1);
+}
+
 TEST_F(JetModuleTest, ConnectFailuresAreReported)
 {
   korvane::test::MessageBoxRecorder boxes;

@@ -11,6 +11,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/UserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,26 @@ TEST(NumDlgTest, ReadsTheLeadingNumberAndIgnoresAnEmptyField)
     CNumDlg dlg(nullptr, L"Number of colors");
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_DOUBLE_EQ(dlg.m_Value, c.value) << WideToUtf8(c.text);
+  }
+}
+
+TEST(NumDlgTest, ReadsADecimalPointUnderACommaDecimalUserLocale)
+{
+  korvane::test::CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is missing: run tools/install-deps";
+  struct Case {
+    const wchar_t* text;
+    double value;
+  } cases[] = {{L"1.5", 1.5}, {L"-0.25", -0.25}, {L"1,5", 1.0}};
+  for (const Case& c : cases) {
+    test::UiScript script;
+    script.AnswerDialog([&](CDialog& dlg) {
+      test::SetText(&dlg, 5535, c.text);
+      test::PressButton(&dlg, IDOK);
+    });
+    CNumDlg dlg(nullptr, L"Zone");
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_Value, c.value) << WideToUtf8(c.text);
   }
 }
 

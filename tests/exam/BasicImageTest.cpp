@@ -1,5 +1,6 @@
 #include "exam/BasicImage.h"
 #include "exam/Logo.h"
+#include "settings/RunState.h"
 
 #include "platform/base/File.h"
 #include "tests/common/DataRootFixture.h"
@@ -267,13 +268,14 @@ TEST(Logos, SizeFollowsTheScreenWidth)
       {"product", [](BOOL v) { return CBasicImage(CProductLogo(v)); }, 0, {{285, 96}, {236, 80}, {202, 68}}},
       {"name", [](BOOL v) { return CBasicImage(CKorvaneLogo(v)); }, 0, {{451, 96}, {374, 80}, {320, 68}}},
       {"name, both devices", [](BOOL v) { return CBasicImage(CKorvaneLogo(v)); }, 1, {{451, 96}, {374, 80}, {320, 68}}},
+      {"name, inlay", [](BOOL v) { return CBasicImage(CKorvaneLogo(v)); }, 5, {{451, 96}, {374, 80}, {320, 68}}},
       {"maker", [](BOOL v) { return CBasicImage(CHaldenLogo(v)); }, 0, {{123, 30}, {102, 25}, {88, 22}}},
       {"lens order", [](BOOL v) { return CBasicImage(CLumoraLogo(v)); }, 0, {{200, 55}, {200, 55}, {200, 55}}},
       {"lens firm", [](BOOL) { return CBasicImage(CMerrinLogo()); }, 0, {{172, 70}, {172, 70}, {172, 70}}},
   };
   const int widths[] = {1920, 1600, 2560, 1024};
   for (const Case& c : cases) {
-    g_MarlixEdition = c.edition;
+    SetEdition(c.edition);
     for (int w = 0; w < 4; ++w) {
       s_screenWidth = widths[w];
       const int* size = c.sizes[w < 2 ? w : 2];
@@ -285,7 +287,7 @@ TEST(Logos, SizeFollowsTheScreenWidth)
       }
     }
   }
-  g_MarlixEdition = 0;
+  SetEdition(0);
   SetLogoScreenWidthSource(nullptr);
 }
 
@@ -301,9 +303,11 @@ TEST(Logos, VariantsAndEditionsPickTheirOwnPictures)
   EXPECT_EQ(Encode(CProductLogo(TRUE), 2), Bytes(140));
   EXPECT_EQ(Encode(CProductLogo(FALSE), 2), Bytes(137));
   EXPECT_NE(Bytes(140), Bytes(137));
-  g_MarlixEdition = 1;
-  EXPECT_EQ(Encode(CKorvaneLogo(TRUE), 2), Bytes(146));
-  g_MarlixEdition = 0;
+  for (int edition : {1, 5}) {
+    SetEdition(edition);
+    EXPECT_EQ(Encode(CKorvaneLogo(TRUE), 2), Bytes(146)) << edition;
+  }
+  SetEdition(0);
   EXPECT_EQ(Encode(CKorvaneLogo(TRUE), 2), Bytes(382));
   EXPECT_NE(Bytes(146), Bytes(382));
   EXPECT_EQ(Encode(CLumoraLogo(FALSE), 2), Bytes(155));

@@ -3,6 +3,7 @@
 #include "platform/base/File.h"
 #include "platform/base/Shell.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/UserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,23 @@ TEST_F(ZernikeFile, RoundTripsToTenDecimals)
   CZernikeSurface loaded;
   ASSERT_TRUE(loaded.LoadFromTextFile(path));
   EXPECT_EQ(loaded.m_r, 3000.0);
+  for (int j = 0; j < ZERNIKE_TERMS; ++j)
+    EXPECT_NEAR(loaded.GetCoefficient(j), s.GetCoefficient(j), 5.1e-11) << j;
+}
+
+TEST_F(ZernikeFile, CommaDecimalUserLocaleChangesNothing)
+{
+  korvane::test::CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is missing: run tools/install-deps";
+  const CZernikeSurface s = RandomSurface(2500.0, 23);
+  const CString path = L"C:\\Halden\\coefficients.txt";
+  s.SaveToTextFile(path);
+  const std::string text = Read(path);
+  EXPECT_EQ(text.rfind("Normalized Zernike coefficients in microns @ 5.00 mm\n\n", 0), 0u) << text;
+  EXPECT_EQ(text.find(','), std::string::npos) << text;
+  CZernikeSurface loaded;
+  ASSERT_TRUE(loaded.LoadFromTextFile(path));
+  EXPECT_EQ(loaded.m_r, 2500.0);
   for (int j = 0; j < ZERNIKE_TERMS; ++j)
     EXPECT_NEAR(loaded.GetCoefficient(j), s.GetCoefficient(j), 5.1e-11) << j;
 }

@@ -12,8 +12,8 @@ TEST(MessageBoxSeam, RecordsAndAnswers)
 {
   korvane::test::MessageBoxRecorder boxes;
   boxes.Answer(IDNO);
-  EXPECT_FALSE(AskYesNo(L"Delete?"));
-  EXPECT_TRUE(AskYesNo(L"Again?"));  // no scripted answer: the default button, Yes
+  EXPECT_FALSE(AskYesNo(L"Delete?", FALSE, FALSE));
+  EXPECT_TRUE(AskYesNo(L"Again?", FALSE, FALSE));  // no scripted answer: the default button, Yes
   ErrorBox(L"Checksum verification failed.");
   InfoBox(L"Done.");
   ASSERT_EQ(boxes.Boxes().size(), 4u);

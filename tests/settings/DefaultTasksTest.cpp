@@ -188,4 +188,19 @@ TEST_F(DefaultTasksTest, QuenbyRmsRecordsKeepTheirColours)
   }
 }
 
+TEST(Edition, FlagsDeriveFromTheEditionAlone)
+{
+  struct Case {
+    int edition, quenby, topography, vessant;
+  } cases[] = {{0, 1, 0, 0}, {1, 0, 1, 0}, {5, 0, 1, 1}};
+  for (const Case& c : cases) {
+    SetEdition(c.edition);
+    EXPECT_EQ(g_Edition, c.edition);
+    EXPECT_EQ(g_IsQuenbyEdition, c.quenby) << c.edition;
+    EXPECT_EQ(g_HasTopography, c.topography) << c.edition;
+    EXPECT_EQ(g_IsVessantEdition, c.vessant) << c.edition;
+  }
+  SetEdition(0);
+}
+
 }  // namespace

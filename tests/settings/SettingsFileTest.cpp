@@ -6,6 +6,7 @@
 #include "platform/base/File.h"
 
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/UserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,18 @@ TEST_F(SettingsFileTest, NewSettingsRoundTripAllBytes)
 
   EXPECT_EQ(g_NewSettings.LoadFile(L"C:\\Halden\\newsettings620"), 1);
   EXPECT_EQ(std::memcmp(&g_NewSettings, content.data(), content.size()), 0);
+}
+
+TEST_F(SettingsFileTest, CommaDecimalUserLocaleKeepsEveryByte)
+{
+  korvane::test::CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is missing: run tools/install-deps";
+  const std::vector<BYTE> content = Pattern(sizeof(CSettings), 3);
+  std::memcpy(&g_Settings, content.data(), content.size());
+  SaveSettingsFile(m_path);
+  std::memset(&g_Settings, 0, sizeof(g_Settings));
+  EXPECT_EQ(g_Settings.LoadFile(m_path), 1);
+  EXPECT_EQ(std::memcmp(&g_Settings, content.data(), content.size()), 0);
 }
 
 TEST_F(SettingsFileTest, OlderShorterSettingsFillOnlyTheirPrefix)

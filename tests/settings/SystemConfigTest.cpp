@@ -6,9 +6,11 @@
 #include "platform/base/Registry.h"
 #include "platform/base/Time.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/UserLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -118,6 +120,24 @@ TEST_F(SystemConfigTest, FirstStartWritesEveryKeyInOrderAndMakesTheFolders)
   for (const wchar_t* folder : {L"C:\\Halden\\Data", L"C:\\Halden\\Export Excel Data", L"C:\\Halden\\Data\\MSJet",
                                 L"C:\\Halden\\Export Data", L"C:\\Halden\\Lumora Lens Orders"})
     EXPECT_TRUE(FolderExists(folder)) << CString(folder).ToUtf8();
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(SystemConfigTest, CommaDecimalUserLocaleWritesAndReadsTheSameIni)
+{
+  korvane::test::CommaDecimalLocale locale;
+  ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is missing: run tools/install-deps";
+  MessageBoxRecorder boxes;
+  LoadSystemConfig();
+  WriteIniString(kSection, L"Scale", L"1.5", kIni);
+  WriteIniInt(kSection, L"Negative", -1500, kIni);
+  const std::vector<std::wstring> lines = ReadLines(kIni);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), L"Database Type=0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), L"Scale=1.5"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), L"Negative=-1500"), lines.end());
+  LoadSystemConfig();
+  EXPECT_EQ(ReadIniString(kSection, L"Scale", kIni), L"1.5");
+  EXPECT_EQ(ReadIniInt(kSection, L"Negative", kIni), -1500);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
