@@ -146,10 +146,21 @@ TEST_F(DatabaseDlgTest, CtrlEShowsTheMerge)
     EXPECT_FALSE(merge->IsWindowVisible());
     test::PressKey(test::FindControl(&dlg, 7071), 'E', false, true);
     EXPECT_TRUE(merge->IsWindowVisible());
+    const std::string png = korvane::test::MakeTempFolder("korvane-database-dialog-") + "/database-dialog-jet.png";
+    EXPECT_TRUE(test::RenderToPng(&dlg, CString(AnsiToWide(png).c_str())));
+    std::printf("settings dialog rendered to %s\n", png.c_str());
+    test::PressButton(&dlg, 8431);
     test::PressButton(&dlg, IDCANCEL);
+  });
+  // The merge opens on the configured folder's main file.
+  script.AnswerDialog([&](CDialog& merge) {
+    EXPECT_EQ(merge.GetWindowText(), CString(L"Database Merge"));
+    EXPECT_EQ(test::GetText(&merge, 8432), CString(L"C:\\Data\\Clinic\\qor.mdb"));
+    test::PressButton(&merge, IDCANCEL);
   });
   CDatabaseDlg dlg(nullptr);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.DialogsSeen(), 2);
 }
 
 }  // namespace

@@ -155,17 +155,27 @@ protected:
   }
 
   // Fills the merge dialog's rows, presses Merge and keeps (or replaces) the proposed destination.
-  int RunMerge(const std::vector<CString>& rows, const CString& destination = CString())
+  // With render set, both dialogs are rendered to PNG files in a temporary folder, to look at.
+  int RunMerge(const std::vector<CString>& rows, const CString& destination = CString(), bool render = false)
   {
+    const std::string folder = render ? korvane::test::MakeTempFolder("korvane-merge-dialogs-") : std::string();
+    auto shot = [&](CDialog& dlg, const char* name) {
+      if (!render) return;
+      const std::string path = folder + "/" + name;
+      EXPECT_TRUE(test::RenderToPng(&dlg, CString(AnsiToWide(path).c_str())));
+      std::printf("rendered %s\n", path.c_str());
+    };
     test::UiScript script;
     script.AnswerDialog([&](CDialog& dlg) {
       for (size_t i = 0; i < rows.size(); ++i) test::SetText(&dlg, CDatabaseMergeDlg::kEditIds[i], rows[i]);
+      shot(dlg, "database-merge.png");
       test::PressButton(&dlg, IDOK);
       if (dlg.IsWindowVisible()) test::PressButton(&dlg, IDCANCEL);
     });
     script.AnswerDialog([&](CDialog& dlg) {
       EXPECT_EQ(dlg.GetWindowText(), CString(L"Destination Database"));
       if (!destination.IsEmpty()) test::SetText(&dlg, 7069, destination);
+      shot(dlg, "destination-database.png");
       test::PressButton(&dlg, IDOK);
     });
     CDatabaseMergeDlg dlg(nullptr, rows.empty() ? CString() : rows[0]);
@@ -230,7 +240,7 @@ TEST_F(DatabaseMergeTest, MergesBothSourcesIntoTheProposedDestination)
   theDatabase.Open(0);
   const Snapshot siteB = Take(L"C:\\Data\\SiteB");
 
-  EXPECT_EQ(RunMerge({L"C:\\Data\\SiteA\\qor.mdb", L"C:\\Data\\SiteB\\qor.mdb"}), IDOK);
+  EXPECT_EQ(RunMerge({L"C:\\Data\\SiteA\\qor.mdb", L"C:\\Data\\SiteB\\qor.mdb"}, CString(), true), IDOK);
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "The merged database will replace the current database 'C:\\Data\\SiteA\\qor.mdb'. Do you "
                          "want to replace it ?",
@@ -350,6 +360,35 @@ TEST_F(DatabaseMergeTest, OtherFileNamesLeaveTheQorMdbBesideThemAlone)
   kept.Close();
   EXPECT_TRUE(Texts().empty());
   EXPECT_FALSE(HasWorkingFolderLeft());
+}
+
+TEST_F(DatabaseMergeTest, ASourceWithoutItsExamFoldersIsMergedOnlyWhenTheUserAgrees)
+{
+  BuildTwoSites();
+  ASSERT_TRUE(RemoveFolderTree(L"C:\\Data\\SiteB\\Cals"));
+  const Snapshot a = Take(L"C:\\Data\\SiteA"), b = Take(L"C:\\Data\\SiteB");
+  const std::string question =
+      "There are not corresponding exam folder and data under Database folder 'C:\\Data\\SiteB', do you still want "
+      "to merge it ? ";
+
+  m_boxes.Answer(IDYES);  // replace
+  m_boxes.Answer(IDNO);   // merge without the folders
+  EXPECT_EQ(RunMerge({L"C:\\Data\\SiteA\\qor.mdb", L"C:\\Data\\SiteB\\qor.mdb"}), IDCANCEL);
+  std::vector<std::string> texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], question);
+  EXPECT_EQ(Take(L"C:\\Data\\SiteA"), a);
+
+  EXPECT_EQ(RunMerge({L"C:\\Data\\SiteA\\qor.mdb", L"C:\\Data\\SiteB\\qor.mdb"}), IDOK);
+  texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], question);
+  EXPECT_EQ(Take(L"C:\\Data\\SiteB"), b);
+  EXPECT_EQ(CountRows(L"C:\\Data\\SiteA\\qor.mdb", "Patients"), 3);
+  // Site B's records came, its exam files did not.
+  const GUID onlyB = m_b.exams[1].examId;
+  EXPECT_FALSE(FileExists(L"C:\\Data\\SiteA\\Exams\\" + CString(AnsiToWide(Text(onlyB)).c_str()) + L".exam"));
+  EXPECT_EQ(Take(L"C:\\Data\\SiteA").count("Exams/" + Text(m_a.exams[1].examId) + ".exam"), 1u);
 }
 
 TEST_F(DatabaseMergeTest, TheThousandAndFirstClinicStopsTheMerge)
