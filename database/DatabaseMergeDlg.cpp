@@ -73,19 +73,22 @@ private:
   F m_f;
 };
 
-// Appends a record whose GUID the table does not hold yet; false, after the table's message, when
-// the table is full.
+// Appends the records whose GUID the table does not hold yet, so the first source that brings a
+// record wins; false, after the table's message, when the table is full.
 template <class T>
-bool AppendNew(std::vector<T>& table, GuidSet& seen, const T& record, const GUID& id, size_t capacity,
-               const wchar_t* fullMessage)
+bool AppendAll(std::vector<T>& table, GuidSet& seen, const Matrix<T>& records, size_t capacity,
+               const wchar_t* fullMessage, GUID T::*key = &T::id)
 {
-  if (seen.count(id)) return true;
-  if (table.size() >= capacity) {
-    ErrorBox(fullMessage);
-    return false;
+  for (int i = 0; i < records.GetCount(); ++i) {
+    const GUID& id = records[i].*key;
+    if (seen.count(id)) continue;
+    if (table.size() >= capacity) {
+      ErrorBox(fullMessage);
+      return false;
+    }
+    seen.insert(id);
+    table.push_back(records[i]);
   }
-  seen.insert(id);
-  table.push_back(record);
   return true;
 }
 
@@ -268,46 +271,34 @@ bool CDatabaseMergeDlg::CollectSource(CDatabase& s)
 {
   MergeIndex& ix = *m_index;
   s.LoadClinics();
-  for (int i = 0; i < s.m_clinics.GetCount(); ++i)
-    if (!AppendNew(m_clinics, ix.clinics, s.m_clinics[i], s.m_clinics[i].id, kMaxClinics,
-                   L"Soory, the clinics number can not be greater than 1000."))
-      return false;
+  if (!AppendAll(m_clinics, ix.clinics, s.m_clinics, kMaxClinics, L"Soory, the clinics number can not be greater than 1000."))
+    return false;
   s.LoadGroups();
-  for (int i = 0; i < s.m_groups.GetCount(); ++i)
-    if (!AppendNew(m_groups, ix.groups, s.m_groups[i], s.m_groups[i].id, kMaxGroups,
-                   L"Soory, the groups number can not be greater than 1000."))
-      return false;
+  if (!AppendAll(m_groups, ix.groups, s.m_groups, kMaxGroups, L"Soory, the groups number can not be greater than 1000."))
+    return false;
   s.LoadOperators();
-  for (int i = 0; i < s.m_operators.GetCount(); ++i)
-    if (!AppendNew(m_operators, ix.operators, s.m_operators[i], s.m_operators[i].id, kMaxOperators,
-                   L"Soory, the operators number can not be greater than 1000."))
-      return false;
+  if (!AppendAll(m_operators, ix.operators, s.m_operators, kMaxOperators,
+                 L"Soory, the operators number can not be greater than 1000."))
+    return false;
   s.LoadPhysicians();
-  for (int i = 0; i < s.m_physicians.GetCount(); ++i)
-    if (!AppendNew(m_physicians, ix.physicians, s.m_physicians[i], s.m_physicians[i].id, kMaxPhysicians,
-                   L"Soory, the physicians number can not be greater than 1000."))
-      return false;
+  if (!AppendAll(m_physicians, ix.physicians, s.m_physicians, kMaxPhysicians,
+                 L"Soory, the physicians number can not be greater than 1000."))
+    return false;
+  // The eye and exam loads leave the patient table as it is.
   s.LoadPatients();
-  // The patient table is reloaded below: the eye and exam loads leave it as it is.
   for (int p = 0; p < s.m_patients.GetCount(); ++p) {
     s.LoadEyes(s.m_patients[p].id);
-    for (int i = 0; i < s.m_eyes.GetCount(); ++i)
-      if (!AppendNew(m_eyes, ix.eyes, s.m_eyes[i], s.m_eyes[i].id, kMaxEyes,
-                     L"Soory, the eyes number can not be greater than 50000."))
-        return false;
+    if (!AppendAll(m_eyes, ix.eyes, s.m_eyes, kMaxEyes, L"Soory, the eyes number can not be greater than 50000."))
+      return false;
   }
   for (int p = 0; p < s.m_patients.GetCount(); ++p) {
     s.LoadExamHeaders(s.m_patients[p].id);
-    for (int i = 0; i < s.m_examHeaders.GetCount(); ++i)
-      if (!AppendNew(m_examHeaders, ix.exams, s.m_examHeaders[i], s.m_examHeaders[i].examId, kMaxExams,
-                     L"Soory, the exams number can not be greater than 50000."))
-        return false;
-  }
-  for (int i = 0; i < s.m_patients.GetCount(); ++i)
-    if (!AppendNew(m_patients, ix.patients, s.m_patients[i], s.m_patients[i].id, kMaxPatients,
-                   L"Soory, the Patients number can not be greater than 5000."))
+    if (!AppendAll(m_examHeaders, ix.exams, s.m_examHeaders, kMaxExams,
+                   L"Soory, the exams number can not be greater than 50000.", &CExamHeader::examId))
       return false;
-  return true;
+  }
+  return AppendAll(m_patients, ix.patients, s.m_patients, kMaxPatients,
+                   L"Soory, the Patients number can not be greater than 5000.");
 }
 
 bool CDatabaseMergeDlg::BuildDestination(const CString& work, const CString& destFolder, const CString& destName)
