@@ -34,5 +34,5 @@ int IsInvalidInteger(const CString& text);
 // Opens a text file with the desktop's text viewer and returns at once.
 void OpenInNotepad(const CString& path);
 // Copies a file or a folder with its contents into the folder to, merging with what is there,
-// without questions or messages.
-void ShellCopyFiles(const CString& from, const CString& to);
+// without questions or messages. TRUE when everything was copied.
+BOOL ShellCopyFiles(const CString& from, const CString& to);

@@ -11,20 +11,19 @@ void OpenInNotepad(const CString& path)
   OpenTextFile(path);
 }
 
-void ShellCopyFiles(const CString& from, const CString& to)
+BOOL ShellCopyFiles(const CString& from, const CString& to)
 {
   CString source = from;
   source.TrimRight(L"\\/");
-  if (source.IsEmpty() || to.IsEmpty()) return;
+  if (source.IsEmpty() || to.IsEmpty()) return FALSE;
   const int cut = std::max(source.ReverseFind(L'\\'), source.ReverseFind(L'/'));
   const CString name = source.Mid(cut + 1);
   CString target = to;
   target.TrimRight(L"\\/");
-  if (!CreateDirectoryTree(target)) return;
+  if (!CreateDirectoryTree(target)) return FALSE;
   target += L"\\" + name;
   // The copy lands inside the target folder and merges with a folder of the same name.
-  if (FolderExists(source))
-    CopyFolder(source, target);
-  else if (FileExists(source))
-    CopyFile(source, target, FALSE);
+  if (FolderExists(source)) return CopyFolder(source, target);
+  if (FileExists(source)) return CopyFile(source, target, FALSE);
+  return FALSE;
 }

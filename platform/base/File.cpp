@@ -317,14 +317,31 @@ BOOL CopyFile(const CString& from, const CString& to, BOOL failIfExists)
   return CopyLocalFile(MapPath(from), MapPath(to), failIfExists != FALSE);
 }
 
+namespace {
+std::atomic<FolderCopyCheck> s_folderCopyCheck{nullptr};
+}
+
+FolderCopyCheck SetFolderCopyCheck(FolderCopyCheck check) { return s_folderCopyCheck.exchange(check); }
+
 BOOL CopyFolder(const CString& from, const CString& to)
 {
+  if (FolderCopyCheck check = s_folderCopyCheck.load(); check && !check(from, to)) return FALSE;
   std::string source = MapPath(from), target = MapPath(to);
   struct stat st;
   if (!StatOf(source, st) || !S_ISDIR(st.st_mode)) return FALSE;
   // A copy into the folder itself would never end.
   if (IsInside(target, source)) return FALSE;
   return CopyLocalFolder(source, target);
+}
+
+BOOL RemoveFolderTree(const CString& path)
+{
+  std::string local = MapPath(path);
+  if (local.empty()) return FALSE;
+  std::error_code ec;
+  std::filesystem::remove_all(local, ec);
+  struct stat st;
+  return !ec && lstat(local.c_str(), &st) != 0;
 }
 
 BOOL MoveFile(const CString& from, const CString& to)

@@ -34,6 +34,12 @@ BOOL DeleteFile(const CString& path);
 BOOL CopyFile(const CString& from, const CString& to, BOOL failIfExists);
 // A folder with everything in it; the target folders are created as needed.
 BOOL CopyFolder(const CString& from, const CString& to);
+// Tests make a folder copy fail where permissions cannot (root ignores them): the check sees
+// every CopyFolder before it starts and refuses it by returning false. Null: no check.
+using FolderCopyCheck = bool (*)(const CString& from, const CString& to);
+FolderCopyCheck SetFolderCopyCheck(FolderCopyCheck check);
+// A folder and everything in it; TRUE when nothing of it is left (also when it never existed).
+BOOL RemoveFolderTree(const CString& path);
 // A file or a folder; fails when the target exists.
 BOOL MoveFile(const CString& from, const CString& to);
 
