@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <sys/random.h>
 #include <sys/time.h>
 
@@ -36,7 +38,41 @@ void Now(SYSTEMTIME* time, std::tm* (*split)(const time_t*, std::tm*))
 
 }  // namespace
 
-void GetLocalTime(SYSTEMTIME* time) { Now(time, localtime_r); }
+namespace {
+
+std::mutex& FixedTimeMutex()
+{
+  static std::mutex m;
+  return m;
+}
+
+std::optional<SYSTEMTIME>& FixedLocalTime()
+{
+  static std::optional<SYSTEMTIME> t;
+  return t;
+}
+
+}  // namespace
+
+void SetFixedLocalTime(const SYSTEMTIME* time)
+{
+  std::lock_guard<std::mutex> lock(FixedTimeMutex());
+  if (time) FixedLocalTime() = *time;
+  else FixedLocalTime().reset();
+}
+
+void GetLocalTime(SYSTEMTIME* time)
+{
+  if (!time) return;
+  {
+    std::lock_guard<std::mutex> lock(FixedTimeMutex());
+    if (FixedLocalTime()) {
+      *time = *FixedLocalTime();
+      return;
+    }
+  }
+  Now(time, localtime_r);
+}
 void GetSystemTime(SYSTEMTIME* time) { Now(time, gmtime_r); }
 
 LONG CoCreateGuid(GUID* guid)
