@@ -26,6 +26,7 @@ int SaveCTExamInDatabase(CCTExam& exam) { return theDatabase.SaveCTExam(exam); }
 const bool g_examHooksInstalled = [] {
   g_SaveWFExamHook = SaveWFExamInDatabase;
   g_SaveCTExamHook = SaveCTExamInDatabase;
+  g_DatabaseWritableHook = IsDatabaseWritable;
   return true;
 }();
 

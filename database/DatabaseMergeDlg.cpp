@@ -56,11 +56,6 @@ CString Join(const CString& folder, const CString& name)
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-int YesNoInformation(const CString& text)
-{
-  return MessageBox(nullptr, text, L"Information", MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST | MB_TASKMODAL);
-}
-
 template <class F>
 class ScopeExit {
 public:
@@ -512,8 +507,8 @@ int CDatabaseMergeDlg::MergeDatabases()
   if (destination.DoModal() != IDOK) return 0;
   m_destinationPath = destination.GetPath();
   if (FileExists(m_destinationPath) &&
-      YesNoInformation(L"The merged database will replace the current database '" + m_destinationPath +
-                       L"'. Do you want to replace it ?") != IDYES)
+      !AskYesNo(L"The merged database will replace the current database '" + m_destinationPath +
+                    L"'. Do you want to replace it ?", TRUE, FALSE))
     return 0;
 
   ResetTables();
@@ -543,8 +538,8 @@ int CDatabaseMergeDlg::MergeDatabases()
     SplitPath(path, m_folders[row], name);
     const CString& folder = m_folders[row];
     if (!FolderExists(Join(folder, L"Exams")) || !FolderExists(Join(folder, L"Cals"))) {
-      if (YesNoInformation(L"There are not corresponding exam folder and data under Database folder '" + folder +
-                           L"', do you still want to merge it ? ") != IDYES) {
+      if (!AskYesNo(L"There are not corresponding exam folder and data under Database folder '" + folder +
+                        L"', do you still want to merge it ? ", TRUE, FALSE)) {
         m_edits[row].SetFocus();
         return 0;
       }

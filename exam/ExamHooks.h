@@ -16,3 +16,9 @@ using SaveWFExamHook = int (*)(CWFExam& exam);
 inline SaveWFExamHook g_SaveWFExamHook = nullptr;
 
 inline int SaveWFExamThroughHook(CWFExam& exam) { return g_SaveWFExamHook ? g_SaveWFExamHook(exam) : 0; }
+
+// Whether the database accepts writes: the rule by which the exam dialogs enable OK.
+using DatabaseWritableHook = bool (*)();
+inline DatabaseWritableHook g_DatabaseWritableHook = nullptr;
+
+inline bool IsDatabaseWritableThroughHook() { return g_DatabaseWritableHook && g_DatabaseWritableHook(); }

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -170,7 +171,19 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     c->setInsertPolicy(QComboBox::NoInsert);
     if (c->isEditable()) {
       c->setEditText(t);
-      QObject::connect(c, &QComboBox::editTextChanged, [c] { NotifyCommand(c, CBN_EDITCHANGE); });
+      QObject::connect(c, &QComboBox::editTextChanged, [c](const QString& text) {
+        // Typed text that is not the selected entry leaves the list without a selection.
+        if (c->currentIndex() >= 0 && text != c->itemText(c->currentIndex())) {
+          QLineEdit* e = c->lineEdit();
+          int cursor = e ? e->cursorPosition() : 0;
+          c->blockSignals(true);
+          c->setCurrentIndex(-1);
+          c->setEditText(text);
+          if (e) e->setCursorPosition(cursor);
+          c->blockSignals(false);
+        }
+        NotifyCommand(c, CBN_EDITCHANGE);
+      });
     }
     QObject::connect(c, qOverload<int>(&QComboBox::activated), [c] { NotifyCommand(c, CBN_SELCHANGE); });
     w = c;
@@ -311,6 +324,16 @@ int CEdit::GetLineCount() const
   if (auto* p = As<QPlainTextEdit>(this)) return p->blockCount();
   return 1;
 }
+LRESULT CEdit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  if (msg != WM_CLEAR) return CControl::DefWindowProc(msg, wParam, lParam);
+  if (auto* e = As<QLineEdit>(this)) {
+    if (e->hasSelectedText() && !e->isReadOnly()) e->del();
+  } else if (auto* p = As<QPlainTextEdit>(this)) {
+    if (!p->isReadOnly()) p->textCursor().removeSelectedText();
+  }
+  return 0;
+}
 
 int CButton::GetCheck() const
 {
@@ -332,13 +355,13 @@ void CButton::Click()
 }
 
 namespace {
-int ComboFind(const QComboBox* c, int startAfter, const QString& t)
+int ComboFind(const QComboBox* c, int startAfter, const QString& t, bool prefix = false)
 {
   int n = c->count();
   for (int k = 1; k <= n; ++k) {
     int i = (startAfter + k) % n;
     if (i < 0) i += n;
-    if (c->itemText(i).compare(t, Qt::CaseInsensitive) == 0) return i;
+    if (prefix ? c->itemText(i).startsWith(t, Qt::CaseInsensitive) : c->itemText(i).compare(t, Qt::CaseInsensitive) == 0) return i;
   }
   return CB_ERR;
 }
@@ -420,17 +443,15 @@ int CComboBox::FindStringExact(int startAfter, LPCTSTR text) const
   auto* c = As<QComboBox>(this);
   return c && c->count() ? ComboFind(c, startAfter, ToQ(text)) : CB_ERR;
 }
-int CComboBox::SelectString(int startAfter, LPCTSTR text)
+int CComboBox::FindString(int startAfter, LPCTSTR text) const
 {
   auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  QString t = ToQ(text);
-  for (int k = 1; k <= c->count(); ++k) {
-    int i = (startAfter + k) % c->count();
-    if (i < 0) i += c->count();
-    if (c->itemText(i).startsWith(t, Qt::CaseInsensitive)) return SetCurSel(i);
-  }
-  return CB_ERR;
+  return c && c->count() ? ComboFind(c, startAfter, ToQ(text), true) : CB_ERR;
+}
+int CComboBox::SelectString(int startAfter, LPCTSTR text)
+{
+  int i = FindString(startAfter, text);
+  return i == CB_ERR ? CB_ERR : SetCurSel(i);
 }
 int CComboBox::SetItemData(int index, DWORD_PTR data)
 {

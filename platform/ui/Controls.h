@@ -47,6 +47,9 @@ public:
   BOOL SetReadOnly(BOOL readOnly = TRUE);
   BOOL IsPassword() const;
   int GetLineCount() const;
+
+protected:
+  LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CButton : public CControl {
@@ -71,6 +74,9 @@ public:
   int SetCurSel(int index);
   int GetLBText(int index, CString& text) const;
   int FindStringExact(int startAfter, LPCTSTR text) const;
+  // The first entry after startAfter (wrapping round) that begins with text, letters compared
+  // without regard to case; CB_ERR when none does.
+  int FindString(int startAfter, LPCTSTR text) const;
   int SelectString(int startAfter, LPCTSTR text);
   int SetItemData(int index, DWORD_PTR data);
   DWORD_PTR GetItemData(int index) const;

@@ -11,7 +11,11 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -133,7 +137,9 @@ INT_PTR CDialog::DoModal()
   m_result = IDCANCEL;
   QWidget* w = GetWidget();
   w->setWindowModality(Qt::ApplicationModal);
-  if (OnInitDialog() && m_hWnd) {
+  BOOL defaultFocus = OnInitDialog();
+  if (m_hWnd) ApplyControlColors();
+  if (defaultFocus && m_hWnd) {
     // Focus goes to the first control that takes it.
     for (auto& c : m_items)
       if (c->m_hWnd && c->GetWidget()->focusPolicy() != Qt::NoFocus && c->IsWindowEnabled()) {
@@ -175,6 +181,7 @@ BOOL CDialog::CreateModeless(CWnd* parent)
 {
   if (!CreateFromTemplate(parent ? parent : m_pParentWnd)) return FALSE;
   OnInitDialog();
+  if (m_hWnd) ApplyControlColors();
   if (m_hWnd && (m_template.style & WS_VISIBLE)) ShowWindow(SW_SHOW);
   return m_hWnd != nullptr;
 }
@@ -211,6 +218,57 @@ void CDialog::OnOK()
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+HBRUSH CDialog::OnCtlColor(CDC*, CWnd*, UINT) { return nullptr; }
+
+void CDialog::ApplyControlColors()
+{
+  auto toColorRef = [](const QColor& c) { return RGB(c.red(), c.green(), c.blue()); };
+  auto toQColor = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  for (CWnd* c : GetChildren()) {
+    QWidget* w = c->GetWidget();
+    if (!w) continue;
+    UINT kind;
+    auto* line = qobject_cast<QLineEdit*>(w);
+    auto* plain = qobject_cast<QPlainTextEdit*>(w);
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (line || plain) {
+      bool readOnly = line ? line->isReadOnly() : plain->isReadOnly();
+      kind = readOnly || !w->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    } else if (combo) {
+      kind = combo->isEditable() ? CTLCOLOR_EDIT : CTLCOLOR_LISTBOX;
+    } else if (qobject_cast<QAbstractItemView*>(w)) {
+      kind = CTLCOLOR_LISTBOX;
+    } else if (qobject_cast<QPushButton*>(w)) {
+      kind = CTLCOLOR_BTN;
+    } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w)) {
+      kind = CTLCOLOR_STATIC;
+    } else {
+      continue;
+    }
+    bool editLike = kind == CTLCOLOR_EDIT || kind == CTLCOLOR_LISTBOX;
+    QPalette palette = w->palette();
+    const QPalette::ColorRole textRole = editLike ? QPalette::Text : QPalette::WindowText;
+    const QPalette::ColorRole backRole = editLike ? QPalette::Base : QPalette::Window;
+    CDC dc;
+    const COLORREF text = toColorRef(palette.color(textRole));
+    dc.SetTextColor(text);
+    dc.SetBkColor(toColorRef(palette.color(backRole)));
+    HBRUSH brush = OnCtlColor(&dc, c, kind);
+    bool changed = false;
+    if (dc.GetTextColor() != text) {
+      palette.setColor(textRole, toQColor(dc.GetTextColor()));
+      if (!editLike) palette.setColor(QPalette::ButtonText, toQColor(dc.GetTextColor()));
+      changed = true;
+    }
+    auto* b = static_cast<CGdiObject*>(brush);
+    if (b && b->GetKind() == CGdiObject::Brush && !static_cast<CBrush*>(b)->m_null) {
+      palette.setColor(backRole, toQColor(static_cast<CBrush*>(b)->m_color));
+      changed = true;
+    }
+    if (changed) w->setPalette(palette);
+  }
+}
 void CDialog::DoDataExchange(CDataExchange*) {}
 void CDialog::OnClose() { OnCancel(); }
 

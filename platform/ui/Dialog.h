@@ -68,6 +68,10 @@ public:
   virtual void OnOK();
   virtual void OnCancel();
   virtual void DoDataExchange(CDataExchange* dx);
+  // WM_CTLCOLOR: asked once per control after OnInitDialog, with the control's own text and
+  // background colours in dc. A text colour set in dc is taken over, and so is the colour of a
+  // brush returned; null (the base) keeps the control's colours.
+  virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
 
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -79,6 +83,7 @@ protected:
 
 private:
   BOOL CreateFromTemplate(CWnd* parent);
+  void ApplyControlColors();
   const DialogTemplate& m_template;
   CFont m_font;
   std::vector<std::unique_ptr<CWnd>> m_items;

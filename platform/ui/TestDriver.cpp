@@ -117,6 +117,13 @@ CWnd* FindWindowByText(const CString& text)
   return nullptr;
 }
 
+CWnd* FocusedControl(CWnd* window)
+{
+  QWidget* w = window ? window->GetWidget() : nullptr;
+  QWidget* focus = w ? w->window()->focusWidget() : nullptr;
+  return focus ? WndFromWidget(focus) : nullptr;
+}
+
 void SetText(CWnd* dialog, int id, const CString& text)
 {
   if (CWnd* c = FindControl(dialog, id)) c->SetWindowText(text);

@@ -69,6 +69,8 @@ bool RenderToPng(CWnd* wnd, const CString& path);
 bool RenderToBitmap(CWnd* wnd, CBitmap& picture);
 // Writes the picture of a memory device context.
 bool SavePictureToPng(CDC* dc, const CString& path);
+// The control of a window that has or, once the window is active, will have the keyboard focus.
+CWnd* FocusedControl(CWnd* window);
 // The text a window shows to the user (a password edit shows only its mask).
 CString DisplayedText(CWnd* wnd);
 

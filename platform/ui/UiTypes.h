@@ -24,6 +24,14 @@ enum : UINT {
   WM_APP = 0x8000,
 };
 
+// The edit control's clear command: deletes the selected text, if any.
+enum : UINT { WM_CLEAR = 0x0303 };
+
+// What a WM_CTLCOLOR handler is asked to colour.
+enum : UINT { CTLCOLOR_MSGBOX = 0, CTLCOLOR_EDIT = 1, CTLCOLOR_LISTBOX = 2, CTLCOLOR_BTN = 3,
+              CTLCOLOR_DLG = 4, CTLCOLOR_SCROLLBAR = 5, CTLCOLOR_STATIC = 6 };
+typedef HANDLE HBRUSH;
+
 // Mouse-message key flags (wParam of the mouse messages).
 enum : UINT { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10 };
 

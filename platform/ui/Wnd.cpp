@@ -629,7 +629,8 @@ CString CWnd::GetWindowText() const
   QWidget* w = GetWidget();
   if (!w) return CString();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
-  if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return FromQ(pe->toPlainText());
+  // A multi-line edit gives its lines with CR LF, as the system's code stores them.
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return FromQ(pe->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQ(b->text());
   if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
   if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());

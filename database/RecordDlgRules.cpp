@@ -1,0 +1,35 @@
+#include "database/RecordDlgRules.h"
+
+#include "foundation/NonLatinName.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Wnd.h"
+
+const wchar_t* const g_StateCodes[STATE_CODE_COUNT] = {
+    L"AA", L"AE", L"AK", L"AL", L"AP", L"AR", L"AZ", L"CA", L"CO", L"CT", L"DC", L"DE",
+    L"FL", L"GA", L"GU", L"HI", L"IA", L"ID", L"IL", L"IN", L"KS", L"KY", L"LA", L"MA",
+    L"MD", L"ME", L"MI", L"MN", L"MO", L"MS", L"MT", L"NC", L"ND", L"NE", L"NH", L"NJ",
+    L"NM", L"NV", L"NY", L"OH", L"OK", L"OR", L"PA", L"PR", L"RI", L"SC", L"SD", L"TN",
+    L"TX", L"UT", L"VA", L"VI", L"VT", L"WA", L"WI", L"WV", L"WY",
+};
+
+const wchar_t* const g_ForbiddenNameChars = L"\\/:*?\"<>|,";
+
+CString ForbiddenCharsMessage(const wchar_t* what)
+{
+  return CString(what) + L" can't contain any of the following characters: " + g_ForbiddenNameChars;
+}
+
+void RefuseField(CWnd* dialog, int id, const CString& message)
+{
+  ErrorBox(message);
+  if (CWnd* c = dialog->GetDlgItem(id)) c->SetFocus();
+}
+
+bool HasForbiddenNameChar(const CString& text) { return text.FindOneOf(g_ForbiddenNameChars) >= 0; }
+
+CString LowerDecoded(const CString& stored)
+{
+  CString text = DecodeNonLatinName(stored);
+  text.MakeLower();
+  return text;
+}

@@ -1,0 +1,22 @@
+// What the record dialogs share: the state codes, the characters no ID or name may hold, and
+// the way a refused field is reported.
+#pragma once
+
+#include "platform/base/String.h"
+
+class CWnd;
+
+constexpr int STATE_CODE_COUNT = 57;
+// The two-letter codes offered by the editable state lists, in their order.
+extern const wchar_t* const g_StateCodes[STATE_CODE_COUNT];
+// No ID or name may hold any of these characters.
+extern const wchar_t* const g_ForbiddenNameChars;
+// "<what> can't contain any of the following characters: \/:*?"<>|,"
+CString ForbiddenCharsMessage(const wchar_t* what);
+
+// Shows the message in an error box and gives the control the focus.
+void RefuseField(CWnd* dialog, int id, const CString& message);
+bool HasForbiddenNameChar(const CString& text);
+
+// Decoded from the name codec and lower-cased: the form in which stored names are compared.
+CString LowerDecoded(const CString& stored);
