@@ -1,5 +1,6 @@
 #include "device/Hardware.h"
 
+#include "exam/InstrumentCheckHooks.h"
 #include "foundation/PackedRecord.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -69,6 +70,7 @@ void CHardware::Construct()
   m_savedCalibration.SetDefaults();
   m_calibration = m_savedCalibration;
   m_frames = std::make_unique<SarnelRawFrame[]>(2);
+  m_videoImage = std::make_unique<BYTE[]>(VIDEO_IMAGE_BYTES);
   m_frameA = &m_frames[0];
   m_frameB = &m_frames[1];
   m_grabBuffer = m_frameA;
@@ -86,6 +88,10 @@ void CHardware::Construct()
 
 CHardware::~CHardware()
 {
+  // A grab or motor thread still calls into the library and writes into this object: both
+  // end before the library goes.
+  JoinThread(m_grabThread);
+  JoinThread(m_motorThread);
   if (m_library) {
     for (int32_t mask : {SARNEL_POWER_DEFLECTORS, SARNEL_POWER_DETECTORS, SARNEL_POWER_MAIN,
                          SARNEL_POWER_ACCOMMODATION, SARNEL_POWER_TOPOGRAPHY, SARNEL_POWER_TOPO_ALIGNMENT})
@@ -95,16 +101,14 @@ CHardware::~CHardware()
     m_library = nullptr;
     ClearFunctions();
   }
-  if (m_motorThread) {
-    CloseHandle(m_motorThread);
-    m_motorThread = nullptr;
-  }
-  if (m_grabThread) {
-    // The grab thread writes into a frame buffer of this object: it must end first.
-    WaitForSingleObject(m_grabThread, INFINITE);
-    CloseHandle(m_grabThread);
-    m_grabThread = nullptr;
-  }
+}
+
+void CHardware::JoinThread(HANDLE& thread)
+{
+  if (!thread) return;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  thread = nullptr;
 }
 
 void CHardware::ClearFunctions()
@@ -490,3 +494,25 @@ bool CHardware::UpdateFirmware(CString path)
   InfoBox(L"Firmware successfully updated.");
   return true;
 }
+
+namespace {
+
+// The instrument check of the exam model reaches the hardware object through its hooks.
+const CCalibration* WorkingCalibration(CHardware* hardware) { return hardware ? &hardware->m_calibration : nullptr; }
+int RunSequence(CHardware* hardware, int count, const double* x, const double* y)
+{
+  return hardware && hardware->RunExamSequence(count, x, y) ? 1 : 0;
+}
+int ReadSignals(CHardware* hardware, int count, short* x, short* y)
+{
+  return hardware && hardware->ReadExamSignals(count, x, y) ? 1 : 0;
+}
+
+const bool g_instrumentCheckHooksInstalled = [] {
+  g_WorkingCalibrationHook = WorkingCalibration;
+  g_RunExamSequenceHook = RunSequence;
+  g_ReadExamSignalsHook = ReadSignals;
+  return true;
+}();
+
+}  // namespace

@@ -7,7 +7,15 @@
 #include "device/HardwareLibrary.h"
 #include "platform/base/String.h"
 
+#include <atomic>
 #include <memory>
+
+// The converted video picture: 624 × 468 pixels, bottom-up rows of 3 bytes a pixel.
+constexpr int VIDEO_IMAGE_WIDTH = 624;
+constexpr int VIDEO_IMAGE_HEIGHT = 468;
+constexpr int VIDEO_IMAGE_STRIDE = 3 * VIDEO_IMAGE_WIDTH;  // 1,872: already a multiple of 4
+constexpr int VIDEO_IMAGE_BYTES = VIDEO_IMAGE_STRIDE * VIDEO_IMAGE_HEIGHT;
+static_assert(VIDEO_IMAGE_BYTES == 876096 && VIDEO_IMAGE_STRIDE % 4 == 0);
 
 class CHardware {
 public:
@@ -42,11 +50,34 @@ public:
   bool CompareFirmware(CString path);
   bool UpdateFirmware(CString path);
 
+  // Video frames: the grab thread fills the grab buffer while the worker works on the other.
+  void StartFrameGrab();
+  void GrabFrame();
+  void FinishFrameGrab();
+  // The display buffer as the 624 × 468 picture, converted at most once per frame. The picture
+  // is bottom-up (row 0 at the bottom), 3 bytes a pixel in blue, green, red order.
+  BYTE* GetVideoImage();
+
+  // Scanning: positions in µm on the eye become deflector frequencies.
+  bool RunExamSequence(int count, const double* x, const double* y);
+  bool ReadExamSignals(int count, short* x, short* y);  // count × 512 samples each
+  void StartContinuousScan(int count, const double* x, const double* y);
+  void SetAODPosition(double x, double y);
+  bool ReadLADSignals(short x[SARNEL_LAD_SAMPLES], short y[SARNEL_LAD_SAMPLES]);
+
+  // Optometer (accommodation motor).
+  void InitializeOptometer();
+  void MoveOptometer(double dioptres, BOOL wait);
+  // 1 when a motor thread was started for the move to refraction (D) at position (µm); the
+  // target is stored only then, so a refused move leaves the running one's target alone.
+  int StartOptometerThread(double targetRefraction, double targetPosition);
+  void RunOptometerMove();
+
   // The working calibration differs from the saved one in some byte.
   bool IsCalibrationChanged() const { return !m_calibration.IsSameAs(m_savedCalibration); }
 
   // Fields in the order of the original object.
-  int m_powered = 0;  // main unit switched on by anyone
+  std::atomic<int> m_powered{0};  // main unit switched on by anyone
   CCalibration m_calibration;  // working copy: copied into every exam, edited by the service tools
   CVideoSettings* m_videoSettings = nullptr;  // the active block of m_calibration
   int m_aodFrequency[2] = {0, 0};  // Hz of the last single deflector position
@@ -61,13 +92,14 @@ public:
   int m_imageConverted = 0;
   HANDLE m_grabThread = nullptr;
 
-  // Optometer (accommodation motor), µm and dioptres.
-  int m_optometerInitialized = 0;
+  // Optometer (accommodation motor), µm and dioptres. The motor thread writes the current
+  // position and refraction when a move ends, while the worker may read them.
+  std::atomic<int> m_optometerInitialized{0};
   double m_optometerTravel = 0.0;
-  double m_optometerTargetPosition = 0.0;
-  double m_optometerTargetRefraction = 0.0;
-  double m_optometerPosition = 0.0;
-  double m_optometerRefraction = 0.0;
+  std::atomic<double> m_optometerTargetPosition{0.0};
+  std::atomic<double> m_optometerTargetRefraction{0.0};
+  std::atomic<double> m_optometerPosition{0.0};
+  std::atomic<double> m_optometerRefraction{0.0};
   HANDLE m_motorThread = nullptr;
 
   HMODULE m_library = nullptr;
@@ -121,10 +153,21 @@ private:
   void ClearFunctions();
   // Sets entry `channel` of the eight illumination levels and leaves the others unchanged.
   void SetOneLight(int channel, int level);
+  // The deflector points of positions in µm, through the working calibration.
+  std::unique_ptr<SarnelScanPoint[]> MakeScanPoints(int count, const double* x, const double* y) const;
+  void OrderSignals(short* x, short* y) const;
+  void WriteTestPicture(SarnelRawFrame* frame) const;
+  // Waits for a grab or motor thread that still runs, and closes its handle.
+  static void JoinThread(HANDLE& thread);
 
   CString m_libraryPath;
   std::unique_ptr<SarnelRawFrame[]> m_frames;  // the storage of frame buffers A and B
+  std::unique_ptr<BYTE[]> m_videoImage;  // the converted picture
 };
+
+// Thread entries of the frame grab and of the optometer move; the parameter is the CHardware.
+DWORD GrabFrameThread(void* hardware);
+DWORD MoveOptometerThread(void* hardware);
 
 // The program's one instance; it loads the library from its install path when the program
 // starts. Tests build their own object instead.

@@ -1,6 +1,7 @@
 // Windows painted from a memory picture of their own size, and the program's own messages.
 #pragma once
 
+#include "device/AcquisitionMessages.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Wnd.h"
@@ -10,7 +11,6 @@
 class CBasicImage;
 
 enum : UINT {
-  WM_ACQ_FRAME_READY = WM_APP + 0x101, WM_ACQ_FINISHED = WM_APP + 0x102,
   WM_CHILD_LBUTTONDOWN = WM_APP + 0x103, WM_CHILD_RBUTTONDOWN = WM_APP + 0x104,
   WM_CHILD_RBUTTONUP = WM_APP + 0x105, WM_MAP_CURSOR = WM_APP + 0x106,
   WM_VIEW_ROTATED = WM_APP + 0x107, WM_SCALE_MIDDLE_SET = WM_APP + 0x108,

@@ -471,11 +471,12 @@ int32_t Sarnel_GetMostRecentVideoFrame(int32_t colour, int32_t unused1, int32_t 
     if (!call.Device() || !newFrame || !frame) return 0;
     *newFrame = 0;
     const DWORD now = Now();
-    const uint32_t index = now / kFrameMs;
+    const DWORD period = call.sim.framePeriod;
+    const uint32_t index = period ? now / period : call.sim.lastFrame + 1;
     if (!call.Take(VORLICK_NO_FRAMES) && index != call.sim.lastFrame) {
       call.sim.lastFrame = index;
       ++call.sim.frameCounter;
-      RenderFrame(call.sim, index * kFrameMs, colour, frame);
+      RenderFrame(call.sim, period ? index * period : now, colour, frame);
       *newFrame = 1;
       return 1;
     }
@@ -653,6 +654,15 @@ int32_t Vorlick_SetButton(int32_t pressed)
   return 1;
 }
 
+int32_t Vorlick_SetFramePeriod(int32_t ms)
+{
+  Simulator& sim = Simulator::Instance();
+  std::lock_guard<std::mutex> guard(sim.lock);
+  if (ms < 0) return 0;
+  sim.framePeriod = (DWORD)ms;
+  return 1;
+}
+
 int32_t Vorlick_SetNoise(int32_t level)
 {
   Simulator& sim = Simulator::Instance();
@@ -792,3 +802,4 @@ static_assert(std::is_same_v<decltype(&Sarnel_ReadLAD), PFN_Sarnel_ReadLAD>);
 static_assert(std::is_same_v<decltype(&Sarnel_IsLaserSafetyEnabled), PFN_Sarnel_IsLaserSafetyEnabled>);
 static_assert(std::is_same_v<decltype(&Vorlick_ScriptFault), PFN_Vorlick_ScriptFault>);
 static_assert(std::is_same_v<decltype(&Vorlick_SetEyeModel), PFN_Vorlick_SetEyeModel>);
+static_assert(std::is_same_v<decltype(&Vorlick_SetFramePeriod), PFN_Vorlick_SetFramePeriod>);

@@ -134,6 +134,7 @@ void Simulator::Reset()
   flashBusyUntil = 0;
   flashBusyForever = 0;
   lastFrame = 0;
+  framePeriod = kFrameMs;
   frameCounter = 0;
   sequence.clear();
   sequenceRunning = 0;

@@ -80,6 +80,7 @@ public:
   DWORD flashBusyUntil = 0;
   int flashBusyForever = 0;
   uint32_t lastFrame = 0;  // index of the last frame delivered
+  DWORD framePeriod = kFrameMs;  // 0: a new frame at every call
   uint32_t frameCounter = 0;
 
   // Deflector scan.

@@ -60,6 +60,8 @@ typedef int32_t (*PFN_Vorlick_SetEyeModel)(const VorlickEyeModel* model);
 typedef int32_t (*PFN_Vorlick_SetConnected)(int32_t connected, int32_t notify);
 typedef int32_t (*PFN_Vorlick_SetLaserSafety)(int32_t enabled);
 typedef int32_t (*PFN_Vorlick_SetButton)(int32_t pressed);
+// The camera's frame period in ms (33 after a reset); 0 delivers a new frame at every call.
+typedef int32_t (*PFN_Vorlick_SetFramePeriod)(int32_t ms);
 typedef int32_t (*PFN_Vorlick_SetNoise)(int32_t level);  // grey levels of pixel noise; signals get 10 times it
 typedef int32_t (*PFN_Vorlick_ScriptFault)(int32_t fault, const char* function, int32_t value, int32_t skip,
                                            int32_t times);

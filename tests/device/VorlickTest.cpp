@@ -386,6 +386,8 @@ TEST_F(VorlickTest, AccommodationMotorTakesTimeAndNeedsPower)
   int32_t complete = 1, succeeded = 1;
   ASSERT_TRUE(api->initDone(&complete, &succeeded));
   EXPECT_EQ(complete, 0);
+  // Elapsed program time rather than poll counts: a loaded machine oversleeps each poll.
+  DWORD start = GetTickCount();
   int polls = 0;
   while (!complete && polls++ < 120) {
     Sleep(500);
@@ -393,7 +395,7 @@ TEST_F(VorlickTest, AccommodationMotorTakesTimeAndNeedsPower)
   }
   EXPECT_EQ(complete, 1);
   EXPECT_EQ(succeeded, 1);
-  EXPECT_GE(polls, 3);  // about 1.5 s
+  EXPECT_GE(GetTickCount() - start, 1400u);  // about 1.5 s from the start
   double travel = 0;
   ASSERT_TRUE(api->range(&travel));
   EXPECT_DOUBLE_EQ(travel, 16.0);
@@ -404,6 +406,7 @@ TEST_F(VorlickTest, AccommodationMotorTakesTimeAndNeedsPower)
   int32_t moving = 0, a = 0, b = 0;
   ASSERT_TRUE(api->status(&mm, &moving, &a, &b));
   EXPECT_EQ(moving, 1);
+  start = GetTickCount();
   polls = 0;
   while (moving && polls++ < 100) {
     Sleep(100);
@@ -411,7 +414,7 @@ TEST_F(VorlickTest, AccommodationMotorTakesTimeAndNeedsPower)
   }
   EXPECT_EQ(moving, 0);
   EXPECT_DOUBLE_EQ(mm, 10.0);
-  EXPECT_GE(polls, 5);  // 10 mm at 20 mm/s
+  EXPECT_GE(GetTickCount() - start, 500u);  // 10 mm at 20 mm/s
 
   sim.ScriptFault(VORLICK_MOTOR_NEVER_READY, nullptr, 0, 0, 1);
   ASSERT_TRUE(api->move(2.0));

@@ -1,0 +1,145 @@
+// The live loop on the simulated instrument with a new frame at every grab: per frame the grab
+// thread, the conversion, FindPupil + FindVertex on the picture, and the frame message to a
+// window that copies the picture into a memory window. Prints the time per frame and its share
+// of the camera's 33 ms frame period (goal under 33 %), and where the time goes.
+#include "device/Hardware.h"
+#include "device/LiveVideo.h"
+#include "display/MemWnd.h"
+#include "exam/EyeImage.h"
+#include "foundation/Helpers.h"
+#include "platform/base/Library.h"
+#include "platform/base/Thread.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/WinApp.h"
+#include "platform/vorlick/VorlickControl.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace korvane::ui;
+
+constexpr double kFramePeriodMs = 33.0;
+constexpr int kWarmUpFrames = 10;
+constexpr int kFrames = 150;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// The owner: copies each frame's picture into its memory window, as the live dialogs do.
+class CViewWnd : public CWnd {
+public:
+  bool DispatchMapped(UINT msg, WPARAM w, LPARAM l, LRESULT& r) override
+  {
+    static const MessageMap<CViewWnd> map{
+        MapMessage(WM_ACQ_FRAME_READY, &CViewWnd::OnFrameReady),
+        MapMessage(WM_ACQ_FINISHED, &CViewWnd::OnFinished),
+    };
+    return map.Dispatch(this, msg, w, l, r) || CWnd::DispatchMapped(msg, w, l, r);
+  }
+  LRESULT OnFrameReady(WPARAM, LPARAM)
+  {
+    std::memcpy(picture.m_MemDC.m_RGBData, hardware->GetVideoImage(), VIDEO_IMAGE_BYTES);
+    picture.Repaint();
+    return 0;
+  }
+  LRESULT OnFinished(WPARAM, LPARAM)
+  {
+    finished = true;
+    return 0;
+  }
+  CHardware* hardware = nullptr;
+  CMemWnd picture;
+  bool finished = false;
+};
+
+// The live loop with the alignment detectors of the wavefront acquisition on every frame.
+class CBenchVideo : public CLiveVideo {
+public:
+  using CLiveVideo::CLiveVideo;
+  int Run() override
+  {
+    CHardware& hw = *m_hardware;
+    hw.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
+    hw.SetIllumination(1, hw.m_videoSettings->infraredLevel);
+    CEyeImage image;
+    image.m_width = VIDEO_IMAGE_WIDTH;
+    image.m_height = VIDEO_IMAGE_HEIGHT;
+    image.m_fovW = hw.m_calibration.videoFieldWidth;
+    image.m_fovH = hw.m_calibration.videoFieldHeight;
+    Clock::time_point start;
+    for (int frame = 0; frame < kWarmUpFrames + kFrames; ++frame) {
+      if (frame == kWarmUpFrames) start = Clock::now();
+      const Clock::time_point t0 = Clock::now();
+      hw.StartFrameGrab();
+      image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
+      image.FindPupil();
+      image.FindVertex();
+      const Clock::time_point t1 = Clock::now();
+      m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
+      const Clock::time_point t2 = Clock::now();
+      hw.FinishFrameGrab();
+      const Clock::time_point t3 = Clock::now();
+      if (frame >= kWarmUpFrames) {
+        work += Ms(t0, t1);
+        message += Ms(t1, t2);
+        join += Ms(t2, t3);
+        found += image.m_pupilFound;
+      }
+    }
+    total = Ms(start, Clock::now());
+    image.m_pixels.Clear();
+    m_owner->PostMessage(WM_ACQ_FINISHED, 0, 0);
+    return 0;
+  }
+  double work = 0.0, message = 0.0, join = 0.0, total = 0.0;
+  int found = 0;
+};
+
+}  // namespace
+
+int main()
+{
+  // The simulator keeps its data flash under the data root: a private one for the run.
+  char root[] = "/tmp/korvane-bench-XXXXXX";
+  if (!mkdtemp(root)) return 1;
+  setenv("KORVANE_ROOT", root, 1);
+  EnsureApplication();
+  InitTrigTables();
+  int status = 0;
+  {
+    CHardware hardware;
+    auto setFramePeriod =
+        reinterpret_cast<PFN_Vorlick_SetFramePeriod>(GetProcAddress(hardware.m_library, "Vorlick_SetFramePeriod"));
+    if (!hardware.IsLibraryLoaded() || !setFramePeriod) {
+      std::printf("live_video_bench: the simulated instrument could not be loaded\n");
+      status = 1;
+    } else {
+      setFramePeriod(0);
+      CViewWnd view;
+      view.hardware = &hardware;
+      view.Create(nullptr, L"live video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
+      view.picture.Create(CRect(0, 0, VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT), &view);
+      test::RunUntilIdle(200);
+      CBenchVideo video(&hardware);
+      if (StartWorkerThread(&video, &view))
+        while (!view.finished) test::RunFor(1);
+      EndWorkerThread(&video);
+      const double perFrame = video.total / kFrames;
+      std::printf("live loop (grab + conversion + FindPupil + FindVertex + frame message and copy): %.2f ms per frame "
+                  "= %.1f %% of the 33 ms frame period (goal < 33 %%)\n",
+                  perFrame, 100.0 * perFrame / kFramePeriodMs);
+      std::printf("  per frame: conversion and detectors %.2f ms, frame message %.2f ms, wait for the grab %.2f ms; "
+                  "pupil found in %d of %d frames\n",
+                  video.work / kFrames, video.message / kFrames, video.join / kFrames, video.found, kFrames);
+      view.DestroyWindow();
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return status;
+}
