@@ -256,6 +256,7 @@ bool MariaDbServer::WaitUntilReady()
 void MariaDbServer::Stop()
 {
   if (m_pid <= 0) return;
+  kill(m_pid, SIGCONT);  // a frozen server could not shut down
   kill(m_pid, SIGTERM);
   auto deadline = Clock::now() + std::chrono::seconds(kStopSeconds);
   int status = 0;
@@ -268,6 +269,20 @@ void MariaDbServer::Stop()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   m_pid = -1;
+}
+
+void MariaDbServer::Kill()
+{
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+  m_pid = -1;
+}
+
+bool MariaDbServer::Freeze(bool frozen)
+{
+  return m_pid > 0 && kill(m_pid, frozen ? SIGSTOP : SIGCONT) == 0;
 }
 
 std::string MariaDbServer::LogTail() const

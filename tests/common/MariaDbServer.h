@@ -22,6 +22,10 @@ public:
   bool Start();
   // Shuts the server down (bounded wait, then killed); its files stay for a restart.
   void Stop();
+  // kill -9, as a crash or a power cut: its files stay, and Start restarts on them.
+  void Kill();
+  // Freezes (SIGSTOP) or thaws (SIGCONT) the server: a host that stops answering.
+  bool Freeze(bool frozen);
   bool IsRunning() const { return m_pid > 0; }
   const std::string& Error() const { return m_error; }
   int Port() const { return m_port; }
