@@ -30,8 +30,8 @@ using korvane::test::SharedMariaDbServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutSeconds = 2;
-// The data source of the test server waits 30 s for an answer: a call that comes back within
-// this bound came back by the module's own time-out.
+// The data source here waits a minute for an answer: a call that comes back within this bound
+// came back by the module's own time-out.
 constexpr double kBoundSeconds = 3.0 * kTimeoutSeconds + 1.0;
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
@@ -41,6 +41,7 @@ protected:
   void SetUp() override
   {
     DataRootTest::SetUp();
+    SharedMariaDbServer().SetDataSourceWaits(60, 60);
     ASSERT_TRUE(SharedMariaDbServer().Start()) << SharedMariaDbServer().Error();
     m_savedIniPath = g_SystemIniPath;
     g_SystemIniPath = L"C:\\Halden\\Halden620sys.ini";
