@@ -172,8 +172,10 @@ void CDatabase::FinishExamSaves()
   std::string folder;
   CurrentDatabase(type, folder);
   if (!m_module || (type != 0 && type != 1)) return;
-  if (type == 0 && (!m_IsReadOnly || m_IsReadOnly())) return;
-  for (const CString& name : ListFolder(PendingFolder(), L"*.pending")) {
+  // Asked only when there is something to finish: an open without notes makes no extra call.
+  const std::vector<CString> names = ListFolder(PendingFolder(), L"*.pending");
+  if (names.empty() || (type == 0 && (!m_IsReadOnly || m_IsReadOnly()))) return;
+  for (const CString& name : names) {
     GUID examId{};
     const CStringA text = name.ToAnsi();
     if (text.GetLength() < 38) continue;

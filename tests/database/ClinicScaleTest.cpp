@@ -95,14 +95,7 @@ protected:
   void SetUp() override
   {
     DatabaseModuleTest::SetUp();
-    ASSERT_TRUE(SharedMariaDbServer().Start()) << SharedMariaDbServer().Error();
-    Install("qormysqldebug", "qormysqldebug");
-    SetDatabaseType(1);
-    theDatabase.Open(0);
-    ASSERT_NE(theDatabase.m_module, nullptr);
-    auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(theDatabase.m_module, "InitDatabase"));
-    ASSERT_NE(init, nullptr);
-    ASSERT_EQ(init(MariaDbServer::kRootPassword), 1);
+    OpenMySql(true);
   }
 
   // One workstation process in a data root of its own, its output into a file.

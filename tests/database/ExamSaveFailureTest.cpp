@@ -49,12 +49,10 @@ protected:
   void SetUp() override
   {
     DatabaseModuleTest::SetUp();
-    Reopen();
-    if (GetParam() == 1) {
-      auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(theDatabase.m_module, "InitDatabase"));
-      ASSERT_NE(init, nullptr);
-      ASSERT_EQ(init(korvane::test::MariaDbServer::kRootPassword), 1);
-    }
+    if (GetParam() == 0)
+      OpenJet();
+    else
+      OpenMySql(true);
   }
 
   // The next open of the database, with the module's own functions again.
@@ -65,11 +63,7 @@ protected:
       OpenJet();
       return;
     }
-    ASSERT_TRUE(korvane::test::SharedMariaDbServer().Start()) << korvane::test::SharedMariaDbServer().Error();
-    Install("qormysqldebug", "qormysqldebug");
-    SetDatabaseType(1);
-    theDatabase.Open(0);
-    ASSERT_NE(theDatabase.m_module, nullptr);
+    OpenMySql(false);
   }
 
   void InjectFaults()
