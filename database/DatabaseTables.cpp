@@ -41,8 +41,10 @@ int LoadCounted(Count count, Load load, Valid valid, std::vector<Record>& record
     std::vector<Record> loaded((size_t)n);
     std::memset(loaded.data(), 0, loaded.size() * sizeof(Record));
     if (!load(loaded.data())) return -1;
+    // A count that fails after the load cannot vouch for it: the server went away meanwhile.
     const int again = count();
-    if (again == n || again < 0) {
+    if (again < 0) return -1;
+    if (again == n) {
       records.swap(loaded);
       return n;
     }

@@ -242,6 +242,8 @@ bool COdbcWrapper::Fetch()
   return Succeeded(m_rc);
 }
 
+bool COdbcWrapper::RowsEnded() const { return m_stmt && m_rc == SQL_NO_DATA; }
+
 std::string COdbcWrapper::ReadAscii(int column)
 {
   char buffer[41] = {};

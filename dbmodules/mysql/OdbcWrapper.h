@@ -55,6 +55,9 @@ public:
   // the current row by position (1 = first).
   bool Select(const char* statement, CParams& params) { return Run(statement, params); }
   bool Fetch();
+  // After Fetch gave false: true when the rows ended, false when the fetch failed (a server
+  // that went away in the middle of the rows).
+  bool RowsEnded() const;
   std::string ReadAscii(int column);
   // A text column cut to max - 1 characters, in the system code page.
   void ReadAnsi(int column, char* field, size_t max);

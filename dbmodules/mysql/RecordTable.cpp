@@ -150,7 +150,10 @@ int CRecordTable::LoadRows(const TableSpec& spec, void* records, size_t recordSi
   if (!Select(sql.c_str(), params)) return 0;
   int written = 0;
   auto* out = static_cast<unsigned char*>(records);
-  while (written < bound && Fetch()) {
+  while (written < bound) {
+    // Rows broken off by a server that went away are no load: the caller would take a part
+    // of the table for all of it.
+    if (!Fetch()) return RowsEnded() ? written : 0;
     ReadRecord(*this, spec, out + (size_t)written * recordSize, recordSize);
     ++written;
   }
@@ -167,7 +170,7 @@ bool CRecordTable::LoadAllRows(const TableSpec& spec, std::vector<unsigned char>
     records.resize(records.size() + recordSize);
     ReadRecord(*this, spec, records.data() + records.size() - recordSize, recordSize);
   }
-  return true;
+  return RowsEnded();
 }
 
 int CRecordTable::Load(void* records, size_t recordSize, int bound, const char* column, const GUID* key)
