@@ -255,17 +255,14 @@ void CDatabase::Open(int readOnly)
   GetDatabaseFilename(file);
   if (type == 0) {
     OpenLinkedFolder(folder, readOnly);
-    return;
-  }
-  if (!LoadModule(type)) return;
-  if (type == 2) {
-    if (!FileExists(file)) {
+  } else if (LoadModule(type) && type == 2) {
+    if (!FileExists(file))
       ErrorBox(FormatString(L"Database file \"%s\" does not exist.", file));
-      return;
-    }
-    if (!ConnectLegacyFile(file)) ErrorBox(L"Failed to open database.");
+    else if (!ConnectLegacyFile(file))
+      ErrorBox(L"Failed to open database.");
   }
   // Type 1 connects by itself on every call.
+  FinishExamSaves();
 }
 
 void CDatabase::OpenJetFolder(const CString& folder)

@@ -136,6 +136,15 @@ private:
   // The unpacked exam record of a stored exam (legacy databases deliver it unpacked).
   int ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int& databaseType);
   int StoreExamRecord(CExam& exam, const std::vector<BYTE>& record);
+  // The patient's header records through a count and load that are repeated while the count
+  // changes; -1 when the module failed, else the number of records.
+  int LoadExamHeaderRecords(const GUID& patientId, std::vector<ExamHeaderRecord>& records);
+  // An exam save that failed half way, or was cut off, is finished from its note beside the
+  // program: a new exam ends whole or absent, an exam stored before gets its old header and
+  // data back. The one exam (true when nothing is left to finish), or every note of the
+  // configured database at its open.
+  bool FinishExamSave(const GUID& examId);
+  void FinishExamSaves();
   // ---- end of the table, exam and archive operations ----
 
 private:

@@ -6,10 +6,15 @@
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "foundation/PackedRecord.h"
+#include "foundation/GuidText.h"
+#include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
+#include "settings/SystemConfig.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,7 +26,165 @@ void SaveFailed(int code)
   ErrorBox(text);
 }
 
+// ---- the note of an unfinished exam save ----
+// A new exam is stored in two calls, header and data, each committed by itself. A note beside
+// the program, written before the header is sent and removed once the exam is whole or put back,
+// lets a later open of the database finish what a failure or a dead server left half-written.
+
+struct PendingSave {
+  int type = 0;            // database type
+  std::string folder;      // the type-0 database folder (UTF-8); empty for the others
+  int existed = 0;         // stored before this save: kNew, kWhole or kHeaderOnly
+  ExamHeaderRecord header{};  // its header before (existed), else the header being saved
+  std::vector<BYTE> data;  // its stored data before (existed)
+};
+
+// What was stored of the exam before the save: nothing (removed again on failure), header and
+// data (both put back), or a header whose data could not be read (the header put back, the data
+// left alone: a failed data save changes no data).
+enum { kNew = 0, kWhole = 1, kHeaderOnly = 2 };
+
+constexpr uint32_t kPendingMagic = 0x31534550;  // "PES1"
+
+CString PendingFolder()
+{
+  if (!g_MainFolder.IsEmpty()) return g_MainFolder + L"\\Data\\PendingExams";
+  return CString((GetDataRoot() + "/PendingExams").c_str());
+}
+
+CString PendingPath(const GUID& examId)
+{
+  CString text;
+  GuidToString(examId, text);
+  return PendingFolder() + L"\\" + text + L".pending";
+}
+
+// The database the notes belong to: a note of another database is left for that one.
+void CurrentDatabase(int& type, std::string& folder)
+{
+  type = 0;
+  GetDatabaseType(type);
+  folder.clear();
+  if (type == 0) {
+    CString configured;
+    GetDatabaseFolder(configured);
+    folder = configured.ToUtf8();
+  }
+}
+
+void PutInt(std::vector<BYTE>& out, int32_t v)
+{
+  const BYTE* b = reinterpret_cast<const BYTE*>(&v);
+  out.insert(out.end(), b, b + 4);
+}
+
+bool GetInt(const std::vector<BYTE>& in, size_t& at, int32_t& v)
+{
+  if (in.size() < at + 4) return false;
+  std::memcpy(&v, in.data() + at, 4);
+  at += 4;
+  return true;
+}
+
+bool WritePending(const GUID& examId, const PendingSave& p)
+{
+  std::vector<BYTE> out;
+  PutInt(out, (int32_t)kPendingMagic);
+  PutInt(out, p.type);
+  PutInt(out, p.existed);
+  PutInt(out, (int32_t)p.folder.size());
+  out.insert(out.end(), p.folder.begin(), p.folder.end());
+  const BYTE* h = reinterpret_cast<const BYTE*>(&p.header);
+  out.insert(out.end(), h, h + sizeof p.header);
+  PutInt(out, (int32_t)p.data.size());
+  out.insert(out.end(), p.data.begin(), p.data.end());
+  CreateDirectoryTree(PendingFolder());
+  return WriteWholeFile(PendingPath(examId), out);
+}
+
+bool ReadPending(const CString& path, PendingSave& p)
+{
+  std::vector<BYTE> in;
+  if (!ReadWholeFile(path, in)) return false;
+  size_t at = 0;
+  int32_t magic = 0, folderSize = 0, dataSize = 0;
+  if (!GetInt(in, at, magic) || (uint32_t)magic != kPendingMagic || !GetInt(in, at, p.type) ||
+      !GetInt(in, at, p.existed) || !GetInt(in, at, folderSize) || folderSize < 0 ||
+      in.size() - at < (size_t)folderSize)
+    return false;
+  p.folder.assign(reinterpret_cast<const char*>(in.data() + at), (size_t)folderSize);
+  at += (size_t)folderSize;
+  if (in.size() - at < sizeof p.header) return false;
+  std::memcpy(&p.header, in.data() + at, sizeof p.header);
+  at += sizeof p.header;
+  if (!GetInt(in, at, dataSize) || dataSize < 0 || in.size() - at != (size_t)dataSize) return false;
+  p.data.assign(in.begin() + (std::ptrdiff_t)at, in.end());
+  return true;
+}
+
+// Header and data both stored: the exam opens.
+bool IsWhole(CDatabase& db, const GUID& examId, const GUID& patientId,
+             int (CDatabase::*loadHeaders)(const GUID&, std::vector<ExamHeaderRecord>&))
+{
+  if (!db.m_GetExamSize || db.m_GetExamSize(&examId) <= 0) return false;
+  std::vector<ExamHeaderRecord> headers;
+  if ((db.*loadHeaders)(patientId, headers) <= 0) return false;
+  for (const ExamHeaderRecord& h : headers)
+    if (h.examId == examId) return true;
+  return false;
+}
+
+// Puts the exam back as the note says. keepWhole: a new exam that was stored whole stays (a save
+// whose success the server could not report any more).
+bool UndoExamSave(CDatabase& db, const GUID& examId, const PendingSave& p, bool keepWhole,
+                         int (CDatabase::*loadHeaders)(const GUID&, std::vector<ExamHeaderRecord>&))
+{
+  if (!db.m_module) return false;
+  if (p.existed == kNew) {
+    if (keepWhole && IsWhole(db, examId, p.header.patientId, loadHeaders)) return true;
+    return db.m_DeleteExam && db.m_DeleteExam(&examId);
+  }
+  if (!db.m_SaveExamHeader || !db.m_SaveExamHeader(&p.header)) return false;
+  return p.existed == kHeaderOnly || (db.m_SaveExam && db.m_SaveExam(&examId, p.data.data(), (int)p.data.size()));
+}
+
 }  // namespace
+
+bool CDatabase::FinishExamSave(const GUID& examId)
+{
+  const CString path = PendingPath(examId);
+  if (!FileExists(path)) return true;
+  PendingSave p;
+  int type = 0;
+  std::string folder;
+  CurrentDatabase(type, folder);
+  // A damaged note cannot be finished; it is kept for the service to look at, and the exam
+  // is not saved over it.
+  if (!ReadPending(path, p) || p.type != type || p.folder != folder) return false;
+  if (!UndoExamSave(*this, examId, p, true, &CDatabase::LoadExamHeaderRecords)) return false;
+  DeleteFile(path);
+  return true;
+}
+
+void CDatabase::FinishExamSaves()
+{
+  int type = 0;
+  std::string folder;
+  CurrentDatabase(type, folder);
+  if (!m_module || (type != 0 && type != 1)) return;
+  // Asked only when there is something to finish: an open without notes makes no extra call.
+  const std::vector<CString> names = ListFolder(PendingFolder(), L"*.pending");
+  if (names.empty() || (type == 0 && (!m_IsReadOnly || m_IsReadOnly()))) return;
+  for (const CString& name : names) {
+    GUID examId{};
+    const CStringA text = name.ToAnsi();
+    if (text.GetLength() < 38) continue;
+    StringToGuid(text.GetString(), examId);
+    PendingSave p;
+    if (!ReadPending(PendingFolder() + L"\\" + name, p) || p.type != type || p.folder != folder) continue;
+    FinishExamSave(examId);
+  }
+}
 
 int CDatabase::SaveExam(CExam& exam)
 {
@@ -78,14 +241,61 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
   const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize);
   ExamHeaderRecord header;
   std::memcpy(&header, record.data(), sizeof header);
-  if (!m_SaveExamHeader || !m_SaveExamHeader(&header)) {
+  const GUID examId = exam.m_header.examId;
+  if (!m_SaveExamHeader || !m_SaveExam || !m_GetExamSize || !m_LoadExam || !m_DeleteExam) {
     SaveFailed(3);
     return exam.m_header.fromDatabase;
   }
-  if (isPacked && m_SaveExam && m_SaveExam(&exam.m_header.examId, packed.data(), packedSize))
+
+  // What an earlier failed save of this exam left is finished first; the note of the exam as
+  // it was before must not be replaced while it has not been put back.
+  PendingSave p;
+  CurrentDatabase(p.type, p.folder);
+  std::vector<ExamHeaderRecord> headers;
+  const int listed = FinishExamSave(examId) ? LoadExamHeaderRecords(header.patientId, headers) : -1;
+  if (listed < 0) {
+    SaveFailed(3);
+    return exam.m_header.fromDatabase;
+  }
+  p.header = header;
+  p.existed = kNew;
+  for (const ExamHeaderRecord& h : headers)
+    if (h.examId == examId) {
+      p.header = h;
+      p.existed = kHeaderOnly;
+    }
+  // Data stored before are kept to be put back when this save fails; an exam with data is
+  // never removed, even when its header is listed under another patient.
+  const int size = m_GetExamSize(&examId);
+  if (size > 0) {
+    p.data.resize((size_t)size);
+    if (!m_LoadExam(&examId, p.data.data(), size)) {
+      SaveFailed(3);
+      return exam.m_header.fromDatabase;
+    }
+    p.existed = kWhole;
+  }
+  // Without the note (a full disk) the save still goes on; only the finishing after a crash
+  // is lost then.
+  const bool noted = WritePending(examId, p);
+  auto undo = [&] {
+    if (UndoExamSave(*this, examId, p, false, &CDatabase::LoadExamHeaderRecords) && noted)
+      DeleteFile(PendingPath(examId));
+  };
+
+  if (!m_SaveExamHeader(&header)) {
+    // The header may have been stored although the server could not say so.
+    undo();
+    SaveFailed(3);
+    return exam.m_header.fromDatabase;
+  }
+  if (isPacked && m_SaveExam(&examId, packed.data(), packedSize)) {
+    if (noted) DeleteFile(PendingPath(examId));
     exam.m_header.fromDatabase = 1;
-  else
+  } else {
+    undo();
     SaveFailed(4);
+  }
   return exam.m_header.fromDatabase;
 }
 

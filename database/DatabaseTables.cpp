@@ -8,9 +8,57 @@
 #include "platform/base/Time.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
+
+// A count and the load that follows it are two calls, and other workstations add rows in
+// between: a load bounded by an older count could leave out a row that existed all along. So
+// the count is taken again after the load, and count and load are repeated while it changed.
+// The records of all rounds together hold every row once they are as many as the last count:
+// each of them existed by then, and rows are only added meanwhile.
+constexpr int kLoadRounds = 5;
+
+// Every record starts with its own GUID.
+struct ById {
+  template <class Record>
+  bool operator()(const Record& a, const Record& b) const
+  {
+    return std::memcmp(&a, &b, sizeof(GUID)) < 0;
+  }
+};
+
+// The records of one counted load; -1 when the count or the load failed, else the number of
+// records (0 for none). valid tells a count the caller can hold.
+template <class Record, class Count, class Load, class Valid>
+int LoadCounted(Count count, Load load, Valid valid, std::vector<Record>& records)
+{
+  records.clear();
+  std::set<Record, ById> seen;
+  int n = count();
+  for (int round = 1; n > 0 && valid(n); ++round) {
+    std::vector<Record> loaded((size_t)n);
+    std::memset(loaded.data(), 0, loaded.size() * sizeof(Record));
+    if (!load(loaded.data())) return -1;
+    // A count that fails after the load cannot vouch for it: the server went away meanwhile.
+    const int again = count();
+    if (again < 0) return -1;
+    if (again == n) {
+      records.swap(loaded);
+      return n;
+    }
+    for (const Record& r : loaded)
+      if (std::memcmp(&r, &GUID_NULL, sizeof(GUID)) != 0) seen.insert(r);
+    // After the last round the rows seen in any round are the best there is.
+    if ((int)seen.size() >= again || round == kLoadRounds) {
+      records.assign(seen.begin(), seen.end());
+      return (int)records.size();
+    }
+    n = again;
+  }
+  return n;
+}
 
 // Destroys the table, then fills it from the module's count and load functions; a count of 0
 // or less, or a failing load, leaves it empty.
@@ -19,11 +67,9 @@ void LoadTable(const CDatabase& db, Matrix<Element>& table, Count count, Load lo
 {
   table.Clear();
   if (!db.m_module || !count || !load) return;
-  const int n = count();
-  if (n <= 0) return;
-  std::vector<Record> records((size_t)n);
-  std::memset(records.data(), 0, records.size() * sizeof(Record));
-  if (!load(records.data())) return;
+  std::vector<Record> records;
+  const int n = LoadCounted<Record>(count, load, [](int) { return true; }, records);
+  if (n <= 0 || records.size() != (size_t)n) return;
   if (!table.Create(n)) return;
   for (int i = 0; i < n; ++i) convert(records[(size_t)i], table[i]);
 }
@@ -141,13 +187,15 @@ void CDatabase::LoadEyes(const GUID& patientId)
 {
   m_eyes.Clear();
   if (!m_module || !m_GetEyesCount || !m_LoadEyes) return;
-  m_eyeCount = m_GetEyesCount(&patientId);
-  if (m_eyeCount != 1 && m_eyeCount != 2) return;
-  EyeRecord records[2];
-  std::memset(records, 0, sizeof records);
-  if (!m_LoadEyes(&patientId, records)) return;
+  std::vector<EyeRecord> records;
+  int reported = 0;
+  LoadCounted<EyeRecord>(
+    [&] { return reported = m_GetEyesCount(&patientId); },
+    [&](EyeRecord* r) { return m_LoadEyes(&patientId, r); }, [](int n) { return n == 1 || n == 2; }, records);
+  m_eyeCount = reported;
+  if (records.empty() || records.size() != (size_t)m_eyeCount) return;
   if (!m_eyes.Create(m_eyeCount)) return;
-  for (int i = 0; i < m_eyeCount; ++i) RecordToEye(records[i], m_eyes[i]);
+  for (int i = 0; i < m_eyeCount; ++i) RecordToEye(records[(size_t)i], m_eyes[i]);
 }
 
 int CDatabase::SaveEye(CEye& eye)
@@ -165,12 +213,9 @@ void CDatabase::LoadExamHeaders(const GUID& patientId)
   GetDatabaseType(type);
   m_examHeaders.Clear();
   m_examCount = 0;
-  if (!m_module || !m_GetExamsCount || !m_LoadExamHeaders) return;
-  const int n = m_GetExamsCount(&patientId);
+  std::vector<ExamHeaderRecord> records;
+  const int n = LoadExamHeaderRecords(patientId, records);
   if (n <= 0) return;
-  std::vector<ExamHeaderRecord> records((size_t)n);
-  std::memset(records.data(), 0, records.size() * sizeof(ExamHeaderRecord));
-  if (!m_LoadExamHeaders(&patientId, records.data())) return;
   if (!m_examHeaders.Create(n)) return;
   m_examCount = n;
   for (int i = 0; i < n; ++i) RecordToExamHeader(records[(size_t)i], m_examHeaders[i], type);
@@ -184,6 +229,15 @@ void CDatabase::LoadExamHeaders(const GUID& patientId)
         m_examHeaders[j - 1] = earlier;
       }
   for (int k = 0; k < n; ++k) m_examHeaders[k].listIndex = k + 1;
+}
+
+int CDatabase::LoadExamHeaderRecords(const GUID& patientId, std::vector<ExamHeaderRecord>& records)
+{
+  records.clear();
+  if (!m_module || !m_GetExamsCount || !m_LoadExamHeaders) return -1;
+  return LoadCounted<ExamHeaderRecord>(
+    [&] { return m_GetExamsCount(&patientId); },
+    [&](ExamHeaderRecord* r) { return m_LoadExamHeaders(&patientId, r); }, [](int) { return true; }, records);
 }
 
 int CDatabase::SaveExamHeader(const CExamHeader& header)

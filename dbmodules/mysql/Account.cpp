@@ -8,6 +8,7 @@
 #pragma weak g_SystemIniPath
 #pragma weak g_SystemIniSection
 #pragma weak ReadIniString
+#pragma weak ReadIniInt
 
 const char kDataSourceName[] = "MySql";
 const char kAccountUser[] = "Korvane";
@@ -20,4 +21,12 @@ std::string ReadAccountPassword()
   CString value = ReadIniString(g_SystemIniSection, L"MySql Account Password", g_SystemIniPath);
   if (value.IsEmpty()) return kDefaultAccountPassword;
   return std::string(value.ToAnsi().GetString());
+}
+
+int ReadTimeoutSeconds()
+{
+  if (!&g_SystemIniPath || !&g_SystemIniSection || !&ReadIniInt) return kDefaultTimeoutSeconds;
+  int seconds = ReadIniInt(g_SystemIniSection, L"MySql Timeout", g_SystemIniPath);
+  // Absent reads as -1000; a bound of an hour or more is no bound for the operator.
+  return seconds >= 1 && seconds <= 3600 ? seconds : kDefaultTimeoutSeconds;
 }

@@ -1,5 +1,5 @@
 // The exported functions: each makes the table object of its table, which opens its own
-// connection, runs its statements and closes again; nothing but the last counts is kept.
+// connection, runs its statements and closes again; nothing but each thread's last counts is kept.
 #include "dbmodules/mysql/Account.h"
 #include "dbmodules/mysql/Tables.h"
 
@@ -11,24 +11,25 @@ namespace {
 
 // The load functions have no capacity argument: each writes at most the number of rows that
 // its count function last returned to the caller, so rows another computer adds in between
-// never overflow the caller's array.
+// never overflow the caller's array. The counts are kept per thread: the count of another
+// caller must never set the bound of this caller's load.
 enum Table { Groups, Clinics, Physicians, Operators, Patients, Eyes, ExamHeaders, TableCount };
 struct Counted {
   int count = -1;
   GUID patient{};
 };
-Counted g_counted[TableCount];
+thread_local Counted t_counted[TableCount];
 
 int Remember(Table table, int count, const GUID* patient = nullptr)
 {
-  g_counted[table].count = count;
-  g_counted[table].patient = patient ? *patient : GUID{};
+  t_counted[table].count = count;
+  t_counted[table].patient = patient ? *patient : GUID{};
   return count;
 }
 
 int Bound(Table table, const GUID* patient = nullptr)
 {
-  const Counted& c = g_counted[table];
+  const Counted& c = t_counted[table];
   if (c.count < 0) return 0;
   if (patient && c.patient != *patient) return 0;
   return c.count;

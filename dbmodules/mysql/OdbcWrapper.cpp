@@ -1,5 +1,6 @@
 #include "dbmodules/mysql/OdbcWrapper.h"
 
+#include "dbmodules/mysql/Account.h"
 #include "platform/base/CodePage.h"
 
 #include <sql.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 static_assert(std::is_same_v<SQLLEN, int64_t>, "indicators are kept as int64_t");
@@ -18,6 +20,18 @@ namespace {
 // (a changed connection character set, a text cut to its field width on purpose); counting
 // that as failure would lose every such call.
 bool Succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
+
+// A connection-string value in braces, closing braces doubled, so that no password can end the
+// value or add a key.
+std::string Braced(const char* text)
+{
+  std::string out = "{";
+  for (const char* c = text ? text : ""; *c; ++c) {
+    out += *c;
+    if (*c == '}') out += '}';
+  }
+  return out + "}";
+}
 
 std::u16string ToUtf16(const std::wstring& wide)
 {
@@ -79,7 +93,7 @@ void CParams::Blob(const void* data, int size)
 // ---- connection ----
 
 COdbcWrapper::COdbcWrapper(const char* dataSource, const char* user, const char* password)
-    : m_dataSource(dataSource), m_user(user), m_password(password)
+    : m_dataSource(dataSource), m_user(user), m_password(password), m_timeout(ReadTimeoutSeconds())
 {
   m_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
   if (!Succeeded(m_rc)) {
@@ -103,8 +117,21 @@ bool COdbcWrapper::Open()
 {
   if (m_connected) return true;
   if (!m_dbc) return false;
-  m_rc = SQLConnect(m_dbc, (SQLCHAR*)m_dataSource, SQL_NTS, (SQLCHAR*)m_user, SQL_NTS, (SQLCHAR*)m_password,
-                    SQL_NTS);
+  const SQLPOINTER seconds = (SQLPOINTER)(SQLULEN)m_timeout;
+  SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, seconds, 0);
+  SQLSetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_TIMEOUT, seconds, 0);
+  // The driver of the server takes its socket time-outs from the data source and ignores the
+  // two attributes; keys of the connection string outweigh the data source's, so the same
+  // bound is given there as well. Other drivers ignore keys they do not know.
+  const std::string t = std::to_string(m_timeout);
+  std::string connection = "DSN=" + Braced(m_dataSource) + ";UID=" + Braced(m_user) + ";PWD=" + Braced(m_password) +
+                           ";CONN_TIMEOUT=" + t + ";READ_TIMEOUT=" + t + ";WRITE_TIMEOUT=" + t + ";";
+  SQLCHAR completed[1024];
+  SQLSMALLINT length = 0;
+  m_rc = SQLDriverConnect(m_dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, completed, sizeof completed,
+                          &length, SQL_DRIVER_NOPROMPT);
+  std::fill(connection.begin(), connection.end(), '\0');
+  std::memset(completed, 0, sizeof completed);
   m_connected = Succeeded(m_rc);
   return m_connected;
 }
@@ -135,6 +162,7 @@ bool COdbcWrapper::Statement()
       m_stmt = nullptr;
       return false;
     }
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, (SQLPOINTER)(SQLULEN)m_timeout, 0);
     return true;
   }
   SQLFreeStmt(m_stmt, SQL_CLOSE);
@@ -213,6 +241,8 @@ bool COdbcWrapper::Fetch()
   m_rc = SQLFetch(m_stmt);
   return Succeeded(m_rc);
 }
+
+bool COdbcWrapper::RowsEnded() const { return m_stmt && m_rc == SQL_NO_DATA; }
 
 std::string COdbcWrapper::ReadAscii(int column)
 {

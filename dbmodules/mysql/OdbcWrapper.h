@@ -1,5 +1,6 @@
 // One ODBC connection with its statement, for one exported call: made, opened, used, closed and
-// deleted. The ODBC headers stay inside OdbcWrapper.cpp, whose Windows-style type names clash
+// deleted. Every wait for the server is bounded by the module's time-out, whatever the data
+// source's own settings say, so that a server that stops answering cannot hold the caller. The ODBC headers stay inside OdbcWrapper.cpp, whose Windows-style type names clash
 // with the platform's.
 #pragma once
 
@@ -54,6 +55,9 @@ public:
   // the current row by position (1 = first).
   bool Select(const char* statement, CParams& params) { return Run(statement, params); }
   bool Fetch();
+  // After Fetch gave false: true when the rows ended, false when the fetch failed (a server
+  // that went away in the middle of the rows).
+  bool RowsEnded() const;
   std::string ReadAscii(int column);
   // A text column cut to max - 1 characters, in the system code page.
   void ReadAnsi(int column, char* field, size_t max);
@@ -79,6 +83,7 @@ protected:
   void* m_stmt = nullptr;
   int16_t m_rc = 0;
   bool m_connected = false;
+  int m_timeout = 0;  // seconds
 
 private:
   bool Statement();

@@ -52,24 +52,27 @@ int CPatientTable::Load(void* records, size_t recordSize, int bound, const char*
 {
   if (!records || bound <= 0 || !Open()) return 0;
   int written = LoadRows(m_spec, records, recordSize, bound, column, key);
-  int rows = written > 0 ? CountRows(kRegistration, nullptr, nullptr) : 0;
-  // A schema made before the registration table existed still loads its patients.
-  if (rows > 0) {
-    std::vector<PatientRecord> registered((size_t)rows);
-    if (LoadRows(kRegistration, registered.data(), sizeof(PatientRecord), rows, nullptr, nullptr)) {
-      auto* patients = static_cast<PatientRecord*>(records);
-      for (int i = 0; i < written; ++i)
-        for (const PatientRecord& r : registered)
-          if (r.id == patients[i].id) {
-            patients[i].registrationYear = r.registrationYear;
-            patients[i].registrationMonth = r.registrationMonth;
-            patients[i].registrationDay = r.registrationDay;
-            patients[i].registrationHour = r.registrationHour;
-            patients[i].registrationMinute = r.registrationMinute;
-            patients[i].registrationExtra = r.registrationExtra;
-            break;
-          }
-    }
+  // Read without a count: a bound from an earlier count could leave out the registration of a
+  // listed patient when other computers add patients meanwhile. A schema made before the
+  // registration table existed still loads its patients.
+  std::vector<unsigned char> rows;
+  if (written > 0 && LoadAllRows(kRegistration, rows, sizeof(PatientRecord))) {
+    const auto* registered = reinterpret_cast<const PatientRecord*>(rows.data());
+    const size_t count = rows.size() / sizeof(PatientRecord);
+    auto* patients = static_cast<PatientRecord*>(records);
+    for (int i = 0; i < written; ++i)
+      for (size_t k = 0; k < count; ++k) {
+        const PatientRecord& r = registered[k];
+        if (r.id == patients[i].id) {
+          patients[i].registrationYear = r.registrationYear;
+          patients[i].registrationMonth = r.registrationMonth;
+          patients[i].registrationDay = r.registrationDay;
+          patients[i].registrationHour = r.registrationHour;
+          patients[i].registrationMinute = r.registrationMinute;
+          patients[i].registrationExtra = r.registrationExtra;
+          break;
+        }
+      }
   }
   Close();
   return written > 0 ? 1 : 0;

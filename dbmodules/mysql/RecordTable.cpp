@@ -124,25 +124,53 @@ int CRecordTable::Count(const char* column, const GUID* key)
   return n;
 }
 
+namespace {
+
+std::string SelectAll(const TableSpec& spec, const char* column, const GUID* key, CParams& params)
+{
+  if (column && key) params.Ascii(GuidText(*key));
+  return "SELECT " + ColumnList(spec) + " FROM " + Qualified(spec.name) + (column && key ? Where(column) : std::string());
+}
+
+void ReadRecord(COdbcWrapper& db, const TableSpec& spec, unsigned char* record, size_t recordSize)
+{
+  std::memset(record, 0, recordSize);
+  int position = 0;
+  for (const FieldSpec& f : spec.fields) ReadValue(db, ++position, f, record);
+}
+
+}  // namespace
+
 int CRecordTable::LoadRows(const TableSpec& spec, void* records, size_t recordSize, int bound, const char* column,
                            const GUID* key)
 {
   if (!records || bound <= 0) return 0;
   CParams params;
-  if (column && key) params.Ascii(GuidText(*key));
-  std::string sql = "SELECT " + ColumnList(spec) + " FROM " + Qualified(spec.name) +
-                    (column && key ? Where(column) : std::string());
+  std::string sql = SelectAll(spec, column, key, params);
   if (!Select(sql.c_str(), params)) return 0;
   int written = 0;
   auto* out = static_cast<unsigned char*>(records);
-  while (written < bound && Fetch()) {
-    unsigned char* record = out + (size_t)written * recordSize;
-    std::memset(record, 0, recordSize);
-    int position = 0;
-    for (const FieldSpec& f : spec.fields) ReadValue(*this, ++position, f, record);
+  while (written < bound) {
+    // Rows broken off by a server that went away are no load: the caller would take a part
+    // of the table for all of it.
+    if (!Fetch()) return RowsEnded() ? written : 0;
+    ReadRecord(*this, spec, out + (size_t)written * recordSize, recordSize);
     ++written;
   }
   return written;
+}
+
+bool CRecordTable::LoadAllRows(const TableSpec& spec, std::vector<unsigned char>& records, size_t recordSize)
+{
+  records.clear();
+  CParams params;
+  std::string sql = SelectAll(spec, nullptr, nullptr, params);
+  if (!Select(sql.c_str(), params)) return false;
+  while (Fetch()) {
+    records.resize(records.size() + recordSize);
+    ReadRecord(*this, spec, records.data() + records.size() - recordSize, recordSize);
+  }
+  return RowsEnded();
 }
 
 int CRecordTable::Load(void* records, size_t recordSize, int bound, const char* column, const GUID* key)

@@ -54,6 +54,9 @@ protected:
   int CountRows(const TableSpec& spec, const char* column, const GUID* key);
   int LoadRows(const TableSpec& spec, void* records, size_t recordSize, int bound, const char* column,
                const GUID* key);
+  // Every row, however many there are by now, into records of recordSize bytes; false when the
+  // selection failed.
+  bool LoadAllRows(const TableSpec& spec, std::vector<unsigned char>& records, size_t recordSize);
   bool SaveRow(const TableSpec& spec, const void* record);
   bool DeleteRows(const char* table, const char* column, const GUID& key);
 

@@ -149,8 +149,8 @@ bool MariaDbServer::WriteOdbcFiles()
   {
     std::ofstream f(m_folder + "/odbc.ini");
     // A short connection time-out keeps a stopped server from holding a test up.
-    f << "[MySql]\nDriver = MariaDB Test\nServer = 127.0.0.1\nPort = " << m_port << "\nCONN_TIMEOUT = 3\n"
-      << "READ_TIMEOUT = 30\nWRITE_TIMEOUT = 30\n";
+    f << "[MySql]\nDriver = MariaDB Test\nServer = 127.0.0.1\nPort = " << m_port << "\nCONN_TIMEOUT = " << m_connectWait
+      << "\nREAD_TIMEOUT = " << m_readWriteWait << "\nWRITE_TIMEOUT = " << m_readWriteWait << "\n";
     if (!f) return false;
   }
   setenv("ODBCSYSINI", m_folder.c_str(), 1);
@@ -256,6 +256,7 @@ bool MariaDbServer::WaitUntilReady()
 void MariaDbServer::Stop()
 {
   if (m_pid <= 0) return;
+  kill(m_pid, SIGCONT);  // a frozen server could not shut down
   kill(m_pid, SIGTERM);
   auto deadline = Clock::now() + std::chrono::seconds(kStopSeconds);
   int status = 0;
@@ -268,6 +269,27 @@ void MariaDbServer::Stop()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   m_pid = -1;
+}
+
+void MariaDbServer::SetDataSourceWaits(int connectSeconds, int readWriteSeconds)
+{
+  m_connectWait = connectSeconds;
+  m_readWriteWait = readWriteSeconds;
+  if (!m_folder.empty()) WriteOdbcFiles();
+}
+
+void MariaDbServer::Kill()
+{
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+  m_pid = -1;
+}
+
+bool MariaDbServer::Freeze(bool frozen)
+{
+  return m_pid > 0 && kill(m_pid, frozen ? SIGSTOP : SIGCONT) == 0;
 }
 
 std::string MariaDbServer::LogTail() const

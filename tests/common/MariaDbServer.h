@@ -22,6 +22,13 @@ public:
   bool Start();
   // Shuts the server down (bounded wait, then killed); its files stay for a restart.
   void Stop();
+  // The waits the data source itself allows (connection, then each read or write), for a test
+  // that must show that the module's own time-out holds; before the first connection.
+  void SetDataSourceWaits(int connectSeconds, int readWriteSeconds);
+  // kill -9, as a crash or a power cut: its files stay, and Start restarts on them.
+  void Kill();
+  // Freezes (SIGSTOP) or thaws (SIGCONT) the server: a host that stops answering.
+  bool Freeze(bool frozen);
   bool IsRunning() const { return m_pid > 0; }
   const std::string& Error() const { return m_error; }
   int Port() const { return m_port; }
@@ -44,6 +51,8 @@ private:
   int m_port = 0;
   pid_t m_pid = -1;
   bool m_rootPasswordSet = false;
+  int m_connectWait = 3;
+  int m_readWriteWait = 30;
 };
 
 // The server shared by every test of the process; stopped and removed when the process ends.

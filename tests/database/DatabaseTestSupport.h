@@ -7,9 +7,11 @@
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "platform/base/File.h"
+#include "platform/base/Library.h"
 #include "platform/base/Time.h"
 #include "settings/SystemConfig.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/MariaDbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,20 @@ protected:
     theDatabase.Open(0);
     ASSERT_NE(theDatabase.m_module, nullptr);
     ASSERT_TRUE(IsDatabaseWritable());
+  }
+
+  // The real MySQL module on the tests' private server; initialise makes the schema anew.
+  static void OpenMySql(bool initialise)
+  {
+    ASSERT_TRUE(korvane::test::SharedMariaDbServer().Start()) << korvane::test::SharedMariaDbServer().Error();
+    Install("qormysqldebug", "qormysqldebug");
+    SetDatabaseType(1);
+    theDatabase.Open(0);
+    ASSERT_NE(theDatabase.m_module, nullptr);
+    if (!initialise) return;
+    auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(theDatabase.m_module, "InitDatabase"));
+    ASSERT_NE(init, nullptr);
+    ASSERT_EQ(init(korvane::test::MariaDbServer::kRootPassword), 1);
   }
 
   std::vector<std::string> Texts()

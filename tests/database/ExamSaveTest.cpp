@@ -183,14 +183,7 @@ protected:
       OpenJet();
       return;
     }
-    ASSERT_TRUE(korvane::test::SharedMariaDbServer().Start()) << korvane::test::SharedMariaDbServer().Error();
-    Install("qormysqldebug", "qormysqldebug");
-    SetDatabaseType(1);
-    theDatabase.Open(0);
-    ASSERT_NE(theDatabase.m_module, nullptr);
-    auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(theDatabase.m_module, "InitDatabase"));
-    ASSERT_NE(init, nullptr);
-    ASSERT_EQ(init(korvane::test::MariaDbServer::kRootPassword), 1);
+    OpenMySql(true);
   }
 
   // The Jet database keeps exams only of patients it holds.
