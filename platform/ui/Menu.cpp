@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QAction>
 #include <QMenu>
@@ -114,7 +115,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT)
   if (Hook()) {
     cmd = Hook()(*this);
   } else if (!NobodyCanAnswer()) {
-    QMenu menu(owner ? owner->GetWidget() : nullptr);
+    QMenu menu(owner ? WidgetOf(owner) : nullptr);
     Fill(&menu, *this);
     QAction* chosen = menu.exec(QPoint(x, y));
     cmd = chosen ? chosen->data().toUInt() : 0;
