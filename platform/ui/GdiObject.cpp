@@ -38,8 +38,12 @@ CGdiObject* GetStockObject(int index)
 {
   static CBrush white(RGB(255, 255, 255)), ltgray(RGB(192, 192, 192)), gray(RGB(128, 128, 128)),
       dkgray(RGB(64, 64, 64)), black(RGB(0, 0, 0));
-  static CBrush nullBrush(0);
-  nullBrush.m_null = true;
+  // Made once, never written again: drawing threads share the stock objects.
+  static CBrush& nullBrush = *[] {
+    auto* b = new CBrush(0);
+    b->m_null = true;
+    return b;
+  }();
   static CPen whitePen(PS_SOLID, 1, RGB(255, 255, 255)), blackPen(PS_SOLID, 1, 0), nullPen(PS_NULL, 0, 0);
   static CFont* guiFont = [] {
     auto* f = new CFont;
