@@ -307,6 +307,19 @@ CWnd* CWnd::FromHandle(HWND hwnd)
 BOOL IsWindow(HWND hwnd) { return CWnd::FromHandle(hwnd) != nullptr; }
 
 namespace {
+// The object's address may belong to a newer window by the time a deferred delete runs.
+void ForgetWhenDestroyed(HWND self, QWidget* w)
+{
+  QObject::connect(w, &QObject::destroyed, [self, w]() {
+    CWnd* gone = CWnd::FromHandle(self);
+    if (gone && gone->Impl()->widget == w) {
+      UnregisterWindow(gone);
+      gone->m_hWnd = nullptr;
+      gone->Impl()->widget = nullptr;
+    }
+  });
+}
+
 // Controls are made as their kind; every other window is a widget that forwards its events.
 QWidget* MakeWidget(CWnd* wnd, QWidget* parent, DWORD style)
 {
@@ -348,16 +361,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR, LPCTSTR windowName, DWORD style, con
     m_hWnd = (HWND)this;
     w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
     RegisterWindow(this);
-    HWND self = m_hWnd;
-    // The object's address may belong to a newer window by the time a deferred delete runs.
-    QObject::connect(w, &QObject::destroyed, [self, w]() {
-      CWnd* gone = CWnd::FromHandle(self);
-      if (gone && gone->Impl()->widget == w) {
-        UnregisterWindow(gone);
-        gone->m_hWnd = nullptr;
-        gone->Impl()->widget = nullptr;
-      }
-    });
+    ForgetWhenDestroyed(m_hWnd, w);
     CRect r(rect);
     w->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
     if (style & WS_DISABLED) w->setEnabled(false);
@@ -387,16 +391,7 @@ BOOL CWnd::TakeOverWindow(CWnd* original)
     w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
     if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->m_wnd = this;
     RegisterWindow(this);
-    HWND self = m_hWnd;
-    // The object's address may belong to a newer window by the time a deferred delete runs.
-    QObject::connect(w, &QObject::destroyed, [self, w]() {
-      CWnd* gone = CWnd::FromHandle(self);
-      if (gone && gone->Impl()->widget == w) {
-        UnregisterWindow(gone);
-        gone->m_hWnd = nullptr;
-        gone->Impl()->widget = nullptr;
-      }
-    });
+    ForgetWhenDestroyed(m_hWnd, w);
     return TRUE;
   });
 }
