@@ -12,10 +12,28 @@ bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 }  // namespace
 
-double g_CosDeg[360];
-double g_SinDeg[360];
-int g_PolarGridX[800][360];
-int g_PolarGridY[800][360];
+const TrigTables& GetTrigTables()
+{
+  static const TrigTables* tables = [] {
+    auto* t = new TrigTables;
+    for (int k = 0; k < 360; ++k) {
+      t->cosDeg[k] = std::cos(k * kRadiansPerDegree);
+      t->sinDeg[k] = std::sin(k * kRadiansPerDegree);
+    }
+    for (int a = 0; a < 360; ++a)
+      for (int r = 0; r < 800; ++r) {
+        t->polarGridX[r][a] = (int)std::floor(t->cosDeg[a] * r + 0.5);
+        t->polarGridY[r][a] = (int)std::floor(t->sinDeg[a] * r + 0.5);
+      }
+    return t;
+  }();
+  return *tables;
+}
+
+const double (&g_CosDeg)[360] = GetTrigTables().cosDeg;
+const double (&g_SinDeg)[360] = GetTrigTables().sinDeg;
+const int (&g_PolarGridX)[800][360] = GetTrigTables().polarGridX;
+const int (&g_PolarGridY)[800][360] = GetTrigTables().polarGridY;
 
 int RoundToInt(double x) { return (int)std::floor(x + 0.5); }
 
@@ -48,19 +66,6 @@ double Factorial(int n)
   double f = 1.0;
   for (int i = 2; i <= n; ++i) f *= i;
   return f;
-}
-
-void InitTrigTables()
-{
-  for (int k = 0; k < 360; ++k) {
-    g_CosDeg[k] = std::cos(k * kRadiansPerDegree);
-    g_SinDeg[k] = std::sin(k * kRadiansPerDegree);
-  }
-  for (int a = 0; a < 360; ++a)
-    for (int r = 0; r < 800; ++r) {
-      g_PolarGridX[r][a] = (int)std::floor(g_CosDeg[a] * r + 0.5);
-      g_PolarGridY[r][a] = (int)std::floor(g_SinDeg[a] * r + 0.5);
-    }
 }
 
 void GetVersionString(CString& text)

@@ -16,13 +16,20 @@ double Hypot(double a, double b);
 double PolarAngle(double y, double x);
 double Factorial(int n);
 
-extern double g_CosDeg[360];
-extern double g_SinDeg[360];
-// [r][a]: integer offsets of radius r (0..799) at a degrees (0..359) from a centre.
-extern int g_PolarGridX[800][360];
-extern int g_PolarGridY[800][360];
-// Fills the four tables; called once at start-up before any worker thread exists.
-void InitTrigTables();
+struct TrigTables {
+  double cosDeg[360];
+  double sinDeg[360];
+  // [r][a]: integer offsets of radius r (0..799) at a degrees (0..359) from a centre.
+  int polarGridX[800][360];
+  int polarGridY[800][360];
+};
+// The degree and polar-grid tables, filled once on first use by whichever thread comes first.
+const TrigTables& GetTrigTables();
+// The tables under the names the computations use, bound to GetTrigTables().
+extern const double (&g_CosDeg)[360];
+extern const double (&g_SinDeg)[360];
+extern const int (&g_PolarGridX)[800][360];
+extern const int (&g_PolarGridY)[800][360];
 
 void GetVersionString(CString& text);
 

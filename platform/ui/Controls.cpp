@@ -2,6 +2,8 @@
 
 #include "platform/base/Assert.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -267,62 +269,70 @@ BOOL CControl::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent,
   return CWnd::Create(nullptr, nullptr, style | WS_CHILD, rect, parent, id);
 }
 
-QWidget* CControl::CreateWidget(QWidget* parent, DWORD style)
-{
-  if (m_kind == ControlKind::Custom) return CWnd::CreateWidget(parent, style);
-  return MakeControlWidget(m_kind, style, m_initialText, parent);
-}
-
 // ---- wrappers -----------------------------------------------------------------------------
 
 namespace {
 template <class W>
 W* As(const CWnd* c)
 {
-  return qobject_cast<W*>(c->GetWidget());
+  return qobject_cast<W*>(WidgetOf(c));
 }
 }  // namespace
 
 void CEdit::SetLimitText(UINT max)
 {
-  if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? (int)max : 32767);
+  OnUiThread([&] {
+    if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? (int)max : 32767);
+  });
 }
 void CEdit::SetSel(int start, int end, BOOL)
 {
-  if (auto* e = As<QLineEdit>(this)) {
-    if (start == 0 && end == -1) e->selectAll();
-    else if (start < 0) e->deselect();
-    else e->setSelection(start, end - start);
-  }
+  OnUiThread([&] {
+    if (auto* e = As<QLineEdit>(this)) {
+      if (start == 0 && end == -1) e->selectAll();
+      else if (start < 0) e->deselect();
+      else e->setSelection(start, end - start);
+    }
+  });
 }
 void CEdit::GetSel(int& start, int& end) const
 {
-  start = end = 0;
-  if (auto* e = As<QLineEdit>(this)) {
-    start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-    end = e->hasSelectedText() ? e->selectionEnd() : start;
-  }
+  OnUiThread([&] {
+    start = end = 0;
+    if (auto* e = As<QLineEdit>(this)) {
+      start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+      end = e->hasSelectedText() ? e->selectionEnd() : start;
+    }
+  });
 }
 void CEdit::ReplaceSel(LPCTSTR text, BOOL)
 {
-  if (auto* e = As<QLineEdit>(this)) e->insert(ToQ(text));
-  else if (auto* p = As<QPlainTextEdit>(this)) p->insertPlainText(ToQ(text));
+  OnUiThread([&] {
+    if (auto* e = As<QLineEdit>(this)) e->insert(ToQ(text));
+    else if (auto* p = As<QPlainTextEdit>(this)) p->insertPlainText(ToQ(text));
+  });
 }
 BOOL CEdit::SetReadOnly(BOOL readOnly)
 {
-  if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
-  else if (auto* p = As<QPlainTextEdit>(this)) p->setReadOnly(readOnly);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
+    else if (auto* p = As<QPlainTextEdit>(this)) p->setReadOnly(readOnly);
+    return TRUE;
+  });
 }
 BOOL CEdit::IsPassword() const
 {
-  auto* e = As<QLineEdit>(this);
-  return e && e->echoMode() == QLineEdit::Password;
+  return OnUiThread([&]() -> BOOL {
+    auto* e = As<QLineEdit>(this);
+    return e && e->echoMode() == QLineEdit::Password;
+  });
 }
 int CEdit::GetLineCount() const
 {
-  if (auto* p = As<QPlainTextEdit>(this)) return p->blockCount();
-  return 1;
+  return OnUiThread([&]() -> int {
+    if (auto* p = As<QPlainTextEdit>(this)) return p->blockCount();
+    return 1;
+  });
 }
 LRESULT CEdit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -337,21 +347,27 @@ LRESULT CEdit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 int CButton::GetCheck() const
 {
-  if (auto* c = As<QCheckBox>(this)) return c->checkState() == Qt::Checked ? BST_CHECKED : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
-  auto* b = As<QAbstractButton>(this);
-  return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+  return OnUiThread([&]() -> int {
+    if (auto* c = As<QCheckBox>(this)) return c->checkState() == Qt::Checked ? BST_CHECKED : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
+    auto* b = As<QAbstractButton>(this);
+    return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+  });
 }
 void CButton::SetCheck(int check)
 {
-  if (auto* c = As<QCheckBox>(this)) c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
-  else if (auto* b = As<QAbstractButton>(this)) b->setChecked(check == BST_CHECKED);
+  OnUiThread([&] {
+    if (auto* c = As<QCheckBox>(this)) c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+    else if (auto* b = As<QAbstractButton>(this)) b->setChecked(check == BST_CHECKED);
+  });
 }
 UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }
 void CButton::Click()
 {
-  if (auto* b = As<QAbstractButton>(this)) {
-    if (b->isEnabled()) b->click();
-  }
+  OnUiThread([&] {
+    if (auto* b = As<QAbstractButton>(this)) {
+      if (b->isEnabled()) b->click();
+    }
+  });
 }
 
 namespace {
@@ -375,78 +391,98 @@ int SortedIndex(const QStringList& items, const QString& t)
 
 int CComboBox::AddString(LPCTSTR text)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  int index = c->count();
-  if (GetStyle() & CBS_SORT) {
-    QStringList items;
-    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
-    index = SortedIndex(items, ToQ(text));
-  }
-  return InsertString(index, text);
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    int index = c->count();
+    if (GetStyle() & CBS_SORT) {
+      QStringList items;
+      for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+      index = SortedIndex(items, ToQ(text));
+    }
+    return InsertString(index, text);
+  });
 }
 int CComboBox::InsertString(int index, LPCTSTR text)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  if (index < 0 || index > c->count()) index = c->count();
-  QString edit = c->isEditable() ? c->currentText() : QString();
-  int current = c->currentIndex();
-  c->blockSignals(true);
-  c->insertItem(index, ToQ(text));
-  // A combo box has no selection until one is set.
-  c->setCurrentIndex(current >= index && current >= 0 ? current + 1 : current);
-  if (current < 0) c->setCurrentIndex(-1);
-  if (c->isEditable()) c->setEditText(edit);
-  c->blockSignals(false);
-  return index;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    if (index < 0 || index > c->count()) index = c->count();
+    QString edit = c->isEditable() ? c->currentText() : QString();
+    int current = c->currentIndex();
+    c->blockSignals(true);
+    c->insertItem(index, ToQ(text));
+    // A combo box has no selection until one is set.
+    c->setCurrentIndex(current >= index && current >= 0 ? current + 1 : current);
+    if (current < 0) c->setCurrentIndex(-1);
+    if (c->isEditable()) c->setEditText(edit);
+    c->blockSignals(false);
+    return index;
+  });
 }
 int CComboBox::DeleteString(UINT index)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c || (int)index >= c->count()) return CB_ERR;
-  c->removeItem((int)index);
-  return c->count();
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || (int)index >= c->count()) return CB_ERR;
+    c->removeItem((int)index);
+    return c->count();
+  });
 }
 void CComboBox::ResetContent()
 {
-  if (auto* c = As<QComboBox>(this)) c->clear();
+  OnUiThread([&] {
+    if (auto* c = As<QComboBox>(this)) c->clear();
+  });
 }
 int CComboBox::GetCount() const
 {
-  auto* c = As<QComboBox>(this);
-  return c ? c->count() : 0;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? c->count() : 0;
+  });
 }
 int CComboBox::GetCurSel() const
 {
-  auto* c = As<QComboBox>(this);
-  return c ? c->currentIndex() : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? c->currentIndex() : CB_ERR;
+  });
 }
 int CComboBox::SetCurSel(int index)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  c->blockSignals(true);
-  c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-  c->blockSignals(false);
-  return c->currentIndex() == index ? index : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    c->blockSignals(true);
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    c->blockSignals(false);
+    return c->currentIndex() == index ? index : CB_ERR;
+  });
 }
 int CComboBox::GetLBText(int index, CString& text) const
 {
-  auto* c = As<QComboBox>(this);
-  if (!c || index < 0 || index >= c->count()) return CB_ERR;
-  text = FromQ(c->itemText(index));
-  return text.GetLength();
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || index < 0 || index >= c->count()) return CB_ERR;
+    text = FromQ(c->itemText(index));
+    return text.GetLength();
+  });
 }
 int CComboBox::FindStringExact(int startAfter, LPCTSTR text) const
 {
-  auto* c = As<QComboBox>(this);
-  return c && c->count() ? ComboFind(c, startAfter, ToQ(text)) : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c && c->count() ? ComboFind(c, startAfter, ToQ(text)) : CB_ERR;
+  });
 }
 int CComboBox::FindString(int startAfter, LPCTSTR text) const
 {
-  auto* c = As<QComboBox>(this);
-  return c && c->count() ? ComboFind(c, startAfter, ToQ(text), true) : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c && c->count() ? ComboFind(c, startAfter, ToQ(text), true) : CB_ERR;
+  });
 }
 int CComboBox::SelectString(int startAfter, LPCTSTR text)
 {
@@ -455,431 +491,547 @@ int CComboBox::SelectString(int startAfter, LPCTSTR text)
 }
 int CComboBox::SetItemData(int index, DWORD_PTR data)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c || index < 0 || index >= c->count()) return CB_ERR;
-  c->setItemData(index, QVariant::fromValue((qulonglong)data));
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || index < 0 || index >= c->count()) return CB_ERR;
+    c->setItemData(index, QVariant::fromValue((qulonglong)data));
+    return 0;
+  });
 }
 DWORD_PTR CComboBox::GetItemData(int index) const
 {
-  auto* c = As<QComboBox>(this);
-  return c && index >= 0 && index < c->count() ? (DWORD_PTR)c->itemData(index).toULongLong() : 0;
+  return OnUiThread([&]() -> DWORD_PTR {
+    auto* c = As<QComboBox>(this);
+    return c && index >= 0 && index < c->count() ? (DWORD_PTR)c->itemData(index).toULongLong() : 0;
+  });
 }
 void CComboBox::ShowDropDown(BOOL show)
 {
-  if (auto* c = As<QComboBox>(this)) {
-    if (show) c->showPopup();
-    else c->hidePopup();
-  }
+  OnUiThread([&] {
+    if (auto* c = As<QComboBox>(this)) {
+      if (show) c->showPopup();
+      else c->hidePopup();
+    }
+  });
 }
 
 int CListBox::AddString(LPCTSTR text)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  int index = l->count();
-  if (l->isSortingEnabled()) {
-    QStringList items;
-    for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
-    index = SortedIndex(items, ToQ(text));
-  }
-  return InsertString(index, text);
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    int index = l->count();
+    if (l->isSortingEnabled()) {
+      QStringList items;
+      for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
+      index = SortedIndex(items, ToQ(text));
+    }
+    return InsertString(index, text);
+  });
 }
 int CListBox::InsertString(int index, LPCTSTR text)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  if (index < 0 || index > l->count()) index = l->count();
-  bool sorting = l->isSortingEnabled();
-  l->setSortingEnabled(false);
-  l->insertItem(index, ToQ(text));
-  l->setSortingEnabled(sorting);
-  return index;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    if (index < 0 || index > l->count()) index = l->count();
+    bool sorting = l->isSortingEnabled();
+    l->setSortingEnabled(false);
+    l->insertItem(index, ToQ(text));
+    l->setSortingEnabled(sorting);
+    return index;
+  });
 }
 int CListBox::DeleteString(UINT index)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || (int)index >= l->count()) return LB_ERR;
-  delete l->takeItem((int)index);
-  return l->count();
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || (int)index >= l->count()) return LB_ERR;
+    delete l->takeItem((int)index);
+    return l->count();
+  });
 }
 void CListBox::ResetContent()
 {
-  if (auto* l = As<QListWidget>(this)) l->clear();
+  OnUiThread([&] {
+    if (auto* l = As<QListWidget>(this)) l->clear();
+  });
 }
 int CListBox::GetCount() const
 {
-  auto* l = As<QListWidget>(this);
-  return l ? l->count() : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l ? l->count() : 0;
+  });
 }
 int CListBox::GetCurSel() const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  auto sel = l->selectedItems();
-  return sel.isEmpty() ? LB_ERR : l->row(sel.first());
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    auto sel = l->selectedItems();
+    return sel.isEmpty() ? LB_ERR : l->row(sel.first());
+  });
 }
 int CListBox::SetCurSel(int index)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  l->blockSignals(true);
-  l->clearSelection();
-  if (index >= 0 && index < l->count()) l->setCurrentRow(index);
-  l->blockSignals(false);
-  return index >= 0 && index < l->count() ? index : LB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    l->blockSignals(true);
+    l->clearSelection();
+    if (index >= 0 && index < l->count()) l->setCurrentRow(index);
+    l->blockSignals(false);
+    return index >= 0 && index < l->count() ? index : LB_ERR;
+  });
 }
 int CListBox::GetSel(int index) const
 {
-  auto* l = As<QListWidget>(this);
-  return l && index >= 0 && index < l->count() && l->item(index)->isSelected() ? 1 : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l && index >= 0 && index < l->count() && l->item(index)->isSelected() ? 1 : 0;
+  });
 }
 int CListBox::SetSel(int index, BOOL select)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  l->blockSignals(true);
-  if (index == -1)
-    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select);
-  else if (index < l->count()) l->item(index)->setSelected(select);
-  l->blockSignals(false);
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    l->blockSignals(true);
+    if (index == -1)
+      for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select);
+    else if (index < l->count()) l->item(index)->setSelected(select);
+    l->blockSignals(false);
+    return 0;
+  });
 }
 int CListBox::GetSelCount() const
 {
-  auto* l = As<QListWidget>(this);
-  return l ? (int)l->selectedItems().size() : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l ? (int)l->selectedItems().size() : 0;
+  });
 }
 int CListBox::GetText(int index, CString& text) const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || index < 0 || index >= l->count()) return LB_ERR;
-  text = FromQ(l->item(index)->text());
-  return text.GetLength();
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    text = FromQ(l->item(index)->text());
+    return text.GetLength();
+  });
 }
 int CListBox::FindStringExact(int startAfter, LPCTSTR text) const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || !l->count()) return LB_ERR;
-  QString t = ToQ(text);
-  for (int k = 1; k <= l->count(); ++k) {
-    int i = (startAfter + k) % l->count();
-    if (i < 0) i += l->count();
-    if (l->item(i)->text().compare(t, Qt::CaseInsensitive) == 0) return i;
-  }
-  return LB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || !l->count()) return LB_ERR;
+    QString t = ToQ(text);
+    for (int k = 1; k <= l->count(); ++k) {
+      int i = (startAfter + k) % l->count();
+      if (i < 0) i += l->count();
+      if (l->item(i)->text().compare(t, Qt::CaseInsensitive) == 0) return i;
+    }
+    return LB_ERR;
+  });
 }
 int CListBox::SetItemData(int index, DWORD_PTR data)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || index < 0 || index >= l->count()) return LB_ERR;
-  l->item(index)->setData(Qt::UserRole, QVariant::fromValue((qulonglong)data));
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    l->item(index)->setData(Qt::UserRole, QVariant::fromValue((qulonglong)data));
+    return 0;
+  });
 }
 DWORD_PTR CListBox::GetItemData(int index) const
 {
-  auto* l = As<QListWidget>(this);
-  return l && index >= 0 && index < l->count() ? (DWORD_PTR)l->item(index)->data(Qt::UserRole).toULongLong() : 0;
+  return OnUiThread([&]() -> DWORD_PTR {
+    auto* l = As<QListWidget>(this);
+    return l && index >= 0 && index < l->count() ? (DWORD_PTR)l->item(index)->data(Qt::UserRole).toULongLong() : 0;
+  });
 }
 int CListBox::GetTopIndex() const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return 0;
-  QListWidgetItem* it = l->itemAt(2, 2);
-  return it ? l->row(it) : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return 0;
+    QListWidgetItem* it = l->itemAt(2, 2);
+    return it ? l->row(it) : 0;
+  });
 }
 int CListBox::SetTopIndex(int index)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || index < 0 || index >= l->count()) return LB_ERR;
-  l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
+    return 0;
+  });
 }
 
 int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, int)
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return -1;
-  int n = t->columnCount();
-  if (column < 0 || column > n) column = n;
-  QTreeWidgetItem* header = t->headerItem();
-  t->setColumnCount(n + 1);
-  for (int c = n; c > column; --c) {
-    header->setText(c, header->text(c - 1));
-    t->setColumnWidth(c, t->columnWidth(c - 1));
-  }
-  header->setText(column, ToQ(heading));
-  header->setTextAlignment(column, format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft);
-  if (width >= 0) t->setColumnWidth(column, width);
-  return column;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    if (!t) return -1;
+    int n = t->columnCount();
+    if (column < 0 || column > n) column = n;
+    QTreeWidgetItem* header = t->headerItem();
+    t->setColumnCount(n + 1);
+    for (int c = n; c > column; --c) {
+      header->setText(c, header->text(c - 1));
+      t->setColumnWidth(c, t->columnWidth(c - 1));
+    }
+    header->setText(column, ToQ(heading));
+    header->setTextAlignment(column, format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (width >= 0) t->setColumnWidth(column, width);
+    return column;
+  });
 }
 BOOL CListCtrl::DeleteColumn(int column)
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t || column < 0 || column >= t->columnCount()) return FALSE;
-  QTreeWidgetItem* header = t->headerItem();
-  for (int c = column; c + 1 < t->columnCount(); ++c) header->setText(c, header->text(c + 1));
-  t->setColumnCount(t->columnCount() - 1);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    if (!t || column < 0 || column >= t->columnCount()) return FALSE;
+    QTreeWidgetItem* header = t->headerItem();
+    for (int c = column; c + 1 < t->columnCount(); ++c) header->setText(c, header->text(c + 1));
+    t->setColumnCount(t->columnCount() - 1);
+    return TRUE;
+  });
 }
 int CListCtrl::GetColumnCount() const
 {
-  auto* t = As<QTreeWidget>(this);
-  return t ? t->columnCount() : 0;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    return t ? t->columnCount() : 0;
+  });
 }
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return FALSE;
-  t->setColumnWidth(column, width);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    if (!t) return FALSE;
+    t->setColumnWidth(column, width);
+    return TRUE;
+  });
 }
 int CListCtrl::GetColumnWidth(int column) const
 {
-  auto* t = As<QTreeWidget>(this);
-  return t ? t->columnWidth(column) : 0;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    return t ? t->columnWidth(column) : 0;
+  });
 }
 int CListCtrl::InsertItem(int index, LPCTSTR text)
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return -1;
-  if (index < 0 || index > t->topLevelItemCount()) index = t->topLevelItemCount();
-  auto* item = new QTreeWidgetItem;
-  item->setText(0, ToQ(text));
-  t->blockSignals(true);
-  t->insertTopLevelItem(index, item);
-  t->blockSignals(false);
-  return index;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    if (!t) return -1;
+    if (index < 0 || index > t->topLevelItemCount()) index = t->topLevelItemCount();
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, ToQ(text));
+    t->blockSignals(true);
+    t->insertTopLevelItem(index, item);
+    t->blockSignals(false);
+    return index;
+  });
 }
 BOOL CListCtrl::SetItemText(int index, int sub, LPCTSTR text)
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-  if (!it) return FALSE;
-  it->setText(sub, ToQ(text));
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
+    if (!it) return FALSE;
+    it->setText(sub, ToQ(text));
+    return TRUE;
+  });
 }
 CString CListCtrl::GetItemText(int index, int sub) const
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-  return it ? FromQ(it->text(sub)) : CString();
+  return OnUiThread([&]() -> CString {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
+    return it ? FromQ(it->text(sub)) : CString();
+  });
 }
 BOOL CListCtrl::DeleteItem(int index)
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t || index < 0 || index >= t->topLevelItemCount()) return FALSE;
-  t->blockSignals(true);
-  delete t->takeTopLevelItem(index);
-  t->blockSignals(false);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    if (!t || index < 0 || index >= t->topLevelItemCount()) return FALSE;
+    t->blockSignals(true);
+    delete t->takeTopLevelItem(index);
+    t->blockSignals(false);
+    return TRUE;
+  });
 }
 BOOL CListCtrl::DeleteAllItems()
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return FALSE;
-  t->blockSignals(true);
-  t->clear();
-  t->blockSignals(false);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    if (!t) return FALSE;
+    t->blockSignals(true);
+    t->clear();
+    t->blockSignals(false);
+    return TRUE;
+  });
 }
 int CListCtrl::GetItemCount() const
 {
-  auto* t = As<QTreeWidget>(this);
-  return t ? t->topLevelItemCount() : 0;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    return t ? t->topLevelItemCount() : 0;
+  });
 }
 BOOL CListCtrl::SetItemData(int index, DWORD_PTR data)
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-  if (!it) return FALSE;
-  it->setData(0, Qt::UserRole, QVariant::fromValue((qulonglong)data));
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
+    if (!it) return FALSE;
+    it->setData(0, Qt::UserRole, QVariant::fromValue((qulonglong)data));
+    return TRUE;
+  });
 }
 DWORD_PTR CListCtrl::GetItemData(int index) const
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-  return it ? (DWORD_PTR)it->data(0, Qt::UserRole).toULongLong() : 0;
+  return OnUiThread([&]() -> DWORD_PTR {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
+    return it ? (DWORD_PTR)it->data(0, Qt::UserRole).toULongLong() : 0;
+  });
 }
 int CListCtrl::GetNextItem(int start, UINT flags) const
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t) return -1;
-  for (int i = start + 1; i < t->topLevelItemCount(); ++i)
-    if (!(flags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
-  return -1;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    if (!t) return -1;
+    for (int i = start + 1; i < t->topLevelItemCount(); ++i)
+      if (!(flags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
+    return -1;
+  });
 }
 int CListCtrl::GetSelectionMark() const { return GetNextItem(-1, LVNI_SELECTED); }
 BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t || !(mask & LVIS_SELECTED)) return FALSE;
-  t->blockSignals(true);
-  if (index == -1) {
-    for (int i = 0; i < t->topLevelItemCount(); ++i) t->topLevelItem(i)->setSelected(state & LVIS_SELECTED);
-  } else if (QTreeWidgetItem* it = t->topLevelItem(index)) {
-    it->setSelected(state & LVIS_SELECTED);
-    if (state & LVIS_SELECTED) t->setCurrentItem(it);
-  }
-  t->blockSignals(false);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    if (!t || !(mask & LVIS_SELECTED)) return FALSE;
+    t->blockSignals(true);
+    if (index == -1) {
+      for (int i = 0; i < t->topLevelItemCount(); ++i) t->topLevelItem(i)->setSelected(state & LVIS_SELECTED);
+    } else if (QTreeWidgetItem* it = t->topLevelItem(index)) {
+      it->setSelected(state & LVIS_SELECTED);
+      if (state & LVIS_SELECTED) t->setCurrentItem(it);
+    }
+    t->blockSignals(false);
+    return TRUE;
+  });
 }
 UINT CListCtrl::GetItemState(int index, UINT mask) const
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-  return it && it->isSelected() ? (LVIS_SELECTED & mask) : 0;
+  return OnUiThread([&]() -> UINT {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
+    return it && it->isSelected() ? (LVIS_SELECTED & mask) : 0;
+  });
 }
 int CListCtrl::GetSelectedCount() const
 {
-  auto* t = As<QTreeWidget>(this);
-  return t ? (int)t->selectedItems().size() : 0;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    return t ? (int)t->selectedItems().size() : 0;
+  });
 }
 BOOL CListCtrl::EnsureVisible(int index, BOOL)
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-  if (!it) return FALSE;
-  t->scrollToItem(it);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
+    if (!it) return FALSE;
+    t->scrollToItem(it);
+    return TRUE;
+  });
 }
 DWORD CListCtrl::SetExtendedStyle(DWORD style)
 {
-  if (auto* t = As<QTreeWidget>(this)) {
-    t->setStyleSheet((style & LVS_EX_GRIDLINES) ? "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }" : "");
-  }
-  return 0;
+  return OnUiThread([&]() -> DWORD {
+    if (auto* t = As<QTreeWidget>(this)) {
+      t->setStyleSheet((style & LVS_EX_GRIDLINES) ? "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }" : "");
+    }
+    return 0;
+  });
 }
 int CListCtrl::GetTopIndex() const
 {
-  auto* t = As<QTreeWidget>(this);
-  QTreeWidgetItem* it = t ? t->itemAt(2, 2) : nullptr;
-  return it ? t->indexOfTopLevelItem(it) : 0;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    QTreeWidgetItem* it = t ? t->itemAt(2, 2) : nullptr;
+    return it ? t->indexOfTopLevelItem(it) : 0;
+  });
 }
 int CListCtrl::GetCountPerPage() const
 {
-  auto* t = As<QTreeWidget>(this);
-  if (!t || !t->topLevelItemCount()) return 0;
-  int rowHeight = std::max(1, t->visualItemRect(t->topLevelItem(0)).height());
-  return t->viewport()->height() / rowHeight;
+  return OnUiThread([&]() -> int {
+    auto* t = As<QTreeWidget>(this);
+    if (!t || !t->topLevelItemCount()) return 0;
+    int rowHeight = std::max(1, t->visualItemRect(t->topLevelItem(0)).height());
+    return t->viewport()->height() / rowHeight;
+  });
 }
 
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL)
 {
-  if (auto* s = As<QSlider>(this)) s->setRange(minimum, maximum);
+  OnUiThread([&] {
+    if (auto* s = As<QSlider>(this)) s->setRange(minimum, maximum);
+  });
 }
 void CSliderCtrl::GetRange(int& minimum, int& maximum) const
 {
-  auto* s = As<QSlider>(this);
-  minimum = s ? s->minimum() : 0;
-  maximum = s ? s->maximum() : 0;
+  OnUiThread([&] {
+    auto* s = As<QSlider>(this);
+    minimum = s ? s->minimum() : 0;
+    maximum = s ? s->maximum() : 0;
+  });
 }
 int CSliderCtrl::GetPos() const
 {
-  auto* s = As<QSlider>(this);
-  return s ? s->value() : 0;
+  return OnUiThread([&]() -> int {
+    auto* s = As<QSlider>(this);
+    return s ? s->value() : 0;
+  });
 }
 void CSliderCtrl::SetPos(int pos)
 {
-  if (auto* s = As<QSlider>(this)) {
-    s->blockSignals(true);
-    s->setValue(pos);
-    s->blockSignals(false);
-  }
+  OnUiThread([&] {
+    if (auto* s = As<QSlider>(this)) {
+      s->blockSignals(true);
+      s->setValue(pos);
+      s->blockSignals(false);
+    }
+  });
 }
 void CSliderCtrl::SetTicFreq(int f)
 {
-  if (auto* s = As<QSlider>(this)) s->setTickInterval(f);
+  OnUiThread([&] {
+    if (auto* s = As<QSlider>(this)) s->setTickInterval(f);
+  });
 }
 int CSliderCtrl::SetPageSize(int size)
 {
-  auto* s = As<QSlider>(this);
-  int old = s ? s->pageStep() : 0;
-  if (s) s->setPageStep(size);
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* s = As<QSlider>(this);
+    int old = s ? s->pageStep() : 0;
+    if (s) s->setPageStep(size);
+    return old;
+  });
 }
 int CSliderCtrl::SetLineSize(int size)
 {
-  auto* s = As<QSlider>(this);
-  int old = s ? s->singleStep() : 0;
-  if (s) s->setSingleStep(size);
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* s = As<QSlider>(this);
+    int old = s ? s->singleStep() : 0;
+    if (s) s->setSingleStep(size);
+    return old;
+  });
 }
 
 namespace {
-SpinWidget* Spin(const CWnd* c) { return dynamic_cast<SpinWidget*>(c->GetWidget()); }
+SpinWidget* Spin(const CWnd* c) { return dynamic_cast<SpinWidget*>(WidgetOf(c)); }
 }  // namespace
 
 void CSpinButtonCtrl::SetRange(int lower, int upper)
 {
-  if (SpinWidget* s = Spin(this)) {
-    s->lower = lower;
-    s->upper = upper;
-  }
+  OnUiThread([&] {
+    if (SpinWidget* s = Spin(this)) {
+      s->lower = lower;
+      s->upper = upper;
+    }
+  });
 }
 void CSpinButtonCtrl::GetRange(int& lower, int& upper) const
 {
-  SpinWidget* s = Spin(this);
-  lower = s ? s->lower : 0;
-  upper = s ? s->upper : 0;
+  OnUiThread([&] {
+    SpinWidget* s = Spin(this);
+    lower = s ? s->lower : 0;
+    upper = s ? s->upper : 0;
+  });
 }
 int CSpinButtonCtrl::GetPos() const
 {
-  SpinWidget* s = Spin(this);
-  return s ? s->pos : 0;
+  return OnUiThread([&]() -> int {
+    SpinWidget* s = Spin(this);
+    return s ? s->pos : 0;
+  });
 }
 int CSpinButtonCtrl::SetPos(int pos)
 {
-  SpinWidget* s = Spin(this);
-  if (!s) return 0;
-  int old = s->pos;
-  s->SetPos(std::clamp(pos, std::min(s->lower, s->upper), std::max(s->lower, s->upper)));
-  return old;
+  return OnUiThread([&]() -> int {
+    SpinWidget* s = Spin(this);
+    if (!s) return 0;
+    int old = s->pos;
+    s->SetPos(std::clamp(pos, std::min(s->lower, s->upper), std::max(s->lower, s->upper)));
+    return old;
+  });
 }
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy)
 {
-  SpinWidget* s = Spin(this);
-  if (!s) return nullptr;
-  return std::exchange(s->buddy, buddy);
+  return OnUiThread([&]() -> CWnd* {
+    SpinWidget* s = Spin(this);
+    if (!s) return nullptr;
+    return std::exchange(s->buddy, buddy);
+  });
 }
 CWnd* CSpinButtonCtrl::GetBuddy() const
 {
-  SpinWidget* s = Spin(this);
-  return s ? s->buddy : nullptr;
+  return OnUiThread([&]() -> CWnd* {
+    SpinWidget* s = Spin(this);
+    return s ? s->buddy : nullptr;
+  });
 }
 void CSpinButtonCtrl::Step(int delta)
 {
-  if (SpinWidget* s = Spin(this)) s->Step(delta);
+  OnUiThread([&] {
+    if (SpinWidget* s = Spin(this)) s->Step(delta);
+  });
 }
 
 void CProgressCtrl::SetRange(short lower, short upper) { SetRange32(lower, upper); }
 void CProgressCtrl::SetRange32(int lower, int upper)
 {
-  if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper);
+  OnUiThread([&] {
+    if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper);
+  });
 }
 int CProgressCtrl::SetPos(int pos)
 {
-  auto* p = As<QProgressBar>(this);
-  if (!p) return 0;
-  int old = p->value();
-  p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    if (!p) return 0;
+    int old = p->value();
+    p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
+    return old;
+  });
 }
 int CProgressCtrl::GetPos() const
 {
-  auto* p = As<QProgressBar>(this);
-  return p ? p->value() : 0;
+  return OnUiThread([&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    return p ? p->value() : 0;
+  });
 }
 int CProgressCtrl::StepIt()
 {
-  auto* p = As<QProgressBar>(this);
-  if (!p) return 0;
-  int old = p->value();
-  int next = old + m_step;
-  // Stepping past the end starts again, as the original control does.
-  if (next > p->maximum()) next = p->minimum() + (next - p->maximum());
-  p->setValue(next);
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    if (!p) return 0;
+    int old = p->value();
+    int next = old + m_step;
+    // Stepping past the end starts again, as the original control does.
+    if (next > p->maximum()) next = p->minimum() + (next - p->maximum());
+    p->setValue(next);
+    return old;
+  });
 }
 int CProgressCtrl::SetStep(int step) { return std::exchange(m_step, step); }

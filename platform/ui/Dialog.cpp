@@ -2,7 +2,9 @@
 
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/DCImpl.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QAbstractButton>
@@ -47,82 +49,86 @@ CDialog::~CDialog()
 
 void CDialog::OnWidgetCreated()
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   w->setAttribute(Qt::WA_OpaquePaintEvent, false);
   w->setAutoFillBackground(true);
 }
 
 void CDialog::MapDialogRect(LPRECT r) const
 {
-  // Dialog units: a quarter of the font's average character width, an eighth of its height.
-  QFontMetrics fm(m_font.IsCreated() ? m_font.GetQFont() : QFont());
-  int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-  int baseY = fm.height();
-  auto mx = [&](int v) { return (v * baseX + (v >= 0 ? 2 : -2)) / 4; };
-  auto my = [&](int v) { return (v * baseY + (v >= 0 ? 4 : -4)) / 8; };
-  *r = RECT{mx(r->left), my(r->top), mx(r->right), my(r->bottom)};
+  OnUiThread([&] {
+    // Dialog units: a quarter of the font's average character width, an eighth of its height.
+    QFontMetrics fm(m_font.IsCreated() ? QtFont(m_font) : QFont());
+    int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    int baseY = fm.height();
+    auto mx = [&](int v) { return (v * baseX + (v >= 0 ? 2 : -2)) / 4; };
+    auto my = [&](int v) { return (v * baseY + (v >= 0 ? 4 : -4)) / 8; };
+    *r = RECT{mx(r->left), my(r->top), mx(r->right), my(r->bottom)};
+  });
 }
 
 BOOL CDialog::CreateFromTemplate(CWnd* parent)
 {
-  EnsureApplication();
-  const DialogTemplate& t = m_template;
-  int px = t.fontPoints > 0 ? t.fontPoints : 8;
-  m_font.CreateFont(-(px * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                    t.fontFace ? t.fontFace : L"MS Shell Dlg");
-  CRect size(0, 0, t.cx, t.cy);
-  MapDialogRect(&size);
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
-  if (!CreateEx((t.style & 0x8) ? (DWORD)WS_EX_TOPMOST : 0u, nullptr, t.caption, style, size, parent, t.id)) return FALSE;
-  QWidget* w = GetWidget();
-  w->setFont(m_font.GetQFont());
-  w->setFixedSize(size.Width(), size.Height());
-  SetFont(&m_font, FALSE);
-  QButtonGroup* radios = nullptr;
-  for (int i = 0; i < t.count; ++i) {
-    const DialogItem& it = t.items[i];
-    std::unique_ptr<CWnd> control;
-    switch (it.kind) {
-    case ControlKind::Static: case ControlKind::Picture: control = std::make_unique<CStatic>(); break;
-    case ControlKind::Edit: control = std::make_unique<CEdit>(); break;
-    case ControlKind::Button: control = std::make_unique<CButton>(); break;
-    case ControlKind::ComboBox: control = std::make_unique<CComboBox>(); break;
-    case ControlKind::ListBox: control = std::make_unique<CListBox>(); break;
-    case ControlKind::ListView: control = std::make_unique<CListCtrl>(); break;
-    case ControlKind::Slider: control = std::make_unique<CSliderCtrl>(); break;
-    case ControlKind::Spin: control = std::make_unique<CSpinButtonCtrl>(); break;
-    case ControlKind::Progress: control = std::make_unique<CProgressCtrl>(); break;
-    case ControlKind::Custom: control = std::make_unique<CWnd>(); break;
-    }
-    CRect r(it.x, it.y, it.x + it.cx, it.y + it.cy);
-    MapDialogRect(&r);
-    DWORD cs = it.style | WS_CHILD;
-    if (!(it.style & WS_DISABLED)) cs |= WS_VISIBLE;
-    if (it.style & 0x10000000u) cs |= WS_VISIBLE;
-    BOOL ok = it.kind == ControlKind::Custom
-                  ? control->Create(nullptr, it.text, cs, r, this, (UINT)it.id)
-                  : static_cast<CControl*>(control.get())->Create(it.text, cs, r, this, (UINT)it.id);
-    if (!ok) continue;
-    QWidget* cw = control->GetWidget();
-    if (it.kind == ControlKind::ComboBox) {
-      // The template's height includes the drop-down list.
-      cw->setGeometry(r.left, r.top, r.Width(), std::min(r.Height(), cw->sizeHint().height()));
-    }
-    bool isRadio = it.kind == ControlKind::Button &&
-                   ((it.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (it.style & BS_TYPEMASK) == BS_RADIOBUTTON);
-    if (isRadio) {
-      if (!radios || (it.style & WS_GROUP)) {
-        radios = new QButtonGroup(w);
-        radios->setExclusive(true);
+  return OnUiThread([&]() -> BOOL {
+    EnsureApplication();
+    const DialogTemplate& t = m_template;
+    int px = t.fontPoints > 0 ? t.fontPoints : 8;
+    m_font.CreateFont(-(px * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                      t.fontFace ? t.fontFace : L"MS Shell Dlg");
+    CRect size(0, 0, t.cx, t.cy);
+    MapDialogRect(&size);
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
+    if (!CreateEx((t.style & 0x8) ? (DWORD)WS_EX_TOPMOST : 0u, nullptr, t.caption, style, size, parent, t.id)) return FALSE;
+    QWidget* w = WidgetOf(this);
+    w->setFont(QtFont(m_font));
+    w->setFixedSize(size.Width(), size.Height());
+    SetFont(&m_font, FALSE);
+    QButtonGroup* radios = nullptr;
+    for (int i = 0; i < t.count; ++i) {
+      const DialogItem& it = t.items[i];
+      std::unique_ptr<CWnd> control;
+      switch (it.kind) {
+      case ControlKind::Static: case ControlKind::Picture: control = std::make_unique<CStatic>(); break;
+      case ControlKind::Edit: control = std::make_unique<CEdit>(); break;
+      case ControlKind::Button: control = std::make_unique<CButton>(); break;
+      case ControlKind::ComboBox: control = std::make_unique<CComboBox>(); break;
+      case ControlKind::ListBox: control = std::make_unique<CListBox>(); break;
+      case ControlKind::ListView: control = std::make_unique<CListCtrl>(); break;
+      case ControlKind::Slider: control = std::make_unique<CSliderCtrl>(); break;
+      case ControlKind::Spin: control = std::make_unique<CSpinButtonCtrl>(); break;
+      case ControlKind::Progress: control = std::make_unique<CProgressCtrl>(); break;
+      case ControlKind::Custom: control = std::make_unique<CWnd>(); break;
       }
-      radios->addButton(qobject_cast<QAbstractButton*>(cw));
-    } else if (it.style & WS_GROUP) {
-      radios = nullptr;
+      CRect r(it.x, it.y, it.x + it.cx, it.y + it.cy);
+      MapDialogRect(&r);
+      DWORD cs = it.style | WS_CHILD;
+      if (!(it.style & WS_DISABLED)) cs |= WS_VISIBLE;
+      if (it.style & 0x10000000u) cs |= WS_VISIBLE;
+      BOOL ok = it.kind == ControlKind::Custom
+                    ? control->Create(nullptr, it.text, cs, r, this, (UINT)it.id)
+                    : static_cast<CControl*>(control.get())->Create(it.text, cs, r, this, (UINT)it.id);
+      if (!ok) continue;
+      QWidget* cw = WidgetOf(control.get());
+      if (it.kind == ControlKind::ComboBox) {
+        // The template's height includes the drop-down list.
+        cw->setGeometry(r.left, r.top, r.Width(), std::min(r.Height(), cw->sizeHint().height()));
+      }
+      bool isRadio = it.kind == ControlKind::Button &&
+                     ((it.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (it.style & BS_TYPEMASK) == BS_RADIOBUTTON);
+      if (isRadio) {
+        if (!radios || (it.style & WS_GROUP)) {
+          radios = new QButtonGroup(w);
+          radios->setExclusive(true);
+        }
+        radios->addButton(qobject_cast<QAbstractButton*>(cw));
+      } else if (it.style & WS_GROUP) {
+        radios = nullptr;
+      }
+      if (it.kind == ControlKind::Button && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_defId = (UINT)it.id;
+      m_items.push_back(std::move(control));
     }
-    if (it.kind == ControlKind::Button && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_defId = (UINT)it.id;
-    m_items.push_back(std::move(control));
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 INT_PTR CDialog::DoModal()
@@ -135,14 +141,14 @@ INT_PTR CDialog::DoModal()
   if (!CreateFromTemplate(m_pParentWnd)) return -1;
   m_ended = false;
   m_result = IDCANCEL;
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   w->setWindowModality(Qt::ApplicationModal);
   BOOL defaultFocus = OnInitDialog();
   if (m_hWnd) ApplyControlColors();
   if (defaultFocus && m_hWnd) {
     // Focus goes to the first control that takes it.
     for (auto& c : m_items)
-      if (c->m_hWnd && c->GetWidget()->focusPolicy() != Qt::NoFocus && c->IsWindowEnabled()) {
+      if (c->m_hWnd && WidgetOf(c.get())->focusPolicy() != Qt::NoFocus && c->IsWindowEnabled()) {
         c->SetFocus();
         break;
       }
@@ -171,38 +177,48 @@ INT_PTR CDialog::DoModal()
 
 void CDialog::EndDialog(int result)
 {
-  m_result = result;
-  m_ended = true;
-  if (GetWidget()) GetWidget()->hide();
-  if (m_loop) static_cast<QEventLoop*>(m_loop)->quit();
+  OnUiThread([&] {
+    m_result = result;
+    m_ended = true;
+    if (WidgetOf(this)) WidgetOf(this)->hide();
+    if (m_loop) static_cast<QEventLoop*>(m_loop)->quit();
+  });
 }
 
 BOOL CDialog::CreateModeless(CWnd* parent)
 {
-  if (!CreateFromTemplate(parent ? parent : m_pParentWnd)) return FALSE;
-  OnInitDialog();
-  if (m_hWnd) ApplyControlColors();
-  if (m_hWnd && (m_template.style & WS_VISIBLE)) ShowWindow(SW_SHOW);
-  return m_hWnd != nullptr;
+  return OnUiThread([&]() -> BOOL {
+    if (!CreateFromTemplate(parent ? parent : m_pParentWnd)) return FALSE;
+    OnInitDialog();
+    if (m_hWnd) ApplyControlColors();
+    if (m_hWnd && (m_template.style & WS_VISIBLE)) ShowWindow(SW_SHOW);
+    return m_hWnd != nullptr;
+  });
 }
 
 BOOL CDialog::UpdateData(BOOL save)
 {
-  CDataExchange dx(this, save);
-  DoDataExchange(&dx);
-  return !dx.m_failed;
+  return OnUiThread([&]() -> BOOL {
+    CDataExchange dx(this, save);
+    DoDataExchange(&dx);
+    return !dx.m_failed;
+  });
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control)
 {
-  if (control) control->SetFocus();
+  OnUiThread([&] {
+    if (control) control->SetFocus();
+  });
 }
 
 void CDialog::SetDefID(UINT id)
 {
-  m_defId = id;
-  for (auto& c : m_items)
-    if (auto* b = qobject_cast<QPushButton*>(c->GetWidget())) b->setDefault((UINT)c->GetDlgCtrlID() == id);
+  OnUiThread([&] {
+    m_defId = id;
+    for (auto& c : m_items)
+      if (auto* b = qobject_cast<QPushButton*>(WidgetOf(c.get()))) b->setDefault((UINT)c->GetDlgCtrlID() == id);
+  });
 }
 
 BOOL CDialog::OnInitDialog()
@@ -226,7 +242,7 @@ void CDialog::ApplyControlColors()
   auto toColorRef = [](const QColor& c) { return RGB(c.red(), c.green(), c.blue()); };
   auto toQColor = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
   for (CWnd* c : GetChildren()) {
-    QWidget* w = c->GetWidget();
+    QWidget* w = WidgetOf(c);
     if (!w) continue;
     UINT kind;
     auto* line = qobject_cast<QLineEdit*>(w);
@@ -297,10 +313,10 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
     return TRUE;
   }
   if (msg->wParam == VK_RETURN) {
-    if (focus && qobject_cast<QPlainTextEdit*>(focus->GetWidget())) return FALSE;
-    if (focus && qobject_cast<QComboBox*>(focus->GetWidget()) && static_cast<QComboBox*>(focus->GetWidget())->view()->isVisible()) return FALSE;
+    if (focus && qobject_cast<QPlainTextEdit*>(WidgetOf(focus))) return FALSE;
+    if (focus && qobject_cast<QComboBox*>(WidgetOf(focus)) && static_cast<QComboBox*>(WidgetOf(focus))->view()->isVisible()) return FALSE;
     UINT id = m_defId;
-    if (focus && qobject_cast<QPushButton*>(focus->GetWidget())) id = (UINT)focus->GetDlgCtrlID();
+    if (focus && qobject_cast<QPushButton*>(WidgetOf(focus))) id = (UINT)focus->GetDlgCtrlID();
     CWnd* b = GetDlgItem((int)id);
     if (b && !b->IsWindowEnabled()) return TRUE;
     SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), b ? (LPARAM)b->m_hWnd : 0);
@@ -394,7 +410,7 @@ void DDX_Radio(CDataExchange* dx, int id, int& value)
     else if (in && (c->GetStyle() & WS_GROUP)) break;
     if (!in) continue;
     DWORD type = c->GetStyle() & BS_TYPEMASK;
-    if (qobject_cast<QAbstractButton*>(c->GetWidget()) && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) group.push_back(c);
+    if (qobject_cast<QAbstractButton*>(WidgetOf(c)) && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) group.push_back(c);
   }
   if (dx->m_bSaveAndValidate) {
     value = -1;
@@ -420,7 +436,7 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value)
   if (dx->m_bSaveAndValidate) {
     value = c->GetWindowText();
   } else {
-    auto* q = qobject_cast<QComboBox*>(c->GetWidget());
+    auto* q = qobject_cast<QComboBox*>(WidgetOf(c));
     if (q && q->isEditable()) q->setEditText(ToQ(value));
     else c->SelectString(-1, value);
   }

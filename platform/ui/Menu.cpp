@@ -2,6 +2,8 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QAction>
 #include <QMenu>
@@ -109,17 +111,19 @@ void Fill(QMenu* q, const CMenu& m)
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT)
 {
-  EnsureApplication();
-  UINT cmd = 0;
-  if (Hook()) {
-    cmd = Hook()(*this);
-  } else if (!NobodyCanAnswer()) {
-    QMenu menu(owner ? owner->GetWidget() : nullptr);
-    Fill(&menu, *this);
-    QAction* chosen = menu.exec(QPoint(x, y));
-    cmd = chosen ? chosen->data().toUInt() : 0;
-  }
-  if (flags & TPM_RETURNCMD) return (BOOL)cmd;
-  if (cmd && owner) owner->PostMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
-  return cmd != 0;
+  return OnUiThread([&]() -> BOOL {
+    EnsureApplication();
+    UINT cmd = 0;
+    if (Hook()) {
+      cmd = Hook()(*this);
+    } else if (!NobodyCanAnswer()) {
+      QMenu menu(owner ? WidgetOf(owner) : nullptr);
+      Fill(&menu, *this);
+      QAction* chosen = menu.exec(QPoint(x, y));
+      cmd = chosen ? chosen->data().toUInt() : 0;
+    }
+    if (flags & TPM_RETURNCMD) return (BOOL)cmd;
+    if (cmd && owner) owner->PostMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
+    return cmd != 0;
+  });
 }

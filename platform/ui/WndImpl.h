@@ -5,6 +5,9 @@
 
 #include <map>
 
+enum class ControlKind;
+
+class QObject;
 class QWidget;
 class QTimer;
 class QPainter;
@@ -30,5 +33,17 @@ struct WndImpl {
   QPainter* painter = nullptr;    // during WM_PAINT
   bool destroying = false;
 };
+
+void AssertUiThread(const char* file, int line);
+// The widget behind a window; only the user-interface thread may touch it.
+inline QWidget* WidgetOf(const CWnd* wnd)
+{
+  AssertUiThread(__FILE__, __LINE__);
+  return wnd ? wnd->Impl()->widget : nullptr;
+}
+// The window whose widget (or an ancestor widget within the same top-level) this is.
+CWnd* WndFromWidget(const QObject* widget);
+// Makes the widget of a control kind with its styles under parent.
+QWidget* MakeControlWidget(ControlKind kind, DWORD style, const CString& text, QWidget* parent);
 
 }  // namespace korvane::ui

@@ -254,7 +254,6 @@ TEST_F(FramesTest, WithoutTheLibraryTheGrabWritesTestPictures)
 // Simulator frames through the grab, the conversion and the eye detectors.
 class SimulatedFramesTest : public FramesTest {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
   // Lights the eye, grabs a new frame and lends the converted picture to an eye image.
   void Look(CEyeImage& image)
   {

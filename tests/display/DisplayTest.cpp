@@ -275,7 +275,6 @@ protected:
   // 5 x 5 cells of one cycle per degree; a plane, so that bilinear sampling is exact.
   void SetUp() override
   {
-    InitTrigTables();
     mtf.m_frequencyStep = 1.0;
     mtf.m_inverseStep = 1.0;
     mtf.m_image.Create(5, 5);

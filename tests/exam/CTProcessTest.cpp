@@ -12,7 +12,6 @@ class CTProcessTest : public DetectorTest {
 protected:
   static void SetUpTestSuite()
   {
-    InitTrigTables();
     s_calibration = std::make_unique<CCalibration>();
     Calibrate(*s_calibration);
   }

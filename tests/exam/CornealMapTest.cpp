@@ -11,7 +11,6 @@ class CornealMapTest : public DetectorTest {
 protected:
   static void SetUpTestSuite()
   {
-    InitTrigTables();
     s_exam = std::make_unique<CCTExam>();
     MakeMeasuredExam(*s_exam, RotatedToric(7600.0, 7900.0, 90));
     ASSERT_EQ(s_exam->Process(), 1);

@@ -25,7 +25,6 @@ constexpr double kFovH = 12000.0;
 // Every detector reads the degree tables the start-up fills.
 class DetectorTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
 };
 
 inline void SetGrey(CEyeImage& image, int x, int y, int value)

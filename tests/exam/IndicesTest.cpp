@@ -14,7 +14,6 @@ using optics_test::MakeSurface;
 
 class Indices : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
 
   // A fitted exam whose points of the current shot carry the given opacities.
   static void AddPoints(CWFExam& exam, const std::vector<double>& opacities)

@@ -14,7 +14,6 @@ using optics_test::RandomSurface;
 
 class PsfMtf : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
 };
 
 double Sum(const Matrix<double>& m)

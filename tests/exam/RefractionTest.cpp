@@ -78,7 +78,6 @@ TEST(RefractionTest, VertexDistance)
 
 class GradeTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
 };
 
 // Full-pupil minus central spherical equivalent, computed as the grading computes it.

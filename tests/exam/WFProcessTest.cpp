@@ -32,7 +32,6 @@ int CountSave(CWFExam&)
 
 class WFProcessTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
   void SetUp() override
   {
     s_saves = 0;

@@ -128,7 +128,6 @@ protected:
   void SetUp() override
   {
     DataRootTest::SetUp();
-    InitTrigTables();
     m_savedIni = g_SystemIniPath;
     m_savedSection = g_SystemIniSection;
     m_savedSettings = g_Settings;
@@ -581,7 +580,6 @@ TEST_F(ExamXmlExportTest, TwoColorImagesAreKeptApart)
 
 TEST(PrepareColorImage, TheVertexFollowsTheLimbusOnlyWhenBothAreFound)
 {
-  InitTrigTables();
   struct Case {
     int colorLimbus, infraredLimbus;
     double vertexX, vertexY;

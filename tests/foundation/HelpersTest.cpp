@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -47,7 +49,6 @@ TEST(Geometry, PolarAngleHypotFactorial)
 
 TEST(Tables, DegreeAndPolarGrid)
 {
-  InitTrigTables();
   EXPECT_EQ(g_CosDeg[0], 1);
   EXPECT_NEAR(g_SinDeg[90], 1, 1e-15);
   EXPECT_NEAR(g_CosDeg[180], -1, 1e-15);
@@ -57,6 +58,31 @@ TEST(Tables, DegreeAndPolarGrid)
   EXPECT_EQ(g_PolarGridX[100][90], 0);
   EXPECT_EQ(g_PolarGridX[10][180], -10);
   EXPECT_EQ(g_PolarGridY[2][45], 1);   // 1.414 rounds to 1
+}
+
+TEST(Tables, TwoThreadsReadingAtOnceSeeTheSameTables)
+{
+  const TrigTables* seen[2] = {nullptr, nullptr};
+  double cos45[2] = {0, 0};
+  int grid[2] = {0, 0};
+  std::thread a([&] {
+    seen[0] = &GetTrigTables();
+    cos45[0] = GetTrigTables().cosDeg[45];
+    grid[0] = GetTrigTables().polarGridX[799][359];
+  });
+  std::thread b([&] {
+    seen[1] = &GetTrigTables();
+    cos45[1] = GetTrigTables().cosDeg[45];
+    grid[1] = GetTrigTables().polarGridX[799][359];
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0]->cosDeg, g_CosDeg);
+  EXPECT_EQ(cos45[0], cos45[1]);
+  EXPECT_NEAR(cos45[0], std::sqrt(0.5), 1e-15);
+  EXPECT_EQ(grid[0], grid[1]);
+  EXPECT_EQ(grid[0], 799);
 }
 
 TEST(GuidText, BracedLowerCaseAndBackInEitherCase)

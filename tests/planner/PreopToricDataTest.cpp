@@ -11,7 +11,6 @@ namespace {
 
 class Toric : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { InitTrigTables(); }
 };
 
 struct Sum {

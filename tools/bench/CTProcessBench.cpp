@@ -43,7 +43,6 @@ void DrawPicture(CEyeImage& image)
 
 int main()
 {
-  InitTrigTables();
   auto exam = std::make_unique<CCTExam>();
   exam->m_calibration.SetDefaults();
   exam->m_calibration.videoFieldWidth = kFovW;

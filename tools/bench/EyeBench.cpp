@@ -46,7 +46,6 @@ void DrawFrame(CEyeImage& image)
 
 int main()
 {
-  InitTrigTables();
   CEyeImage image;
   DrawFrame(image);
 

@@ -109,7 +109,6 @@ int main()
   if (!mkdtemp(root)) return 1;
   setenv("KORVANE_ROOT", root, 1);
   EnsureApplication();
-  InitTrigTables();
   int status = 0;
   {
     CHardware hardware;

@@ -38,7 +38,6 @@ CZernikeSurface MakeEye()
 
 int main()
 {
-  InitTrigTables();
   const CZernikeSurface eye = MakeEye();
   {
     // First use builds the shared tables; a screen opening later finds them built.

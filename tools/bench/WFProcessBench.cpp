@@ -39,7 +39,6 @@ double Milliseconds(std::chrono::steady_clock::duration d)
 
 int main()
 {
-  InitTrigTables();
   CWFExam source;
   wftest::MakeExam(source, wftest::KnownEye());
   PaintEye(source.m_eyeImage);
