@@ -4,7 +4,10 @@
 #include "platform/ui/QtText.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace korvane::ui {
 namespace {
@@ -15,6 +18,7 @@ MenuHook& Hook()
 }
 }  // namespace
 void SetMenuHook(MenuHook hook) { Hook() = std::move(hook); }
+const MenuHook& CurrentMenuHook() { return Hook(); }
 }  // namespace korvane::ui
 
 using namespace korvane::ui;
@@ -35,7 +39,9 @@ BOOL CMenu::DestroyMenu()
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idOrSubmenu, LPCTSTR text)
 {
-  Item it{flags, (flags & MF_POPUP) ? 0u : (UINT)idOrSubmenu, CString(text), (flags & MF_POPUP) ? (CMenu*)idOrSubmenu : nullptr};
+  bool owner = flags & MF_OWNERDRAW;
+  Item it{flags, (flags & MF_POPUP) ? 0u : (UINT)idOrSubmenu, owner ? CString() : CString(text),
+          (flags & MF_POPUP) ? (CMenu*)idOrSubmenu : nullptr, owner ? (DWORD_PTR)text : 0};
   m_items.push_back(it);
   return TRUE;
 }
@@ -111,7 +117,10 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT)
 {
   EnsureApplication();
   UINT cmd = 0;
-  if (Hook()) {
+  bool ownerDrawn = std::any_of(m_items.begin(), m_items.end(), [](const Item& it) { return it.flags & MF_OWNERDRAW; });
+  if (ownerDrawn) {
+    cmd = TrackOwnerDrawnMenu(*this, x, y, owner);
+  } else if (Hook()) {
     cmd = Hook()(*this);
   } else if (!NobodyCanAnswer()) {
     QMenu menu(owner ? owner->GetWidget() : nullptr);
