@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -45,7 +46,7 @@ INT_PTR CFileDialog::DoModal()
   } else if (!NobodyCanAnswer()) {
     QStringList filters;
     for (auto& f : m_filters) filters << ToQ(f.first) + " (" + ToQ(f.second).replace(';', ' ') + ")";
-    QFileDialog dlg(m_parent ? m_parent->GetWidget() : nullptr, ToQ(m_title), ToQ(m_initialDir));
+    QFileDialog dlg(m_parent ? WidgetOf(m_parent) : nullptr, ToQ(m_title), ToQ(m_initialDir));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(m_bOpen ? ((m_flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
@@ -87,7 +88,7 @@ INT_PTR CColorDialog::DoModal()
   }
   if (NobodyCanAnswer()) return IDCANCEL;
   QColor c = QColorDialog::getColor(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
-                                    m_parent ? m_parent->GetWidget() : nullptr, QString(),
+                                    m_parent ? WidgetOf(m_parent) : nullptr, QString(),
                                     QColorDialog::DontUseNativeDialog);
   if (!c.isValid()) return IDCANCEL;
   m_color = RGB(c.red(), c.green(), c.blue());
@@ -99,7 +100,7 @@ int BrowseForFolder(CWnd* owner, const CString& title, const CString& initial, C
   EnsureApplication();
   if (GetCommonDialogHooks().folder) return GetCommonDialogHooks().folder(title, path);
   if (NobodyCanAnswer()) return IDCANCEL;
-  QString dir = QFileDialog::getExistingDirectory(owner ? owner->GetWidget() : nullptr, ToQ(title), ToQ(initial),
+  QString dir = QFileDialog::getExistingDirectory(owner ? WidgetOf(owner) : nullptr, ToQ(title), ToQ(initial),
                                                   QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (dir.isEmpty()) return IDCANCEL;
   path = FromQ(dir);

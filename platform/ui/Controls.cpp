@@ -2,6 +2,7 @@
 
 #include "platform/base/Assert.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,19 +213,13 @@ BOOL CControl::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent,
   return CWnd::Create(nullptr, nullptr, style | WS_CHILD, rect, parent, id);
 }
 
-QWidget* CControl::CreateWidget(QWidget* parent, DWORD style)
-{
-  if (m_kind == ControlKind::Custom) return CWnd::CreateWidget(parent, style);
-  return MakeControlWidget(m_kind, style, m_initialText, parent);
-}
-
 // ---- wrappers -----------------------------------------------------------------------------
 
 namespace {
 template <class W>
 W* As(const CWnd* c)
 {
-  return qobject_cast<W*>(c->GetWidget());
+  return qobject_cast<W*>(WidgetOf(c));
 }
 }  // namespace
 
@@ -576,7 +571,7 @@ int CSliderCtrl::SetLineSize(int size)
 }
 
 namespace {
-SpinWidget* Spin(const CWnd* c) { return dynamic_cast<SpinWidget*>(c->GetWidget()); }
+SpinWidget* Spin(const CWnd* c) { return dynamic_cast<SpinWidget*>(WidgetOf(c)); }
 }  // namespace
 
 void CSpinButtonCtrl::SetRange(int lower, int upper)

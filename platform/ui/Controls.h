@@ -8,11 +8,6 @@
 
 enum class ControlKind { Static, Picture, Edit, Button, ComboBox, ListBox, ListView, Slider, Spin, Progress, Custom };
 
-namespace korvane::ui {
-// Makes the widget of a control kind with its styles under parent.
-QWidget* MakeControlWidget(ControlKind kind, DWORD style, const CString& text, QWidget* parent);
-}  // namespace korvane::ui
-
 enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 enum : int { CB_ERR = -1, LB_ERR = -1 };
 enum : UINT { LVS_EX_GRIDLINES = 0x1, LVS_EX_FULLROWSELECT = 0x20, LVNI_SELECTED = 0x2,
@@ -24,9 +19,10 @@ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   ControlKind GetKind() const { return m_kind; }
+  // The text the control is made with.
+  const CString& GetInitialText() const { return m_initialText; }
 
 protected:
-  QWidget* CreateWidget(QWidget* parent, DWORD style) override;
   ControlKind m_kind;
   CString m_initialText;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/DCImpl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/WndImpl.h"
 
@@ -43,7 +44,7 @@ CDialog::~CDialog()
 
 void CDialog::OnWidgetCreated()
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   w->setAttribute(Qt::WA_OpaquePaintEvent, false);
   w->setAutoFillBackground(true);
 }
@@ -51,7 +52,7 @@ void CDialog::OnWidgetCreated()
 void CDialog::MapDialogRect(LPRECT r) const
 {
   // Dialog units: a quarter of the font's average character width, an eighth of its height.
-  QFontMetrics fm(m_font.IsCreated() ? m_font.GetQFont() : QFont());
+  QFontMetrics fm(m_font.IsCreated() ? QtFont(m_font) : QFont());
   int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
   int baseY = fm.height();
   auto mx = [&](int v) { return (v * baseX + (v >= 0 ? 2 : -2)) / 4; };
@@ -70,8 +71,8 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent)
   MapDialogRect(&size);
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
   if (!CreateEx((t.style & 0x8) ? (DWORD)WS_EX_TOPMOST : 0u, nullptr, t.caption, style, size, parent, t.id)) return FALSE;
-  QWidget* w = GetWidget();
-  w->setFont(m_font.GetQFont());
+  QWidget* w = WidgetOf(this);
+  w->setFont(QtFont(m_font));
   w->setFixedSize(size.Width(), size.Height());
   SetFont(&m_font, FALSE);
   QButtonGroup* radios = nullptr;
@@ -99,7 +100,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent)
                   ? control->Create(nullptr, it.text, cs, r, this, (UINT)it.id)
                   : static_cast<CControl*>(control.get())->Create(it.text, cs, r, this, (UINT)it.id);
     if (!ok) continue;
-    QWidget* cw = control->GetWidget();
+    QWidget* cw = WidgetOf(control.get());
     if (it.kind == ControlKind::ComboBox) {
       // The template's height includes the drop-down list.
       cw->setGeometry(r.left, r.top, r.Width(), std::min(r.Height(), cw->sizeHint().height()));
@@ -131,12 +132,12 @@ INT_PTR CDialog::DoModal()
   if (!CreateFromTemplate(m_pParentWnd)) return -1;
   m_ended = false;
   m_result = IDCANCEL;
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   w->setWindowModality(Qt::ApplicationModal);
   if (OnInitDialog() && m_hWnd) {
     // Focus goes to the first control that takes it.
     for (auto& c : m_items)
-      if (c->m_hWnd && c->GetWidget()->focusPolicy() != Qt::NoFocus && c->IsWindowEnabled()) {
+      if (c->m_hWnd && WidgetOf(c.get())->focusPolicy() != Qt::NoFocus && c->IsWindowEnabled()) {
         c->SetFocus();
         break;
       }
@@ -167,7 +168,7 @@ void CDialog::EndDialog(int result)
 {
   m_result = result;
   m_ended = true;
-  if (GetWidget()) GetWidget()->hide();
+  if (WidgetOf(this)) WidgetOf(this)->hide();
   if (m_loop) static_cast<QEventLoop*>(m_loop)->quit();
 }
 
@@ -195,7 +196,7 @@ void CDialog::SetDefID(UINT id)
 {
   m_defId = id;
   for (auto& c : m_items)
-    if (auto* b = qobject_cast<QPushButton*>(c->GetWidget())) b->setDefault((UINT)c->GetDlgCtrlID() == id);
+    if (auto* b = qobject_cast<QPushButton*>(WidgetOf(c.get()))) b->setDefault((UINT)c->GetDlgCtrlID() == id);
 }
 
 BOOL CDialog::OnInitDialog()
@@ -239,10 +240,10 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
     return TRUE;
   }
   if (msg->wParam == VK_RETURN) {
-    if (focus && qobject_cast<QPlainTextEdit*>(focus->GetWidget())) return FALSE;
-    if (focus && qobject_cast<QComboBox*>(focus->GetWidget()) && static_cast<QComboBox*>(focus->GetWidget())->view()->isVisible()) return FALSE;
+    if (focus && qobject_cast<QPlainTextEdit*>(WidgetOf(focus))) return FALSE;
+    if (focus && qobject_cast<QComboBox*>(WidgetOf(focus)) && static_cast<QComboBox*>(WidgetOf(focus))->view()->isVisible()) return FALSE;
     UINT id = m_defId;
-    if (focus && qobject_cast<QPushButton*>(focus->GetWidget())) id = (UINT)focus->GetDlgCtrlID();
+    if (focus && qobject_cast<QPushButton*>(WidgetOf(focus))) id = (UINT)focus->GetDlgCtrlID();
     CWnd* b = GetDlgItem((int)id);
     if (b && !b->IsWindowEnabled()) return TRUE;
     SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), b ? (LPARAM)b->m_hWnd : 0);
@@ -336,7 +337,7 @@ void DDX_Radio(CDataExchange* dx, int id, int& value)
     else if (in && (c->GetStyle() & WS_GROUP)) break;
     if (!in) continue;
     DWORD type = c->GetStyle() & BS_TYPEMASK;
-    if (qobject_cast<QAbstractButton*>(c->GetWidget()) && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) group.push_back(c);
+    if (qobject_cast<QAbstractButton*>(WidgetOf(c)) && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) group.push_back(c);
   }
   if (dx->m_bSaveAndValidate) {
     value = -1;
@@ -362,7 +363,7 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value)
   if (dx->m_bSaveAndValidate) {
     value = c->GetWindowText();
   } else {
-    auto* q = qobject_cast<QComboBox*>(c->GetWidget());
+    auto* q = qobject_cast<QComboBox*>(WidgetOf(c));
     if (q && q->isEditable()) q->setEditText(ToQ(value));
     else c->SelectString(-1, value);
   }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -123,7 +124,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT)
   } else if (Hook()) {
     cmd = Hook()(*this);
   } else if (!NobodyCanAnswer()) {
-    QMenu menu(owner ? owner->GetWidget() : nullptr);
+    QMenu menu(owner ? WidgetOf(owner) : nullptr);
     Fill(&menu, *this);
     QAction* chosen = menu.exec(QPoint(x, y));
     cmd = chosen ? chosen->data().toUInt() : 0;

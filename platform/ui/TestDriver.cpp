@@ -1,6 +1,9 @@
 #include "platform/ui/TestDriver.h"
 
+#include "platform/ui/DCImpl.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,10 +16,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
-
-namespace korvane::ui {
-extern std::atomic<int> g_pendingPosts;
-}
 
 namespace korvane::ui::test {
 
@@ -111,7 +110,7 @@ std::vector<CWnd*> TopLevelWindows()
   std::vector<CWnd*> out;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (CWnd* c = WndFromWidget(w))
-      if (c->GetWidget() == w) out.push_back(c);
+      if (WidgetOf(c) == w) out.push_back(c);
   return out;
 }
 
@@ -136,7 +135,7 @@ CString GetText(CWnd* dialog, int id)
 void SetCheck(CWnd* dialog, int id, bool checked)
 {
   CWnd* c = FindControl(dialog, id);
-  if (auto* b = c ? qobject_cast<QAbstractButton*>(c->GetWidget()) : nullptr)
+  if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr)
     if (b->isChecked() != checked) b->click();
 }
 
@@ -144,10 +143,10 @@ void SelectItem(CWnd* dialog, int id, int index)
 {
   CWnd* c = FindControl(dialog, id);
   if (!c) return;
-  if (auto* combo = qobject_cast<QComboBox*>(c->GetWidget())) {
+  if (auto* combo = qobject_cast<QComboBox*>(WidgetOf(c))) {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
-  } else if (auto* list = qobject_cast<QListWidget*>(c->GetWidget())) {
+  } else if (auto* list = qobject_cast<QListWidget*>(WidgetOf(c))) {
     list->setCurrentRow(index);
   }
 }
@@ -155,7 +154,7 @@ void SelectItem(CWnd* dialog, int id, int index)
 void PressButton(CWnd* dialog, int id)
 {
   CWnd* c = FindControl(dialog, id);
-  if (auto* b = c ? qobject_cast<QAbstractButton*>(c->GetWidget()) : nullptr) {
+  if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr) {
     if (b->isEnabled()) b->click();
   }
 }
@@ -163,7 +162,7 @@ void PressButton(CWnd* dialog, int id)
 namespace {
 void SendMouse(CWnd* wnd, QEvent::Type type, CPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
-  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (!w) return;
   QPointF local(p.x, p.y);
   QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
@@ -239,7 +238,7 @@ int QtKey(UINT vk)
 
 void PressKey(CWnd* wnd, UINT vk, bool shift, bool control)
 {
-  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (!w) return;
   Qt::KeyboardModifiers mods;
   if (shift) mods |= Qt::ShiftModifier;
@@ -250,12 +249,12 @@ void PressKey(CWnd* wnd, UINT vk, bool shift, bool control)
   QKeyEvent press(QEvent::KeyPress, QtKey(vk), mods, text);
   QKeyEvent release(QEvent::KeyRelease, QtKey(vk), mods, text);
   QCoreApplication::sendEvent(w, &press);
-  if (CWnd::FromHandle((HWND)wnd) && wnd->GetWidget()) QCoreApplication::sendEvent(wnd->GetWidget(), &release);
+  if (CWnd::FromHandle((HWND)wnd) && WidgetOf(wnd)) QCoreApplication::sendEvent(WidgetOf(wnd), &release);
 }
 
 void TypeText(CWnd* wnd, const CString& text)
 {
-  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (!w) return;
   for (QChar c : ToQ(text)) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -265,14 +264,14 @@ void TypeText(CWnd* wnd, const CString& text)
 
 bool RenderToPng(CWnd* wnd, const CString& path)
 {
-  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (!w) return false;
   return w->grab().save(ToQ(path), "PNG");
 }
 
 bool RenderToBitmap(CWnd* wnd, CBitmap& picture)
 {
-  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (!w) return false;
   QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   if (!picture.CreateDIBSection(img.width(), img.height())) return false;
@@ -294,13 +293,13 @@ bool SavePictureToPng(CDC* dc, const CString& path)
 {
   if (!dc || !dc->GetCurrentBitmap()) return false;
   CBitmap* bm = dc->GetCurrentBitmap();
-  QImage img = bm->GetStoredImage().mirrored(false, true);
+  QImage img = StoredImage(*bm).mirrored(false, true);
   return img.save(ToQ(path), "PNG");
 }
 
 CString DisplayedText(CWnd* wnd)
 {
-  QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->displayText());
   return wnd ? wnd->GetWindowText() : CString();
 }

@@ -1,10 +1,8 @@
 #include "platform/ui/WinApp.h"
 
-#include <QApplication>
+#include "platform/ui/MessageQueue.h"
 
-namespace korvane::ui {
-extern std::function<BOOL(MSG*)> g_appPreTranslate;
-}
+#include <QApplication>
 
 namespace {
 CWinApp* g_app = nullptr;

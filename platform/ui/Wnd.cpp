@@ -1,7 +1,10 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/base/Assert.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DC.h"
+#include "platform/ui/DCImpl.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/WndClass.h"
@@ -43,9 +46,6 @@ QString ToQ(const CString& text) { return QString::fromStdWString(text.str()); }
 QString ToQ(const wchar_t* text) { return QString::fromWCharArray(text ? text : L""); }
 CString FromQ(const QString& text) { return CString(text.toStdWString()); }
 
-// Pending posted messages, so that a test can run the loop until none is left.
-std::atomic<int> g_pendingPosts{0};
-std::function<BOOL(MSG*)> g_appPreTranslate;
 
 namespace {
 
@@ -78,32 +78,6 @@ std::array<std::atomic<bool>, 256>& KeyDown()
   return keys;
 }
 
-const QEvent::Type kPostedMessage = QEvent::Type(QEvent::User + 101);
-
-struct PostedMessage : QEvent {
-  PostedMessage(const MSG& m) : QEvent(kPostedMessage), msg(m) {}
-  MSG msg;
-};
-
-// Lives on the user-interface thread: delivers posted messages and runs cross-thread sends.
-class Dispatcher : public QObject {
-public:
-  bool event(QEvent* e) override
-  {
-    if (e->type() != kPostedMessage) return QObject::event(e);
-    MSG m = static_cast<PostedMessage*>(e)->msg;
-    g_pendingPosts--;
-    if (m.message == WM_QUIT && !m.hwnd) {
-      QCoreApplication::exit((int)m.wParam);
-      return true;
-    }
-    if (CWnd* w = CWnd::FromHandle(m.hwnd)) RouteMessage(w, m.message, m.wParam, m.lParam, true);
-    return true;
-  }
-};
-
-Dispatcher* g_dispatcher = nullptr;
-Qt::HANDLE g_uiThread = nullptr;
 
 // Keys pass the PreTranslateMessage chain of the window that has them before any widget.
 class KeyFilter : public QObject {
@@ -183,34 +157,12 @@ void EnsureApplication()
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
   }
-  if (!g_dispatcher) {
-    g_uiThread = QThread::currentThreadId();
-    g_dispatcher = new Dispatcher;
+  if (StartMessageQueue()) {
     qApp->installEventFilter(new KeyFilter);
     InstallMessageBoxDialogs();
   }
 }
 
-void RunOnUiThread(const std::function<void()>& fn)
-{
-  if (IsUiThread() || !g_dispatcher) fn();
-  else QMetaObject::invokeMethod(g_dispatcher, fn, Qt::BlockingQueuedConnection);
-}
-
-bool IsUiThread() { return !g_uiThread || QThread::currentThreadId() == g_uiThread; }
-
-LRESULT RouteMessage(CWnd* wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool preTranslate)
-{
-  if (!wnd) return 0;
-  if (preTranslate) {
-    MSG m{wnd->m_hWnd, msg, wParam, lParam, 0, {0, 0}};
-    for (CWnd* w = wnd; w; w = w->GetParent())
-      if (w->PreTranslateMessage(&m)) return 0;
-    if (g_appPreTranslate && g_appPreTranslate(&m)) return 0;
-    if (!CWnd::FromHandle(m.hwnd)) return 0;
-  }
-  return wnd->WindowProc(msg, wParam, lParam);
-}
 
 namespace {
 
@@ -372,14 +324,19 @@ CWnd* CWnd::FromHandle(HWND hwnd)
 
 BOOL IsWindow(HWND hwnd) { return CWnd::FromHandle(hwnd) != nullptr; }
 
-QWidget* CWnd::GetWidget() const { return m_impl->widget; }
-
-QWidget* CWnd::CreateWidget(QWidget* parent, DWORD)
+namespace {
+// Controls are made as their kind; every other window is a widget that forwards its events.
+QWidget* MakeWidget(CWnd* wnd, QWidget* parent, DWORD style)
 {
-  auto* w = new WndWidget(this);
+  auto* control = dynamic_cast<CControl*>(wnd);
+  // A list paints itself, as a plain window.
+  if (control && control->GetKind() != ControlKind::Custom && control->GetKind() != ControlKind::ListView)
+    return MakeControlWidget(control->GetKind(), style, control->GetInitialText(), parent);
+  auto* w = new WndWidget(wnd);
   if (parent) w->setParent(parent);
   return w;
 }
+}  // namespace
 
 BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
@@ -402,9 +359,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
   m_impl->exStyle = exStyle;
   m_impl->id = (int)id;
   m_impl->parent = parent;
-  QWidget* pw = parent ? parent->GetWidget() : nullptr;
+  QWidget* pw = parent ? WidgetOf(parent) : nullptr;
   bool child = (style & WS_CHILD) != 0;
-  QWidget* w = CreateWidget(child ? pw : nullptr, style);
+  QWidget* w = MakeWidget(this, child ? pw : nullptr, style);
   if (!w) return FALSE;
   if (!child) {
     Qt::WindowFlags flags = Qt::Window;
@@ -502,7 +459,7 @@ BOOL CWnd::DestroyWindow()
 
 BOOL CWnd::ShowWindow(int cmd)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return FALSE;
   BOOL was = w->isVisible();
   switch (cmd) {
@@ -518,18 +475,18 @@ BOOL CWnd::ShowWindow(int cmd)
   return was;
 }
 
-BOOL CWnd::IsWindowVisible() const { return GetWidget() && GetWidget()->isVisible(); }
+BOOL CWnd::IsWindowVisible() const { return WidgetOf(this) && WidgetOf(this)->isVisible(); }
 
 BOOL CWnd::EnableWindow(BOOL enable)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return FALSE;
   BOOL wasDisabled = !w->isEnabled();
   w->setEnabled(enable != 0);
   return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return GetWidget() && GetWidget()->isEnabled(); }
+BOOL CWnd::IsWindowEnabled() const { return WidgetOf(this) && WidgetOf(this)->isEnabled(); }
 
 namespace {
 // A dialog's fixed size is moved along with the window.
@@ -542,7 +499,7 @@ void Resize(QWidget* w, int width, int height)
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
 {
-  if (QWidget* w = GetWidget()) {
+  if (QWidget* w = WidgetOf(this)) {
     if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, width), std::max(0, height));
     w->setGeometry(x, y, std::max(0, width), std::max(0, height));
   }
@@ -552,7 +509,7 @@ void CWnd::MoveWindow(const RECT& r, BOOL repaint) { MoveWindow(r.left, r.top, r
 
 BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return FALSE;
   if (!(flags & SWP_NOMOVE)) w->move(x, y);
   if (!(flags & SWP_NOSIZE)) Resize(w, cx, cy);
@@ -566,8 +523,8 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
       w->lower();
     } else if (after == wndTop) {
       w->raise();
-    } else if (after && after->GetWidget()) {
-      w->stackUnder(after->GetWidget());
+    } else if (after && WidgetOf(after)) {
+      w->stackUnder(WidgetOf(after));
     }
   }
   if (flags & SWP_SHOWWINDOW) w->show();
@@ -577,7 +534,7 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
 
 BOOL CWnd::BringWindowToTop()
 {
-  if (QWidget* w = GetWidget()) {
+  if (QWidget* w = WidgetOf(this)) {
     w->raise();
     if (w->isWindow()) w->activateWindow();
     return TRUE;
@@ -587,7 +544,7 @@ BOOL CWnd::BringWindowToTop()
 
 void CWnd::GetWindowRect(LPRECT rect) const
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) {
     *rect = RECT{0, 0, 0, 0};
     return;
@@ -598,13 +555,13 @@ void CWnd::GetWindowRect(LPRECT rect) const
 
 void CWnd::GetClientRect(LPRECT rect) const
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   *rect = w ? RECT{0, 0, w->width(), w->height()} : RECT{0, 0, 0, 0};
 }
 
 void CWnd::ClientToScreen(LPPOINT p) const
 {
-  if (QWidget* w = GetWidget()) {
+  if (QWidget* w = WidgetOf(this)) {
     QPoint g = w->mapToGlobal(QPoint(p->x, p->y));
     p->x = g.x();
     p->y = g.y();
@@ -621,7 +578,7 @@ void CWnd::ClientToScreen(LPRECT r) const
 
 void CWnd::ScreenToClient(LPPOINT p) const
 {
-  if (QWidget* w = GetWidget()) {
+  if (QWidget* w = WidgetOf(this)) {
     QPoint c = w->mapFromGlobal(QPoint(p->x, p->y));
     p->x = c.x();
     p->y = c.y();
@@ -638,12 +595,12 @@ void CWnd::ScreenToClient(LPRECT r) const
 
 void CWnd::CenterWindow(CWnd* alternate)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return;
   QRect area;
   CWnd* over = alternate ? alternate : (w->isWindow() ? GetParent() : nullptr);
-  if (over && over->GetWidget() && over->IsWindowVisible()) {
-    QWidget* o = over->GetWidget();
+  if (over && WidgetOf(over) && over->IsWindowVisible()) {
+    QWidget* o = WidgetOf(over);
     area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
   } else if (QScreen* s = QGuiApplication::primaryScreen()) {
     area = s->availableGeometry();
@@ -655,7 +612,7 @@ void CWnd::CenterWindow(CWnd* alternate)
 
 void CWnd::SetWindowText(LPCTSTR text)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return;
   QString t = ToQ(text);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
@@ -669,7 +626,7 @@ void CWnd::SetWindowText(LPCTSTR text)
 
 CString CWnd::GetWindowText() const
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return CString();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
   if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return FromQ(pe->toPlainText());
@@ -686,7 +643,7 @@ int CWnd::GetWindowTextLength() const { return GetWindowText().GetLength(); }
 void CWnd::SetFont(CFont* font, BOOL)
 {
   m_impl->font = font;
-  if (GetWidget() && font && font->IsCreated()) GetWidget()->setFont(font->GetQFont());
+  if (WidgetOf(this) && font && font->IsCreated()) WidgetOf(this)->setFont(QtFont(*font));
 }
 
 CFont* CWnd::GetFont() const
@@ -699,7 +656,7 @@ DWORD CWnd::GetStyle() const
 {
   DWORD s = m_impl->style & ~(WS_VISIBLE | WS_DISABLED);
   if (IsWindowVisible()) s |= WS_VISIBLE;
-  if (GetWidget() && !GetWidget()->isEnabled()) s |= WS_DISABLED;
+  if (WidgetOf(this) && !WidgetOf(this)->isEnabled()) s |= WS_DISABLED;
   return s;
 }
 
@@ -709,7 +666,7 @@ void CWnd::ModifyStyle(DWORD remove, DWORD add) { m_impl->style = (m_impl->style
 CWnd* CWnd::SetFocus()
 {
   CWnd* previous = GetFocus();
-  if (QWidget* w = GetWidget()) {
+  if (QWidget* w = WidgetOf(this)) {
     if (w->window()->isVisible()) w->window()->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
   }
@@ -725,7 +682,7 @@ CWnd* CWnd::GetFocus()
 CWnd* CWnd::SetCapture()
 {
   CWnd* previous = GetCapture();
-  if (QWidget* w = GetWidget()) w->grabMouse();
+  if (QWidget* w = WidgetOf(this)) w->grabMouse();
   return previous;
 }
 
@@ -744,7 +701,7 @@ BOOL ReleaseCapture()
 void CWnd::SetWindowCursor(HCURSOR cursor)
 {
   m_impl->cursor = cursor;
-  if (QWidget* w = GetWidget()) w->setCursor(QCursor(CursorShape(cursor)));
+  if (QWidget* w = WidgetOf(this)) w->setCursor(QCursor(CursorShape(cursor)));
 }
 
 namespace {
@@ -759,7 +716,7 @@ void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return;
   QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : w->rect();
   Dirty(m_impl.get()) += r;
@@ -768,14 +725,14 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL)
 
 void CWnd::InvalidateRgn(CRgn* region, BOOL erase)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return;
   if (!region || !region->IsCreated()) {
     InvalidateRect(nullptr, erase);
     return;
   }
-  Dirty(m_impl.get()) += region->GetQRegion();
-  w->update(region->GetQRegion());
+  Dirty(m_impl.get()) += QtRegion(*region);
+  w->update(QtRegion(*region));
 }
 
 void CWnd::ValidateRect(const RECT* rect)
@@ -787,7 +744,7 @@ void CWnd::ValidateRect(const RECT* rect)
 
 void CWnd::UpdateWindow()
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w || !m_impl->dirty || m_impl->dirty->isEmpty() || !w->isVisible()) return;
   QRegion r = *m_impl->dirty;
   w->repaint(r);
@@ -806,7 +763,7 @@ BOOL CWnd::RedrawWindow(const RECT* rect, CRgn* region, UINT flags)
 BOOL CWnd::GetUpdateRgn(CRgn* region) const
 {
   if (!region) return FALSE;
-  region->SetQRegion(m_impl->dirty ? *m_impl->dirty : QRegion());
+  SetQtRegion(*region, m_impl->dirty ? *m_impl->dirty : QRegion());
   return TRUE;
 }
 
@@ -822,7 +779,7 @@ CWnd* CWnd::GetTopLevelParent() const
 std::vector<CWnd*> CWnd::GetChildren() const
 {
   std::vector<CWnd*> out;
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return out;
   for (QObject* o : w->children()) {
     if (!o->isWidgetType()) continue;
@@ -880,13 +837,13 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const
 void CWnd::CheckDlgButton(int id, UINT check)
 {
   CWnd* c = GetDlgItem(id);
-  if (auto* b = c ? qobject_cast<QAbstractButton*>(c->GetWidget()) : nullptr) b->setChecked(check != 0);
+  if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr) b->setChecked(check != 0);
 }
 
 UINT CWnd::IsDlgButtonChecked(int id) const
 {
   CWnd* c = GetDlgItem(id);
-  auto* b = c ? qobject_cast<QAbstractButton*>(c->GetWidget()) : nullptr;
+  auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr;
   return b && b->isChecked() ? 1 : 0;
 }
 
@@ -895,39 +852,13 @@ void CWnd::CheckRadioButton(int firstId, int lastId, int checkId)
   for (int id = firstId; id <= lastId; ++id) CheckDlgButton(id, id == checkId ? 1 : 0);
 }
 
-BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-  if (!g_dispatcher) return FALSE;
-  if (hwnd && !IsWindow(hwnd)) return FALSE;
-  g_pendingPosts++;
-  QCoreApplication::postEvent(g_dispatcher, new PostedMessage(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}}));
-  return TRUE;
-}
-
-void PostQuitMessage(int exitCode) { PostMessage(nullptr, WM_QUIT, (WPARAM)exitCode, 0); }
-
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-  CWnd* w = CWnd::FromHandle(hwnd);
-  if (!w) return 0;
-  if (IsUiThread() || !g_dispatcher) return w->WindowProc(msg, wParam, lParam);
-  // From a worker: the user-interface thread runs the handler while this thread waits.
-  LRESULT result = 0;
-  QMetaObject::invokeMethod(
-      g_dispatcher,
-      [&]() {
-        if (CWnd* live = CWnd::FromHandle(hwnd)) result = live->WindowProc(msg, wParam, lParam);
-      },
-      Qt::BlockingQueuedConnection);
-  return result;
-}
 
 BOOL CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return ::PostMessage(m_hWnd, msg, wParam, lParam); }
 LRESULT CWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return ::SendMessage(m_hWnd, msg, wParam, lParam); }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return 0;
   KillTimer(id);
   auto* t = new QTimer(w);
@@ -952,7 +883,7 @@ BOOL CWnd::KillTimer(UINT_PTR id)
 
 BOOL CWnd::TrackMouseEvent(DWORD flags, DWORD hoverTime)
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   if (!w) return FALSE;
   if (flags & TME_CANCEL) {
     m_impl->trackFlags &= ~flags;
@@ -970,7 +901,7 @@ BOOL CWnd::TrackMouseEvent(DWORD flags, DWORD hoverTime)
         CWnd* live = CWnd::FromHandle(self);
         if (!live || !(live->Impl()->trackFlags & TME_HOVER)) return;
         live->Impl()->trackFlags &= ~TME_HOVER;
-        QPoint p = live->GetWidget()->mapFromGlobal(QCursor::pos());
+        QPoint p = WidgetOf(live)->mapFromGlobal(QCursor::pos());
         RouteMessage(live, WM_MOUSEHOVER, 0, MAKELPARAM(p.x(), p.y()), true);
       });
     }

@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QObject;
-class QWidget;
 class CDC;
 class CFont;
 class CRgn;
@@ -280,13 +278,10 @@ public:
   // then see its messages first.
   BOOL SubclassWindow(HWND hwnd) { return TakeOverWindow(FromHandle(hwnd)); }
 
-  // The Qt side, for the code of this layer.
-  QWidget* GetWidget() const;
+  // This layer's side of the window.
   korvane::ui::WndImpl* Impl() const { return m_impl.get(); }
 
 protected:
-  // Makes the widget of the window; controls make their own kind.
-  virtual QWidget* CreateWidget(QWidget* parent, DWORD style);
   // After the widget exists and the window is registered.
   virtual void OnWidgetCreated() {}
 
@@ -322,8 +317,6 @@ void EnsureApplication();
 // Shows a message box as a dialog on the user-interface thread (the installed presenter).
 int ShowMessageBoxDialog(const MessageBoxRequest& box);
 bool IsUiThread();
-// The window whose widget (or an ancestor widget within the same top-level) this is.
-CWnd* WndFromWidget(const QObject* widget);
 // Runs fn on the user-interface thread and waits for it (directly when already there).
 void RunOnUiThread(const std::function<void()>& fn);
 // Delivers one message through PreTranslateMessage and WindowProc, as the message loop does.

@@ -5,6 +5,9 @@
 
 #include <map>
 
+enum class ControlKind;
+
+class QObject;
 class QWidget;
 class QTimer;
 class QPainter;
@@ -31,5 +34,11 @@ struct WndImpl {
   QPainter* painter = nullptr;    // during WM_PAINT
   bool destroying = false;
 };
+
+inline QWidget* WidgetOf(const CWnd* wnd) { return wnd ? wnd->Impl()->widget : nullptr; }
+// The window whose widget (or an ancestor widget within the same top-level) this is.
+CWnd* WndFromWidget(const QObject* widget);
+// Makes the widget of a control kind with its styles under parent.
+QWidget* MakeControlWidget(ControlKind kind, DWORD style, const CString& text, QWidget* parent);
 
 }  // namespace korvane::ui

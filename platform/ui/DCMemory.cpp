@@ -1,0 +1,136 @@
+// The memory side of a device context: the picture of a selected bitmap and the transfers
+// between pictures.
+#include "platform/ui/DC.h"
+
+#include "platform/ui/DCImpl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+using namespace korvane::ui;
+
+BOOL CDC::CreateCompatibleDC(CDC*)
+{
+  m_hDC = (HANDLE)this;
+  return TRUE;
+}
+
+BOOL CDC::DeleteDC()
+{
+  m_impl->EndPainter();
+  if (m_impl->bitmap) m_impl->bitmap->m_selectedIn = nullptr;
+  m_impl->image = nullptr;
+  m_impl->bits = nullptr;
+  m_impl->bitmap = nullptr;
+  m_impl->width = m_impl->height = 0;
+  m_hDC = nullptr;
+  return TRUE;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+  CBitmap* old = m_impl->bitmap;
+  if (!bitmap) return old;
+  m_impl->EndPainter();
+  if (m_impl->bitmap) m_impl->bitmap->m_selectedIn = nullptr;
+  m_impl->bitmap = bitmap;
+  bitmap->m_selectedIn = this;
+  m_impl->image = &StoredImage(*bitmap);
+  m_impl->bits = bitmap->GetBits();
+  m_impl->width = bitmap->GetWidth();
+  m_impl->height = bitmap->GetHeight();
+  m_impl->stride = CBitmap::Stride(bitmap->GetWidth());
+  if (!m_impl->bits) m_impl->image = nullptr;
+  return old;
+}
+
+namespace {
+
+// The source rectangle of a picture as a top-down image.
+QImage TopDown(const DCImpl& s, int x, int y, int w, int h)
+{
+  // Every paint of a memory window converts its whole picture: keep the buffer, so that a
+  // full-screen frame does not fault in fresh pages each time. The copy handed out shares it
+  // and is gone before the next call.
+  thread_local QImage cache;
+  if (cache.width() != w || cache.height() != h) cache = QImage(w, h, QImage::Format_RGB32);
+  bool inside = x >= 0 && y >= 0 && x + w <= s.width && y + h <= s.height;
+  if (!inside) cache.fill(Qt::black);
+  int x0 = std::max(0, -x), x1 = std::min(w, s.width - x);
+  for (int yy = 0; yy < h; ++yy) {
+    int sy = y + yy;
+    if (sy < 0 || sy >= s.height) continue;
+    auto* dst = reinterpret_cast<QRgb*>(cache.scanLine(yy));
+    const BYTE* px = s.PixelAt(x + x0, sy);
+    int xx = x0;
+    // Four pixels are three little-endian words: b0g0r0b1 g1r1b2g2 r2b3g3r3.
+    for (; xx + 4 <= x1; xx += 4, px += 12) {
+      uint32_t w0, w1, w2;
+      std::memcpy(&w0, px, 4);
+      std::memcpy(&w1, px + 4, 4);
+      std::memcpy(&w2, px + 8, 4);
+      dst[xx] = 0xFF000000u | (w0 & 0xFFFFFFu);
+      dst[xx + 1] = 0xFF000000u | (w0 >> 24) | ((w1 & 0xFFFFu) << 8);
+      dst[xx + 2] = 0xFF000000u | (w1 >> 16) | ((w2 & 0xFFu) << 16);
+      dst[xx + 3] = 0xFF000000u | (w2 >> 8);
+    }
+    for (; xx < x1; ++xx, px += 3) dst[xx] = 0xFF000000u | (px[2] << 16) | (px[1] << 8) | px[0];
+  }
+  return cache;
+}
+
+QPainter::CompositionMode RopMode(DWORD rop)
+{
+  switch (rop) {
+  case SRCAND: return QPainter::RasterOp_SourceAndDestination;
+  case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
+  case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
+  default: return QPainter::CompositionMode_Source;
+  }
+}
+
+}  // namespace
+
+BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, DWORD rop)
+{
+  DCImpl& d = *m_impl;
+  if (rop == BLACKNESS || rop == WHITENESS) {
+    FillSolidRect(x, y, w, h, rop == BLACKNESS ? 0 : 0xFFFFFF);
+    return TRUE;
+  }
+  if (!source || !source->m_impl->IsPicture() || w <= 0 || h <= 0) return FALSE;
+  const DCImpl& s = *source->m_impl;
+  if (rop == SRCCOPY && d.IsPicture() && !d.clip) {
+    int x0 = std::max({0, x, x - xs}), x1 = std::min({d.width, x + w, x + (s.width - xs)});
+    int y0 = std::max({0, y, y - ys}), y1 = std::min({d.height, y + h, y + (s.height - ys)});
+    if (x0 >= x1 || y0 >= y1) return TRUE;
+    for (int yy = y0; yy < y1; ++yy)
+      std::memmove(d.PixelAt(x0, yy), s.PixelAt(x0 - x + xs, yy - y + ys), 3 * (size_t)(x1 - x0));
+    return TRUE;
+  }
+  QPainter* p = d.Painter();
+  if (!p) return FALSE;
+  QImage img = TopDown(s, xs, ys, w, h);
+  p->save();
+  p->setCompositionMode(RopMode(rop));
+  p->drawImage(QPoint(x, y), img);
+  p->restore();
+  return TRUE;
+}
+
+BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, int ws, int hs, DWORD rop)
+{
+  if (ws == w && hs == h) return BitBlt(x, y, w, h, source, xs, ys, rop);
+  if (!source || !source->m_impl->IsPicture() || ws <= 0 || hs <= 0 || w == 0 || h == 0) return FALSE;
+  QPainter* p = m_impl->Painter();
+  if (!p) return FALSE;
+  QImage img = TopDown(*source->m_impl, xs, ys, ws, hs);
+  if (w < 0 || h < 0) img = img.mirrored(w < 0, h < 0);
+  p->save();
+  p->setRenderHint(QPainter::SmoothPixmapTransform, m_impl->stretchMode == HALFTONE);
+  p->setCompositionMode(RopMode(rop));
+  p->drawImage(QRect(w < 0 ? x + w : x, h < 0 ? y + h : y, std::abs(w), std::abs(h)), img);
+  p->restore();
+  return TRUE;
+}

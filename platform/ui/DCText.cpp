@@ -1,0 +1,258 @@
+#include "platform/ui/DC.h"
+
+#include "platform/ui/DCImpl.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/Raster.h"
+
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace korvane::ui;
+
+namespace {
+
+// Ampersands mark mnemonics in control and menu texts; "&&" is one ampersand.
+QString StripPrefix(const QString& s)
+{
+  QString out;
+  out.reserve(s.size());
+  for (int i = 0; i < s.size(); ++i) {
+    if (s[i] == '&') {
+      if (i + 1 < s.size() && s[i + 1] == '&') out += '&';
+      ++i;
+      if (i < s.size() && s[i] != '&') out += s[i];
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+const QFont& FontOf(const CFont* f)
+{
+  if (f && f->IsCreated()) return QtFont(*f);
+  return QtFont(*static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT)));
+}
+
+}  // namespace
+
+CSize CDC::GetTextExtent(const CString& text) const
+{
+  QFontMetrics fm(FontOf(m_impl->font));
+  return CSize(fm.horizontalAdvance(ToQ(text)), fm.height());
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
+{
+  if (!tm) return FALSE;
+  QFontMetrics fm(FontOf(m_impl->font));
+  tm->tmAscent = fm.ascent();
+  tm->tmDescent = fm.descent();
+  tm->tmHeight = fm.height();
+  tm->tmInternalLeading = std::max(0, fm.height() - FontOf(m_impl->font).pixelSize());
+  tm->tmExternalLeading = std::max(0, fm.leading());
+  tm->tmAveCharWidth = (fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 26 + 1) / 2;
+  tm->tmMaxCharWidth = fm.maxWidth();
+  tm->tmWeight = FontOf(m_impl->font).weight();
+  return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& text)
+{
+  QPainter* p = m_impl->Painter();
+  if (!p) return FALSE;
+  const QFont& font = FontOf(m_impl->font);
+  QFontMetrics fm(font);
+  QString q = ToQ(text);
+  int w = fm.horizontalAdvance(q), h = fm.height();
+  UINT a = m_impl->align;
+  bool updateCp = (a & TA_UPDATECP) != 0;
+  if (updateCp) {
+    x = m_impl->pos.x;
+    y = m_impl->pos.y;
+  }
+  int left = 0, top = 0;  // relative to the reference point
+  if ((a & TA_CENTER) == TA_CENTER) left = -w / 2;
+  else if (a & TA_RIGHT) left = -w;
+  if ((a & TA_BASELINE) == TA_BASELINE) top = -fm.ascent();
+  else if (a & TA_BOTTOM) top = -h;
+  LOGFONT lf{};
+  if (m_impl->font) m_impl->font->GetLogFont(&lf);
+  p->save();
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->translate(x, y);
+  if (lf.lfEscapement) p->rotate(-lf.lfEscapement / 10.0);
+  if (m_impl->bkMode == OPAQUE) p->fillRect(QRect(left, top, w, h), ToColor(m_impl->bk));
+  p->setFont(font);
+  p->setPen(ToColor(m_impl->text));
+  p->drawText(left, top + fm.ascent(), q);
+  p->restore();
+  if (updateCp) m_impl->pos.x += w;
+  return TRUE;
+}
+
+namespace {
+
+// Repaints draw the same labels over and over; shaping and laying out a line is most of the cost
+// of a string, so single lines are shaped once and kept as glyph runs.
+struct ShapedLine {
+  QList<QGlyphRun> runs;
+  qreal width = 0;
+};
+
+const ShapedLine& Shape(const QFont& font, const QString& text)
+{
+  // Per thread, and never destroyed: the runs hold font engines that must not outlive the
+  // application object at exit.
+  thread_local auto* cache = new QHash<QString, ShapedLine>;
+  QString key = font.key() + QChar(0x1f) + text;
+  auto it = cache->constFind(key);
+  if (it != cache->constEnd()) return *it;
+  if (cache->size() > 2000) cache->clear();
+  QTextLayout layout(text, font);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setNumColumns(text.size() + 1);
+  layout.endLayout();
+  ShapedLine shaped;
+  if (line.isValid()) {
+    shaped.width = line.naturalTextWidth();
+    // Runs relative to the baseline at x = 0.
+    line.setPosition(QPointF(0, -line.ascent()));
+    shaped.runs = line.glyphRuns();
+  }
+  return *cache->insert(key, shaped);
+}
+
+bool Decorated(const QFont& f) { return f.underline() || f.strikeOut() || f.overline(); }
+
+// Text into a picture: the glyphs are drawn white on black into an upright 32-bit scratch,
+// whose grey levels are the coverage blended in the text colour. Through the painter they would
+// go through the picture's flip and 24-bit format, which takes several times as long.
+void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, QRect ink, COLORREF color)
+{
+  ink &= QRect(0, 0, d.width, d.height);
+  if (ink.isEmpty()) return;
+  thread_local QImage scratch;
+  if (scratch.width() < ink.width() || scratch.height() < ink.height())
+    scratch = QImage(std::max(scratch.width(), ink.width()), std::max(scratch.height(), ink.height()), QImage::Format_RGB32);
+  for (int y = 0; y < ink.height(); ++y) std::memset(scratch.scanLine(y), 0, 4 * (size_t)ink.width());
+  {
+    QPainter sp(&scratch);
+    sp.setPen(Qt::white);
+    sp.setClipRect(QRect(0, 0, ink.width(), ink.height()));
+    for (const QGlyphRun& run : line.runs) sp.drawGlyphRun(origin - QPointF(ink.topLeft()), run);
+  }
+  const int cb = GetBValue(color), cg = GetGValue(color), cr = GetRValue(color);
+  const bool clipped = d.clip.has_value();
+  for (int y = 0; y < ink.height(); ++y) {
+    const QRgb* cov = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    const int py = ink.top() + y;
+    BYTE* px = d.PixelAt(ink.left(), py);
+    for (int x = 0; x < ink.width(); ++x, px += 3) {
+      int a = qGreen(cov[x]);
+      if (!a || (clipped && d.Clipped(ink.left() + x, py))) continue;
+      if (a == 255) {
+        px[0] = (BYTE)cb;
+        px[1] = (BYTE)cg;
+        px[2] = (BYTE)cr;
+      } else {
+        px[0] = (BYTE)((cb * a + px[0] * (255 - a)) / 255);
+        px[1] = (BYTE)((cg * a + px[1] * (255 - a)) / 255);
+        px[2] = (BYTE)((cr * a + px[2] * (255 - a)) / 255);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
+{
+  if (!rect) return 0;
+  const QFont& font = FontOf(m_impl->font);
+  QFontMetrics fm(font);
+  QString q = ToQ(text);
+  if (!(format & DT_NOPREFIX)) q = StripPrefix(q);
+  bool single = format & DT_SINGLELINE;
+  int flags = 0;
+  if (format & DT_CENTER) flags |= Qt::AlignHCenter;
+  else if (format & DT_RIGHT) flags |= Qt::AlignRight;
+  else flags |= Qt::AlignLeft;
+  if (single) {
+    flags |= Qt::TextSingleLine;
+    if (format & DT_VCENTER) flags |= Qt::AlignVCenter;
+    else if (format & DT_BOTTOM) flags |= Qt::AlignBottom;
+    else flags |= Qt::AlignTop;
+  } else {
+    flags |= Qt::AlignTop;
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  }
+  if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
+  CRect r(*rect);
+  if (format & DT_CALCRECT) {
+    QRect b;
+    if (single || !(format & DT_WORDBREAK)) b = fm.boundingRect(QRect(r.left, r.top, 100000, 100000), Qt::AlignLeft | Qt::AlignTop | (single ? Qt::TextSingleLine : 0), q);
+    else b = fm.boundingRect(QRect(r.left, r.top, std::max(1, r.Width()), 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, q);
+    int height = q.isEmpty() ? fm.height() : std::max(fm.height(), b.height());
+    rect->right = rect->left + (q.isEmpty() ? 0 : b.width());
+    rect->bottom = rect->top + height;
+    return height;
+  }
+  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) q = fm.elidedText(q, Qt::ElideRight, r.Width());
+  QPainter* p = m_impl->Painter();
+  if (!p) return 0;
+  QRect qr(r.left, r.top, r.Width(), r.Height());
+  if (single && !(format & DT_EXPANDTABS) && !Decorated(font) && !q.contains(QChar('\t'))) {
+    const ShapedLine& line = Shape(font, q);
+    qreal xoff = 0, yoff = 0, h = fm.ascent() + fm.descent();
+    if (flags & Qt::AlignHCenter) xoff = (qr.width() - line.width) / 2;
+    else if (flags & Qt::AlignRight) xoff = qr.width() - line.width;
+    if (flags & Qt::AlignVCenter) yoff = (qr.height() - h) / 2;
+    else if (flags & Qt::AlignBottom) yoff = qr.height() - h;
+    QPointF origin(qr.x() + xoff, qr.y() + yoff + fm.ascent());
+    QRect bound = QRectF(qr.x() + xoff, qr.y() + yoff, line.width, h).toAlignedRect();
+    bool clip = !(format & DT_NOCLIP) && !qr.contains(bound);
+    DCImpl& d = *m_impl;
+    if (d.IsPicture() && !d.external) {
+      if (d.bkMode == OPAQUE) {
+        QRect back = clip ? bound & qr : bound;
+        COLORREF bk = d.bk;
+        for (int y = std::max(back.top(), 0); y <= std::min(back.bottom(), d.height - 1); ++y)
+          if (!back.isEmpty()) FillSpan(d, y, back.left(), back.right(), GetBValue(bk), GetGValue(bk), GetRValue(bk));
+      }
+      // Glyphs may reach past their advances by a few pixels; GDI clips them to the rectangle.
+      int margin = (int)h / 2 + 2;
+      QRect ink = bound.adjusted(-margin, -2, margin, 2);
+      if (!(format & DT_NOCLIP)) ink &= qr;
+      BlitText(d, line, origin, ink, d.text);
+      return fm.height();
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (clip) {
+      p->save();
+      p->setClipRect(qr, Qt::IntersectClip);
+    }
+    if (m_impl->bkMode == OPAQUE) p->fillRect(bound, ToColor(m_impl->bk));
+    p->setPen(ToColor(m_impl->text));
+    for (const QGlyphRun& run : line.runs) p->drawGlyphRun(origin, run);
+    if (clip) p->restore();
+    return fm.height();
+  }
+  QRect bound = fm.boundingRect(qr, flags, q);
+  p->save();
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (!(format & DT_NOCLIP)) p->setClipRect(qr, Qt::IntersectClip);
+  if (m_impl->bkMode == OPAQUE) p->fillRect(bound, ToColor(m_impl->bk));
+  p->setFont(font);
+  p->setPen(ToColor(m_impl->text));
+  p->drawText(qr, flags, q);
+  p->restore();
+  return bound.height();
+}
