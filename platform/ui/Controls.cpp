@@ -197,7 +197,7 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     w = p;
     break;
   }
-  case ControlKind::ListView:  // a list paints itself (CListCtrl::CreateWidget)
+  case ControlKind::ListView:  // a list paints itself
   case ControlKind::Custom:
     return nullptr;
   }

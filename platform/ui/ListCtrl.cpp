@@ -83,7 +83,7 @@ using namespace korvane::ui;
 
 // ---- header ---------------------------------------------------------------------------------
 
-ListModel* CHeaderCtrl::Model() const { return GetWidget() ? ModelOf(GetWidget()->parentWidget()) : nullptr; }
+ListModel* CHeaderCtrl::Model() const { return WidgetOf(this) ? ModelOf(WidgetOf(this)->parentWidget()) : nullptr; }
 
 int CHeaderCtrl::GetHeight() const { return TextHeight(const_cast<CHeaderCtrl*>(this)) + 8; }
 
@@ -119,7 +119,7 @@ BOOL CHeaderCtrl::SetItem(int index, HDITEM* item)
   if (item->mask & HDI_LPARAM) c.lParam = item->lParam;
   if ((item->mask & HDI_TEXT) && item->pszText) c.text = CString(item->pszText);
   Invalidate(FALSE);
-  if (CWnd* list = WndFromWidget(GetWidget()->parentWidget())) list->Invalidate(FALSE);
+  if (CWnd* list = WndFromWidget(WidgetOf(this)->parentWidget())) list->Invalidate(FALSE);
   return TRUE;
 }
 
@@ -172,7 +172,7 @@ void CHeaderCtrl::OnPaint()
   GetClientRect(&client);
   dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
   if (!m) return;
-  CWnd* list = WndFromWidget(GetWidget()->parentWidget());
+  CWnd* list = WndFromWidget(WidgetOf(this)->parentWidget());
   for (int i = 0; i < (int)m->columns.size(); ++i) {
     CRect r;
     GetItemRect(i, &r);
@@ -190,7 +190,7 @@ void CHeaderCtrl::OnPaint()
 void CHeaderCtrl::OnLButtonDown(UINT, CPoint point)
 {
   ListModel* m = Model();
-  CWnd* list = m ? WndFromWidget(GetWidget()->parentWidget()) : nullptr;
+  CWnd* list = m ? WndFromWidget(WidgetOf(this)->parentWidget()) : nullptr;
   if (!m || !list || (list->GetStyle() & LVS_NOSORTHEADER)) return;
   m->pressedColumn = HitItem(point);
   if (m->pressedColumn >= 0) SetCapture();
@@ -206,7 +206,7 @@ void CHeaderCtrl::OnLButtonUp(UINT, CPoint point)
   ReleaseCapture();
   Invalidate(FALSE);
   if (HitItem(point) != column) return;
-  if (auto* list = dynamic_cast<CListCtrl*>(WndFromWidget(GetWidget()->parentWidget())))
+  if (auto* list = dynamic_cast<CListCtrl*>(WndFromWidget(WidgetOf(this)->parentWidget())))
     if (CWnd* owner = list->GetParent()) {
       NMLISTVIEW nm{};
       nm.hdr = NMHDR{list->m_hWnd, (UINT_PTR)list->GetDlgCtrlID(), LVN_COLUMNCLICK};
@@ -220,9 +220,7 @@ void CHeaderCtrl::OnMouseMove(UINT, CPoint) {}
 
 // ---- list -----------------------------------------------------------------------------------
 
-ListModel* CListCtrl::Model() const { return ModelOf(GetWidget()); }
-
-QWidget* CListCtrl::CreateWidget(QWidget* parent, DWORD style) { return CWnd::CreateWidget(parent, style); }
+ListModel* CListCtrl::Model() const { return ModelOf(WidgetOf(this)); }
 
 namespace {
 
@@ -253,7 +251,7 @@ void Layout(CListCtrl* list)
 
 void CListCtrl::OnWidgetCreated()
 {
-  QWidget* w = GetWidget();
+  QWidget* w = WidgetOf(this);
   w->setFocusPolicy(Qt::StrongFocus);
   auto* m = new ListModel(w);
   w->setProperty(kModelProperty, QVariant::fromValue((void*)m));
@@ -265,7 +263,7 @@ void CListCtrl::OnWidgetCreated()
   });
   m->ownHeader = new CHeaderCtrl;
   m->ownHeader->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, w->width(), 20), this, 0);
-  m->header = m->ownHeader->GetWidget();
+  m->header = WidgetOf(m->ownHeader);
   m->header->setVisible(!(GetStyle() & 0x4000));  // LVS_NOCOLUMNHEADER
   if (GetStyle() & LVS_OWNERDRAWFIXED) {
     // The row height is asked of the owner once, when the list is made.
@@ -305,7 +303,7 @@ void CListCtrl::DrawItem(LPDRAWITEMSTRUCT d)
     UINT align = (col.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : (col.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : DT_LEFT;
     dc->DrawText(row.texts[c], &cell, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   }
-  if ((d->itemState & ODS_FOCUS) && GetWidget()->hasFocus()) dc->DrawFocusRect(&r);
+  if ((d->itemState & ODS_FOCUS) && WidgetOf(this)->hasFocus()) dc->DrawFocusRect(&r);
 }
 
 void CListCtrl::MeasureItem(LPMEASUREITEMSTRUCT) {}

@@ -12,7 +12,8 @@
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 
 enum : UINT { LVS_EX_TRACKSELECT = 0x8, LVS_EX_HEADERDRAGDROP = 0x10, LVS_EX_ONECLICKACTIVATE = 0x40 };
-enum : UINT { LVIS_FOCUSED = 0x1, LVIS_STATEIMAGEMASK = 0xF000, LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1 };
+inline constexpr UINT LVIS_FOCUSED = 0x1;
+enum : UINT { LVIS_STATEIMAGEMASK = 0xF000, LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1 };
 enum : UINT { LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2 };
 enum : UINT { LVHT_NOWHERE = 0x1, LVHT_ONITEMLABEL = 0x4, LVHT_ONITEM = 0xE, LVHT_ABOVE = 0x8,
               LVHT_BELOW = 0x10, LVHT_TORIGHT = 0x20, LVHT_TOLEFT = 0x40 };
@@ -138,7 +139,6 @@ public:
   korvane::ui::ListModel* Model() const;
 
 protected:
-  QWidget* CreateWidget(QWidget* parent, DWORD style) override;
   void OnWidgetCreated() override;
   // Notifies the parent (WM_NOTIFY) with an item, column and point.
   LRESULT Notify(int code, int item, int subItem, CPoint point);

@@ -4,6 +4,7 @@
 #include "platform/ui/Menu.h"
 
 #include "platform/ui/DC.h"
+#include "platform/ui/WndImpl.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -87,7 +88,7 @@ public:
     if (y + cy > sh) y = std::max(0, sh - cy);
     if (!CreateEx(WS_EX_TOPMOST, nullptr, L"", WS_POPUP, CRect(x, y, x + cx, y + cy), m_owner, 0)) return FALSE;
     if (m_tracking.interactive) {
-      QWidget* w = GetWidget();
+      QWidget* w = WidgetOf(this);
       w->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
       w->setGeometry(x, y, cx, cy);
     }

@@ -202,7 +202,7 @@ void Drag(CWnd* wnd, CPoint p) { SendMouse(wnd, QEvent::MouseMove, p, Qt::NoButt
 
 void LeaveWindow(CWnd* wnd)
 {
-  if (QWidget* w = wnd ? wnd->GetWidget() : nullptr) {
+  if (QWidget* w = wnd ? WidgetOf(wnd) : nullptr) {
     QEvent e(QEvent::Leave);
     QCoreApplication::sendEvent(w, &e);
   }

@@ -76,12 +76,12 @@ TEST_F(ButtonTest, CaptionLinesSitAtEqualStepsAndStopAtEight)
   for (CBtn* b : {&one, &two, &ten}) Flat(*b);
   one.m_Text = L"Refraction";
   two.m_Text = L"Refraction Refraction";
-  ten.m_Text = L"aa bb cc dd ee ff gg hh ii jj";
+  ten.m_Text = L"mm nn mm nn mm nn mm nn mm nn";
   two.m_TextWidth = 1.0;
   for (CBtn* b : {&one, &two}) {
     b->Repaint();
   }
-  // "aa bb" does not fit the 8-pixel-high-font narrow button twice on one line.
+  // Two words never fit one line of this narrow button.
   ten.m_FontHeight = 30;
   ten.Repaint();
   SaveRender(&one, "button-one-line");
@@ -101,9 +101,9 @@ TEST_F(ButtonTest, CaptionLinesSitAtEqualStepsAndStopAtEight)
   CFont* old = ten.m_MemDC.SelectObject(&font);
   std::vector<CString> lines = WrapCaption(ten.m_MemDC, ten.m_Text, 72);
   ten.m_MemDC.SelectObject(old);
-  EXPECT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[0], CString(L"aa"));
-  EXPECT_EQ(lines[7], CString(L"hh"));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], CString(L"mm"));
+  EXPECT_EQ(lines[7], CString(L"nn"));
   ASSERT_TRUE(Render(&ten, shot));
   EXPECT_EQ(RunCentres(shot, RGB(255, 0, 0), true).size(), 8u);
 }
@@ -221,7 +221,7 @@ TEST_F(ButtonClickTest, TheTipOpensAfterTheRestAndClosesWithAPress)
   test::RunFor(500);
   ASSERT_NE(b.m_pTip, nullptr);
   EXPECT_EQ(b.m_pTip->m_Text, CString(L" Zone "));
-  EXPECT_FALSE(b.m_pTip->GetWidget() == nullptr);
+  EXPECT_NE(b.m_pTip->m_hWnd, nullptr);
   EXPECT_EQ(CWnd::GetFocus() == b.m_pTip, false);
   SaveRender(b.m_pTip, "tip-zone");
   test::Press(&b, CPoint(10, 10));
