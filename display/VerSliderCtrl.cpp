@@ -29,6 +29,20 @@ bool VerticalPosAt(const CWnd& slider, int y, double minPos, double& pos)
   return true;
 }
 
+void VerticalDrag(CWnd& slider, UINT flags, CPoint point, double minPos, double& pos)
+{
+  if (!(flags & MK_LBUTTON) || !VerticalPosAt(slider, point.y, minPos, pos)) return;
+  slider.Invalidate(FALSE);
+  if (CWnd* parent = slider.GetParent()) parent->PostMessage(WM_SLIDER_MOVING, (WPARAM)&slider, 0);
+}
+
+void VerticalRelease(CWnd& slider, CPoint down, CPoint point, double minPos, double& pos)
+{
+  if (point != down || !VerticalPosAt(slider, point.y, minPos, pos)) return;
+  slider.Invalidate(FALSE);
+  if (CWnd* parent = slider.GetParent()) parent->PostMessage(WM_SLIDER_RELEASED, (WPARAM)&slider, 0);
+}
+
 }  // namespace korvane::display
 
 using namespace korvane::display;
@@ -68,16 +82,6 @@ void CVerSliderCtrl::OnLButtonDown(UINT flags, CPoint point)
   OnMouseMove(flags | MK_LBUTTON, point);
 }
 
-void CVerSliderCtrl::OnMouseMove(UINT flags, CPoint point)
-{
-  if (!(flags & MK_LBUTTON) || !VerticalPosAt(*this, point.y, 0.0, m_Pos)) return;
-  Invalidate(FALSE);
-  if (CWnd* parent = GetParent()) parent->PostMessage(WM_SLIDER_MOVING, (WPARAM)this, 0);
-}
+void CVerSliderCtrl::OnMouseMove(UINT flags, CPoint point) { VerticalDrag(*this, flags, point, 0.0, m_Pos); }
 
-void CVerSliderCtrl::OnLButtonUp(UINT, CPoint point)
-{
-  if (point != m_DownPoint || !VerticalPosAt(*this, point.y, 0.0, m_Pos)) return;
-  Invalidate(FALSE);
-  if (CWnd* parent = GetParent()) parent->PostMessage(WM_SLIDER_RELEASED, (WPARAM)this, 0);
-}
+void CVerSliderCtrl::OnLButtonUp(UINT, CPoint point) { VerticalRelease(*this, m_DownPoint, point, 0.0, m_Pos); }

@@ -24,4 +24,8 @@ int VerticalKnobY(const CWnd& slider, double pos);
 // The position under a pointer at y (10 pixels below the knob centre), not below minPos;
 // false when the point is off the slider or its track has no length.
 bool VerticalPosAt(const CWnd& slider, int y, double minPos, double& pos);
+// A move with the button held (or a press): the new position, WM_SLIDER_MOVING. A release on
+// the press point: the position again, WM_SLIDER_RELEASED.
+void VerticalDrag(CWnd& slider, UINT flags, CPoint point, double minPos, double& pos);
+void VerticalRelease(CWnd& slider, CPoint down, CPoint point, double minPos, double& pos);
 }  // namespace korvane::display

@@ -42,16 +42,6 @@ void CVerSliderCtrl2::OnLButtonDown(UINT flags, CPoint point)
   OnMouseMove(flags | MK_LBUTTON, point);
 }
 
-void CVerSliderCtrl2::OnMouseMove(UINT flags, CPoint point)
-{
-  if (!(flags & MK_LBUTTON) || !VerticalPosAt(*this, point.y, m_MinPos, m_Pos)) return;
-  Invalidate(FALSE);
-  if (CWnd* parent = GetParent()) parent->PostMessage(WM_SLIDER_MOVING, (WPARAM)this, 0);
-}
+void CVerSliderCtrl2::OnMouseMove(UINT flags, CPoint point) { VerticalDrag(*this, flags, point, m_MinPos, m_Pos); }
 
-void CVerSliderCtrl2::OnLButtonUp(UINT, CPoint point)
-{
-  if (point != m_DownPoint || !VerticalPosAt(*this, point.y, m_MinPos, m_Pos)) return;
-  Invalidate(FALSE);
-  if (CWnd* parent = GetParent()) parent->PostMessage(WM_SLIDER_RELEASED, (WPARAM)this, 0);
-}
+void CVerSliderCtrl2::OnLButtonUp(UINT, CPoint point) { VerticalRelease(*this, m_DownPoint, point, m_MinPos, m_Pos); }
