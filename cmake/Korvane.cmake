@@ -1,5 +1,27 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# KORVANE_SANITIZE=address (with UndefinedBehaviorSanitizer) or thread builds the whole tree,
+# modules included, with that sanitizer (tools/sanitize); any report ends its test with failure.
+set(KORVANE_SANITIZE "" CACHE STRING "address or thread: build everything with that sanitizer")
+if(KORVANE_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+elseif(KORVANE_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KORVANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KORVANE_SANITIZE must be address, thread or empty, not ${KORVANE_SANITIZE}")
+endif()
+
+# korvane_sanitize_target(NAME): a target that always runs under a sanitizer (hostile-input
+# readers); in a sanitizer build of the whole tree it simply has the chosen one.
+function(korvane_sanitize_target name)
+  if(KORVANE_SANITIZE STREQUAL "")
+    target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=address)
+  endif()
+endfunction()
+
 # korvane_library(NAME SOURCES ... LIBS ...): one static library per subsystem or platform area.
 function(korvane_library name)
   cmake_parse_arguments(K "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})

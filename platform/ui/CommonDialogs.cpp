@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QColorDialog>
@@ -37,37 +38,39 @@ CFileDialog::CFileDialog(BOOL open, LPCTSTR defaultExt, LPCTSTR fileName, DWORD 
 
 INT_PTR CFileDialog::DoModal()
 {
-  EnsureApplication();
-  m_paths.clear();
-  std::vector<CString> paths;
-  int result = IDCANCEL;
-  if (GetCommonDialogHooks().file) {
-    result = GetCommonDialogHooks().file(*this, paths);
-  } else if (!NobodyCanAnswer()) {
-    QStringList filters;
-    for (auto& f : m_filters) filters << ToQ(f.first) + " (" + ToQ(f.second).replace(';', ' ') + ")";
-    QFileDialog dlg(m_parent ? WidgetOf(m_parent) : nullptr, ToQ(m_title), ToQ(m_initialDir));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(m_bOpen ? ((m_flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
-    if (!(m_flags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    dlg.setNameFilters(filters);
-    if (m_filterIndex >= 1 && m_filterIndex <= filters.size()) dlg.selectNameFilter(filters[m_filterIndex - 1]);
-    if (!m_defaultExt.IsEmpty()) dlg.setDefaultSuffix(ToQ(m_defaultExt));
-    if (!m_fileName.IsEmpty()) dlg.selectFile(ToQ(m_fileName));
-    if (dlg.exec() == QDialog::Accepted) {
-      for (const QString& f : dlg.selectedFiles()) paths.push_back(FromQ(f));
-      result = paths.empty() ? IDCANCEL : IDOK;
+  return OnUiThread([&]() -> INT_PTR {
+    EnsureApplication();
+    m_paths.clear();
+    std::vector<CString> paths;
+    int result = IDCANCEL;
+    if (GetCommonDialogHooks().file) {
+      result = GetCommonDialogHooks().file(*this, paths);
+    } else if (!NobodyCanAnswer()) {
+      QStringList filters;
+      for (auto& f : m_filters) filters << ToQ(f.first) + " (" + ToQ(f.second).replace(';', ' ') + ")";
+      QFileDialog dlg(m_parent ? WidgetOf(m_parent) : nullptr, ToQ(m_title), ToQ(m_initialDir));
+      dlg.setOption(QFileDialog::DontUseNativeDialog);
+      dlg.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+      dlg.setFileMode(m_bOpen ? ((m_flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
+      if (!(m_flags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+      dlg.setNameFilters(filters);
+      if (m_filterIndex >= 1 && m_filterIndex <= filters.size()) dlg.selectNameFilter(filters[m_filterIndex - 1]);
+      if (!m_defaultExt.IsEmpty()) dlg.setDefaultSuffix(ToQ(m_defaultExt));
+      if (!m_fileName.IsEmpty()) dlg.selectFile(ToQ(m_fileName));
+      if (dlg.exec() == QDialog::Accepted) {
+        for (const QString& f : dlg.selectedFiles()) paths.push_back(FromQ(f));
+        result = paths.empty() ? IDCANCEL : IDOK;
+      }
     }
-  }
-  if (result == IDOK) {
-    // A save without an extension takes the default one.
-    if (!m_bOpen && !m_defaultExt.IsEmpty())
-      for (CString& p : paths)
-        if (QFileInfo(ToQ(p)).suffix().isEmpty()) p = p + CString(L".") + m_defaultExt;
-    m_paths = paths;
-  }
-  return result;
+    if (result == IDOK) {
+      // A save without an extension takes the default one.
+      if (!m_bOpen && !m_defaultExt.IsEmpty())
+        for (CString& p : paths)
+          if (QFileInfo(ToQ(p)).suffix().isEmpty()) p = p + CString(L".") + m_defaultExt;
+      m_paths = paths;
+    }
+    return result;
+  });
 }
 
 CString CFileDialog::GetPathName() const { return m_paths.empty() ? CString() : m_paths.front(); }
@@ -79,30 +82,34 @@ CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : m_colo
 
 INT_PTR CColorDialog::DoModal()
 {
-  EnsureApplication();
-  if (GetCommonDialogHooks().color) {
-    COLORREF c = m_color;
-    int r = GetCommonDialogHooks().color(*this, c);
-    if (r == IDOK) m_color = c;
-    return r;
-  }
-  if (NobodyCanAnswer()) return IDCANCEL;
-  QColor c = QColorDialog::getColor(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
-                                    m_parent ? WidgetOf(m_parent) : nullptr, QString(),
-                                    QColorDialog::DontUseNativeDialog);
-  if (!c.isValid()) return IDCANCEL;
-  m_color = RGB(c.red(), c.green(), c.blue());
-  return IDOK;
+  return OnUiThread([&]() -> INT_PTR {
+    EnsureApplication();
+    if (GetCommonDialogHooks().color) {
+      COLORREF c = m_color;
+      int r = GetCommonDialogHooks().color(*this, c);
+      if (r == IDOK) m_color = c;
+      return r;
+    }
+    if (NobodyCanAnswer()) return IDCANCEL;
+    QColor c = QColorDialog::getColor(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
+                                      m_parent ? WidgetOf(m_parent) : nullptr, QString(),
+                                      QColorDialog::DontUseNativeDialog);
+    if (!c.isValid()) return IDCANCEL;
+    m_color = RGB(c.red(), c.green(), c.blue());
+    return IDOK;
+  });
 }
 
 int BrowseForFolder(CWnd* owner, const CString& title, const CString& initial, CString& path)
 {
-  EnsureApplication();
-  if (GetCommonDialogHooks().folder) return GetCommonDialogHooks().folder(title, path);
-  if (NobodyCanAnswer()) return IDCANCEL;
-  QString dir = QFileDialog::getExistingDirectory(owner ? WidgetOf(owner) : nullptr, ToQ(title), ToQ(initial),
-                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  if (dir.isEmpty()) return IDCANCEL;
-  path = FromQ(dir);
-  return IDOK;
+  return OnUiThread([&]() -> int {
+    EnsureApplication();
+    if (GetCommonDialogHooks().folder) return GetCommonDialogHooks().folder(title, path);
+    if (NobodyCanAnswer()) return IDCANCEL;
+    QString dir = QFileDialog::getExistingDirectory(owner ? WidgetOf(owner) : nullptr, ToQ(title), ToQ(initial),
+                                                    QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (dir.isEmpty()) return IDCANCEL;
+    path = FromQ(dir);
+    return IDOK;
+  });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Assert.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QCheckBox>
@@ -225,63 +226,83 @@ W* As(const CWnd* c)
 
 void CEdit::SetLimitText(UINT max)
 {
-  if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? (int)max : 32767);
+  OnUiThread([&] {
+    if (auto* e = As<QLineEdit>(this)) e->setMaxLength(max ? (int)max : 32767);
+  });
 }
 void CEdit::SetSel(int start, int end, BOOL)
 {
-  if (auto* e = As<QLineEdit>(this)) {
-    if (start == 0 && end == -1) e->selectAll();
-    else if (start < 0) e->deselect();
-    else e->setSelection(start, end - start);
-  }
+  OnUiThread([&] {
+    if (auto* e = As<QLineEdit>(this)) {
+      if (start == 0 && end == -1) e->selectAll();
+      else if (start < 0) e->deselect();
+      else e->setSelection(start, end - start);
+    }
+  });
 }
 void CEdit::GetSel(int& start, int& end) const
 {
-  start = end = 0;
-  if (auto* e = As<QLineEdit>(this)) {
-    start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-    end = e->hasSelectedText() ? e->selectionEnd() : start;
-  }
+  OnUiThread([&] {
+    start = end = 0;
+    if (auto* e = As<QLineEdit>(this)) {
+      start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+      end = e->hasSelectedText() ? e->selectionEnd() : start;
+    }
+  });
 }
 void CEdit::ReplaceSel(LPCTSTR text, BOOL)
 {
-  if (auto* e = As<QLineEdit>(this)) e->insert(ToQ(text));
-  else if (auto* p = As<QPlainTextEdit>(this)) p->insertPlainText(ToQ(text));
+  OnUiThread([&] {
+    if (auto* e = As<QLineEdit>(this)) e->insert(ToQ(text));
+    else if (auto* p = As<QPlainTextEdit>(this)) p->insertPlainText(ToQ(text));
+  });
 }
 BOOL CEdit::SetReadOnly(BOOL readOnly)
 {
-  if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
-  else if (auto* p = As<QPlainTextEdit>(this)) p->setReadOnly(readOnly);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
+    else if (auto* p = As<QPlainTextEdit>(this)) p->setReadOnly(readOnly);
+    return TRUE;
+  });
 }
 BOOL CEdit::IsPassword() const
 {
-  auto* e = As<QLineEdit>(this);
-  return e && e->echoMode() == QLineEdit::Password;
+  return OnUiThread([&]() -> BOOL {
+    auto* e = As<QLineEdit>(this);
+    return e && e->echoMode() == QLineEdit::Password;
+  });
 }
 int CEdit::GetLineCount() const
 {
-  if (auto* p = As<QPlainTextEdit>(this)) return p->blockCount();
-  return 1;
+  return OnUiThread([&]() -> int {
+    if (auto* p = As<QPlainTextEdit>(this)) return p->blockCount();
+    return 1;
+  });
 }
 
 int CButton::GetCheck() const
 {
-  if (auto* c = As<QCheckBox>(this)) return c->checkState() == Qt::Checked ? BST_CHECKED : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
-  auto* b = As<QAbstractButton>(this);
-  return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+  return OnUiThread([&]() -> int {
+    if (auto* c = As<QCheckBox>(this)) return c->checkState() == Qt::Checked ? BST_CHECKED : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
+    auto* b = As<QAbstractButton>(this);
+    return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+  });
 }
 void CButton::SetCheck(int check)
 {
-  if (auto* c = As<QCheckBox>(this)) c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
-  else if (auto* b = As<QAbstractButton>(this)) b->setChecked(check == BST_CHECKED);
+  OnUiThread([&] {
+    if (auto* c = As<QCheckBox>(this)) c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+    else if (auto* b = As<QAbstractButton>(this)) b->setChecked(check == BST_CHECKED);
+  });
 }
 UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }
 void CButton::Click()
 {
-  if (auto* b = As<QAbstractButton>(this)) {
-    if (b->isEnabled()) b->click();
-  }
+  OnUiThread([&] {
+    if (auto* b = As<QAbstractButton>(this)) {
+      if (b->isEnabled()) b->click();
+    }
+  });
 }
 
 namespace {
@@ -305,269 +326,341 @@ int SortedIndex(const QStringList& items, const QString& t)
 
 int CComboBox::AddString(LPCTSTR text)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  int index = c->count();
-  if (GetStyle() & CBS_SORT) {
-    QStringList items;
-    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
-    index = SortedIndex(items, ToQ(text));
-  }
-  return InsertString(index, text);
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    int index = c->count();
+    if (GetStyle() & CBS_SORT) {
+      QStringList items;
+      for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+      index = SortedIndex(items, ToQ(text));
+    }
+    return InsertString(index, text);
+  });
 }
 int CComboBox::InsertString(int index, LPCTSTR text)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  if (index < 0 || index > c->count()) index = c->count();
-  QString edit = c->isEditable() ? c->currentText() : QString();
-  int current = c->currentIndex();
-  c->blockSignals(true);
-  c->insertItem(index, ToQ(text));
-  // A combo box has no selection until one is set.
-  c->setCurrentIndex(current >= index && current >= 0 ? current + 1 : current);
-  if (current < 0) c->setCurrentIndex(-1);
-  if (c->isEditable()) c->setEditText(edit);
-  c->blockSignals(false);
-  return index;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    if (index < 0 || index > c->count()) index = c->count();
+    QString edit = c->isEditable() ? c->currentText() : QString();
+    int current = c->currentIndex();
+    c->blockSignals(true);
+    c->insertItem(index, ToQ(text));
+    // A combo box has no selection until one is set.
+    c->setCurrentIndex(current >= index && current >= 0 ? current + 1 : current);
+    if (current < 0) c->setCurrentIndex(-1);
+    if (c->isEditable()) c->setEditText(edit);
+    c->blockSignals(false);
+    return index;
+  });
 }
 int CComboBox::DeleteString(UINT index)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c || (int)index >= c->count()) return CB_ERR;
-  c->removeItem((int)index);
-  return c->count();
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || (int)index >= c->count()) return CB_ERR;
+    c->removeItem((int)index);
+    return c->count();
+  });
 }
 void CComboBox::ResetContent()
 {
-  if (auto* c = As<QComboBox>(this)) c->clear();
+  OnUiThread([&] {
+    if (auto* c = As<QComboBox>(this)) c->clear();
+  });
 }
 int CComboBox::GetCount() const
 {
-  auto* c = As<QComboBox>(this);
-  return c ? c->count() : 0;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? c->count() : 0;
+  });
 }
 int CComboBox::GetCurSel() const
 {
-  auto* c = As<QComboBox>(this);
-  return c ? c->currentIndex() : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c ? c->currentIndex() : CB_ERR;
+  });
 }
 int CComboBox::SetCurSel(int index)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  c->blockSignals(true);
-  c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-  c->blockSignals(false);
-  return c->currentIndex() == index ? index : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    c->blockSignals(true);
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    c->blockSignals(false);
+    return c->currentIndex() == index ? index : CB_ERR;
+  });
 }
 int CComboBox::GetLBText(int index, CString& text) const
 {
-  auto* c = As<QComboBox>(this);
-  if (!c || index < 0 || index >= c->count()) return CB_ERR;
-  text = FromQ(c->itemText(index));
-  return text.GetLength();
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || index < 0 || index >= c->count()) return CB_ERR;
+    text = FromQ(c->itemText(index));
+    return text.GetLength();
+  });
 }
 int CComboBox::FindStringExact(int startAfter, LPCTSTR text) const
 {
-  auto* c = As<QComboBox>(this);
-  return c && c->count() ? ComboFind(c, startAfter, ToQ(text)) : CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    return c && c->count() ? ComboFind(c, startAfter, ToQ(text)) : CB_ERR;
+  });
 }
 int CComboBox::SelectString(int startAfter, LPCTSTR text)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c) return CB_ERR;
-  QString t = ToQ(text);
-  for (int k = 1; k <= c->count(); ++k) {
-    int i = (startAfter + k) % c->count();
-    if (i < 0) i += c->count();
-    if (c->itemText(i).startsWith(t, Qt::CaseInsensitive)) return SetCurSel(i);
-  }
-  return CB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c) return CB_ERR;
+    QString t = ToQ(text);
+    for (int k = 1; k <= c->count(); ++k) {
+      int i = (startAfter + k) % c->count();
+      if (i < 0) i += c->count();
+      if (c->itemText(i).startsWith(t, Qt::CaseInsensitive)) return SetCurSel(i);
+    }
+    return CB_ERR;
+  });
 }
 int CComboBox::SetItemData(int index, DWORD_PTR data)
 {
-  auto* c = As<QComboBox>(this);
-  if (!c || index < 0 || index >= c->count()) return CB_ERR;
-  c->setItemData(index, QVariant::fromValue((qulonglong)data));
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* c = As<QComboBox>(this);
+    if (!c || index < 0 || index >= c->count()) return CB_ERR;
+    c->setItemData(index, QVariant::fromValue((qulonglong)data));
+    return 0;
+  });
 }
 DWORD_PTR CComboBox::GetItemData(int index) const
 {
-  auto* c = As<QComboBox>(this);
-  return c && index >= 0 && index < c->count() ? (DWORD_PTR)c->itemData(index).toULongLong() : 0;
+  return OnUiThread([&]() -> DWORD_PTR {
+    auto* c = As<QComboBox>(this);
+    return c && index >= 0 && index < c->count() ? (DWORD_PTR)c->itemData(index).toULongLong() : 0;
+  });
 }
 void CComboBox::ShowDropDown(BOOL show)
 {
-  if (auto* c = As<QComboBox>(this)) {
-    if (show) c->showPopup();
-    else c->hidePopup();
-  }
+  OnUiThread([&] {
+    if (auto* c = As<QComboBox>(this)) {
+      if (show) c->showPopup();
+      else c->hidePopup();
+    }
+  });
 }
 
 int CListBox::AddString(LPCTSTR text)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  int index = l->count();
-  if (l->isSortingEnabled()) {
-    QStringList items;
-    for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
-    index = SortedIndex(items, ToQ(text));
-  }
-  return InsertString(index, text);
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    int index = l->count();
+    if (l->isSortingEnabled()) {
+      QStringList items;
+      for (int i = 0; i < l->count(); ++i) items << l->item(i)->text();
+      index = SortedIndex(items, ToQ(text));
+    }
+    return InsertString(index, text);
+  });
 }
 int CListBox::InsertString(int index, LPCTSTR text)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  if (index < 0 || index > l->count()) index = l->count();
-  bool sorting = l->isSortingEnabled();
-  l->setSortingEnabled(false);
-  l->insertItem(index, ToQ(text));
-  l->setSortingEnabled(sorting);
-  return index;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    if (index < 0 || index > l->count()) index = l->count();
+    bool sorting = l->isSortingEnabled();
+    l->setSortingEnabled(false);
+    l->insertItem(index, ToQ(text));
+    l->setSortingEnabled(sorting);
+    return index;
+  });
 }
 int CListBox::DeleteString(UINT index)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || (int)index >= l->count()) return LB_ERR;
-  delete l->takeItem((int)index);
-  return l->count();
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || (int)index >= l->count()) return LB_ERR;
+    delete l->takeItem((int)index);
+    return l->count();
+  });
 }
 void CListBox::ResetContent()
 {
-  if (auto* l = As<QListWidget>(this)) l->clear();
+  OnUiThread([&] {
+    if (auto* l = As<QListWidget>(this)) l->clear();
+  });
 }
 int CListBox::GetCount() const
 {
-  auto* l = As<QListWidget>(this);
-  return l ? l->count() : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l ? l->count() : 0;
+  });
 }
 int CListBox::GetCurSel() const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  auto sel = l->selectedItems();
-  return sel.isEmpty() ? LB_ERR : l->row(sel.first());
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    auto sel = l->selectedItems();
+    return sel.isEmpty() ? LB_ERR : l->row(sel.first());
+  });
 }
 int CListBox::SetCurSel(int index)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  l->blockSignals(true);
-  l->clearSelection();
-  if (index >= 0 && index < l->count()) l->setCurrentRow(index);
-  l->blockSignals(false);
-  return index >= 0 && index < l->count() ? index : LB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    l->blockSignals(true);
+    l->clearSelection();
+    if (index >= 0 && index < l->count()) l->setCurrentRow(index);
+    l->blockSignals(false);
+    return index >= 0 && index < l->count() ? index : LB_ERR;
+  });
 }
 int CListBox::GetSel(int index) const
 {
-  auto* l = As<QListWidget>(this);
-  return l && index >= 0 && index < l->count() && l->item(index)->isSelected() ? 1 : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l && index >= 0 && index < l->count() && l->item(index)->isSelected() ? 1 : 0;
+  });
 }
 int CListBox::SetSel(int index, BOOL select)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return LB_ERR;
-  l->blockSignals(true);
-  if (index == -1)
-    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select);
-  else if (index < l->count()) l->item(index)->setSelected(select);
-  l->blockSignals(false);
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return LB_ERR;
+    l->blockSignals(true);
+    if (index == -1)
+      for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select);
+    else if (index < l->count()) l->item(index)->setSelected(select);
+    l->blockSignals(false);
+    return 0;
+  });
 }
 int CListBox::GetSelCount() const
 {
-  auto* l = As<QListWidget>(this);
-  return l ? (int)l->selectedItems().size() : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    return l ? (int)l->selectedItems().size() : 0;
+  });
 }
 int CListBox::GetText(int index, CString& text) const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || index < 0 || index >= l->count()) return LB_ERR;
-  text = FromQ(l->item(index)->text());
-  return text.GetLength();
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    text = FromQ(l->item(index)->text());
+    return text.GetLength();
+  });
 }
 int CListBox::FindStringExact(int startAfter, LPCTSTR text) const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || !l->count()) return LB_ERR;
-  QString t = ToQ(text);
-  for (int k = 1; k <= l->count(); ++k) {
-    int i = (startAfter + k) % l->count();
-    if (i < 0) i += l->count();
-    if (l->item(i)->text().compare(t, Qt::CaseInsensitive) == 0) return i;
-  }
-  return LB_ERR;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || !l->count()) return LB_ERR;
+    QString t = ToQ(text);
+    for (int k = 1; k <= l->count(); ++k) {
+      int i = (startAfter + k) % l->count();
+      if (i < 0) i += l->count();
+      if (l->item(i)->text().compare(t, Qt::CaseInsensitive) == 0) return i;
+    }
+    return LB_ERR;
+  });
 }
 int CListBox::SetItemData(int index, DWORD_PTR data)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || index < 0 || index >= l->count()) return LB_ERR;
-  l->item(index)->setData(Qt::UserRole, QVariant::fromValue((qulonglong)data));
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    l->item(index)->setData(Qt::UserRole, QVariant::fromValue((qulonglong)data));
+    return 0;
+  });
 }
 DWORD_PTR CListBox::GetItemData(int index) const
 {
-  auto* l = As<QListWidget>(this);
-  return l && index >= 0 && index < l->count() ? (DWORD_PTR)l->item(index)->data(Qt::UserRole).toULongLong() : 0;
+  return OnUiThread([&]() -> DWORD_PTR {
+    auto* l = As<QListWidget>(this);
+    return l && index >= 0 && index < l->count() ? (DWORD_PTR)l->item(index)->data(Qt::UserRole).toULongLong() : 0;
+  });
 }
 int CListBox::GetTopIndex() const
 {
-  auto* l = As<QListWidget>(this);
-  if (!l) return 0;
-  QListWidgetItem* it = l->itemAt(2, 2);
-  return it ? l->row(it) : 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l) return 0;
+    QListWidgetItem* it = l->itemAt(2, 2);
+    return it ? l->row(it) : 0;
+  });
 }
 int CListBox::SetTopIndex(int index)
 {
-  auto* l = As<QListWidget>(this);
-  if (!l || index < 0 || index >= l->count()) return LB_ERR;
-  l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
-  return 0;
+  return OnUiThread([&]() -> int {
+    auto* l = As<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
+    return 0;
+  });
 }
 
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL)
 {
-  if (auto* s = As<QSlider>(this)) s->setRange(minimum, maximum);
+  OnUiThread([&] {
+    if (auto* s = As<QSlider>(this)) s->setRange(minimum, maximum);
+  });
 }
 void CSliderCtrl::GetRange(int& minimum, int& maximum) const
 {
-  auto* s = As<QSlider>(this);
-  minimum = s ? s->minimum() : 0;
-  maximum = s ? s->maximum() : 0;
+  OnUiThread([&] {
+    auto* s = As<QSlider>(this);
+    minimum = s ? s->minimum() : 0;
+    maximum = s ? s->maximum() : 0;
+  });
 }
 int CSliderCtrl::GetPos() const
 {
-  auto* s = As<QSlider>(this);
-  return s ? s->value() : 0;
+  return OnUiThread([&]() -> int {
+    auto* s = As<QSlider>(this);
+    return s ? s->value() : 0;
+  });
 }
 void CSliderCtrl::SetPos(int pos)
 {
-  if (auto* s = As<QSlider>(this)) {
-    s->blockSignals(true);
-    s->setValue(pos);
-    s->blockSignals(false);
-  }
+  OnUiThread([&] {
+    if (auto* s = As<QSlider>(this)) {
+      s->blockSignals(true);
+      s->setValue(pos);
+      s->blockSignals(false);
+    }
+  });
 }
 void CSliderCtrl::SetTicFreq(int f)
 {
-  if (auto* s = As<QSlider>(this)) s->setTickInterval(f);
+  OnUiThread([&] {
+    if (auto* s = As<QSlider>(this)) s->setTickInterval(f);
+  });
 }
 int CSliderCtrl::SetPageSize(int size)
 {
-  auto* s = As<QSlider>(this);
-  int old = s ? s->pageStep() : 0;
-  if (s) s->setPageStep(size);
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* s = As<QSlider>(this);
+    int old = s ? s->pageStep() : 0;
+    if (s) s->setPageStep(size);
+    return old;
+  });
 }
 int CSliderCtrl::SetLineSize(int size)
 {
-  auto* s = As<QSlider>(this);
-  int old = s ? s->singleStep() : 0;
-  if (s) s->setSingleStep(size);
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* s = As<QSlider>(this);
+    int old = s ? s->singleStep() : 0;
+    if (s) s->setSingleStep(size);
+    return old;
+  });
 }
 
 namespace {
@@ -576,73 +669,95 @@ SpinWidget* Spin(const CWnd* c) { return dynamic_cast<SpinWidget*>(WidgetOf(c));
 
 void CSpinButtonCtrl::SetRange(int lower, int upper)
 {
-  if (SpinWidget* s = Spin(this)) {
-    s->lower = lower;
-    s->upper = upper;
-  }
+  OnUiThread([&] {
+    if (SpinWidget* s = Spin(this)) {
+      s->lower = lower;
+      s->upper = upper;
+    }
+  });
 }
 void CSpinButtonCtrl::GetRange(int& lower, int& upper) const
 {
-  SpinWidget* s = Spin(this);
-  lower = s ? s->lower : 0;
-  upper = s ? s->upper : 0;
+  OnUiThread([&] {
+    SpinWidget* s = Spin(this);
+    lower = s ? s->lower : 0;
+    upper = s ? s->upper : 0;
+  });
 }
 int CSpinButtonCtrl::GetPos() const
 {
-  SpinWidget* s = Spin(this);
-  return s ? s->pos : 0;
+  return OnUiThread([&]() -> int {
+    SpinWidget* s = Spin(this);
+    return s ? s->pos : 0;
+  });
 }
 int CSpinButtonCtrl::SetPos(int pos)
 {
-  SpinWidget* s = Spin(this);
-  if (!s) return 0;
-  int old = s->pos;
-  s->SetPos(std::clamp(pos, std::min(s->lower, s->upper), std::max(s->lower, s->upper)));
-  return old;
+  return OnUiThread([&]() -> int {
+    SpinWidget* s = Spin(this);
+    if (!s) return 0;
+    int old = s->pos;
+    s->SetPos(std::clamp(pos, std::min(s->lower, s->upper), std::max(s->lower, s->upper)));
+    return old;
+  });
 }
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy)
 {
-  SpinWidget* s = Spin(this);
-  if (!s) return nullptr;
-  return std::exchange(s->buddy, buddy);
+  return OnUiThread([&]() -> CWnd* {
+    SpinWidget* s = Spin(this);
+    if (!s) return nullptr;
+    return std::exchange(s->buddy, buddy);
+  });
 }
 CWnd* CSpinButtonCtrl::GetBuddy() const
 {
-  SpinWidget* s = Spin(this);
-  return s ? s->buddy : nullptr;
+  return OnUiThread([&]() -> CWnd* {
+    SpinWidget* s = Spin(this);
+    return s ? s->buddy : nullptr;
+  });
 }
 void CSpinButtonCtrl::Step(int delta)
 {
-  if (SpinWidget* s = Spin(this)) s->Step(delta);
+  OnUiThread([&] {
+    if (SpinWidget* s = Spin(this)) s->Step(delta);
+  });
 }
 
 void CProgressCtrl::SetRange(short lower, short upper) { SetRange32(lower, upper); }
 void CProgressCtrl::SetRange32(int lower, int upper)
 {
-  if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper);
+  OnUiThread([&] {
+    if (auto* p = As<QProgressBar>(this)) p->setRange(lower, upper);
+  });
 }
 int CProgressCtrl::SetPos(int pos)
 {
-  auto* p = As<QProgressBar>(this);
-  if (!p) return 0;
-  int old = p->value();
-  p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    if (!p) return 0;
+    int old = p->value();
+    p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
+    return old;
+  });
 }
 int CProgressCtrl::GetPos() const
 {
-  auto* p = As<QProgressBar>(this);
-  return p ? p->value() : 0;
+  return OnUiThread([&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    return p ? p->value() : 0;
+  });
 }
 int CProgressCtrl::StepIt()
 {
-  auto* p = As<QProgressBar>(this);
-  if (!p) return 0;
-  int old = p->value();
-  int next = old + m_step;
-  // Stepping past the end starts again, as the original control does.
-  if (next > p->maximum()) next = p->minimum() + (next - p->maximum());
-  p->setValue(next);
-  return old;
+  return OnUiThread([&]() -> int {
+    auto* p = As<QProgressBar>(this);
+    if (!p) return 0;
+    int old = p->value();
+    int next = old + m_step;
+    // Stepping past the end starts again, as the original control does.
+    if (next > p->maximum()) next = p->minimum() + (next - p->maximum());
+    p->setValue(next);
+    return old;
+  });
 }
 int CProgressCtrl::SetStep(int step) { return std::exchange(m_step, step); }

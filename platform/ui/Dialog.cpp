@@ -4,6 +4,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/DCImpl.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QAbstractButton>
@@ -51,75 +52,79 @@ void CDialog::OnWidgetCreated()
 
 void CDialog::MapDialogRect(LPRECT r) const
 {
-  // Dialog units: a quarter of the font's average character width, an eighth of its height.
-  QFontMetrics fm(m_font.IsCreated() ? QtFont(m_font) : QFont());
-  int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-  int baseY = fm.height();
-  auto mx = [&](int v) { return (v * baseX + (v >= 0 ? 2 : -2)) / 4; };
-  auto my = [&](int v) { return (v * baseY + (v >= 0 ? 4 : -4)) / 8; };
-  *r = RECT{mx(r->left), my(r->top), mx(r->right), my(r->bottom)};
+  OnUiThread([&] {
+    // Dialog units: a quarter of the font's average character width, an eighth of its height.
+    QFontMetrics fm(m_font.IsCreated() ? QtFont(m_font) : QFont());
+    int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    int baseY = fm.height();
+    auto mx = [&](int v) { return (v * baseX + (v >= 0 ? 2 : -2)) / 4; };
+    auto my = [&](int v) { return (v * baseY + (v >= 0 ? 4 : -4)) / 8; };
+    *r = RECT{mx(r->left), my(r->top), mx(r->right), my(r->bottom)};
+  });
 }
 
 BOOL CDialog::CreateFromTemplate(CWnd* parent)
 {
-  EnsureApplication();
-  const DialogTemplate& t = m_template;
-  int px = t.fontPoints > 0 ? t.fontPoints : 8;
-  m_font.CreateFont(-(px * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                    t.fontFace ? t.fontFace : L"MS Shell Dlg");
-  CRect size(0, 0, t.cx, t.cy);
-  MapDialogRect(&size);
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
-  if (!CreateEx((t.style & 0x8) ? (DWORD)WS_EX_TOPMOST : 0u, nullptr, t.caption, style, size, parent, t.id)) return FALSE;
-  QWidget* w = WidgetOf(this);
-  w->setFont(QtFont(m_font));
-  w->setFixedSize(size.Width(), size.Height());
-  SetFont(&m_font, FALSE);
-  QButtonGroup* radios = nullptr;
-  for (int i = 0; i < t.count; ++i) {
-    const DialogItem& it = t.items[i];
-    std::unique_ptr<CWnd> control;
-    switch (it.kind) {
-    case ControlKind::Static: case ControlKind::Picture: control = std::make_unique<CStatic>(); break;
-    case ControlKind::Edit: control = std::make_unique<CEdit>(); break;
-    case ControlKind::Button: control = std::make_unique<CButton>(); break;
-    case ControlKind::ComboBox: control = std::make_unique<CComboBox>(); break;
-    case ControlKind::ListBox: control = std::make_unique<CListBox>(); break;
-    case ControlKind::ListView: control = std::make_unique<CListCtrl>(); break;
-    case ControlKind::Slider: control = std::make_unique<CSliderCtrl>(); break;
-    case ControlKind::Spin: control = std::make_unique<CSpinButtonCtrl>(); break;
-    case ControlKind::Progress: control = std::make_unique<CProgressCtrl>(); break;
-    case ControlKind::Custom: control = std::make_unique<CWnd>(); break;
-    }
-    CRect r(it.x, it.y, it.x + it.cx, it.y + it.cy);
-    MapDialogRect(&r);
-    DWORD cs = it.style | WS_CHILD;
-    if (!(it.style & WS_DISABLED)) cs |= WS_VISIBLE;
-    if (it.style & 0x10000000u) cs |= WS_VISIBLE;
-    BOOL ok = it.kind == ControlKind::Custom
-                  ? control->Create(nullptr, it.text, cs, r, this, (UINT)it.id)
-                  : static_cast<CControl*>(control.get())->Create(it.text, cs, r, this, (UINT)it.id);
-    if (!ok) continue;
-    QWidget* cw = WidgetOf(control.get());
-    if (it.kind == ControlKind::ComboBox) {
-      // The template's height includes the drop-down list.
-      cw->setGeometry(r.left, r.top, r.Width(), std::min(r.Height(), cw->sizeHint().height()));
-    }
-    bool isRadio = it.kind == ControlKind::Button &&
-                   ((it.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (it.style & BS_TYPEMASK) == BS_RADIOBUTTON);
-    if (isRadio) {
-      if (!radios || (it.style & WS_GROUP)) {
-        radios = new QButtonGroup(w);
-        radios->setExclusive(true);
+  return OnUiThread([&]() -> BOOL {
+    EnsureApplication();
+    const DialogTemplate& t = m_template;
+    int px = t.fontPoints > 0 ? t.fontPoints : 8;
+    m_font.CreateFont(-(px * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                      t.fontFace ? t.fontFace : L"MS Shell Dlg");
+    CRect size(0, 0, t.cx, t.cy);
+    MapDialogRect(&size);
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
+    if (!CreateEx((t.style & 0x8) ? (DWORD)WS_EX_TOPMOST : 0u, nullptr, t.caption, style, size, parent, t.id)) return FALSE;
+    QWidget* w = WidgetOf(this);
+    w->setFont(QtFont(m_font));
+    w->setFixedSize(size.Width(), size.Height());
+    SetFont(&m_font, FALSE);
+    QButtonGroup* radios = nullptr;
+    for (int i = 0; i < t.count; ++i) {
+      const DialogItem& it = t.items[i];
+      std::unique_ptr<CWnd> control;
+      switch (it.kind) {
+      case ControlKind::Static: case ControlKind::Picture: control = std::make_unique<CStatic>(); break;
+      case ControlKind::Edit: control = std::make_unique<CEdit>(); break;
+      case ControlKind::Button: control = std::make_unique<CButton>(); break;
+      case ControlKind::ComboBox: control = std::make_unique<CComboBox>(); break;
+      case ControlKind::ListBox: control = std::make_unique<CListBox>(); break;
+      case ControlKind::ListView: control = std::make_unique<CListCtrl>(); break;
+      case ControlKind::Slider: control = std::make_unique<CSliderCtrl>(); break;
+      case ControlKind::Spin: control = std::make_unique<CSpinButtonCtrl>(); break;
+      case ControlKind::Progress: control = std::make_unique<CProgressCtrl>(); break;
+      case ControlKind::Custom: control = std::make_unique<CWnd>(); break;
       }
-      radios->addButton(qobject_cast<QAbstractButton*>(cw));
-    } else if (it.style & WS_GROUP) {
-      radios = nullptr;
+      CRect r(it.x, it.y, it.x + it.cx, it.y + it.cy);
+      MapDialogRect(&r);
+      DWORD cs = it.style | WS_CHILD;
+      if (!(it.style & WS_DISABLED)) cs |= WS_VISIBLE;
+      if (it.style & 0x10000000u) cs |= WS_VISIBLE;
+      BOOL ok = it.kind == ControlKind::Custom
+                    ? control->Create(nullptr, it.text, cs, r, this, (UINT)it.id)
+                    : static_cast<CControl*>(control.get())->Create(it.text, cs, r, this, (UINT)it.id);
+      if (!ok) continue;
+      QWidget* cw = WidgetOf(control.get());
+      if (it.kind == ControlKind::ComboBox) {
+        // The template's height includes the drop-down list.
+        cw->setGeometry(r.left, r.top, r.Width(), std::min(r.Height(), cw->sizeHint().height()));
+      }
+      bool isRadio = it.kind == ControlKind::Button &&
+                     ((it.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (it.style & BS_TYPEMASK) == BS_RADIOBUTTON);
+      if (isRadio) {
+        if (!radios || (it.style & WS_GROUP)) {
+          radios = new QButtonGroup(w);
+          radios->setExclusive(true);
+        }
+        radios->addButton(qobject_cast<QAbstractButton*>(cw));
+      } else if (it.style & WS_GROUP) {
+        radios = nullptr;
+      }
+      if (it.kind == ControlKind::Button && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_defId = (UINT)it.id;
+      m_items.push_back(std::move(control));
     }
-    if (it.kind == ControlKind::Button && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_defId = (UINT)it.id;
-    m_items.push_back(std::move(control));
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 INT_PTR CDialog::DoModal()
@@ -166,37 +171,47 @@ INT_PTR CDialog::DoModal()
 
 void CDialog::EndDialog(int result)
 {
-  m_result = result;
-  m_ended = true;
-  if (WidgetOf(this)) WidgetOf(this)->hide();
-  if (m_loop) static_cast<QEventLoop*>(m_loop)->quit();
+  OnUiThread([&] {
+    m_result = result;
+    m_ended = true;
+    if (WidgetOf(this)) WidgetOf(this)->hide();
+    if (m_loop) static_cast<QEventLoop*>(m_loop)->quit();
+  });
 }
 
 BOOL CDialog::CreateModeless(CWnd* parent)
 {
-  if (!CreateFromTemplate(parent ? parent : m_pParentWnd)) return FALSE;
-  OnInitDialog();
-  if (m_hWnd && (m_template.style & WS_VISIBLE)) ShowWindow(SW_SHOW);
-  return m_hWnd != nullptr;
+  return OnUiThread([&]() -> BOOL {
+    if (!CreateFromTemplate(parent ? parent : m_pParentWnd)) return FALSE;
+    OnInitDialog();
+    if (m_hWnd && (m_template.style & WS_VISIBLE)) ShowWindow(SW_SHOW);
+    return m_hWnd != nullptr;
+  });
 }
 
 BOOL CDialog::UpdateData(BOOL save)
 {
-  CDataExchange dx(this, save);
-  DoDataExchange(&dx);
-  return !dx.m_failed;
+  return OnUiThread([&]() -> BOOL {
+    CDataExchange dx(this, save);
+    DoDataExchange(&dx);
+    return !dx.m_failed;
+  });
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control)
 {
-  if (control) control->SetFocus();
+  OnUiThread([&] {
+    if (control) control->SetFocus();
+  });
 }
 
 void CDialog::SetDefID(UINT id)
 {
-  m_defId = id;
-  for (auto& c : m_items)
-    if (auto* b = qobject_cast<QPushButton*>(WidgetOf(c.get()))) b->setDefault((UINT)c->GetDlgCtrlID() == id);
+  OnUiThread([&] {
+    m_defId = id;
+    for (auto& c : m_items)
+      if (auto* b = qobject_cast<QPushButton*>(WidgetOf(c.get()))) b->setDefault((UINT)c->GetDlgCtrlID() == id);
+  });
 }
 
 BOOL CDialog::OnInitDialog()

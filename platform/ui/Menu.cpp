@@ -2,10 +2,10 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
 
 #include <algorithm>
@@ -116,20 +116,22 @@ void Fill(QMenu* q, const CMenu& m)
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT)
 {
-  EnsureApplication();
-  UINT cmd = 0;
-  bool ownerDrawn = std::any_of(m_items.begin(), m_items.end(), [](const Item& it) { return it.flags & MF_OWNERDRAW; });
-  if (ownerDrawn) {
-    cmd = TrackOwnerDrawnMenu(*this, x, y, owner);
-  } else if (Hook()) {
-    cmd = Hook()(*this);
-  } else if (!NobodyCanAnswer()) {
-    QMenu menu(owner ? WidgetOf(owner) : nullptr);
-    Fill(&menu, *this);
-    QAction* chosen = menu.exec(QPoint(x, y));
-    cmd = chosen ? chosen->data().toUInt() : 0;
-  }
-  if (flags & TPM_RETURNCMD) return (BOOL)cmd;
-  if (cmd && owner) owner->PostMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
-  return cmd != 0;
+  return OnUiThread([&]() -> BOOL {
+    EnsureApplication();
+    UINT cmd = 0;
+    bool ownerDrawn = std::any_of(m_items.begin(), m_items.end(), [](const Item& it) { return it.flags & MF_OWNERDRAW; });
+    if (ownerDrawn) {
+      cmd = TrackOwnerDrawnMenu(*this, x, y, owner);
+    } else if (Hook()) {
+      cmd = Hook()(*this);
+    } else if (!NobodyCanAnswer()) {
+      QMenu menu(owner ? WidgetOf(owner) : nullptr);
+      Fill(&menu, *this);
+      QAction* chosen = menu.exec(QPoint(x, y));
+      cmd = chosen ? chosen->data().toUInt() : 0;
+    }
+    if (flags & TPM_RETURNCMD) return (BOOL)cmd;
+    if (cmd && owner) owner->PostMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
+    return cmd != 0;
+  });
 }

@@ -1,47 +1,95 @@
 // The message queue: messages posted from any thread are delivered on the user-interface
 // thread, and calls from workers are run there while the caller waits.
+//
+// The queue and the hand-back of a call's result are our own mutex and condition variable: the
+// Qt event only wakes the user-interface thread and carries nothing, so every hand-off between
+// threads is one that the thread sanitizer sees (Qt's own locking is invisible to it).
 #include "platform/ui/MessageQueue.h"
 
+#include "platform/base/Assert.h"
 #include "platform/ui/Wnd.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 namespace korvane::ui {
 
-// Pending posted messages, so that a test can run the loop until none is left.
 std::atomic<int> g_pendingPosts{0};
 std::function<BOOL(MSG*)> g_appPreTranslate;
 
 namespace {
 
-const QEvent::Type kPostedMessage = QEvent::Type(QEvent::User + 101);
+const QEvent::Type kWake = QEvent::Type(QEvent::User + 101);
 
-struct PostedMessage : QEvent {
-  PostedMessage(const MSG& m) : QEvent(kPostedMessage), msg(m) {}
-  MSG msg;
+// A call from a worker, waiting on its thread until the user-interface thread has run it.
+struct Call {
+  const std::function<void()>* fn = nullptr;
+  bool done = false;
 };
 
-// Lives on the user-interface thread: delivers posted messages and runs cross-thread sends.
+// One entry per wake-up event, delivered in the order posted.
+struct Entry {
+  MSG msg{};
+  Call* call = nullptr;
+};
+
+std::mutex g_queueMutex;
+std::condition_variable g_callDone;
+std::deque<Entry> g_queue;
+
+void Deliver(const MSG& m)
+{
+  if (m.message == WM_QUIT && !m.hwnd) {
+    QCoreApplication::exit((int)m.wParam);
+    return;
+  }
+  if (CWnd* w = CWnd::FromHandle(m.hwnd)) RouteMessage(w, m.message, m.wParam, m.lParam, true);
+}
+
+// Lives on the user-interface thread: each wake-up takes the oldest entry.
 class Dispatcher : public QObject {
 public:
   bool event(QEvent* e) override
   {
-    if (e->type() != kPostedMessage) return QObject::event(e);
-    MSG m = static_cast<PostedMessage*>(e)->msg;
-    g_pendingPosts--;
-    if (m.message == WM_QUIT && !m.hwnd) {
-      QCoreApplication::exit((int)m.wParam);
+    if (e->type() != kWake) return QObject::event(e);
+    Entry entry;
+    {
+      std::lock_guard<std::mutex> lock(g_queueMutex);
+      if (g_queue.empty()) return true;
+      entry = g_queue.front();
+      g_queue.pop_front();
+    }
+    if (!entry.call) {
+      g_pendingPosts--;
+      Deliver(entry.msg);
       return true;
     }
-    if (CWnd* w = CWnd::FromHandle(m.hwnd)) RouteMessage(w, m.message, m.wParam, m.lParam, true);
+    (*entry.call->fn)();
+    {
+      std::lock_guard<std::mutex> lock(g_queueMutex);
+      entry.call->done = true;
+    }
+    g_callDone.notify_all();
     return true;
   }
 };
 
-Dispatcher* g_dispatcher = nullptr;
-Qt::HANDLE g_uiThread = nullptr;
+std::atomic<Dispatcher*> g_dispatcher{nullptr};
+std::atomic<Qt::HANDLE> g_uiThread{nullptr};
+
+void Enqueue(const Entry& entry)
+{
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    g_queue.push_back(entry);
+  }
+  QCoreApplication::postEvent(g_dispatcher.load(), new QEvent(kWake));
+}
 
 }  // namespace
 
@@ -55,11 +103,26 @@ bool StartMessageQueue()
 
 void RunOnUiThread(const std::function<void()>& fn)
 {
-  if (IsUiThread() || !g_dispatcher) fn();
-  else QMetaObject::invokeMethod(g_dispatcher, fn, Qt::BlockingQueuedConnection);
+  if (IsUiThread() || !g_dispatcher) {
+    fn();
+    return;
+  }
+  Call call{&fn};
+  Enqueue(Entry{MSG{}, &call});
+  std::unique_lock<std::mutex> lock(g_queueMutex);
+  g_callDone.wait(lock, [&] { return call.done; });
 }
 
-bool IsUiThread() { return !g_uiThread || QThread::currentThreadId() == g_uiThread; }
+bool IsUiThread()
+{
+  Qt::HANDLE ui = g_uiThread;
+  return !ui || QThread::currentThreadId() == ui;
+}
+
+void AssertUiThread(const char* file, int line)
+{
+  if (!IsUiThread()) ReportAssertion(file, line, "on the user-interface thread");
+}
 
 LRESULT RouteMessage(CWnd* wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool preTranslate)
 {
@@ -83,7 +146,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (!g_dispatcher) return FALSE;
   if (hwnd && !IsWindow(hwnd)) return FALSE;
   g_pendingPosts++;
-  QCoreApplication::postEvent(g_dispatcher, new PostedMessage(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}}));
+  Enqueue(Entry{MSG{hwnd, msg, wParam, lParam, 0, {0, 0}}, nullptr});
   return TRUE;
 }
 
@@ -96,11 +159,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (IsUiThread() || !g_dispatcher) return w->WindowProc(msg, wParam, lParam);
   // From a worker: the user-interface thread runs the handler while this thread waits.
   LRESULT result = 0;
-  QMetaObject::invokeMethod(
-      g_dispatcher,
-      [&]() {
-        if (CWnd* live = CWnd::FromHandle(hwnd)) result = live->WindowProc(msg, wParam, lParam);
-      },
-      Qt::BlockingQueuedConnection);
+  RunOnUiThread([&]() {
+    if (CWnd* live = CWnd::FromHandle(hwnd)) result = live->WindowProc(msg, wParam, lParam);
+  });
   return result;
 }

@@ -3,8 +3,13 @@
 
 #include "platform/ui/UiTypes.h"
 
+#include "platform/ui/Wnd.h"
+
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace korvane::ui {
 
@@ -15,5 +20,26 @@ bool StartMessageQueue();
 extern std::atomic<int> g_pendingPosts;
 // The application's PreTranslateMessage, asked after the windows' chain.
 extern std::function<BOOL(MSG*)> g_appPreTranslate;
+
+// Reports a touch of Qt from a thread other than the user-interface thread.
+void AssertUiThread(const char* file, int line);
+#define ASSERT_UI_THREAD() ::korvane::ui::AssertUiThread(__FILE__, __LINE__)
+
+// Runs fn on the user-interface thread and hands back its result: a worker waits for it, the
+// user-interface thread runs it at once. Every operation of a window or control goes through
+// here, so that a worker may call any of them.
+template <class F>
+std::invoke_result_t<F&> OnUiThread(F&& fn)
+{
+  using R = std::invoke_result_t<F&>;
+  if (IsUiThread()) return fn();
+  if constexpr (std::is_void_v<R>) {
+    RunOnUiThread(fn);
+  } else {
+    std::optional<R> result;
+    RunOnUiThread([&] { result.emplace(fn()); });
+    return std::move(*result);
+  }
+}
 
 }  // namespace korvane::ui

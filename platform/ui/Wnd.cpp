@@ -345,296 +345,331 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-  if (!ASSERT_CHECK(!m_hWnd)) return FALSE;
-  EnsureApplication();
-  CREATESTRUCT cs{nullptr, nullptr, nullptr, parent ? parent->m_hWnd : nullptr, rect.bottom - rect.top,
-                  rect.right - rect.left, rect.top, rect.left, style, windowName, className, exStyle};
-  if (!PreCreateWindow(cs)) return FALSE;
-  style = cs.style;
-  exStyle = cs.dwExStyle;
-  windowName = cs.lpszName;
-  const RECT placed{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
-  m_impl->wndClass = FindWndClass(cs.lpszClass);
-  m_impl->style = style;
-  m_impl->exStyle = exStyle;
-  m_impl->id = (int)id;
-  m_impl->parent = parent;
-  QWidget* pw = parent ? WidgetOf(parent) : nullptr;
-  bool child = (style & WS_CHILD) != 0;
-  QWidget* w = MakeWidget(this, child ? pw : nullptr, style);
-  if (!w) return FALSE;
-  if (!child) {
-    Qt::WindowFlags flags = Qt::Window;
-    if ((style & WS_POPUP) && !(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
-    if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
-    if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
-    // A topmost popup without caption (a tool tip) never takes the focus from the program.
-    bool tip = (style & WS_POPUP) && !(style & WS_CAPTION) && (exStyle & WS_EX_TOPMOST);
-    if (tip) flags |= Qt::WindowDoesNotAcceptFocus | Qt::Tool;
-    w->setParent(pw, flags);
-    if (tip) w->setAttribute(Qt::WA_ShowWithoutActivating);
-  }
-  m_impl->widget = w;
-  m_hWnd = (HWND)this;
-  w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
-  RegisterWindow(this);
-  HWND self = m_hWnd;
-  // The object's address may belong to a newer window by the time a deferred delete runs.
-  QObject::connect(w, &QObject::destroyed, [self, w]() {
-    CWnd* gone = CWnd::FromHandle(self);
-    if (gone && gone->Impl()->widget == w) {
-      UnregisterWindow(gone);
-      gone->m_hWnd = nullptr;
-      gone->Impl()->widget = nullptr;
+  return OnUiThread([&]() -> BOOL {
+    if (!ASSERT_CHECK(!m_hWnd)) return FALSE;
+    EnsureApplication();
+    CREATESTRUCT cs{nullptr, nullptr, nullptr, parent ? parent->m_hWnd : nullptr, rect.bottom - rect.top,
+                    rect.right - rect.left, rect.top, rect.left, style, windowName, className, exStyle};
+    if (!PreCreateWindow(cs)) return FALSE;
+    style = cs.style;
+    exStyle = cs.dwExStyle;
+    windowName = cs.lpszName;
+    const RECT placed{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+    m_impl->wndClass = FindWndClass(cs.lpszClass);
+    m_impl->style = style;
+    m_impl->exStyle = exStyle;
+    m_impl->id = (int)id;
+    m_impl->parent = parent;
+    QWidget* pw = parent ? WidgetOf(parent) : nullptr;
+    bool child = (style & WS_CHILD) != 0;
+    QWidget* w = MakeWidget(this, child ? pw : nullptr, style);
+    if (!w) return FALSE;
+    if (!child) {
+      Qt::WindowFlags flags = Qt::Window;
+      if ((style & WS_POPUP) && !(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+      if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+      if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+      // A topmost popup without caption (a tool tip) never takes the focus from the program.
+      bool tip = (style & WS_POPUP) && !(style & WS_CAPTION) && (exStyle & WS_EX_TOPMOST);
+      if (tip) flags |= Qt::WindowDoesNotAcceptFocus | Qt::Tool;
+      w->setParent(pw, flags);
+      if (tip) w->setAttribute(Qt::WA_ShowWithoutActivating);
     }
+    m_impl->widget = w;
+    m_hWnd = (HWND)this;
+    w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
+    RegisterWindow(this);
+    HWND self = m_hWnd;
+    // The object's address may belong to a newer window by the time a deferred delete runs.
+    QObject::connect(w, &QObject::destroyed, [self, w]() {
+      CWnd* gone = CWnd::FromHandle(self);
+      if (gone && gone->Impl()->widget == w) {
+        UnregisterWindow(gone);
+        gone->m_hWnd = nullptr;
+        gone->Impl()->widget = nullptr;
+      }
+    });
+    CRect r(placed);
+    w->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+    if (m_impl->wndClass && m_impl->wndClass->cursor) SetWindowCursor(m_impl->wndClass->cursor);
+    if (style & WS_DISABLED) w->setEnabled(false);
+    if (windowName) SetWindowText(windowName);
+    OnWidgetCreated();
+    if (WindowProc(WM_CREATE, 0, 0) == -1) {
+      DestroyWindow();
+      return FALSE;
+    }
+    if (m_hWnd && (style & WS_VISIBLE)) {
+      if (!child && (style & WS_MAXIMIZE)) w->showFullScreen();
+      else w->show();
+    }
+    return m_hWnd != nullptr;
   });
-  CRect r(placed);
-  w->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
-  if (m_impl->wndClass && m_impl->wndClass->cursor) SetWindowCursor(m_impl->wndClass->cursor);
-  if (style & WS_DISABLED) w->setEnabled(false);
-  if (windowName) SetWindowText(windowName);
-  OnWidgetCreated();
-  if (WindowProc(WM_CREATE, 0, 0) == -1) {
-    DestroyWindow();
-    return FALSE;
-  }
-  if (m_hWnd && (style & WS_VISIBLE)) {
-    if (!child && (style & WS_MAXIMIZE)) w->showFullScreen();
-    else w->show();
-  }
-  return m_hWnd != nullptr;
 }
 
 BOOL CWnd::TakeOverWindow(CWnd* original)
 {
-  if (!original || !original->m_hWnd || m_hWnd) return FALSE;
-  UnregisterWindow(original);
-  std::swap(m_impl, original->m_impl);
-  original->m_hWnd = nullptr;
-  m_hWnd = (HWND)this;
-  QWidget* w = m_impl->widget;
-  w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
-  if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->m_wnd = this;
-  RegisterWindow(this);
-  HWND self = m_hWnd;
-  // The object's address may belong to a newer window by the time a deferred delete runs.
-  QObject::connect(w, &QObject::destroyed, [self, w]() {
-    CWnd* gone = CWnd::FromHandle(self);
-    if (gone && gone->Impl()->widget == w) {
-      UnregisterWindow(gone);
-      gone->m_hWnd = nullptr;
-      gone->Impl()->widget = nullptr;
-    }
+  return OnUiThread([&]() -> BOOL {
+    if (!original || !original->m_hWnd || m_hWnd) return FALSE;
+    UnregisterWindow(original);
+    std::swap(m_impl, original->m_impl);
+    original->m_hWnd = nullptr;
+    m_hWnd = (HWND)this;
+    QWidget* w = m_impl->widget;
+    w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
+    if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->m_wnd = this;
+    RegisterWindow(this);
+    HWND self = m_hWnd;
+    // The object's address may belong to a newer window by the time a deferred delete runs.
+    QObject::connect(w, &QObject::destroyed, [self, w]() {
+      CWnd* gone = CWnd::FromHandle(self);
+      if (gone && gone->Impl()->widget == w) {
+        UnregisterWindow(gone);
+        gone->m_hWnd = nullptr;
+        gone->Impl()->widget = nullptr;
+      }
+    });
+    return TRUE;
   });
-  return TRUE;
 }
 
 BOOL CWnd::DestroyWindow()
 {
-  if (!m_hWnd || m_impl->destroying) return FALSE;
-  m_impl->destroying = true;
-  WindowProc(WM_DESTROY, 0, 0);
-  for (CWnd* child : GetChildren()) child->DestroyWindow();
-  for (auto& t : m_impl->timers) delete t.second;
-  m_impl->timers.clear();
-  delete m_impl->hoverTimer;
-  m_impl->hoverTimer = nullptr;
-  UnregisterWindow(this);
-  QWidget* w = m_impl->widget;
-  m_hWnd = nullptr;
-  m_impl->widget = nullptr;
-  m_impl->painter = nullptr;
-  m_impl->paintRegion = nullptr;
-  if (w) {
-    w->setProperty(kWndProperty, QVariant());
-    if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->m_wnd = nullptr;
-    w->hide();
-    // The widget may be inside one of its own event handlers.
-    w->deleteLater();
-  }
-  m_impl->destroying = false;
-  PostNcDestroy();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    if (!m_hWnd || m_impl->destroying) return FALSE;
+    m_impl->destroying = true;
+    WindowProc(WM_DESTROY, 0, 0);
+    for (CWnd* child : GetChildren()) child->DestroyWindow();
+    for (auto& t : m_impl->timers) delete t.second;
+    m_impl->timers.clear();
+    delete m_impl->hoverTimer;
+    m_impl->hoverTimer = nullptr;
+    UnregisterWindow(this);
+    QWidget* w = m_impl->widget;
+    m_hWnd = nullptr;
+    m_impl->widget = nullptr;
+    m_impl->painter = nullptr;
+    m_impl->paintRegion = nullptr;
+    if (w) {
+      w->setProperty(kWndProperty, QVariant());
+      if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->m_wnd = nullptr;
+      w->hide();
+      // The widget may be inside one of its own event handlers.
+      w->deleteLater();
+    }
+    m_impl->destroying = false;
+    PostNcDestroy();
+    return TRUE;
+  });
 }
 
 BOOL CWnd::ShowWindow(int cmd)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return FALSE;
-  BOOL was = w->isVisible();
-  switch (cmd) {
-  case SW_HIDE: w->hide(); break;
-  case SW_SHOWMAXIMIZED:
-    if ((m_impl->style & WS_POPUP) && !(m_impl->style & WS_CAPTION)) w->showFullScreen();
-    else w->showMaximized();
-    break;
-  case SW_MINIMIZE: case SW_SHOWMINIMIZED: w->showMinimized(); break;
-  case SW_RESTORE: w->showNormal(); break;
-  default: w->show(); break;
-  }
-  return was;
+  return OnUiThread([&]() -> BOOL {
+    QWidget* w = WidgetOf(this);
+    if (!w) return FALSE;
+    BOOL was = w->isVisible();
+    switch (cmd) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMAXIMIZED:
+      if ((m_impl->style & WS_POPUP) && !(m_impl->style & WS_CAPTION)) w->showFullScreen();
+      else w->showMaximized();
+      break;
+    case SW_MINIMIZE: case SW_SHOWMINIMIZED: w->showMinimized(); break;
+    case SW_RESTORE: w->showNormal(); break;
+    default: w->show(); break;
+    }
+    return was;
+  });
 }
 
-BOOL CWnd::IsWindowVisible() const { return WidgetOf(this) && WidgetOf(this)->isVisible(); }
+BOOL CWnd::IsWindowVisible() const
+{
+  return OnUiThread([&]() -> BOOL { return WidgetOf(this) && WidgetOf(this)->isVisible(); });
+}
 
 BOOL CWnd::EnableWindow(BOOL enable)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return FALSE;
-  BOOL wasDisabled = !w->isEnabled();
-  w->setEnabled(enable != 0);
-  return wasDisabled;
+  return OnUiThread([&]() -> BOOL {
+    QWidget* w = WidgetOf(this);
+    if (!w) return FALSE;
+    BOOL wasDisabled = !w->isEnabled();
+    w->setEnabled(enable != 0);
+    return wasDisabled;
+  });
 }
 
-BOOL CWnd::IsWindowEnabled() const { return WidgetOf(this) && WidgetOf(this)->isEnabled(); }
-
-namespace {
-// A dialog's fixed size is moved along with the window.
-void Resize(QWidget* w, int width, int height)
+BOOL CWnd::IsWindowEnabled() const
 {
-  if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, width), std::max(0, height));
-  else w->resize(std::max(0, width), std::max(0, height));
+  return OnUiThread([&]() -> BOOL { return WidgetOf(this) && WidgetOf(this)->isEnabled(); });
 }
-}  // namespace
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
 {
-  if (QWidget* w = WidgetOf(this)) {
-    if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, width), std::max(0, height));
-    w->setGeometry(x, y, std::max(0, width), std::max(0, height));
-  }
+  OnUiThread([&] {
+    if (QWidget* w = WidgetOf(this)) {
+      // A dialog's fixed size is moved along with the window.
+      if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, width), std::max(0, height));
+      w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    }
+  });
 }
 
 void CWnd::MoveWindow(const RECT& r, BOOL repaint) { MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint); }
 
 BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return FALSE;
-  if (!(flags & SWP_NOMOVE)) w->move(x, y);
-  if (!(flags & SWP_NOSIZE)) Resize(w, cx, cy);
-  if (!(flags & SWP_NOZORDER)) {
-    if (after == wndTopMost || after == wndNoTopMost) {
-      bool visible = w->isVisible();
-      w->setWindowFlag(Qt::WindowStaysOnTopHint, after == wndTopMost);
-      if (visible) w->show();
-      w->raise();
-    } else if (after == wndBottom) {
-      w->lower();
-    } else if (after == wndTop) {
-      w->raise();
-    } else if (after && WidgetOf(after)) {
-      w->stackUnder(WidgetOf(after));
+  return OnUiThread([&]() -> BOOL {
+    QWidget* w = WidgetOf(this);
+    if (!w) return FALSE;
+    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (!(flags & SWP_NOSIZE)) {
+      if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, cx), std::max(0, cy));
+      else w->resize(std::max(0, cx), std::max(0, cy));
     }
-  }
-  if (flags & SWP_SHOWWINDOW) w->show();
-  if (flags & SWP_HIDEWINDOW) w->hide();
-  return TRUE;
+    if (!(flags & SWP_NOZORDER)) {
+      if (after == wndTopMost || after == wndNoTopMost) {
+        bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, after == wndTopMost);
+        if (visible) w->show();
+        w->raise();
+      } else if (after == wndBottom) {
+        w->lower();
+      } else if (after == wndTop) {
+        w->raise();
+      } else if (after && WidgetOf(after)) {
+        w->stackUnder(WidgetOf(after));
+      }
+    }
+    if (flags & SWP_SHOWWINDOW) w->show();
+    if (flags & SWP_HIDEWINDOW) w->hide();
+    return TRUE;
+  });
 }
 
 BOOL CWnd::BringWindowToTop()
 {
-  if (QWidget* w = WidgetOf(this)) {
-    w->raise();
-    if (w->isWindow()) w->activateWindow();
-    return TRUE;
-  }
-  return FALSE;
+  return OnUiThread([&]() -> BOOL {
+    if (QWidget* w = WidgetOf(this)) {
+      w->raise();
+      if (w->isWindow()) w->activateWindow();
+      return TRUE;
+    }
+    return FALSE;
+  });
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) {
-    *rect = RECT{0, 0, 0, 0};
-    return;
-  }
-  QPoint p = w->mapToGlobal(QPoint(0, 0));
-  *rect = RECT{p.x(), p.y(), p.x() + w->width(), p.y() + w->height()};
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    if (!w) {
+      *rect = RECT{0, 0, 0, 0};
+      return;
+    }
+    QPoint p = w->mapToGlobal(QPoint(0, 0));
+    *rect = RECT{p.x(), p.y(), p.x() + w->width(), p.y() + w->height()};
+  });
 }
 
 void CWnd::GetClientRect(LPRECT rect) const
 {
-  QWidget* w = WidgetOf(this);
-  *rect = w ? RECT{0, 0, w->width(), w->height()} : RECT{0, 0, 0, 0};
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    *rect = w ? RECT{0, 0, w->width(), w->height()} : RECT{0, 0, 0, 0};
+  });
 }
 
 void CWnd::ClientToScreen(LPPOINT p) const
 {
-  if (QWidget* w = WidgetOf(this)) {
-    QPoint g = w->mapToGlobal(QPoint(p->x, p->y));
-    p->x = g.x();
-    p->y = g.y();
-  }
+  OnUiThread([&] {
+    if (QWidget* w = WidgetOf(this)) {
+      QPoint g = w->mapToGlobal(QPoint(p->x, p->y));
+      p->x = g.x();
+      p->y = g.y();
+    }
+  });
 }
 
 void CWnd::ClientToScreen(LPRECT r) const
 {
-  POINT a{r->left, r->top}, b{r->right, r->bottom};
-  ClientToScreen(&a);
-  ClientToScreen(&b);
-  *r = RECT{a.x, a.y, b.x, b.y};
+  OnUiThread([&] {
+    POINT a{r->left, r->top}, b{r->right, r->bottom};
+    ClientToScreen(&a);
+    ClientToScreen(&b);
+    *r = RECT{a.x, a.y, b.x, b.y};
+  });
 }
 
 void CWnd::ScreenToClient(LPPOINT p) const
 {
-  if (QWidget* w = WidgetOf(this)) {
-    QPoint c = w->mapFromGlobal(QPoint(p->x, p->y));
-    p->x = c.x();
-    p->y = c.y();
-  }
+  OnUiThread([&] {
+    if (QWidget* w = WidgetOf(this)) {
+      QPoint c = w->mapFromGlobal(QPoint(p->x, p->y));
+      p->x = c.x();
+      p->y = c.y();
+    }
+  });
 }
 
 void CWnd::ScreenToClient(LPRECT r) const
 {
-  POINT a{r->left, r->top}, b{r->right, r->bottom};
-  ScreenToClient(&a);
-  ScreenToClient(&b);
-  *r = RECT{a.x, a.y, b.x, b.y};
+  OnUiThread([&] {
+    POINT a{r->left, r->top}, b{r->right, r->bottom};
+    ScreenToClient(&a);
+    ScreenToClient(&b);
+    *r = RECT{a.x, a.y, b.x, b.y};
+  });
 }
 
 void CWnd::CenterWindow(CWnd* alternate)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return;
-  QRect area;
-  CWnd* over = alternate ? alternate : (w->isWindow() ? GetParent() : nullptr);
-  if (over && WidgetOf(over) && over->IsWindowVisible()) {
-    QWidget* o = WidgetOf(over);
-    area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
-  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-    area = s->availableGeometry();
-  }
-  QPoint topLeft(area.center().x() - w->width() / 2, area.center().y() - w->height() / 2);
-  if (!w->isWindow() && w->parentWidget()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
-  w->move(topLeft);
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    if (!w) return;
+    QRect area;
+    CWnd* over = alternate ? alternate : (w->isWindow() ? GetParent() : nullptr);
+    if (over && WidgetOf(over) && over->IsWindowVisible()) {
+      QWidget* o = WidgetOf(over);
+      area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+      area = s->availableGeometry();
+    }
+    QPoint topLeft(area.center().x() - w->width() / 2, area.center().y() - w->height() / 2);
+    if (!w->isWindow() && w->parentWidget()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
+    w->move(topLeft);
+  });
 }
 
 void CWnd::SetWindowText(LPCTSTR text)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return;
-  QString t = ToQ(text);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(t);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-  else if (auto* c = qobject_cast<QComboBox*>(w)) { if (c->isEditable()) c->setEditText(t); }
-  else w->setWindowTitle(t);
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    if (!w) return;
+    QString t = ToQ(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) { if (c->isEditable()) c->setEditText(t); }
+    else w->setWindowTitle(t);
+  });
 }
 
 CString CWnd::GetWindowText() const
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return CString();
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
-  if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return FromQ(pe->toPlainText());
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQ(b->text());
-  if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
-  if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
-  if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
-  return FromQ(w->windowTitle());
+  return OnUiThread([&]() -> CString {
+    QWidget* w = WidgetOf(this);
+    if (!w) return CString();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return FromQ(pe->toPlainText());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQ(b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
+    if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
+    return FromQ(w->windowTitle());
+  });
 }
 
 void CWnd::GetWindowText(CString& text) const { text = GetWindowText(); }
@@ -642,66 +677,87 @@ int CWnd::GetWindowTextLength() const { return GetWindowText().GetLength(); }
 
 void CWnd::SetFont(CFont* font, BOOL)
 {
-  m_impl->font = font;
-  if (WidgetOf(this) && font && font->IsCreated()) WidgetOf(this)->setFont(QtFont(*font));
+  OnUiThread([&] {
+    m_impl->font = font;
+    if (WidgetOf(this) && font && font->IsCreated()) WidgetOf(this)->setFont(QtFont(*font));
+  });
 }
 
 CFont* CWnd::GetFont() const
 {
-  if (m_impl->font) return m_impl->font;
-  return m_impl->parent ? m_impl->parent->GetFont() : nullptr;
+  return OnUiThread([&]() -> CFont* {
+    if (m_impl->font) return m_impl->font;
+    return m_impl->parent ? m_impl->parent->GetFont() : nullptr;
+  });
 }
 
 DWORD CWnd::GetStyle() const
 {
-  DWORD s = m_impl->style & ~(WS_VISIBLE | WS_DISABLED);
-  if (IsWindowVisible()) s |= WS_VISIBLE;
-  if (WidgetOf(this) && !WidgetOf(this)->isEnabled()) s |= WS_DISABLED;
-  return s;
+  return OnUiThread([&]() -> DWORD {
+    DWORD s = m_impl->style & ~(WS_VISIBLE | WS_DISABLED);
+    if (IsWindowVisible()) s |= WS_VISIBLE;
+    if (WidgetOf(this) && !WidgetOf(this)->isEnabled()) s |= WS_DISABLED;
+    return s;
+  });
 }
 
 DWORD CWnd::GetExStyle() const { return m_impl->exStyle; }
-void CWnd::ModifyStyle(DWORD remove, DWORD add) { m_impl->style = (m_impl->style & ~remove) | add; }
+void CWnd::ModifyStyle(DWORD remove, DWORD add)
+{
+  OnUiThread([&] { m_impl->style = (m_impl->style & ~remove) | add; });
+}
 
 CWnd* CWnd::SetFocus()
 {
-  CWnd* previous = GetFocus();
-  if (QWidget* w = WidgetOf(this)) {
-    if (w->window()->isVisible()) w->window()->activateWindow();
-    w->setFocus(Qt::OtherFocusReason);
-  }
-  return previous;
+  return OnUiThread([&]() -> CWnd* {
+    CWnd* previous = GetFocus();
+    if (QWidget* w = WidgetOf(this)) {
+      if (w->window()->isVisible()) w->window()->activateWindow();
+      w->setFocus(Qt::OtherFocusReason);
+    }
+    return previous;
+  });
 }
 
 CWnd* CWnd::GetFocus()
 {
-  QWidget* f = QApplication::focusWidget();
-  return f ? WndFromWidget(f) : nullptr;
+  return OnUiThread([&]() -> CWnd* {
+    QWidget* f = QApplication::focusWidget();
+    return f ? WndFromWidget(f) : nullptr;
+  });
 }
 
 CWnd* CWnd::SetCapture()
 {
-  CWnd* previous = GetCapture();
-  if (QWidget* w = WidgetOf(this)) w->grabMouse();
-  return previous;
+  return OnUiThread([&]() -> CWnd* {
+    CWnd* previous = GetCapture();
+    if (QWidget* w = WidgetOf(this)) w->grabMouse();
+    return previous;
+  });
 }
 
 CWnd* CWnd::GetCapture()
 {
-  QWidget* g = QWidget::mouseGrabber();
-  return g ? WndFromWidget(g) : nullptr;
+  return OnUiThread([&]() -> CWnd* {
+    QWidget* g = QWidget::mouseGrabber();
+    return g ? WndFromWidget(g) : nullptr;
+  });
 }
 
 BOOL ReleaseCapture()
 {
-  if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
+    return TRUE;
+  });
 }
 
 void CWnd::SetWindowCursor(HCURSOR cursor)
 {
-  m_impl->cursor = cursor;
-  if (QWidget* w = WidgetOf(this)) w->setCursor(QCursor(CursorShape(cursor)));
+  OnUiThread([&] {
+    m_impl->cursor = cursor;
+    if (QWidget* w = WidgetOf(this)) w->setCursor(QCursor(CursorShape(cursor)));
+  });
 }
 
 namespace {
@@ -716,140 +772,177 @@ void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return;
-  QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : w->rect();
-  Dirty(m_impl.get()) += r;
-  w->update(r);
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    if (!w) return;
+    QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : w->rect();
+    Dirty(m_impl.get()) += r;
+    w->update(r);
+  });
 }
 
 void CWnd::InvalidateRgn(CRgn* region, BOOL erase)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return;
-  if (!region || !region->IsCreated()) {
-    InvalidateRect(nullptr, erase);
-    return;
-  }
-  Dirty(m_impl.get()) += QtRegion(*region);
-  w->update(QtRegion(*region));
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    if (!w) return;
+    if (!region || !region->IsCreated()) {
+      InvalidateRect(nullptr, erase);
+      return;
+    }
+    Dirty(m_impl.get()) += QtRegion(*region);
+    w->update(QtRegion(*region));
+  });
 }
 
 void CWnd::ValidateRect(const RECT* rect)
 {
-  if (!m_impl->dirty) return;
-  if (!rect) *m_impl->dirty = QRegion();
-  else *m_impl->dirty -= QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  OnUiThread([&] {
+    if (!m_impl->dirty) return;
+    if (!rect) *m_impl->dirty = QRegion();
+    else *m_impl->dirty -= QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  });
 }
 
 void CWnd::UpdateWindow()
 {
-  QWidget* w = WidgetOf(this);
-  if (!w || !m_impl->dirty || m_impl->dirty->isEmpty() || !w->isVisible()) return;
-  QRegion r = *m_impl->dirty;
-  w->repaint(r);
+  OnUiThread([&] {
+    QWidget* w = WidgetOf(this);
+    if (!w || !m_impl->dirty || m_impl->dirty->isEmpty() || !w->isVisible()) return;
+    QRegion r = *m_impl->dirty;
+    w->repaint(r);
+  });
 }
 
 BOOL CWnd::RedrawWindow(const RECT* rect, CRgn* region, UINT flags)
 {
-  if (flags & RDW_INVALIDATE) {
-    if (region) InvalidateRgn(region);
-    else InvalidateRect(rect);
-  }
-  if (flags & RDW_UPDATENOW) UpdateWindow();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    if (flags & RDW_INVALIDATE) {
+      if (region) InvalidateRgn(region);
+      else InvalidateRect(rect);
+    }
+    if (flags & RDW_UPDATENOW) UpdateWindow();
+    return TRUE;
+  });
 }
 
 BOOL CWnd::GetUpdateRgn(CRgn* region) const
 {
-  if (!region) return FALSE;
-  SetQtRegion(*region, m_impl->dirty ? *m_impl->dirty : QRegion());
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    if (!region) return FALSE;
+    SetQtRegion(*region, m_impl->dirty ? *m_impl->dirty : QRegion());
+    return TRUE;
+  });
 }
 
-CWnd* CWnd::GetParent() const { return m_impl->parent && IsWindow(m_impl->parent->m_hWnd) ? m_impl->parent : nullptr; }
+CWnd* CWnd::GetParent() const
+{
+  return OnUiThread([&]() -> CWnd* { return m_impl->parent && IsWindow(m_impl->parent->m_hWnd) ? m_impl->parent : nullptr; });
+}
 
 CWnd* CWnd::GetTopLevelParent() const
 {
-  const CWnd* w = this;
-  while (w->GetParent() && (w->m_impl->style & WS_CHILD)) w = w->GetParent();
-  return const_cast<CWnd*>(w);
+  return OnUiThread([&]() -> CWnd* {
+    const CWnd* w = this;
+    while (w->GetParent() && (w->m_impl->style & WS_CHILD)) w = w->GetParent();
+    return const_cast<CWnd*>(w);
+  });
 }
 
 std::vector<CWnd*> CWnd::GetChildren() const
 {
-  std::vector<CWnd*> out;
-  QWidget* w = WidgetOf(this);
-  if (!w) return out;
-  for (QObject* o : w->children()) {
-    if (!o->isWidgetType()) continue;
-    QVariant v = o->property(kWndProperty);
-    if (v.isValid())
-      if (CWnd* c = CWnd::FromHandle((HWND)v.value<void*>())) out.push_back(c);
-  }
-  return out;
+  return OnUiThread([&]() -> std::vector<CWnd*> {
+    std::vector<CWnd*> out;
+    QWidget* w = WidgetOf(this);
+    if (!w) return out;
+    for (QObject* o : w->children()) {
+      if (!o->isWidgetType()) continue;
+      QVariant v = o->property(kWndProperty);
+      if (v.isValid())
+        if (CWnd* c = CWnd::FromHandle((HWND)v.value<void*>())) out.push_back(c);
+    }
+    return out;
+  });
 }
 
 CWnd* CWnd::GetDlgItem(int id) const
 {
-  for (CWnd* c : GetChildren())
-    if (c->GetDlgCtrlID() == id) return c;
-  return nullptr;
+  return OnUiThread([&]() -> CWnd* {
+    for (CWnd* c : GetChildren())
+      if (c->GetDlgCtrlID() == id) return c;
+    return nullptr;
+  });
 }
 
 int CWnd::GetDlgCtrlID() const { return m_impl->id; }
 int CWnd::SetDlgCtrlID(int id)
 {
-  int old = m_impl->id;
-  m_impl->id = id;
-  return old;
+  return OnUiThread([&]() -> int {
+    int old = m_impl->id;
+    m_impl->id = id;
+    return old;
+  });
 }
 
 void CWnd::SetDlgItemText(int id, LPCTSTR text)
 {
-  if (CWnd* c = GetDlgItem(id)) c->SetWindowText(text);
+  OnUiThread([&] {
+    if (CWnd* c = GetDlgItem(id)) c->SetWindowText(text);
+  });
 }
 
 int CWnd::GetDlgItemText(int id, CString& text) const
 {
-  CWnd* c = GetDlgItem(id);
-  text = c ? c->GetWindowText() : CString();
-  return text.GetLength();
+  return OnUiThread([&]() -> int {
+    CWnd* c = GetDlgItem(id);
+    text = c ? c->GetWindowText() : CString();
+    return text.GetLength();
+  });
 }
 
 void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned)
 {
-  CString t = isSigned ? CString(std::to_wstring((int)value)) : CString(std::to_wstring(value));
-  SetDlgItemText(id, t);
+  OnUiThread([&] {
+    CString t = isSigned ? CString(std::to_wstring((int)value)) : CString(std::to_wstring(value));
+    SetDlgItemText(id, t);
+  });
 }
 
 UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const
 {
-  CString t;
-  GetDlgItemText(id, t);
-  bool ok = false;
-  QString q = ToQ(t).trimmed();
-  UINT v = isSigned ? (UINT)q.toInt(&ok) : q.toUInt(&ok);
-  if (translated) *translated = ok;
-  return ok ? v : 0;
+  return OnUiThread([&]() -> UINT {
+    CString t;
+    GetDlgItemText(id, t);
+    bool ok = false;
+    QString q = ToQ(t).trimmed();
+    UINT v = isSigned ? (UINT)q.toInt(&ok) : q.toUInt(&ok);
+    if (translated) *translated = ok;
+    return ok ? v : 0;
+  });
 }
 
 void CWnd::CheckDlgButton(int id, UINT check)
 {
-  CWnd* c = GetDlgItem(id);
-  if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr) b->setChecked(check != 0);
+  OnUiThread([&] {
+    CWnd* c = GetDlgItem(id);
+    if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr) b->setChecked(check != 0);
+  });
 }
 
 UINT CWnd::IsDlgButtonChecked(int id) const
 {
-  CWnd* c = GetDlgItem(id);
-  auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr;
-  return b && b->isChecked() ? 1 : 0;
+  return OnUiThread([&]() -> UINT {
+    CWnd* c = GetDlgItem(id);
+    auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr;
+    return b && b->isChecked() ? 1 : 0;
+  });
 }
 
 void CWnd::CheckRadioButton(int firstId, int lastId, int checkId)
 {
-  for (int id = firstId; id <= lastId; ++id) CheckDlgButton(id, id == checkId ? 1 : 0);
+  OnUiThread([&] {
+    for (int id = firstId; id <= lastId; ++id) CheckDlgButton(id, id == checkId ? 1 : 0);
+  });
 }
 
 
@@ -858,56 +951,62 @@ LRESULT CWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return ::Sen
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return 0;
-  KillTimer(id);
-  auto* t = new QTimer(w);
-  t->setInterval((int)elapse);
-  HWND self = m_hWnd;
-  QObject::connect(t, &QTimer::timeout, [self, id]() {
-    if (CWnd* live = CWnd::FromHandle(self)) RouteMessage(live, WM_TIMER, id, 0, true);
+  return OnUiThread([&]() -> UINT_PTR {
+    QWidget* w = WidgetOf(this);
+    if (!w) return 0;
+    KillTimer(id);
+    auto* t = new QTimer(w);
+    t->setInterval((int)elapse);
+    HWND self = m_hWnd;
+    QObject::connect(t, &QTimer::timeout, [self, id]() {
+      if (CWnd* live = CWnd::FromHandle(self)) RouteMessage(live, WM_TIMER, id, 0, true);
+    });
+    m_impl->timers[id] = t;
+    t->start();
+    return id;
   });
-  m_impl->timers[id] = t;
-  t->start();
-  return id;
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id)
 {
-  auto it = m_impl->timers.find(id);
-  if (it == m_impl->timers.end()) return FALSE;
-  delete it->second;
-  m_impl->timers.erase(it);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    auto it = m_impl->timers.find(id);
+    if (it == m_impl->timers.end()) return FALSE;
+    delete it->second;
+    m_impl->timers.erase(it);
+    return TRUE;
+  });
 }
 
 BOOL CWnd::TrackMouseEvent(DWORD flags, DWORD hoverTime)
 {
-  QWidget* w = WidgetOf(this);
-  if (!w) return FALSE;
-  if (flags & TME_CANCEL) {
-    m_impl->trackFlags &= ~flags;
-    if (m_impl->hoverTimer) m_impl->hoverTimer->stop();
-    return TRUE;
-  }
-  m_impl->trackFlags |= flags;
-  if (flags & TME_HOVER) {
-    m_impl->hoverTime = hoverTime;
-    if (!m_impl->hoverTimer) {
-      m_impl->hoverTimer = new QTimer(w);
-      m_impl->hoverTimer->setSingleShot(true);
-      HWND self = m_hWnd;
-      QObject::connect(m_impl->hoverTimer, &QTimer::timeout, [self]() {
-        CWnd* live = CWnd::FromHandle(self);
-        if (!live || !(live->Impl()->trackFlags & TME_HOVER)) return;
-        live->Impl()->trackFlags &= ~TME_HOVER;
-        QPoint p = WidgetOf(live)->mapFromGlobal(QCursor::pos());
-        RouteMessage(live, WM_MOUSEHOVER, 0, MAKELPARAM(p.x(), p.y()), true);
-      });
+  return OnUiThread([&]() -> BOOL {
+    QWidget* w = WidgetOf(this);
+    if (!w) return FALSE;
+    if (flags & TME_CANCEL) {
+      m_impl->trackFlags &= ~flags;
+      if (m_impl->hoverTimer) m_impl->hoverTimer->stop();
+      return TRUE;
     }
-    m_impl->hoverTimer->start((int)hoverTime);
-  }
-  return TRUE;
+    m_impl->trackFlags |= flags;
+    if (flags & TME_HOVER) {
+      m_impl->hoverTime = hoverTime;
+      if (!m_impl->hoverTimer) {
+        m_impl->hoverTimer = new QTimer(w);
+        m_impl->hoverTimer->setSingleShot(true);
+        HWND self = m_hWnd;
+        QObject::connect(m_impl->hoverTimer, &QTimer::timeout, [self]() {
+          CWnd* live = CWnd::FromHandle(self);
+          if (!live || !(live->Impl()->trackFlags & TME_HOVER)) return;
+          live->Impl()->trackFlags &= ~TME_HOVER;
+          QPoint p = WidgetOf(live)->mapFromGlobal(QCursor::pos());
+          RouteMessage(live, WM_MOUSEHOVER, 0, MAKELPARAM(p.x(), p.y()), true);
+        });
+      }
+      m_impl->hoverTimer->start((int)hoverTime);
+    }
+    return TRUE;
+  });
 }
 
 CDC* CWnd::GetDC() { return new CClientDC(this); }
@@ -973,65 +1072,77 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM w, LPARAM l)
 
 SHORT GetKeyState(int vk)
 {
-  if (vk < 0 || vk > 255) return 0;
-  bool down = KeyDown()[vk];
-  if (QApplication::instance()) {
-    Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    if (vk == VK_SHIFT) down = down || (mods & Qt::ShiftModifier);
-    if (vk == VK_CONTROL) down = down || (mods & Qt::ControlModifier);
-    if (vk == VK_MENU) down = down || (mods & Qt::AltModifier);
-    if (vk == VK_LBUTTON) down = down || (buttons & Qt::LeftButton);
-    if (vk == VK_RBUTTON) down = down || (buttons & Qt::RightButton);
-  }
-  return down ? (SHORT)0x8000 : 0;
+  return OnUiThread([&]() -> SHORT {
+    if (vk < 0 || vk > 255) return 0;
+    bool down = KeyDown()[vk];
+    if (QApplication::instance()) {
+      Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+      Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+      if (vk == VK_SHIFT) down = down || (mods & Qt::ShiftModifier);
+      if (vk == VK_CONTROL) down = down || (mods & Qt::ControlModifier);
+      if (vk == VK_MENU) down = down || (mods & Qt::AltModifier);
+      if (vk == VK_LBUTTON) down = down || (buttons & Qt::LeftButton);
+      if (vk == VK_RBUTTON) down = down || (buttons & Qt::RightButton);
+    }
+    return down ? (SHORT)0x8000 : 0;
+  });
 }
 
 SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 BOOL GetCursorPos(LPPOINT point)
 {
-  QPoint p = QCursor::pos();
-  point->x = p.x();
-  point->y = p.y();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    QPoint p = QCursor::pos();
+    point->x = p.x();
+    point->y = p.y();
+    return TRUE;
+  });
 }
 
 BOOL SetCursorPos(int x, int y)
 {
-  QCursor::setPos(x, y);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    QCursor::setPos(x, y);
+    return TRUE;
+  });
 }
 
 HCURSOR LoadCursor(void*, UINT_PTR id) { return (HCURSOR)id; }
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-  static HCURSOR current = (HCURSOR)IDC_ARROW;
-  HCURSOR previous = current;
-  current = cursor;
-  if (!QApplication::instance()) return previous;
-  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  if ((UINT_PTR)cursor != IDC_ARROW && cursor) QApplication::setOverrideCursor(QCursor(CursorShape(cursor)));
-  return previous;
+  return OnUiThread([&]() -> HCURSOR {
+    static HCURSOR current = (HCURSOR)IDC_ARROW;
+    HCURSOR previous = current;
+    current = cursor;
+    if (!QApplication::instance()) return previous;
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if ((UINT_PTR)cursor != IDC_ARROW && cursor) QApplication::setOverrideCursor(QCursor(CursorShape(cursor)));
+    return previous;
+  });
 }
 
 int GetSystemMetrics(int index)
 {
-  EnsureApplication();
-  QScreen* s = QGuiApplication::primaryScreen();
-  if (!s) return 0;
-  if (index == SM_CXSCREEN) return s->geometry().width();
-  if (index == SM_CYSCREEN) return s->geometry().height();
-  return 0;
+  return OnUiThread([&]() -> int {
+    EnsureApplication();
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return 0;
+    if (index == SM_CXSCREEN) return s->geometry().width();
+    if (index == SM_CYSCREEN) return s->geometry().height();
+    return 0;
+  });
 }
 
 BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT)
 {
-  EnsureApplication();
-  QScreen* s = QGuiApplication::primaryScreen();
-  if (action != SPI_GETWORKAREA || !s || !value) return FALSE;
-  QRect a = s->availableGeometry();
-  *static_cast<RECT*>(value) = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    EnsureApplication();
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (action != SPI_GETWORKAREA || !s || !value) return FALSE;
+    QRect a = s->availableGeometry();
+    *static_cast<RECT*>(value) = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+    return TRUE;
+  });
 }

@@ -35,7 +35,13 @@ struct WndImpl {
   bool destroying = false;
 };
 
-inline QWidget* WidgetOf(const CWnd* wnd) { return wnd ? wnd->Impl()->widget : nullptr; }
+void AssertUiThread(const char* file, int line);
+// The widget behind a window; only the user-interface thread may touch it.
+inline QWidget* WidgetOf(const CWnd* wnd)
+{
+  AssertUiThread(__FILE__, __LINE__);
+  return wnd ? wnd->Impl()->widget : nullptr;
+}
 // The window whose widget (or an ancestor widget within the same top-level) this is.
 CWnd* WndFromWidget(const QObject* widget);
 // Makes the widget of a control kind with its styles under parent.
