@@ -1,6 +1,8 @@
 #include "display/MemWnd.h"
 
+#include "display/MFont.h"
 #include "exam/BasicImage.h"
+#include "platform/ui/OwnerDraw.h"
 
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"
@@ -53,14 +55,16 @@ void CMDC::BlendPixel(int x, int y, int r, int g, int b, int alpha)
   px[2] = (BYTE)((r * alpha + px[2] * (255 - alpha)) / 255);
 }
 
-void CMDC::DrawLine(int x1, int y1, int x2, int y2, int width, COLORREF color)
+void DrawLine(CDC& dc, int x1, int y1, int x2, int y2, int width, COLORREF color)
 {
   CPen pen(PS_SOLID, width, color);
-  CPen* old = SelectObject(&pen);
-  MoveTo(x1, y1);
-  LineTo(x2, y2);
-  SelectObject(old);
+  CPen* old = dc.SelectObject(&pen);
+  dc.MoveTo(x1, y1);
+  dc.LineTo(x2, y2);
+  dc.SelectObject(old);
 }
+
+void CMDC::DrawLine(int x1, int y1, int x2, int y2, int width, COLORREF color) { ::DrawLine(*this, x1, y1, x2, y2, width, color); }
 
 void CMDC::DrawDottedHLine(int x1, int x2, int y, COLORREF color)
 {
@@ -97,17 +101,20 @@ struct Tools {
 };
 }  // namespace
 
-void CMDC::DrawRect(const RECT& r, COLORREF outline, COLORREF fill)
+void DrawRect(CDC& dc, const RECT& r, COLORREF outline, COLORREF fill)
 {
-  Tools t(*this, 1, outline, fill);
-  Rectangle(&r);
+  Tools t(dc, 1, outline, fill);
+  dc.Rectangle(&r);
 }
 
-void CMDC::DrawCircle(int x, int y, int r, int width, COLORREF outline, COLORREF fill)
+void DrawCircle(CDC& dc, int x, int y, int r, int width, COLORREF outline, COLORREF fill)
 {
-  Tools t(*this, width, outline, fill);
-  Ellipse(x - r, y - r, x + r + 1, y + r + 1);
+  Tools t(dc, width, outline, fill);
+  dc.Ellipse(x - r, y - r, x + r + 1, y + r + 1);
 }
+
+void CMDC::DrawRect(const RECT& r, COLORREF outline, COLORREF fill) { ::DrawRect(*this, r, outline, fill); }
+void CMDC::DrawCircle(int x, int y, int r, int width, COLORREF outline, COLORREF fill) { ::DrawCircle(*this, x, y, r, width, outline, fill); }
 
 void CMDC::DrawEllipse(int x, int y, int rx, int ry, int width, COLORREF outline, COLORREF fill)
 {
@@ -132,20 +139,30 @@ void CMDC::DrawTriangle(POINT a, POINT b, POINT c, COLORREF outline, COLORREF fi
   Polygon(pts, 3);
 }
 
-void CMDC::DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
+void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
 {
-  SetTextColor(color);
+  dc.SetTextColor(color);
   if (background == (COLORREF)-1) {
-    SetBkMode(TRANSPARENT);
+    dc.SetBkMode(TRANSPARENT);
   } else {
-    SetBkMode(OPAQUE);
-    SetBkColor(background);
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(background);
   }
-  CFont* old = SelectObject(font);
+  CFont* old = dc.SelectObject(font);
   UINT h = align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : DT_LEFT;
   RECT r = rect;
-  DrawText(text, &r, h | DT_SINGLELINE | DT_VCENTER);
-  SelectObject(old);
+  dc.DrawText(text, &r, h | DT_SINGLELINE | DT_VCENTER);
+  dc.SelectObject(old);
+}
+
+void CMDC::DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
+{
+  ::DrawTextAligned(*this, text, rect, font, color, align, background);
+}
+
+void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFont* font, COLORREF color, int align, COLORREF background)
+{
+  if (CDC* dc = DCFromHandle(hdc)) ::DrawTextAligned(*dc, text, rect, font, color, align, background);
 }
 
 void CMDC::DrawRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face, COLORREF color)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CBasicImage;
+class CMFont;
 
 enum : UINT {
   WM_CHILD_LBUTTONDOWN = WM_APP + 0x103, WM_CHILD_RBUTTONDOWN = WM_APP + 0x104,
@@ -55,6 +56,14 @@ public:
 private:
   CBitmap m_bitmap;
 };
+
+// The same drawing on any device context: a window's painting, an owner-drawn item.
+void DrawLine(CDC& dc, int x1, int y1, int x2, int y2, int width, COLORREF color);
+void DrawRect(CDC& dc, const RECT& rect, COLORREF outline, COLORREF fill);
+void DrawCircle(CDC& dc, int x, int y, int r, int width, COLORREF outline, COLORREF fill);
+void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background);
+// DrawTextAligned on a device-context handle, as paint handlers of dialogs have it.
+void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFont* font, COLORREF color, int align, COLORREF background);
 
 // A region whose object goes with it.
 class CMRgn : public CRgn {};

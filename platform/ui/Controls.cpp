@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,7 +20,6 @@
 #include <QSlider>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace korvane::ui;
@@ -33,19 +31,6 @@ void NotifyCommand(QWidget* w, UINT code)
   CWnd* c = WndFromWidget(w);
   CWnd* parent = c ? c->GetParent() : nullptr;
   if (parent) parent->SendMessage(WM_COMMAND, MAKEWPARAM(c->GetDlgCtrlID(), code), (LPARAM)c->m_hWnd);
-}
-
-void NotifyParent(QWidget* w, int code, int item = -1)
-{
-  CWnd* c = WndFromWidget(w);
-  CWnd* parent = c ? c->GetParent() : nullptr;
-  if (!parent) return;
-  NMLISTVIEW nm{};
-  nm.hdr = NMHDR{c->m_hWnd, (UINT_PTR)c->GetDlgCtrlID(), code};
-  nm.iItem = item;
-  nm.uNewState = LVIS_SELECTED;
-  nm.uChanged = 0x8;  // LVIF_STATE
-  parent->SendMessage(WM_NOTIFY, (WPARAM)c->GetDlgCtrlID(), (LPARAM)&nm);
 }
 
 void NotifyScroll(QWidget* w, bool vertical, UINT code, int pos)
@@ -201,34 +186,6 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     w = l;
     break;
   }
-  case ControlKind::ListView: {
-    auto* tree = new QTreeWidget(parent);
-    tree->setRootIsDecorated(false);
-    tree->setColumnCount(0);
-    tree->setUniformRowHeights(true);
-    tree->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
-    tree->header()->setStretchLastSection(false);
-    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, [tree] {
-      QTreeWidgetItem* it = tree->currentItem();
-      NotifyParent(tree, LVN_ITEMCHANGED, it ? tree->indexOfTopLevelItem(it) : -1);
-    });
-    QObject::connect(tree, &QTreeWidget::itemClicked, [tree](QTreeWidgetItem* it) { NotifyParent(tree, NM_CLICK, tree->indexOfTopLevelItem(it)); });
-    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [tree](QTreeWidgetItem* it) { NotifyParent(tree, NM_DBLCLK, tree->indexOfTopLevelItem(it)); });
-    QObject::connect(tree->header(), &QHeaderView::sectionClicked, [tree](int col) {
-      CWnd* c = WndFromWidget(tree);
-      CWnd* parent = c ? c->GetParent() : nullptr;
-      if (!parent) return;
-      NMLISTVIEW nm{};
-      nm.hdr = NMHDR{c->m_hWnd, (UINT_PTR)c->GetDlgCtrlID(), LVN_COLUMNCLICK};
-      nm.iItem = -1;
-      nm.iSubItem = col;
-      parent->SendMessage(WM_NOTIFY, (WPARAM)c->GetDlgCtrlID(), (LPARAM)&nm);
-    });
-    w = tree;
-    break;
-  }
   case ControlKind::Slider: {
     bool vertical = style & TBS_VERT;
     auto* s = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
@@ -254,6 +211,7 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     w = p;
     break;
   }
+  case ControlKind::ListView:  // a list paints itself
   case ControlKind::Custom:
     return nullptr;
   }
@@ -667,217 +625,6 @@ int CListBox::SetTopIndex(int index)
     if (!l || index < 0 || index >= l->count()) return LB_ERR;
     l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
     return 0;
-  });
-}
-
-int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, int)
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return -1;
-    int n = t->columnCount();
-    if (column < 0 || column > n) column = n;
-    QTreeWidgetItem* header = t->headerItem();
-    t->setColumnCount(n + 1);
-    for (int c = n; c > column; --c) {
-      header->setText(c, header->text(c - 1));
-      t->setColumnWidth(c, t->columnWidth(c - 1));
-    }
-    header->setText(column, ToQ(heading));
-    header->setTextAlignment(column, format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft);
-    if (width >= 0) t->setColumnWidth(column, width);
-    return column;
-  });
-}
-BOOL CListCtrl::DeleteColumn(int column)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t || column < 0 || column >= t->columnCount()) return FALSE;
-    QTreeWidgetItem* header = t->headerItem();
-    for (int c = column; c + 1 < t->columnCount(); ++c) header->setText(c, header->text(c + 1));
-    t->setColumnCount(t->columnCount() - 1);
-    return TRUE;
-  });
-}
-int CListCtrl::GetColumnCount() const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? t->columnCount() : 0;
-  });
-}
-BOOL CListCtrl::SetColumnWidth(int column, int width)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return FALSE;
-    t->setColumnWidth(column, width);
-    return TRUE;
-  });
-}
-int CListCtrl::GetColumnWidth(int column) const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? t->columnWidth(column) : 0;
-  });
-}
-int CListCtrl::InsertItem(int index, LPCTSTR text)
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return -1;
-    if (index < 0 || index > t->topLevelItemCount()) index = t->topLevelItemCount();
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, ToQ(text));
-    t->blockSignals(true);
-    t->insertTopLevelItem(index, item);
-    t->blockSignals(false);
-    return index;
-  });
-}
-BOOL CListCtrl::SetItemText(int index, int sub, LPCTSTR text)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-    if (!it) return FALSE;
-    it->setText(sub, ToQ(text));
-    return TRUE;
-  });
-}
-CString CListCtrl::GetItemText(int index, int sub) const
-{
-  return OnUiThread([&]() -> CString {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-    return it ? FromQ(it->text(sub)) : CString();
-  });
-}
-BOOL CListCtrl::DeleteItem(int index)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t || index < 0 || index >= t->topLevelItemCount()) return FALSE;
-    t->blockSignals(true);
-    delete t->takeTopLevelItem(index);
-    t->blockSignals(false);
-    return TRUE;
-  });
-}
-BOOL CListCtrl::DeleteAllItems()
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return FALSE;
-    t->blockSignals(true);
-    t->clear();
-    t->blockSignals(false);
-    return TRUE;
-  });
-}
-int CListCtrl::GetItemCount() const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? t->topLevelItemCount() : 0;
-  });
-}
-BOOL CListCtrl::SetItemData(int index, DWORD_PTR data)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-    if (!it) return FALSE;
-    it->setData(0, Qt::UserRole, QVariant::fromValue((qulonglong)data));
-    return TRUE;
-  });
-}
-DWORD_PTR CListCtrl::GetItemData(int index) const
-{
-  return OnUiThread([&]() -> DWORD_PTR {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-    return it ? (DWORD_PTR)it->data(0, Qt::UserRole).toULongLong() : 0;
-  });
-}
-int CListCtrl::GetNextItem(int start, UINT flags) const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t) return -1;
-    for (int i = start + 1; i < t->topLevelItemCount(); ++i)
-      if (!(flags & LVNI_SELECTED) || t->topLevelItem(i)->isSelected()) return i;
-    return -1;
-  });
-}
-int CListCtrl::GetSelectionMark() const { return GetNextItem(-1, LVNI_SELECTED); }
-BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    if (!t || !(mask & LVIS_SELECTED)) return FALSE;
-    t->blockSignals(true);
-    if (index == -1) {
-      for (int i = 0; i < t->topLevelItemCount(); ++i) t->topLevelItem(i)->setSelected(state & LVIS_SELECTED);
-    } else if (QTreeWidgetItem* it = t->topLevelItem(index)) {
-      it->setSelected(state & LVIS_SELECTED);
-      if (state & LVIS_SELECTED) t->setCurrentItem(it);
-    }
-    t->blockSignals(false);
-    return TRUE;
-  });
-}
-UINT CListCtrl::GetItemState(int index, UINT mask) const
-{
-  return OnUiThread([&]() -> UINT {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-    return it && it->isSelected() ? (LVIS_SELECTED & mask) : 0;
-  });
-}
-int CListCtrl::GetSelectedCount() const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    return t ? (int)t->selectedItems().size() : 0;
-  });
-}
-BOOL CListCtrl::EnsureVisible(int index, BOOL)
-{
-  return OnUiThread([&]() -> BOOL {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->topLevelItem(index) : nullptr;
-    if (!it) return FALSE;
-    t->scrollToItem(it);
-    return TRUE;
-  });
-}
-DWORD CListCtrl::SetExtendedStyle(DWORD style)
-{
-  return OnUiThread([&]() -> DWORD {
-    if (auto* t = As<QTreeWidget>(this)) {
-      t->setStyleSheet((style & LVS_EX_GRIDLINES) ? "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }" : "");
-    }
-    return 0;
-  });
-}
-int CListCtrl::GetTopIndex() const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    QTreeWidgetItem* it = t ? t->itemAt(2, 2) : nullptr;
-    return it ? t->indexOfTopLevelItem(it) : 0;
-  });
-}
-int CListCtrl::GetCountPerPage() const
-{
-  return OnUiThread([&]() -> int {
-    auto* t = As<QTreeWidget>(this);
-    if (!t || !t->topLevelItemCount()) return 0;
-    int rowHeight = std::max(1, t->visualItemRect(t->topLevelItem(0)).height());
-    return t->viewport()->height() / rowHeight;
   });
 }
 

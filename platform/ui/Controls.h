@@ -100,34 +100,6 @@ public:
   int SetTopIndex(int index);
 };
 
-// A report-view list: columns, rows of texts, item data and selection.
-class CListCtrl : public CControl {
-public:
-  CListCtrl() : CControl(ControlKind::ListView) {}
-  int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
-  BOOL DeleteColumn(int column);
-  int GetColumnCount() const;
-  BOOL SetColumnWidth(int column, int width);
-  int GetColumnWidth(int column) const;
-  int InsertItem(int index, LPCTSTR text);
-  BOOL SetItemText(int index, int subItem, LPCTSTR text);
-  CString GetItemText(int index, int subItem) const;
-  BOOL DeleteItem(int index);
-  BOOL DeleteAllItems();
-  int GetItemCount() const;
-  BOOL SetItemData(int index, DWORD_PTR data);
-  DWORD_PTR GetItemData(int index) const;
-  int GetNextItem(int start, UINT flags) const;
-  int GetSelectionMark() const;
-  BOOL SetItemState(int index, UINT state, UINT mask);
-  UINT GetItemState(int index, UINT mask) const;
-  int GetSelectedCount() const;
-  BOOL EnsureVisible(int index, BOOL partialOk);
-  DWORD SetExtendedStyle(DWORD style);
-  int GetTopIndex() const;
-  int GetCountPerPage() const;
-};
-
 class CSliderCtrl : public CControl {
 public:
   CSliderCtrl() : CControl(ControlKind::Slider) {}
@@ -167,3 +139,5 @@ public:
 private:
   int m_step = 10;
 };
+
+#include "platform/ui/ListCtrl.h"

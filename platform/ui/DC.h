@@ -73,6 +73,8 @@ public:
   void FillSolidRect(const RECT* rect, COLORREF color);
   void FillRect(const RECT* rect, CBrush* brush);
   void FrameRect(const RECT* rect, CBrush* brush);
+  // The dotted focus frame (drawn again, it is gone).
+  void DrawFocusRect(const RECT* rect);
   BOOL FillRgn(CRgn* region, CBrush* brush);
   COLORREF SetPixel(int x, int y, COLORREF color);
   COLORREF GetPixel(int x, int y) const;

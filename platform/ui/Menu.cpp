@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace korvane::ui {
 namespace {
 MenuHook& Hook()
@@ -17,6 +19,7 @@ MenuHook& Hook()
 }
 }  // namespace
 void SetMenuHook(MenuHook hook) { Hook() = std::move(hook); }
+const MenuHook& CurrentMenuHook() { return Hook(); }
 }  // namespace korvane::ui
 
 using namespace korvane::ui;
@@ -37,7 +40,9 @@ BOOL CMenu::DestroyMenu()
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idOrSubmenu, LPCTSTR text)
 {
-  Item it{flags, (flags & MF_POPUP) ? 0u : (UINT)idOrSubmenu, CString(text), (flags & MF_POPUP) ? (CMenu*)idOrSubmenu : nullptr};
+  bool owner = flags & MF_OWNERDRAW;
+  Item it{flags, (flags & MF_POPUP) ? 0u : (UINT)idOrSubmenu, owner ? CString() : CString(text),
+          (flags & MF_POPUP) ? (CMenu*)idOrSubmenu : nullptr, owner ? (DWORD_PTR)text : 0};
   m_items.push_back(it);
   return TRUE;
 }
@@ -114,7 +119,10 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT)
   return OnUiThread([&]() -> BOOL {
     EnsureApplication();
     UINT cmd = 0;
-    if (Hook()) {
+    bool ownerDrawn = std::any_of(m_items.begin(), m_items.end(), [](const Item& it) { return it.flags & MF_OWNERDRAW; });
+    if (ownerDrawn) {
+      cmd = TrackOwnerDrawnMenu(*this, x, y, owner);
+    } else if (Hook()) {
       cmd = Hook()(*this);
     } else if (!NobodyCanAnswer()) {
       QMenu menu(owner ? WidgetOf(owner) : nullptr);

@@ -1,13 +1,14 @@
 // Popup menus: built item by item, shown at a screen point, returning or posting the command.
 #pragma once
 
+#include "platform/ui/OwnerDraw.h"
 #include "platform/ui/Wnd.h"
 
 #include <memory>
 #include <vector>
 
 enum : UINT { MF_STRING = 0x0, MF_ENABLED = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2,
-              MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_POPUP = 0x10, MF_SEPARATOR = 0x800,
+              MF_UNCHECKED = 0x0, MF_CHECKED = 0x8, MF_POPUP = 0x10, MF_OWNERDRAW = 0x100, MF_SEPARATOR = 0x800,
               MF_BYCOMMAND = 0x0, MF_BYPOSITION = 0x400 };
 enum : UINT { TPM_LEFTALIGN = 0x0, TPM_CENTERALIGN = 0x4, TPM_RIGHTALIGN = 0x8,
               TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100 };
@@ -15,7 +16,9 @@ enum : UINT { TPM_LEFTALIGN = 0x0, TPM_CENTERALIGN = 0x4, TPM_RIGHTALIGN = 0x8,
 class CMenu {
 public:
   CMenu() = default;
-  ~CMenu() = default;
+  virtual ~CMenu() = default;
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
   BOOL CreatePopupMenu();
   BOOL DestroyMenu();
   BOOL AppendMenu(UINT flags, UINT_PTR idOrSubmenu = 0, LPCTSTR text = nullptr);
@@ -27,13 +30,18 @@ public:
   UINT GetItemFlags(int position) const;
   // With TPM_RETURNCMD returns the chosen command (0 when none); otherwise posts WM_COMMAND
   // to owner and returns whether one was chosen.
+  // A menu with MF_OWNERDRAW items is shown as this layer's own popup, each item measured by
+  // MeasureItem and painted by DrawItem (of the menu that holds it).
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT = nullptr);
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
 
   struct Item {
     UINT flags;
     UINT id;
     CString text;
     CMenu* submenu;
+    DWORD_PTR data;  // MF_OWNERDRAW: the item data given in place of the text
   };
   const std::vector<Item>& Items() const { return m_items; }
 
@@ -47,4 +55,8 @@ namespace korvane::ui {
 // Answers a popup menu instead of showing it (a test driver); returns the command, 0 = none.
 using MenuHook = std::function<UINT(const CMenu&)>;
 void SetMenuHook(MenuHook hook);
+// Shows a menu with owner-drawn items; the chosen command, 0 = none.
+UINT TrackOwnerDrawnMenu(CMenu& menu, int x, int y, CWnd* owner);
+// The popups of an owner-drawn menu being shown (outermost first), for a test driver.
+std::vector<CWnd*> OpenPopupMenus();
 }  // namespace korvane::ui

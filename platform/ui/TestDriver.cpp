@@ -54,6 +54,11 @@ UiScript::UiScript()
   });
   SetMenuHook([this](const CMenu& m) -> UINT {
     m_menusSeen.push_back(&m);
+    if (!m_menuLooks.empty()) {
+      auto look = std::move(m_menuLooks.front());
+      m_menuLooks.pop_front();
+      look(m);
+    }
     if (m_menus.empty()) return 0;
     UINT c = m_menus.front();
     m_menus.pop_front();
@@ -187,6 +192,28 @@ void DoubleClick(CWnd* wnd, CPoint p)
 }
 
 void MoveMouse(CWnd* wnd, CPoint p) { SendMouse(wnd, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
+
+void Press(CWnd* wnd, CPoint p, Button button)
+{
+  Qt::MouseButton b = button == Button::Left ? Qt::LeftButton : Qt::RightButton;
+  SendMouse(wnd, QEvent::MouseButtonPress, p, b, b);
+}
+
+void Release(CWnd* wnd, CPoint p, Button button)
+{
+  Qt::MouseButton b = button == Button::Left ? Qt::LeftButton : Qt::RightButton;
+  SendMouse(wnd, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+}
+
+void Drag(CWnd* wnd, CPoint p) { SendMouse(wnd, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+
+void LeaveWindow(CWnd* wnd)
+{
+  if (QWidget* w = wnd ? WidgetOf(wnd) : nullptr) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
+  }
+}
 
 namespace {
 int QtKey(UINT vk)

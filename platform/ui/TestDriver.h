@@ -25,6 +25,9 @@ public:
   ~UiScript();
   void AnswerDialog(std::function<void(CDialog&)> answer) { m_dialogs.push_back(std::move(answer)); }
   void AnswerMenu(UINT command) { m_menus.push_back(command); }
+  // Runs before the next menu is answered, while an owner-drawn menu's popup is open
+  // (OpenPopupMenus() lists its windows).
+  void InspectMenu(std::function<void(const CMenu&)> look) { m_menuLooks.push_back(std::move(look)); }
   void AnswerFile(std::vector<CString> paths) { m_files.push_back(std::move(paths)); }  // empty = cancel
   void AnswerColor(COLORREF color, bool ok = true) { m_colors.push_back({color, ok}); }
   void AnswerFolder(CString path) { m_folders.push_back(std::move(path)); }  // empty = cancel
@@ -35,6 +38,7 @@ public:
 private:
   std::deque<std::function<void(CDialog&)>> m_dialogs;
   std::deque<UINT> m_menus;
+  std::deque<std::function<void(const CMenu&)>> m_menuLooks;
   std::deque<std::vector<CString>> m_files;
   std::deque<std::pair<COLORREF, bool>> m_colors;
   std::deque<CString> m_folders;
@@ -60,6 +64,11 @@ enum class Button { Left, Right };
 void Click(CWnd* wnd, CPoint point, Button button = Button::Left);
 void DoubleClick(CWnd* wnd, CPoint point);
 void MoveMouse(CWnd* wnd, CPoint point);
+// One half of a click, a move with the left button held, and the pointer leaving the window.
+void Press(CWnd* wnd, CPoint point, Button button = Button::Left);
+void Release(CWnd* wnd, CPoint point, Button button = Button::Left);
+void Drag(CWnd* wnd, CPoint point);
+void LeaveWindow(CWnd* wnd);
 void PressKey(CWnd* wnd, UINT virtualKey, bool shift = false, bool control = false);
 void TypeText(CWnd* wnd, const CString& text);
 

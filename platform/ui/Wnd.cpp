@@ -5,7 +5,9 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/DCImpl.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/OwnerDraw.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/WndClass.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QAbstractButton>
@@ -214,11 +216,27 @@ protected:
     UINT msg = e->button() == Qt::LeftButton ? l : e->button() == Qt::RightButton ? r : m;
     if (msg) Send(msg, MouseFlags(e->buttons(), e->modifiers()), PointParam(e->position()), true);
   }
+  // Without SetCapture a window hears the pointer only over itself, as on the original platform.
+  bool Outside(QMouseEvent* e) const { return !rect().contains(e->position().toPoint()) && QWidget::mouseGrabber() != this; }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN); }
-  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, 0); }
+  void mouseReleaseEvent(QMouseEvent* e) override
+  {
+    if (!Outside(e)) Mouse(e, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override
+  {
+    // A registered class without CS_DBLCLKS gets the second click as a plain press.
+    CWnd* wnd = Live();
+    const WndClassInfo* c = wnd ? wnd->Impl()->wndClass : nullptr;
+    if (c && !(c->style & CS_DBLCLKS)) Mouse(e, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN);
+    else Mouse(e, WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, 0);
+  }
   void mouseMoveEvent(QMouseEvent* e) override
   {
+    if (Outside(e)) {
+      leaveEvent(nullptr);
+      return;
+    }
     if (CWnd* wnd = Live()) {
       WndImpl* impl = wnd->Impl();
       if ((impl->trackFlags & TME_HOVER) && impl->hoverTimer) impl->hoverTimer->start((int)impl->hoverTime);
@@ -324,7 +342,8 @@ void ForgetWhenDestroyed(HWND self, QWidget* w)
 QWidget* MakeWidget(CWnd* wnd, QWidget* parent, DWORD style)
 {
   auto* control = dynamic_cast<CControl*>(wnd);
-  if (control && control->GetKind() != ControlKind::Custom)
+  // A list paints itself, as a plain window.
+  if (control && control->GetKind() != ControlKind::Custom && control->GetKind() != ControlKind::ListView)
     return MakeControlWidget(control->GetKind(), style, control->GetInitialText(), parent);
   auto* w = new WndWidget(wnd);
   if (parent) w->setParent(parent);
@@ -337,11 +356,19 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
   return CreateEx(0, className, windowName, style, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
   return OnUiThread([&]() -> BOOL {
     if (!ASSERT_CHECK(!m_hWnd)) return FALSE;
     EnsureApplication();
+    CREATESTRUCT cs{nullptr, nullptr, nullptr, parent ? parent->m_hWnd : nullptr, rect.bottom - rect.top,
+                    rect.right - rect.left, rect.top, rect.left, style, windowName, className, exStyle};
+    if (!PreCreateWindow(cs)) return FALSE;
+    style = cs.style;
+    exStyle = cs.dwExStyle;
+    windowName = cs.lpszName;
+    const RECT placed{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+    m_impl->wndClass = FindWndClass(cs.lpszClass);
     m_impl->style = style;
     m_impl->exStyle = exStyle;
     m_impl->id = (int)id;
@@ -355,15 +382,20 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR, LPCTSTR windowName, DWORD style, con
       if ((style & WS_POPUP) && !(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
       if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
       if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+      // A topmost popup without caption (a tool tip) never takes the focus from the program.
+      bool tip = (style & WS_POPUP) && !(style & WS_CAPTION) && (exStyle & WS_EX_TOPMOST);
+      if (tip) flags |= Qt::WindowDoesNotAcceptFocus | Qt::Tool;
       w->setParent(pw, flags);
+      if (tip) w->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     m_impl->widget = w;
     m_hWnd = (HWND)this;
     w->setProperty(kWndProperty, QVariant::fromValue((void*)this));
     RegisterWindow(this);
     ForgetWhenDestroyed(m_hWnd, w);
-    CRect r(rect);
+    CRect r(placed);
     w->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+    if (m_impl->wndClass && m_impl->wndClass->cursor) SetWindowCursor(m_impl->wndClass->cursor);
     if (style & WS_DISABLED) w->setEnabled(false);
     if (windowName) SetWindowText(windowName);
     OnWidgetCreated();
@@ -470,7 +502,11 @@ BOOL CWnd::IsWindowEnabled() const
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
 {
   OnUiThread([&] {
-    if (QWidget* w = WidgetOf(this)) w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    if (QWidget* w = WidgetOf(this)) {
+      // A dialog's fixed size is moved along with the window.
+      if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, width), std::max(0, height));
+      w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    }
   });
 }
 
@@ -482,7 +518,10 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
     QWidget* w = WidgetOf(this);
     if (!w) return FALSE;
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
-    if (!(flags & SWP_NOSIZE)) w->resize(std::max(0, cx), std::max(0, cy));
+    if (!(flags & SWP_NOSIZE)) {
+      if (w->minimumSize() == w->maximumSize()) w->setFixedSize(std::max(0, cx), std::max(0, cy));
+      else w->resize(std::max(0, cx), std::max(0, cy));
+    }
     if (!(flags & SWP_NOZORDER)) {
       if (after == wndTopMost || after == wndNoTopMost) {
         bool visible = w->isVisible();
@@ -1022,6 +1061,7 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM w, LPARAM l)
   case WM_HSCROLL: OnHScroll(LOWORD(w), HIWORD(w), CWnd::FromHandle((HWND)l)); return 0;
   case WM_VSCROLL: OnVScroll(LOWORD(w), HIWORD(w), CWnd::FromHandle((HWND)l)); return 0;
   case WM_SETTEXT: SetWindowText((LPCTSTR)l); return TRUE;
+  case WM_DRAWITEM: case WM_MEASUREITEM: if (ReflectOwnerDraw(this, msg, l)) return TRUE; break;
   default: break;
   }
   return DefWindowProc(msg, w, l);

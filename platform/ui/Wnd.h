@@ -15,6 +15,7 @@ class CDC;
 class CFont;
 class CRgn;
 class CWnd;
+struct CREATESTRUCT;
 struct MessageBoxRequest;
 
 namespace korvane::ui {
@@ -160,6 +161,8 @@ public:
   BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style,
                 const RECT& rect, CWnd* parent, UINT id);
   virtual BOOL DestroyWindow();
+  // Called by CreateEx before the window exists; may change the class, styles and rectangle.
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
   BOOL ShowWindow(int cmd);
   BOOL IsWindowVisible() const;
@@ -271,6 +274,9 @@ public:
   // Makes this object the window of original's control (data exchange binds wrappers so);
   // original is left without a window.
   BOOL TakeOverWindow(CWnd* original);
+  // The same for a control's window made elsewhere (a list's header): this object's handlers
+  // then see its messages first.
+  BOOL SubclassWindow(HWND hwnd) { return TakeOverWindow(FromHandle(hwnd)); }
 
   // This layer's side of the window.
   korvane::ui::WndImpl* Impl() const { return m_impl.get(); }

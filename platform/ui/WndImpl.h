@@ -23,6 +23,7 @@ struct WndImpl {
   int id = 0;
   CFont* font = nullptr;
   HCURSOR cursor = nullptr;
+  const struct WndClassInfo* wndClass = nullptr;  // a registered class, else null
   std::map<UINT_PTR, QTimer*> timers;
   DWORD trackFlags = 0;
   DWORD hoverTime = 400;

@@ -1,0 +1,180 @@
+#include "display/Btn.h"
+
+#include "display/ControlClass.h"
+#include "display/MFont.h"
+#include "display/ThemedPart.h"
+#include "display/TipWnd.h"
+#include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
+#include "platform/ui/OwnerDraw.h"
+
+CBtn::CBtn() : m_BkColor(GetSysColor(COLOR_BTNFACE)) {}
+
+CBtn::~CBtn() { CloseTip(); }
+
+BOOL CBtn::PreCreateWindow(CREATESTRUCT& cs)
+{
+  UseControlClass(cs, CS_DBLCLKS);
+  m_MemDC.Create(cs.cx, cs.cy);
+  return TRUE;
+}
+
+void CBtn::SetImage(int resourceId)
+{
+  CBasicImage image;
+  if (image.LoadFromResource(resourceId) && image.HasPixels()) m_Image = image;
+}
+
+void CBtn::CloseTip()
+{
+  delete m_pTip;
+  m_pTip = nullptr;
+}
+
+std::vector<CString> WrapCaption(CDC& dc, const CString& text, int width)
+{
+  auto fits = [&](const CString& part) {
+    CRect r(0, 0, 0, 0);
+    dc.DrawText(part, &r, DT_SINGLELINE | DT_CALCRECT);
+    return r.Width() <= width;
+  };
+  std::vector<CString> lines;
+  CString rest = text;
+  while ((int)lines.size() < 8 && !rest.IsEmpty()) {
+    int len = rest.GetLength();
+    if (fits(rest)) {
+      lines.push_back(rest);
+      break;
+    }
+    int n = 0;
+    while (n < len && fits(rest.Left(n + 1))) ++n;
+    if (n == 0) break;
+    for (int i = n - 1; i >= 0; --i)
+      if (rest[i] == L' ') {
+        n = i + 1;
+        break;
+      }
+    CString line = rest.Left(n);
+    if (line[n - 1] == L' ') line = line.Left(n - 1);
+    lines.push_back(line);
+    rest = rest.Mid(n);
+  }
+  return lines;
+}
+
+void DrawCaptionLines(CDC& dc, const std::vector<CString>& lines, const RECT& t, CFont* font, COLORREF color, COLORREF background)
+{
+  int step = (t.bottom - t.top) / ((int)lines.size() + 1);
+  for (int k = 0; k < (int)lines.size(); ++k)
+    DrawTextAligned(dc, lines[k], CRect(t.left, t.top + k * step, t.right, t.top + (k + 2) * step), font, color, 1, background);
+}
+
+void CBtn::Repaint()
+{
+  if (!m_MemDC.m_RGBData) return;
+  CRect r;
+  GetClientRect(&r);
+  int state = !m_Enabled ? 4 : (m_Pressed || m_Down) ? 3 : m_Tracking ? 2 : 1;
+  if (m_BkColor != (COLORREF)-1) {
+    if (m_FrameColor != (COLORREF)-1) {
+      CRect outer = r;
+      outer.InflateRect(2, 2);
+      m_MemDC.FillSolidRect(&outer, m_FrameColor);
+      CRect inner = r;
+      inner.DeflateRect(1, 1);
+      m_MemDC.FillSolidRect(&inner, m_BkColor);
+    } else {
+      m_MemDC.FillSolidRect(&r, m_BkColor);
+    }
+  }
+  if (m_Themed && !DrawThemedPart(0, m_hWnd, m_MemDC.GetSafeHdc(), state, &r))
+    m_MemDC.DrawRect(r, m_FrameColor == (COLORREF)-1 ? RGB(0, 0, 0) : m_FrameColor, GetSysColor(COLOR_BTNFACE));
+  if (m_Image.HasPixels()) {
+    int x = (r.left + r.right) / 2 + RoundToInt(r.Width() * m_ImageOffset) + (m_ImageOffset != 0 ? 3 : 0);
+    int y = (r.top + r.bottom) / 2;
+    if (m_Pressed) {
+      ++x;
+      ++y;
+    }
+    m_MemDC.DrawImage(m_Image, x, y, 1, 1, m_Enabled);
+  }
+  if (!m_Text.IsEmpty()) {
+    COLORREF color = m_Enabled ? m_TextColor : RGB(160, 160, 160);
+    if (m_ImageOffset != 0) m_FontHeight = 15;
+    if (HasNonLatinChar(m_Text)) m_FontName = L"宋体";
+    CMFont font(m_FontHeight, m_FontWeight, m_FontName);
+    CRect t(r.left + 4, r.top, r.left + RoundToInt(r.Width() * m_TextWidth) - 4, r.bottom);
+    if (m_Pressed || m_Down) {
+      if (m_TextWidth == 1.0) {
+        t.left += 3;
+        t.top += 2;
+      } else {
+        t.OffsetRect(1, 1);
+      }
+    }
+    CFont* old = m_MemDC.SelectObject(&font);
+    std::vector<CString> lines = WrapCaption(m_MemDC, m_Text, t.Width());
+    m_MemDC.SelectObject(old);
+    DrawCaptionLines(m_MemDC, lines, t, &font, color, (COLORREF)-1);
+  }
+  Invalidate(FALSE);
+}
+
+void CBtn::ShowTip()
+{
+  if (m_Tip.IsEmpty() || m_pTip) return;
+  CRect r;
+  GetWindowRect(&r);
+  m_pTip = new CTipWnd(r, this, m_Tip);
+}
+
+void CBtn::OnPaint()
+{
+  CPaintDC dc(this);
+  CRect r;
+  GetClientRect(&r);
+  dc.BitBlt(0, 0, r.Width(), r.Height(), &m_MemDC, 0, 0, SRCCOPY);
+}
+
+void CBtn::OnShowWindow(BOOL show, UINT status)
+{
+  if (show) Repaint();
+  CWnd::OnShowWindow(show, status);
+}
+
+void CBtn::OnLButtonDown(UINT, CPoint)
+{
+  if (!m_Enabled) return;
+  CloseTip();
+  m_Pressed = 1;
+  Repaint();
+}
+
+void CBtn::OnLButtonUp(UINT, CPoint)
+{
+  if (!m_Pressed) return;
+  m_Pressed = 0;
+  Repaint();
+  if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), (LPARAM)m_hWnd);
+}
+
+void CBtn::OnMouseMove(UINT, CPoint)
+{
+  if (m_Tracking) return;
+  m_Tracking = 1;
+  TrackMouseEvent(TME_LEAVE | TME_HOVER, 500);
+  Repaint();
+}
+
+void CBtn::OnMouseLeave()
+{
+  m_Tracking = 0;
+  m_Pressed = 0;
+  CloseTip();
+  Repaint();
+}
+
+void CBtn::OnMouseHover(UINT, CPoint)
+{
+  if (m_Enabled && !m_Pressed) ShowTip();
+}

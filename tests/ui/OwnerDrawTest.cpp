@@ -1,0 +1,103 @@
+// Window classes, owner-drawn report lists and their header.
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/WndClass.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace korvane::ui;
+
+class CClassWnd : public CWnd {
+public:
+  explicit CClassWnd(UINT style) : m_classStyle(style) {}
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override
+  {
+    cs.lpszClass = AfxRegisterWndClass(m_classStyle, LoadCursor(nullptr, IDC_HAND));
+    cs.style |= WS_CHILD;
+    cs.cx = 50;
+    return TRUE;
+  }
+  void OnLButtonDown(UINT, CPoint) override { ++downs; }
+  void OnLButtonDblClk(UINT, CPoint) override { ++doubles; }
+  int downs = 0, doubles = 0;
+  UINT m_classStyle;
+};
+
+TEST(WndClassTest, SameArgumentsGiveTheSameClassAndOnlyDoubleClickClassesGetThem)
+{
+  EnsureApplication();
+  EXPECT_EQ(AfxRegisterWndClass(CS_DBLCLKS, nullptr), AfxRegisterWndClass(CS_DBLCLKS, nullptr));
+  EXPECT_NE(AfxRegisterWndClass(CS_DBLCLKS, nullptr), AfxRegisterWndClass(0, nullptr));
+  EXPECT_EQ(FindWndClass(L"no such class"), nullptr);
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+  CClassWnd plain(0), dbl(CS_DBLCLKS);
+  ASSERT_TRUE(plain.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 10, 40), &host, 1));
+  ASSERT_TRUE(dbl.Create(nullptr, L"", WS_VISIBLE, CRect(60, 0, 70, 40), &host, 2));
+  CRect r;
+  plain.GetClientRect(&r);
+  EXPECT_EQ(r.Width(), 50);  // PreCreateWindow's size
+  test::DoubleClick(&plain, CPoint(5, 5));
+  test::DoubleClick(&dbl, CPoint(5, 5));
+  EXPECT_EQ(plain.downs, 2);
+  EXPECT_EQ(plain.doubles, 0);
+  EXPECT_EQ(dbl.downs, 1);
+  EXPECT_EQ(dbl.doubles, 1);
+}
+
+int CompareData(LPARAM a, LPARAM b, LPARAM) { return a < b ? -1 : a > b ? 1 : 0; }
+
+class CCountingList : public CListCtrl {
+public:
+  void DrawItem(LPDRAWITEMSTRUCT d) override
+  {
+    ++drawn;
+    last = d->itemID;
+    CListCtrl::DrawItem(d);
+  }
+  void MeasureItem(LPMEASUREITEMSTRUCT mi) override { mi->itemHeight = 25; }
+  int drawn = 0;
+  UINT last = 0;
+};
+
+TEST(ListCtrlTest, ALongOwnerDrawnListPaintsOnlyItsVisibleRowsAndSorts)
+{
+  EnsureApplication();
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  CCountingList list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 400, 300), &host, 5));
+  list.InsertColumn(0, L"Value", LVCFMT_LEFT, 120);
+  list.InsertColumn(1, L"Text", LVCFMT_LEFT, 120);
+  std::mt19937 random(7);
+  const int n = 100000;
+  for (int i = 0; i < n; ++i) {
+    list.InsertItem(i, L"");
+    list.SetItemData(i, random() % 1000000);
+  }
+  EXPECT_EQ(list.GetItemCount(), n);
+  list.SortItems(&CompareData, 0);
+  for (int i = 1; i < n; ++i) ASSERT_LE(list.GetItemData(i - 1), list.GetItemData(i));
+  CBitmap shot;
+  ASSERT_TRUE(test::RenderToBitmap(&list, shot));
+  EXPECT_GT(list.drawn, 0);
+  EXPECT_LE(list.drawn, 300 / 25 + 1);
+  CRect r0, r1, sub;
+  ASSERT_TRUE(list.GetItemRect(0, &r0, LVIR_BOUNDS));
+  ASSERT_TRUE(list.GetItemRect(1, &r1, LVIR_BOUNDS));
+  EXPECT_EQ(r0.Height(), 25);
+  EXPECT_EQ(r0.Width(), 240);
+  ASSERT_TRUE(list.GetSubItemRect(1, 1, LVIR_LABEL, sub));
+  EXPECT_EQ(sub, CRect(120, r1.top, 240, r1.bottom));
+  EXPECT_EQ(list.HitTest(CPoint(130, r1.top + 3)), 1);
+  EXPECT_EQ(list.HitTest(CPoint(300, r1.top + 3)), -1);
+  list.EnsureVisible(5000, FALSE);
+  EXPECT_LE(list.GetTopIndex(), 5000);
+  EXPECT_GT(list.GetTopIndex() + list.GetCountPerPage(), 5000);
+}
+
+}  // namespace
