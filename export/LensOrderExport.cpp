@@ -1,5 +1,6 @@
 #include "export/LensOrderExport.h"
 
+#include "export/AnsiFormat.h"
 #include "database/Database.h"
 #include "exam/WFExam.h"
 #include "export/ExamXmlExport.h"
@@ -19,14 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-template <class... A>
-std::string Fmt(const char* format, const A&... args)
-{
-  CStringA text;
-  text.Format(format, args...);
-  return text.str();
-}
 
 // "OD", "OS" or nothing, as the order and its file name name the eye.
 const char* EyeText(const CExamHeader& h) { return h.IsOD() ? "OD" : h.IsOS() ? "OS" : ""; }
@@ -89,14 +82,14 @@ std::string OrderText(const CWFExam& exam, const CPatient& patient)
 {
   const CExamHeader& h = exam.m_header;
   const CEyeImage& image = exam.m_eyeImage;
-  const std::string examDate = Fmt("%02i%02i%02i", h.month, h.day, h.year % 100);
+  const std::string examDate = AnsiText("%02i%02i%02i", h.month, h.day, h.year % 100);
   std::string text;
   auto line = [&](const std::string& value) { text += value + "\r\n\r\n"; };
 
   line("LensID: " + patient.customId.ToAnsi().str() + (h.IsOS() ? "2" : "1") + examDate);
-  line(Fmt("Scan Size: %4.2f um", exam.m_wavefront.m_r));
+  line(AnsiText("Scan Size: %4.2f um", exam.m_wavefront.m_r));
   text += "Zernike values(0-27): \r\n";
-  for (int i = 0; i < 28; ++i) text += Fmt("%13.10f", exam.m_wavefront.GetCoefficient(i)) + "\r\n";
+  for (int i = 0; i < 28; ++i) text += AnsiText("%13.10f", exam.m_wavefront.GetCoefficient(i)) + "\r\n";
   text += "\r\n";
 
   const double* x = image.m_lensDotX;
@@ -104,24 +97,24 @@ std::string OrderText(const CWFExam& exam, const CPatient& patient)
   const double dx = x[2] - x[0], dy = y[2] - y[0];
   // Dots 0 and 2 at one place have no direction; the lens then counts as not turned.
   const int rotation = dx == 0.0 && dy == 0.0 ? 0 : RoundToInt(std::atan(dy / dx) * 57.29577951308232);
-  line(Fmt("Lens rotation angel: %3i", rotation));
+  line(AnsiText("Lens rotation angel: %3i", rotation));
 
   const double centerX = (x[0] + x[2]) / 2.0, centerY = (y[0] + y[2]) / 2.0;
   auto offsets = [&](const char* target, double originX, double originY) {
     const double lx = centerX - originX, ly = centerY - originY;
-    line(Fmt("Lens center to %s: (x: %5.2fum y: %5.2fum)", target, lx, ly));
-    line(Fmt("Distance from Lens center to %s: %5.2fum", target, std::sqrt(lx * lx + ly * ly)));
+    line(AnsiText("Lens center to %s: (x: %5.2fum y: %5.2fum)", target, lx, ly));
+    line(AnsiText("Distance from Lens center to %s: %5.2fum", target, std::sqrt(lx * lx + ly * ly)));
     for (int i = 0; i < 3; ++i) {
       const double ox = x[i] - originX, oy = y[i] - originY;
-      line(Fmt("Dot %i to %s: (x: %5.2fum y: %5.2fum)", i, target, ox, oy));
-      line(Fmt("Distance from Dot %i to %s: %5.2fum", i, target, std::sqrt(ox * ox + oy * oy)));
+      line(AnsiText("Dot %i to %s: (x: %5.2fum y: %5.2fum)", i, target, ox, oy));
+      line(AnsiText("Distance from Dot %i to %s: %5.2fum", i, target, std::sqrt(ox * ox + oy * oy)));
     }
   };
   offsets("Pupil center", image.m_pupilX, image.m_pupilY);
   offsets("Visual axis", image.m_vertexX, image.m_vertexY);
 
-  line(Fmt("Lens Power: %.2f", exam.m_trialLensPower));
-  line(Fmt("Lens Base Curve: %i", exam.m_baseCurve));
+  line(AnsiText("Lens Power: %.2f", exam.m_trialLensPower));
+  line(AnsiText("Lens Base Curve: %i", exam.m_baseCurve));
   line("Patient Name: " + patient.lastName.ToAnsi().str() + " " + patient.firstName.ToAnsi().str());
   line("Exam date: " + examDate);
   line("Custom ID: " + patient.customId.ToAnsi().str());

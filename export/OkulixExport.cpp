@@ -1,5 +1,6 @@
 #include "export/OkulixExport.h"
 
+#include "export/AnsiFormat.h"
 #include "database/Patient.h"
 #include "exam/CTExam.h"
 #include "platform/base/File.h"
@@ -18,14 +19,6 @@ const wchar_t kOkulixProgram[] = L"C:\\Halden\\OKULIX\\augt.exe";
 constexpr int kColumns = 30;  // rings per line; the eye image has at most 26
 const char kZero[] = "0.000";
 
-template <class... A>
-std::string Fmt(const char* format, const A&... args)
-{
-  CStringA text;
-  text.Format(format, args...);
-  return text.str();
-}
-
 // Cut or padded with blanks to the width; "None" for an empty name.
 std::string NameField(const CString& name, size_t width)
 {
@@ -39,9 +32,9 @@ std::string HeaderLine(const CPatient& patient, const CCTExam& exam)
   const CExamHeader& h = exam.m_header;
   std::string line = NameField(patient.lastName, 9);
   line += ' ' + NameField(patient.firstName, 5);
-  line += ' ' + Fmt("%02i.%02i.%04i", patient.birthMonth, patient.birthDay, patient.birthYear);
+  line += ' ' + AnsiText("%02i.%02i.%04i", patient.birthMonth, patient.birthDay, patient.birthYear);
   line += ' ' + std::string(h.IsOD() ? "OD" : "OS");
-  line += ' ' + Fmt("%02i.%02i.%04i", h.month, h.day, h.year);
+  line += ' ' + AnsiText("%02i.%02i.%04i", h.month, h.day, h.year);
   for (int width : {5, 5, 5, 2, 5, 5}) line += ' ' + std::string((size_t)width, ' ');
   line += " KORVA";
   return line;
@@ -62,13 +55,13 @@ std::string JoinLine(const std::string* values)
 std::string FormatOkulixRingRadius(double radius)
 {
   if (radius == 0.0 || radius == EYE_UNSET || radius >= 5000.0) return kZero;
-  return Fmt("%.3f", radius * 0.001);
+  return AnsiText("%.3f", radius * 0.001);
 }
 
 std::string FormatOkulixCurvature(double radius)
 {
   if (radius == 0.0 || radius == EYE_UNSET) return kZero;
-  return Fmt(radius >= 10000.0 ? "%.2f" : "%.3f", radius * 0.001);
+  return AnsiText(radius >= 10000.0 ? "%.2f" : "%.3f", radius * 0.001);
 }
 
 std::string BuildOkulixFile(const CPatient& patient, const CCTExam& exam)

@@ -1,5 +1,6 @@
 #include "export/SerialRefraction.h"
 
+#include "export/AnsiFormat.h"
 #include "display/NumDlg.h"
 #include "exam/CTExam.h"
 #include "exam/Refraction.h"
@@ -26,14 +27,6 @@ constexpr char EOT = '\x04';
 // Lives for the whole run: the first record after start-up carries 0.
 int g_recordNumber = -1;
 
-template <class... A>
-std::string Fmt(const char* format, const A&... args)
-{
-  CStringA text;
-  text.Format(format, args...);
-  return text.str();
-}
-
 std::string Blanks(int count) { return std::string((size_t)count, ' '); }
 
 std::string RefractionBlock(const CWFExam* exam)
@@ -51,13 +44,13 @@ std::string RefractionBlock(const CWFExam* exam)
   equivalent = RoundToStep(equivalent, 0.25);
   std::string block;
   block += sphere > 0.0 ? '+' : sphere < 0.0 ? '-' : ' ';
-  block += Fmt("%5.2f", std::fabs(sphere));
+  block += AnsiText("%5.2f", std::fabs(sphere));
   block += cylinder < 0.0 ? '-' : '+';
-  block += Fmt("%5.2f", std::fabs(cylinder));
-  block += Fmt("%3i", axis);
+  block += AnsiText("%5.2f", std::fabs(cylinder));
+  block += AnsiText("%3i", axis);
   block += CR;
   block += equivalent < 0.0 ? '-' : '+';
-  block += Fmt("%5.2f", std::fabs(equivalent));
+  block += AnsiText("%5.2f", std::fabs(equivalent));
   block += CR;
   return block;
 }
@@ -66,11 +59,11 @@ std::string KeratometryBlock(const CCTExam* exam)
 {
   if (!exam || !exam->m_simKValid) return Blanks(40);
   std::string block;
-  block += Fmt("%5.2f%5.2f%3i", exam->m_flatRadius * 0.001, exam->m_flatK, exam->m_flatAxis);
-  block += Fmt("%5.2f%5.2f%3i", exam->m_steepRadius * 0.001, exam->m_steepK, exam->m_steepAxis);
-  block += Fmt("%5.2f", exam->m_meanRadius * 0.001);
+  block += AnsiText("%5.2f%5.2f%3i", exam->m_flatRadius * 0.001, exam->m_flatK, exam->m_flatAxis);
+  block += AnsiText("%5.2f%5.2f%3i", exam->m_steepRadius * 0.001, exam->m_steepK, exam->m_steepAxis);
+  block += AnsiText("%5.2f", exam->m_meanRadius * 0.001);
   block += '+';
-  block += Fmt("%5.2f%3i", exam->m_simKCylinder, exam->m_steepAxis);
+  block += AnsiText("%5.2f%3i", exam->m_simKCylinder, exam->m_steepAxis);
   return block;
 }
 
@@ -101,12 +94,12 @@ std::string BuildRefractionRecord(int number, const SYSTEMTIME& time, const CWFE
   record += CR;
   record += Blanks(13) + CR;
   record += Blanks(13) + CR;
-  record += Fmt("00%02i", number);
+  record += AnsiText("00%02i", number);
   record += CR;
   record += '*';
   record += CR;
-  record += Fmt("%i_%02i_%02i ", (int)time.wYear, (int)time.wMonth, (int)time.wDay);
-  record += Fmt("%s %02i:%02i", time.wHour < 12 ? "AM" : "PM", (int)(time.wHour % 12), (int)time.wMinute);
+  record += AnsiText("%i_%02i_%02i ", (int)time.wYear, (int)time.wMonth, (int)time.wDay);
+  record += AnsiText("%s %02i:%02i", time.wHour < 12 ? "AM" : "PM", (int)(time.wHour % 12), (int)time.wMinute);
   record += CR;
   record += RefractionBlock(rightWF);
   record += KeratometryBlock(rightCT);

@@ -1,5 +1,6 @@
 // The lens order: the proposed name, the folder setting, the ZIP members as an outside tool
 // lists them, the order text line by line and every outcome's box.
+#include "export/AnsiFormat.h"
 #include "export/LensOrderExport.h"
 
 #include "database/Database.h"
@@ -61,14 +62,6 @@ std::string ReadMember(const std::string& zip, const std::string& member)
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   pclose(pipe);
   return out;
-}
-
-template <class... A>
-std::string Fmt(const char* format, const A&... args)
-{
-  CStringA text;
-  text.Format(format, args...);
-  return text.str();
 }
 
 class LensOrderExportTest : public korvane::test::DataRootTest {
@@ -198,7 +191,7 @@ TEST_F(LensOrderExportTest, TheOrderHoldsThePictureAndTheOrderText)
 
   std::vector<std::string> expected = {"LensID: P00011122519", "", "Scan Size: 3000.00 um", "",
                                        "Zernike values(0-27): "};
-  for (int i = 0; i < 28; ++i) expected.push_back(Fmt("%13.10f", m_exam.m_wavefront.GetCoefficient(i)));
+  for (int i = 0; i < 28; ++i) expected.push_back(AnsiText("%13.10f", m_exam.m_wavefront.GetCoefficient(i)));
   expected.push_back("");
   for (const char* line : {
            "Lens rotation angel:   0",
