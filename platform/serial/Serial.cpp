@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
@@ -399,8 +398,7 @@ BOOL WriteFile(HCOMPORT port, const void* data, DWORD size, DWORD* written, OVER
     overlapped->hEvent->writer = port;
   }
   if (!Progress(*port)) return Fail(ERROR_IO_PENDING);
-  const BOOL ok = OverlappedResult(overlapped, written);
-  return ok;
+  return OverlappedResult(overlapped, written);
 }
 
 BOOL GetOverlappedResult(HCOMPORT port, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait)
