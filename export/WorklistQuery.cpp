@@ -158,8 +158,10 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       if (!FindText(match, DicomTag(0x0008, 0x0060), true, &matchModality)) continue;
       if (!modality.IsEmpty() && matchModality != modality) continue;
 
+      // The filters see the name as the operator will, its accented letters repaired.
       CString name;
       const bool haveName = FindText(match, DicomTag(0x0010, 0x0010), false, &name);
+      if (haveName) name = RepairAccentedLetters(name);
       if (haveName && filterNames) {
         CString given, family, middle;
         SplitDicomPersonName(name, &given, &family, &middle);
@@ -180,7 +182,7 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       if (FindText(match, DicomTag(0x0010, 0x0030), false, &birth) &&
           ToDicomDate(birth, &record.PatientBirthDate, L"/") == 0)
         ToDicomDate(birth, &record.PatientBirthDate, L"-");
-      if (haveName) record.PatientName = RepairAccentedLetters(name);
+      record.PatientName = name;
 
       bool repeat = false;
       for (int i = 0; i < *count && !repeat; ++i) repeat = SameRecord(table[i], record);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -27,6 +28,20 @@ const int kStopSeconds = 5;
 const char kServerTimeout[] = "10";
 
 }  // namespace
+
+std::string WorklistDump(const WorklistStep& step)
+{
+  return "(0010,0010) PN [" + step.name + "]\n(0010,0020) LO [" + step.id + "]\n(0010,0030) DA [" +
+         step.birthDate + "]\n(0010,0040) CS [" + step.sex + "]\n(0008,0050) SH [A" + step.id +
+         "]\n(0020,000d) UI [1.2.826.0.1.3680043.9.7433." + std::to_string(std::hash<std::string>()(step.id) % 100000) +
+         "]\n(0040,1001) SH [R1]\n(0032,1060) LO [Eye]\n(0008,0090) PN [Ref^Doc]\n"
+         "(0040,0100) SQ (Sequence with undefined length #=1)\n"
+         "(fffe,e000) na (Item with undefined length #=6)\n"
+         "(0040,0001) AE [" + step.station + "]\n(0040,0002) DA [" + step.date +
+         "]\n(0040,0003) TM [101000]\n(0008,0060) CS [" + step.modality +
+         "]\n(0040,0007) LO [Scan]\n(0040,0009) SH [S1]\n"
+         "(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n";
+}
 
 WorklistServer::WorklistServer(std::string aeTitle) : m_aeTitle(std::move(aeTitle)) {}
 
@@ -78,6 +93,39 @@ bool WorklistServer::AddEntry(const std::string& dump)
     m_error = "dump2dcm failed: " + output;
     return false;
   }
+  return true;
+}
+
+bool WorklistServer::AddEntries(const std::vector<std::string>& dumps)
+{
+  const size_t kSideBySide = 8;
+  std::vector<std::thread> runs;
+  std::vector<int> ok(dumps.size(), 0);
+  std::vector<std::string> names(dumps.size());
+  for (size_t i = 0; i < dumps.size(); ++i) names[i] = std::to_string(++m_entries);
+  if (!MakeFolder()) return false;
+  for (size_t t = 0; t < kSideBySide; ++t) {
+    runs.emplace_back([&, t] {
+      for (size_t i = t; i < dumps.size(); i += kSideBySide) {
+        const std::string dumpPath = m_folder + "/" + names[i] + ".dump";
+        {
+          std::ofstream f(dumpPath);
+          f << dumps[i];
+          if (!f) continue;
+        }
+        ok[i] = RunProgram({"dump2dcm", "--write-xfer-little", dumpPath,
+                            m_folder + "/" + m_aeTitle + "/" + names[i] + ".wl"},
+                           nullptr, 60) == 0;
+        std::remove(dumpPath.c_str());
+      }
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (size_t i = 0; i < dumps.size(); ++i)
+    if (!ok[i]) {
+      m_error = "dump2dcm failed for entry " + names[i];
+      return false;
+    }
   return true;
 }
 

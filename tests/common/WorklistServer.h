@@ -4,9 +4,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace korvane::test {
+
+// One scheduled step of a patient; dates YYYYMMDD as they stand in the file.
+struct WorklistStep {
+  std::string name, id, birthDate, sex, station, date, modality;
+};
+// The dump of a complete worklist entry for the step (the server passes over files that lack
+// the attributes a worklist entry requires).
+std::string WorklistDump(const WorklistStep& step);
 
 class WorklistServer {
 public:
@@ -19,6 +28,9 @@ public:
   // sequences with their item and delimitation lines). The server reads its folder at every
   // query, so entries may be added while it runs. False, with Error(), when dump2dcm refuses.
   bool AddEntry(const std::string& dump);
+  bool AddStep(const WorklistStep& step) { return AddEntry(WorklistDump(step)); }
+  // Many entries at once, made by several dump2dcm runs side by side.
+  bool AddEntries(const std::vector<std::string>& dumps);
   // Starts the server and waits (bounded) until it listens.
   bool Start();
   // Ends the server by its process id (bounded wait, then killed).

@@ -146,6 +146,7 @@ TEST_F(DicomToolkitFiles, SaveAndOpenAndPaddingIsNotPartOfTheValue)
 TEST_F(DicomToolkitFiles, ValuesLoadFromAFileRange)
 {
   const std::vector<BYTE> bytes = {1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\"));
   ASSERT_TRUE(WriteWholeFile(L"C:\\bytes", bytes));
   DicomElement e;
   e.SetTag(DicomTag(0x7FE0, 0x0010));
@@ -196,15 +197,8 @@ TEST(DicomToolkit, AQueryWithoutServerFailsWithItsReason)
 TEST(DicomToolkit, AQueryCollectsEveryMatch)
 {
   korvane::test::WorklistServer server("TKSRV");
-  for (const char* id : {"A1", "A2", "A3"}) {
-    ASSERT_TRUE(server.AddEntry(std::string("(0010,0010) PN [Doe^John]\n(0010,0020) LO [") + id +
-                                "]\n(0040,0100) SQ (Sequence with undefined length #=1)\n"
-                                "(fffe,e000) na (Item with undefined length #=2)\n"
-                                "(0040,0001) AE [KORVANE]\n(0008,0060) CS [OPM]\n"
-                                "(fffe,e00d) na (ItemDelimitationItem)\n"
-                                "(fffe,e0dd) na (SequenceDelimitationItem)\n"))
-        << server.Error();
-  }
+  for (const char* id : {"A1", "A2", "A3"})
+    ASSERT_TRUE(server.AddStep({"Doe^John", id, "19700101", "M", "KORVANE", "20260310", "OPM"})) << server.Error();
   ASSERT_TRUE(server.Start()) << server.Error();
 
   DicomDataSet identifier;

@@ -15,17 +15,14 @@ namespace {
 TEST(WorklistLimit, MoreThanATableOfPatientsFillsOneTable)
 {
   korvane::test::WorklistServer server("KORVANE_MWL");
+  std::vector<std::string> dumps;
   for (int i = 0; i < kWorklistTableSize + 5; ++i) {
     char id[16];
     std::snprintf(id, sizeof id, "Q%04d", i);
-    ASSERT_TRUE(server.AddEntry(std::string("(0010,0010) PN [Patient^Number") + id + "]\n(0010,0020) LO [" + id +
-                                "]\n(0040,0100) SQ (Sequence with undefined length #=1)\n"
-                                "(fffe,e000) na (Item with undefined length #=3)\n"
-                                "(0040,0001) AE [KORVANE]\n(0040,0002) DA [20260310]\n(0008,0060) CS [OPM]\n"
-                                "(fffe,e00d) na (ItemDelimitationItem)\n"
-                                "(fffe,e0dd) na (SequenceDelimitationItem)\n"))
-        << server.Error();
+    dumps.push_back(korvane::test::WorklistDump({std::string("Patient^Number") + id, id, "19700101", "F", "KORVANE",
+                                                 "20260310", "OPM"}));
   }
+  ASSERT_TRUE(server.AddEntries(dumps)) << server.Error();
   ASSERT_TRUE(server.Start()) << server.Error();
 
   korvane::test::MessageBoxRecorder boxes;

@@ -78,15 +78,7 @@ TEST(SplitDicomPersonName, ComponentsAtTheCarets)
 std::string Entry(const std::string& name, const std::string& id, const std::string& birth, const std::string& sex,
                   const std::string& station, const std::string& date, const std::string& modality)
 {
-  return "(0010,0010) PN [" + name + "]\n(0010,0020) LO [" + id + "]\n(0010,0030) DA [" + birth +
-         "]\n(0010,0040) CS [" + sex +
-         "]\n(0008,0050) SH [A" + id + "]\n(0020,000d) UI [1.2.3." + std::to_string(id.size()) +
-         "]\n(0040,1001) SH [R1]\n(0032,1060) LO [Eye]\n(0008,0090) PN [Ref^Doc]\n"
-         "(0040,0100) SQ (Sequence with undefined length #=1)\n"
-         "(fffe,e000) na (Item with undefined length #=5)\n"
-         "(0040,0001) AE [" + station + "]\n(0040,0002) DA [" + date + "]\n(0040,0003) TM [101000]\n"
-         "(0008,0060) CS [" + modality + "]\n(0040,0007) LO [Scan]\n(0040,0009) SH [S1]\n"
-         "(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n";
+  return korvane::test::WorklistDump({name, id, birth, sex, station, date, modality});
 }
 
 class WorklistQueryTest : public korvane::test::DataRootTest {
