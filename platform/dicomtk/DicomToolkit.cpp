@@ -146,6 +146,19 @@ void CopyFromNative(DcmElement& native, DicomElement* out)
   *out = found;
 }
 
+bool FindIn(DcmDataset& set, uint32_t tag, bool descend, DicomElement* out)
+{
+  DcmElement* native = nullptr;
+  if (!out || set.findAndGetElement(KeyOf(tag), native, descend ? OFTrue : OFFalse).bad() || !native)
+    return false;
+  try {
+    CopyFromNative(*native, out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -326,26 +339,12 @@ bool DicomDataSet::Insert(const DicomElement& element)
 
 bool DicomDataSet::Find(uint32_t tag, DicomElement* out) const
 {
-  DcmElement* native = nullptr;
-  if (!out || m_set->findAndGetElement(KeyOf(tag), native, OFTrue).bad() || !native) return false;
-  try {
-    CopyFromNative(*native, out);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return FindIn(*m_set, tag, true, out);
 }
 
 bool DicomDataSet::FindTopLevel(uint32_t tag, DicomElement* out) const
 {
-  DcmElement* native = nullptr;
-  if (!out || m_set->findAndGetElement(KeyOf(tag), native, OFFalse).bad() || !native) return false;
-  try {
-    CopyFromNative(*native, out);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return FindIn(*m_set, tag, false, out);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,23 +18,13 @@ using namespace exporttest;
 
 namespace {
 
-class DicomImportTest : public korvane::test::DataRootTest {
+class DicomImportTest : public MainFolderTest {
 protected:
   void SetUp() override
   {
-    DataRootTest::SetUp();
-    m_previousMain = g_MainFolder;
-    g_MainFolder = L"C:\\Halden";
-    ASSERT_TRUE(CreateDirectoryTree(g_MainFolder));
+    MainFolderTest::SetUp();
     ASSERT_TRUE(CreateDirectoryTree(L"C:\\In"));
   }
-  void TearDown() override
-  {
-    g_MainFolder = m_previousMain;
-    DataRootTest::TearDown();
-  }
-  korvane::test::MessageBoxRecorder m_boxes;
-  CString m_previousMain;
 };
 
 int ReadAnsi(const CString& path, DicomPatientRecord* record)

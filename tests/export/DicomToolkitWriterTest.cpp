@@ -17,25 +17,14 @@ using namespace exporttest;
 
 namespace {
 
-class ToolkitWriterTest : public korvane::test::DataRootTest {
+class ToolkitWriterTest : public MainFolderTest {
 protected:
   void SetUp() override
   {
-    DataRootTest::SetUp();
-    m_previousMain = g_MainFolder;
-    g_MainFolder = L"C:\\Halden";
-    ASSERT_TRUE(CreateDirectoryTree(g_MainFolder));
+    MainFolderTest::SetUp();
     ASSERT_TRUE(CreateDirectoryTree(L"C:\\Out"));
   }
-  void TearDown() override
-  {
-    g_MainFolder = m_previousMain;
-    DataRootTest::TearDown();
-  }
   bool StagingLeft() const { return PathFileExists(g_MainFolder + L"\\pixel.data"); }
-
-  korvane::test::MessageBoxRecorder m_boxes;
-  CString m_previousMain;
 };
 
 std::vector<std::string> DumpTags(const std::string& dump)
