@@ -292,8 +292,6 @@ bool DicomDataSet::Open(const CString& path)
       m_set = std::make_unique<DcmDataset>();
       return false;
     }
-    // A text file read as a bare data set gives garbage tags; a real file has its preamble or
-    // at least one attribute the dictionary knows in group 0008 or above.
     DcmDataset* set = file.getAndRemoveDataset();
     if (!set) return false;
     m_set.reset(set);
