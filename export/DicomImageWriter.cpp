@@ -3,6 +3,7 @@
 #include "exam/BasicImage.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
+#include "platform/dicomtk/DicomToolkit.h"
 #include "settings/DicomEdition.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -15,6 +16,8 @@
 #include <string>
 
 const char* const kDicomInstanceUidRoot = SITE_INSTANCE_UID_ROOT;
+const wchar_t* const kSecondaryCaptureClassUid = L"1.2.840.10008.5.1.4.1.1.7";
+const wchar_t* const kDicomSaveFailure = L"Sorry, the saveing of  the DICOM format is failed";
 
 DicomToolkitWriter g_WriteDicomImageWithToolkit = nullptr;
 
@@ -22,9 +25,7 @@ namespace {
 
 CString NewInstanceUid()
 {
-  char uid[100];
-  dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT);
-  return CString(uid);
+  return DicomUidGenerator().MakeUid(DicomUidGenerator::kInstance);
 }
 
 // Text attributes in the system code page. A byte above 0x7F is outside DICOM's default
@@ -82,6 +83,12 @@ CString SeriesUidFromGuidText(const CString& text)
   return CString(L"2.25." + digits);
 }
 
+CString SeriesUidOfRecord(const DicomPatientRecord& record)
+{
+  return record.SeriesInstanceUID.IsEmpty() ? NewInstanceUid()
+                                            : SeriesUidFromGuidText(record.SeriesInstanceUID);
+}
+
 int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int columns, int rows)
 {
   // Ours from here on, whatever happens.
@@ -96,12 +103,10 @@ int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int colu
     // the record itself keeps its texts.
     const CString studyUid =
         record.StudyInstanceUID.IsEmpty() ? NewInstanceUid() : record.StudyInstanceUID;
-    const CString seriesUid = record.SeriesInstanceUID.IsEmpty()
-                                  ? NewInstanceUid()
-                                  : SeriesUidFromGuidText(record.SeriesInstanceUID);
+    const CString seriesUid = SeriesUidOfRecord(record);
 
     TextInserter text(set);
-    text.Put(DCM_SOPClassUID, CString(UID_SecondaryCaptureImageStorage));
+    text.Put(DCM_SOPClassUID, CString(kSecondaryCaptureClassUid));
     text.Put(DCM_SOPInstanceUID, instanceUid);
     text.Put(DCM_StudyDate, record.StudyDate);
     text.Put(DCM_StudyTime, record.StudyTime);
@@ -150,7 +155,7 @@ int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int colu
                 .good();
   }
   if (!saved) {
-    ErrorBox(L"Sorry, the saveing of  the DICOM format is failed");
+    ErrorBox(kDicomSaveFailure);
     return 0;
   }
   return 1;
@@ -161,8 +166,7 @@ int WriteDicomImageOfEdition(CString path, DicomPatientRecord record, BYTE* rgb,
 {
   if (g_DicomEdition && g_WriteDicomImageWithToolkit) {
     std::unique_ptr<BYTE[]> pixels(rgb);
-    g_WriteDicomImageWithToolkit(path, record, pixels.get(), columns, rows);
-    return 1;
+    return g_WriteDicomImageWithToolkit(path, record, pixels.get(), columns, rows) ? 1 : 0;
   }
   return WriteDicomImage(path, record, rgb, columns, rows);
 }

@@ -8,6 +8,10 @@
 
 // The instance UID root of DCMTK's generator; every UID this writer makes starts with it.
 extern const char* const kDicomInstanceUidRoot;
+// Secondary Capture Image Storage, the class of every screen file.
+extern const wchar_t* const kSecondaryCaptureClassUid;
+// The box of a DICOM screen file that could not be written.
+extern const wchar_t* const kDicomSaveFailure;
 
 // rgb: rows × columns pixels, top row first, three bytes red, green, blue each. The function
 // owns rgb from the call on and releases it (array delete) on every path. 1 when the file was
@@ -15,14 +19,13 @@ extern const char* const kDicomInstanceUidRoot;
 int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int columns, int rows);
 
 // The toolkit writer of the DICOM edition: the same picture, only read (the caller keeps it),
-// and no result. Null until the toolkit writer is registered.
-using DicomToolkitWriter = void (*)(CString path, DicomPatientRecord record, const BYTE* rgb,
-                                    int columns, int rows);
+// 1 when saved, else 0 after its failure box. Null until the toolkit writer is registered.
+using DicomToolkitWriter = int (*)(CString path, DicomPatientRecord record, const BYTE* rgb,
+                                   int columns, int rows);
 extern DicomToolkitWriter g_WriteDicomImageWithToolkit;
 
 // The writer of this edition: the toolkit writer in the DICOM edition when it is there, else
-// WriteDicomImage. Takes rgb over in both cases; 1 when the file counts as written (the toolkit
-// writer reports nothing, so its call always counts).
+// WriteDicomImage. Takes rgb over in both cases; 1 when the file was written.
 int WriteDicomImageOfEdition(CString path, DicomPatientRecord record, BYTE* rgb, int columns,
                              int rows);
 
@@ -36,3 +39,6 @@ BYTE* BuildFramedDicomPicture(const BYTE* bits, int width, int height);
 // GUID as one decimal number, so the same exam always gives the same series; any other text is
 // kept as it is.
 CString SeriesUidFromGuidText(const CString& text);
+// The Series Instance UID a file of the record carries: its series text as above, or a new UID
+// when it has none (the attribute is required).
+CString SeriesUidOfRecord(const DicomPatientRecord& record);

@@ -17,6 +17,12 @@ namespace korvane::test {
 std::string MakeTempFolder(const char* prefix = "korvane-test-");
 void RemoveTree(const std::string& path);
 
+// Runs a program by argument vector (never through a shell), collecting its standard output and
+// error; the child is killed when it outlives the time limit. The exit code, or -1.
+int RunProgram(const std::vector<std::string>& args, std::string* output, int seconds);
+// A loopback port that nothing listens on at the moment of the call; 0 when none is found.
+int FreeLoopbackPort();
+
 // A fresh $KORVANE_ROOT for each test, removed afterwards.
 class DataRootTest : public ::testing::Test {
 protected:

@@ -32,72 +32,6 @@ const int kStopSeconds = 30;
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a program by argument vector (never through a shell) and collects its output; the child
-// is killed when it outlives the time limit. The exit code, or -1.
-int Run(const std::vector<std::string>& args, std::string* output, int seconds)
-{
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    return -1;
-  }
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string text;
-  auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  bool killed = false;
-  for (;;) {
-    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    pollfd p{pipeFds[0], POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, (size_t)n);
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (output) *output = text;
-  if (killed || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-int FreeLoopbackPort()
-{
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t length = sizeof a;
-  int port = 0;
-  if (bind(s, (sockaddr*)&a, sizeof a) == 0 && getsockname(s, (sockaddr*)&a, &length) == 0) port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 }  // namespace
@@ -131,7 +65,7 @@ bool MariaDbServer::Install()
                                     "--skip-test-db"};
   if (geteuid() == 0) args.push_back("--user=root");
   std::string output;
-  int rc = Run(args, &output, kStartSeconds);
+  int rc = RunProgram(args, &output, kStartSeconds);
   if (rc != 0) {
     m_error = "mariadb-install-db failed (" + std::to_string(rc) + "): " + output;
     return false;
@@ -220,7 +154,7 @@ bool MariaDbServer::Start()
                       "'; CREATE USER IF NOT EXISTS root@'127.0.0.1'; ALTER USER root@'127.0.0.1' IDENTIFIED BY '" +
                       kRootPassword + "'; GRANT ALL ON *.* TO root@'127.0.0.1' WITH GRANT OPTION;";
     std::string output;
-    if (Run({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + m_folder + "/mysqld.sock", "-uroot",
+    if (RunProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + m_folder + "/mysqld.sock", "-uroot",
              "-e", sql},
             &output, 30) != 0) {
       m_error = "setting the root password failed: " + output;
@@ -245,7 +179,7 @@ bool MariaDbServer::WaitUntilReady()
       std::vector<std::string> args = {"mariadb", "--no-defaults", "--protocol=socket",
                                        "--socket=" + m_folder + "/mysqld.sock", "-uroot", "-e", "SELECT 1"};
       if (m_rootPasswordSet) args.insert(args.begin() + 5, std::string("--password=") + kRootPassword);
-      if (Run(args, nullptr, 10) == 0) return true;
+      if (RunProgram(args, nullptr, 10) == 0) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
@@ -304,7 +238,7 @@ std::string MariaDbServer::LogTail() const
 bool MariaDbServer::Sql(const std::string& statements, std::string* output)
 {
   if (m_pid <= 0) return false;
-  return Run({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + m_folder + "/mysqld.sock", "-uroot",
+  return RunProgram({"mariadb", "--no-defaults", "--protocol=socket", "--socket=" + m_folder + "/mysqld.sock", "-uroot",
               std::string("--password=") + kRootPassword, "--default-character-set=utf8mb4", "-N", "-B", "-e",
               statements},
              output, 60) == 0;
@@ -314,7 +248,7 @@ bool MariaDbServer::LoginAndRun(const std::string& user, const std::string& pass
                                 std::string* output)
 {
   if (m_pid <= 0) return false;
-  return Run({"mariadb", "--no-defaults", "--protocol=tcp", "-h", "127.0.0.1", "-P", std::to_string(m_port),
+  return RunProgram({"mariadb", "--no-defaults", "--protocol=tcp", "-h", "127.0.0.1", "-P", std::to_string(m_port),
               "-u" + user, "--password=" + password, "-N", "-B", "-e", statement},
              output, 30) == 0;
 }

@@ -192,10 +192,12 @@ TEST(FramedDicomPicture, BlackFrameAroundTheTopDownPicture)
 // The DICOM edition's writer keeps the buffer for the toolkit call; the export frees it after.
 const BYTE* g_seenBuffer = nullptr;
 int g_toolkitCalls = 0;
-void FakeToolkitWriter(CString, DicomPatientRecord, const BYTE* rgb, int, int)
+int g_toolkitResult = 1;
+int FakeToolkitWriter(CString, DicomPatientRecord, const BYTE* rgb, int, int)
 {
   g_seenBuffer = rgb;
   ++g_toolkitCalls;
+  return g_toolkitResult;
 }
 
 TEST_F(DicomWriterTest, TheEditionPicksTheWriter)
@@ -213,6 +215,10 @@ TEST_F(DicomWriterTest, TheEditionPicksTheWriter)
   EXPECT_EQ(WriteDicomImageOfEdition(L"C:\\Out\\toolkit.dcm", DicomPatientRecord(), rgb, 4, 4), 1);
   EXPECT_EQ(g_toolkitCalls, 1);
   EXPECT_EQ(g_seenBuffer, rgb);
+  // Its failure is the edition's failure.
+  g_toolkitResult = 0;
+  EXPECT_EQ(WriteDicomImageOfEdition(L"C:\\Out\\toolkit.dcm", DicomPatientRecord(), MakeRgb(4, 4), 4, 4), 0);
+  g_toolkitResult = 1;
 
   // Without the toolkit the edition still writes its files.
   g_WriteDicomImageWithToolkit = nullptr;

@@ -1,6 +1,7 @@
 // The exam XML export: folders, files, the XML form line by line, the framed DICOM picture, the
 // colour image's completion and the boxes.
 #include "export/DicomImageWriter.h"
+#include "export/DicomToolkitWriter.h"
 #include "export/ExamXmlExport.h"
 
 #include "database/Database.h"
@@ -499,6 +500,7 @@ TEST_F(ExamXmlExportTest, TheToolkitWriterOfTheDicomEditionGetsThePicture)
     seenColumns = columns;
     EXPECT_NE(rgb, nullptr);
     EXPECT_EQ(record.PatientName, CString(L"Smith^John"));
+    return 1;
   };
   g_DicomEdition = 1;
   CWFExam wf = MakeWFExam();
@@ -508,6 +510,21 @@ TEST_F(ExamXmlExportTest, TheToolkitWriterOfTheDicomEditionGetsThePicture)
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seenColumns, kWidth + 200);
   EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Data has been exported to 'C:\\Export' successfully."});
+}
+
+TEST_F(ExamXmlExportTest, AToolkitFileThatFailsEndsWithoutTheClosingMessage)
+{
+  g_WriteDicomImageWithToolkit = WriteDicomImageWithToolkit;
+  g_DicomEdition = 1;
+  const CString main = g_MainFolder;
+  // The toolkit stages its pixels in the main folder; without it nothing can be written.
+  g_MainFolder = L"C:\\NoMainFolder";
+  CWFExam wf = MakeWFExam();
+  Export(&wf, nullptr);
+  g_MainFolder = main;
+  g_DicomEdition = 0;
+  g_WriteDicomImageWithToolkit = nullptr;
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Sorry, the saveing of  the DICOM format is failed"});
 }
 
 // A colour picture whose pupil the ordinary detection puts 1.5 mm from the vertex.

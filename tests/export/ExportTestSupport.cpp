@@ -2,6 +2,7 @@
 
 #include "database/Patient.h"
 #include "platform/base/File.h"
+#include "settings/SystemConfig.h"
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
@@ -119,6 +120,20 @@ std::string ReadText(const CString& path)
   std::vector<BYTE> bytes;
   if (!ReadWholeFile(path, bytes)) return std::string();
   return std::string(bytes.begin(), bytes.end());
+}
+
+void MainFolderTest::SetUp()
+{
+  DataRootTest::SetUp();
+  m_previousMain = g_MainFolder;
+  g_MainFolder = L"C:\\Halden";
+  ASSERT_TRUE(CreateDirectoryTree(g_MainFolder));
+}
+
+void MainFolderTest::TearDown()
+{
+  g_MainFolder = m_previousMain;
+  DataRootTest::TearDown();
 }
 
 }  // namespace exporttest

@@ -6,11 +6,22 @@
 #include "database/Patient.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+#include "tests/common/DataRootFixture.h"
 
 #include <string>
 #include <vector>
 
 namespace exporttest {
+
+// A fresh data root with the main folder "C:\Halden" made and set, where the toolkit writer
+// stages its pixels; the main folder before the test is restored after it.
+class MainFolderTest : public korvane::test::DataRootTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  korvane::test::MessageBoxRecorder m_boxes;
+  CString m_previousMain;
+};
 
 // The command's standard output and standard error; status its exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);

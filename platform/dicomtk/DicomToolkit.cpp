@@ -1,0 +1,435 @@
+#include "platform/dicomtk/DicomToolkit.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdatset.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcsequen.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "dcmtk/dcmdata/dcvrus.h"
+#include "dcmtk/dcmnet/diutil.h"
+#include "dcmtk/dcmnet/scu.h"
+#include "dcmtk/oflog/oflog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+DcmTagKey KeyOf(uint32_t tag)
+{
+  return DcmTagKey((Uint16)(tag >> 16), (Uint16)(tag & 0xFFFF));
+}
+
+std::string Narrow(const CString& text)
+{
+  return WideToAnsi(text.str());
+}
+
+// A byte above 0x7F is outside DICOM's default repertoire: the set then names the Latin-1
+// repertoire, nearest to the system code page in which the texts are written.
+bool NeedsExtendedRepertoire(const std::string& text)
+{
+  for (unsigned char c : text)
+    if (c > 0x7F) return true;
+  return false;
+}
+
+// The toolkit's own messages would go to the operator's terminal; failures are reported through
+// the results instead.
+void QuietLogger()
+{
+  static const bool once = [] {
+    OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+    return true;
+  }();
+  (void)once;
+}
+
+// Makes the DCMTK element of one of ours. Null when the value does not fit the attribute.
+DcmElement* MakeNative(const DicomElement& element)
+{
+  DcmTag tag(KeyOf(element.Tag()));
+  if (element.Representation() == kDicomVrOtherBytes) tag.setVR(DcmVR(EVR_OB));
+  if (element.ValueKind() == DicomElement::Kind::Items) {
+    auto* sequence = new DcmSequenceOfItems(tag);
+    const DicomItemList* items = element.ValueItems();
+    for (size_t i = 0; items && i < items->Count(); ++i) {
+      auto* item = new DcmItem(static_cast<const DcmItem&>(items->Item(i).Native()));
+      if (sequence->append(item).bad()) {
+        delete item;
+        delete sequence;
+        return nullptr;
+      }
+    }
+    return sequence;
+  }
+
+  DcmElement* native = nullptr;
+  if (DcmItem::newDicomElementWithVR(native, tag).bad() || !native) return nullptr;
+  OFCondition status = EC_Normal;
+  switch (element.ValueKind()) {
+    case DicomElement::Kind::None:
+      break;
+    case DicomElement::Kind::Text: {
+      const std::string text = Narrow(element.ValueText());
+      status = native->putString(text.c_str(), (Uint32)text.size());
+      break;
+    }
+    case DicomElement::Kind::Integer:
+      switch (native->ident()) {
+        case EVR_US: status = native->putUint16((Uint16)element.ValueInteger()); break;
+        case EVR_SS: status = native->putSint16((Sint16)element.ValueInteger()); break;
+        case EVR_UL: status = native->putUint32((Uint32)element.ValueInteger()); break;
+        case EVR_SL: status = native->putSint32((Sint32)element.ValueInteger()); break;
+        default: {
+          // Text representations (IS, DS, ...) carry the number as its digits.
+          const std::string digits = std::to_string(element.ValueInteger());
+          status = native->putString(digits.c_str());
+        }
+      }
+      break;
+    case DicomElement::Kind::Bytes: {
+      const std::vector<BYTE>& bytes = element.ValueBytes();
+      if (bytes.size() > 0xFFFFFFFEul) {
+        status = EC_IllegalParameter;
+        break;
+      }
+      status = native->putUint8Array(bytes.data(), (unsigned long)bytes.size());
+      break;
+    }
+    case DicomElement::Kind::Items:
+      break;
+  }
+  if (status.bad()) {
+    delete native;
+    return nullptr;
+  }
+  return native;
+}
+
+// Our copy of a DCMTK element: its value as text (or its items), its representation kept.
+void CopyFromNative(DcmElement& native, DicomElement* out)
+{
+  DicomElement found;
+  found.SetTag(DicomTag(native.getGTag(), native.getETag()));
+  if (native.ident() == EVR_SQ) {
+    auto& sequence = static_cast<DcmSequenceOfItems&>(native);
+    DicomItemList items;
+    for (unsigned long i = 0; i < sequence.card(); ++i) {
+      DicomDataSet item;
+      DcmItem* source = sequence.getItem(i);
+      if (!source) continue;
+      for (unsigned long k = 0; k < source->card(); ++k) {
+        DcmElement* child = source->getElement(k);
+        if (child) item.Native().insert(static_cast<DcmElement*>(child->clone()), true);
+      }
+      items.Add(item);
+    }
+    found.SetValue(items);
+  } else if (native.ident() == EVR_OB || native.ident() == EVR_OW || native.ident() == EVR_ox ||
+             native.ident() == EVR_UN || native.ident() == EVR_pixelSQ) {
+    Uint8* bytes = nullptr;
+    if (native.getUint8Array(bytes).good() && bytes) {
+      found.SetRepresentation(kDicomVrOtherBytes);
+      found.SetValue(std::vector<BYTE>(bytes, bytes + native.getLength()));
+    }
+  } else {
+    OFString text;
+    if (native.getLength() == 0 || native.getOFStringArray(text, OFTrue).good())
+      found.SetValue(CString(AnsiToWide(std::string_view(text.c_str(), text.length()))));
+  }
+  *out = found;
+}
+
+bool FindIn(DcmDataset& set, uint32_t tag, bool descend, DicomElement* out)
+{
+  DcmElement* native = nullptr;
+  if (!out || set.findAndGetElement(KeyOf(tag), native, descend ? OFTrue : OFFalse).bad() || !native)
+    return false;
+  try {
+    CopyFromNative(*native, out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DicomElement
+
+DicomElement::DicomElement() = default;
+DicomElement::~DicomElement() = default;
+
+DicomElement::DicomElement(const DicomElement& other)
+    : m_tag(other.m_tag),
+      m_representation(other.m_representation),
+      m_kind(other.m_kind),
+      m_text(other.m_text),
+      m_integer(other.m_integer),
+      m_items(other.m_items ? std::make_unique<DicomItemList>(*other.m_items) : nullptr),
+      m_bytes(other.m_bytes)
+{
+}
+
+DicomElement& DicomElement::operator=(const DicomElement& other)
+{
+  if (this != &other) {
+    DicomElement copy(other);
+    m_tag = copy.m_tag;
+    m_representation = copy.m_representation;
+    m_kind = copy.m_kind;
+    m_text = std::move(copy.m_text);
+    m_integer = copy.m_integer;
+    m_items = std::move(copy.m_items);
+    m_bytes = std::move(copy.m_bytes);
+  }
+  return *this;
+}
+
+void DicomElement::ClearValue()
+{
+  m_kind = Kind::None;
+  m_text.Empty();
+  m_integer = 0;
+  m_items.reset();
+  m_bytes.clear();
+}
+
+void DicomElement::SetTag(uint32_t tag)
+{
+  m_tag = tag;
+  m_representation = kDicomVrDictionary;
+  ClearValue();
+}
+
+void DicomElement::SetValue(const CString& text)
+{
+  ClearValue();
+  m_kind = Kind::Text;
+  m_text = text;
+}
+
+void DicomElement::SetValue(int value)
+{
+  ClearValue();
+  m_kind = Kind::Integer;
+  m_integer = value;
+}
+
+void DicomElement::SetValue(std::vector<BYTE> bytes)
+{
+  ClearValue();
+  m_kind = Kind::Bytes;
+  m_bytes = std::move(bytes);
+}
+
+void DicomElement::SetValue(const DicomItemList& items)
+{
+  auto copy = std::make_unique<DicomItemList>(items);
+  ClearValue();
+  m_kind = Kind::Items;
+  m_items = std::move(copy);
+}
+
+bool DicomElement::LoadValueFromFile(const CString& path, long long offset, long long count)
+{
+  if (offset < 0 || count < 0) return false;
+  FILE* file = std::fopen(MapPath(path).c_str(), "rb");
+  if (!file) return false;
+  std::vector<BYTE> bytes;
+  bool ok = false;
+  try {
+    bytes.resize((size_t)count);
+    ok = fseeko(file, (off_t)offset, SEEK_SET) == 0 &&
+         (count == 0 || std::fread(bytes.data(), 1, (size_t)count, file) == (size_t)count);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  std::fclose(file);
+  if (!ok) return false;
+  ClearValue();
+  m_kind = Kind::Bytes;
+  m_bytes = std::move(bytes);
+  return true;
+}
+
+CString DicomElement::ValueText() const
+{
+  switch (m_kind) {
+    case Kind::Text: return m_text;
+    case Kind::Integer: return CString(std::to_wstring(m_integer));
+    default: return CString();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// DicomDataSet
+
+DicomDataSet::DicomDataSet() : m_set(std::make_unique<DcmDataset>()) {}
+DicomDataSet::~DicomDataSet() = default;
+DicomDataSet::DicomDataSet(const DicomDataSet& other) : m_set(std::make_unique<DcmDataset>(*other.m_set)) {}
+
+DicomDataSet& DicomDataSet::operator=(const DicomDataSet& other)
+{
+  if (this != &other) m_set = std::make_unique<DcmDataset>(*other.m_set);
+  return *this;
+}
+
+bool DicomDataSet::Open(const CString& path)
+{
+  try {
+    QuietLogger();
+    DcmFileFormat file;
+    const std::string local = MapPath(path);
+    if (file.loadFile(local.c_str()).bad()) {
+      m_set = std::make_unique<DcmDataset>();
+      return false;
+    }
+    DcmDataset* set = file.getAndRemoveDataset();
+    if (!set) return false;
+    m_set.reset(set);
+    return true;
+  } catch (const std::bad_alloc&) {
+    m_set = std::make_unique<DcmDataset>();
+    return false;
+  }
+}
+
+bool DicomDataSet::Save(const CString& path) const
+{
+  try {
+    QuietLogger();
+    DcmFileFormat file(m_set.get());
+    const std::string local = MapPath(path);
+    return file
+        .saveFile(local.c_str(), EXS_LittleEndianExplicit, EET_UndefinedLength, EGL_recalcGL,
+                  EPD_noChange, 0, 0, EWM_createNewMeta)
+        .good();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool DicomDataSet::Insert(const DicomElement& element)
+{
+  try {
+    DcmElement* native = MakeNative(element);
+    if (!native) return false;
+    if (m_set->insert(native, true).bad()) {
+      delete native;
+      return false;
+    }
+    if (element.ValueKind() == DicomElement::Kind::Text &&
+        NeedsExtendedRepertoire(Narrow(element.ValueText())))
+      m_set->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool DicomDataSet::Find(uint32_t tag, DicomElement* out) const
+{
+  return FindIn(*m_set, tag, true, out);
+}
+
+bool DicomDataSet::FindTopLevel(uint32_t tag, DicomElement* out) const
+{
+  return FindIn(*m_set, tag, false, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DicomUidGenerator
+
+CString DicomUidGenerator::MakeUid(int kind) const
+{
+  const char* root = SITE_INSTANCE_UID_ROOT;
+  if (kind == kStudy) root = SITE_STUDY_UID_ROOT;
+  if (kind == kSeries) root = SITE_SERIES_UID_ROOT;
+  char uid[100];
+  dcmGenerateUniqueIdentifier(uid, root);
+  return CString(uid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DicomQueryRequest
+
+bool DicomQueryRequest::Query(const CString& callingAE, const CString& calledAE, const CString& host,
+                              int port, const CString& sopClass, const DicomDataSet& identifier,
+                              DicomItemList* matches)
+{
+  m_error.Empty();
+  if (!matches) return false;
+  *matches = DicomItemList();
+  if (port <= 0 || port > 0xFFFF) {
+    m_error = L"no such port";
+    return false;
+  }
+  try {
+    QuietLogger();
+    DcmSCU scu;
+    scu.setAETitle(Narrow(callingAE).c_str());
+    scu.setPeerAETitle(Narrow(calledAE).c_str());
+    scu.setPeerHostName(Narrow(host).c_str());
+    scu.setPeerPort((Uint16)port);
+    scu.setConnectionTimeout(m_connectSeconds);
+    scu.setACSETimeout((Uint32)m_replySeconds);
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    scu.setDIMSETimeout((Uint32)m_replySeconds);
+    const std::string sop = Narrow(sopClass);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    if (scu.addPresentationContext(sop.c_str(), syntaxes).bad() || scu.initNetwork().bad()) {
+      m_error = L"the network could not be set up";
+      return false;
+    }
+    OFCondition status = scu.negotiateAssociation();
+    if (status.bad()) {
+      m_error = CString(status.text());
+      return false;
+    }
+    const T_ASC_PresentationContextID context = scu.findPresentationContextID(sop.c_str(), "");
+    if (context == 0) {
+      m_error = L"the peer refused the query's presentation context";
+      scu.releaseAssociation();
+      return false;
+    }
+    DcmDataset keys(identifier.Native());
+    OFList<QRResponse*> responses;
+    status = scu.sendFINDRequest(context, &keys, &responses);
+    bool finished = false;
+    for (QRResponse* response : responses) {
+      if (!response) continue;
+      if (DICOM_PENDING_STATUS(response->m_status)) {
+        if (response->m_dataset) {
+          DicomDataSet match;
+          match.Native() = *response->m_dataset;
+          matches->Add(match);
+        }
+      } else {
+        finished = response->m_status == STATUS_Success;
+      }
+      delete response;
+    }
+    if (status.good()) scu.releaseAssociation();
+    else scu.abortAssociation();
+    if (status.bad() || !finished) {
+      m_error = status.bad() ? CString(status.text()) : CString(L"the C-FIND ended with a failure");
+      *matches = DicomItemList();
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    m_error = L"out of memory";
+    *matches = DicomItemList();
+    return false;
+  }
+}
