@@ -163,7 +163,9 @@ protected:
         EXPECT_EQ(clinic_workload::ExamHash(back), e.hash) << e.exam;
       } else {
         ++failed;
-        if (loaded) EXPECT_EQ(clinic_workload::ExamHash(back), e.hash) << e.exam;
+        if (loaded) {
+          EXPECT_EQ(clinic_workload::ExamHash(back), e.hash) << e.exam;
+        }
       }
     }
     EXPECT_EQ(Query("SELECT COUNT(*) FROM korvanedatabase.t_exam h LEFT JOIN korvanedatabase.t_exam_data d "
