@@ -1,6 +1,7 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/base/Assert.h"
+#include "platform/base/Numbers.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/DCImpl.h"
@@ -156,6 +157,8 @@ void EnsureApplication()
     static char name[] = "Korvane620";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // Qt adopts the user's locale as it starts; files and records need the decimal point back.
+    UseCNumericLocale();
   }
   if (StartMessageQueue()) {
     qApp->installEventFilter(new KeyFilter);
