@@ -9,11 +9,11 @@
 #include "foundation/GuidText.h"
 #include "foundation/NonLatinName.h"
 #include "foundation/PackedRecord.h"
+#include "foundation/ZipFileWriter.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 
 #include <minizip/unzip.h>
-#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,47 +57,6 @@ std::string GuidName(const GUID& id, const char* kind)
   GuidToString(id, text);
   return text.ToAnsi().str() + "." + kind;
 }
-
-// Writes members into a ZIP file and remembers whether every step of the writer succeeded.
-class ArchiveWriter {
-public:
-  explicit ArchiveWriter(const std::string& localPath) : m_zip(zipOpen64(localPath.c_str(), APPEND_STATUS_CREATE))
-  {
-    m_ok = m_zip != nullptr;
-  }
-  ~ArchiveWriter()
-  {
-    if (m_zip) zipClose(m_zip, nullptr);
-  }
-  ArchiveWriter(const ArchiveWriter&) = delete;
-  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
-
-  void Add(const std::string& name, const void* data, size_t size)
-  {
-    if (!m_ok) return;
-    zip_fileinfo info{};
-    if (zipOpenNewFileInZip64(m_zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, size >= 0xFFFFFFFFu) != ZIP_OK) {
-      m_ok = false;
-      return;
-    }
-    if (size > 0 && zipWriteInFileInZip(m_zip, data, (unsigned)size) != ZIP_OK) m_ok = false;
-    if (zipCloseFileInZip(m_zip) != ZIP_OK) m_ok = false;
-  }
-
-  // TRUE when every member and the central directory were written.
-  bool Close()
-  {
-    if (!m_zip) return false;
-    if (zipClose(m_zip, nullptr) != ZIP_OK) m_ok = false;
-    m_zip = nullptr;
-    return m_ok;
-  }
-
-private:
-  zipFile m_zip = nullptr;
-  bool m_ok = false;
-};
 
 bool IsHex(char c) { return std::isxdigit((unsigned char)c) != 0; }
 
@@ -170,7 +129,7 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
   if (!path.IsEmpty() && path.Right(1) != L"\\") path += L"\\";
   path += GetPatientArchiveName(*patient);
   const std::string localPath = MapPath(path);
-  ArchiveWriter zip(localPath);
+  CZipFileWriter zip(localPath);
 
   zip.Add(GuidName(patient->id, "patient"), &*patient, sizeof *patient);
   for (const GroupRecord& g : groups)

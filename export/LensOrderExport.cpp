@@ -5,6 +5,7 @@
 #include "exam/WFExam.h"
 #include "export/ExamXmlExport.h"
 #include "foundation/Helpers.h"
+#include "foundation/ZipFileWriter.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/CommonDialogs.h"
 #include "settings/SystemConfig.h"
 
-#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,60 +23,6 @@ namespace {
 
 // "OD", "OS" or nothing, as the order and its file name name the eye.
 const char* EyeText(const CExamHeader& h) { return h.IsOD() ? "OD" : h.IsOS() ? "OS" : ""; }
-
-// Writes the members of one ZIP file and remembers whether every step succeeded.
-class OrderZip {
-public:
-  explicit OrderZip(const std::string& localPath) : m_zip(zipOpen64(localPath.c_str(), APPEND_STATUS_CREATE))
-  {
-    m_ok = m_zip != nullptr;
-  }
-  ~OrderZip()
-  {
-    if (m_zip) zipClose(m_zip, nullptr);
-  }
-  OrderZip(const OrderZip&) = delete;
-  OrderZip& operator=(const OrderZip&) = delete;
-  bool Opened() const { return m_zip != nullptr; }
-
-  void Add(const std::string& name, const void* data, size_t size)
-  {
-    if (!m_ok) return;
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    zip_fileinfo info{};
-    info.tmz_date.tm_year = now.wYear;
-    info.tmz_date.tm_mon = now.wMonth - 1;
-    info.tmz_date.tm_mday = now.wDay;
-    info.tmz_date.tm_hour = now.wHour;
-    info.tmz_date.tm_min = now.wMinute;
-    info.tmz_date.tm_sec = now.wSecond;
-    if (zipOpenNewFileInZip64(m_zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, size >= 0xFFFFFFFFu) != ZIP_OK) {
-      m_ok = false;
-      return;
-    }
-    for (size_t at = 0; m_ok && at < size;) {
-      const unsigned chunk = (unsigned)std::min<size_t>(size - at, 1u << 30);
-      if (zipWriteInFileInZip(m_zip, (const char*)data + at, chunk) != ZIP_OK) m_ok = false;
-      at += chunk;
-    }
-    if (zipCloseFileInZip(m_zip) != ZIP_OK) m_ok = false;
-  }
-
-  // True when every member and the directory were written.
-  bool Close()
-  {
-    if (!m_zip) return false;
-    if (zipClose(m_zip, nullptr) != ZIP_OK) m_ok = false;
-    m_zip = nullptr;
-    return m_ok;
-  }
-
-private:
-  zipFile m_zip = nullptr;
-  bool m_ok = false;
-};
 
 std::string OrderText(const CWFExam& exam, const CPatient& patient)
 {
@@ -182,11 +128,13 @@ void ExportLensOrder(const CWFExam& exam, const Matrix<unsigned char>& picture)
   const std::string local = MapPath(path);
   bool written = false;
   {
-    OrderZip zip(local);
+    CZipFileWriter zip(local);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
     const size_t pictureBytes = (size_t)std::max(0, picture.rows) * (size_t)std::max(0, picture.cols);
-    zip.Add(MemberName(fileName, L"png"), picture.data, picture.data ? pictureBytes : 0);
+    zip.Add(MemberName(fileName, L"png"), picture.data, picture.data ? pictureBytes : 0, &now);
     const std::string text = OrderText(exam, *patient);
-    zip.Add(MemberName(fileName, L"txt"), text.data(), text.size());
+    zip.Add(MemberName(fileName, L"txt"), text.data(), text.size(), &now);
     const bool opened = zip.Opened();
     written = zip.Close();
     // A half-written order must not pass for one.
