@@ -282,4 +282,26 @@ TEST_F(AODToolTest, KeysZoomOkAndTheIdleStop)
   EXPECT_TRUE(c.aodXCentralFrequency != hardware->m_savedCalibration.aodXCentralFrequency) << "OK keeps the edits";
 }
 
+TEST_F(AODToolTest, SaveIntoEepromWritesTheWorkingCalibrationWithTheRmsBoxes)
+{
+  CCalibration& c = hardware->m_calibration;
+  EXPECT_EQ(Run([&](CAODToolDlg& dlg) {
+              ui::PressButton(&dlg, 8437);
+              EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Configuration settings have not been changed."});
+              boxes.Clear();
+              ui::PressButton(&dlg, kLoop);
+              ui::PressButton(&dlg, 4121);
+              ui::PressButton(&dlg, kStop);
+              ui::PressButton(&dlg, 8437);
+              EXPECT_TRUE(Texts().empty());
+              EXPECT_TRUE(dlg.IsWindowVisible());
+            }),
+            IDCANCEL);
+  EXPECT_FALSE(sim.Calls("WriteDataFlash").empty());
+  EXPECT_EQ(hardware->m_savedCalibration.aodXHzPerMicron, c.aodXHzPerMicron + 5) << "saved before Cancel";
+  CCalibration flash{};
+  ASSERT_TRUE(hardware->LoadConfigFromEeprom(&flash));
+  EXPECT_EQ(flash.aodXHzPerMicron, c.aodXHzPerMicron + 5);
+}
+
 }  // namespace
