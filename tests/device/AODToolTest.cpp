@@ -41,9 +41,7 @@ protected:
   void SetUp() override
   {
     ToolTest::SetUp();
-    Build();
-    ASSERT_TRUE(hardware->IsLibraryLoaded());
-    SetClockRate(10.0);
+    if (HasFatalFailure()) return;
     g_scanFirstX.clear();
     g_realStart = hardware->Sarnel_StartContinuousScanning;
     hardware->Sarnel_StartContinuousScanning = RecordingStart;

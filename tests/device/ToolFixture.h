@@ -66,6 +66,10 @@ protected:
       if (std::strstr(expression, "user-interface thread")) ++offUiThreadCalls;
       else if (m_previousHandler) m_previousHandler(file, line, expression);
     });
+    // The tools on the simulated instrument, its clock ten times as fast.
+    Build();
+    ASSERT_TRUE(hardware->IsLibraryLoaded());
+    SetClockRate(10.0);
   }
   void TearDown() override
   {

@@ -38,13 +38,6 @@ public:
 
 class VideoToolTest : public devicetest::ToolTest {
 protected:
-  void SetUp() override
-  {
-    ToolTest::SetUp();
-    Build();
-    ASSERT_TRUE(hardware->IsLibraryLoaded());
-    SetClockRate(10.0);
-  }
   // Runs a dialog with the steps given; a video left running is aborted and the dialog cancelled.
   template <class Dlg>
   int Run(Dlg& dlg, const std::function<void(Dlg&)>& steps)

@@ -12,6 +12,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
 #include "platform/vorlick/VorlickControl.h"
+#include "tools/bench/SimulatorBench.h"
 
 #include <chrono>
 #include <cstdio>
@@ -104,41 +105,23 @@ public:
 
 int main()
 {
-  // The simulator keeps its data flash under the data root: a private one for the run.
-  char root[] = "/tmp/korvane-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("KORVANE_ROOT", root, 1);
-  EnsureApplication();
-  int status = 0;
-  {
-    CHardware hardware;
-    auto setFramePeriod =
-        reinterpret_cast<PFN_Vorlick_SetFramePeriod>(GetProcAddress(hardware.m_library, "Vorlick_SetFramePeriod"));
-    if (!hardware.IsLibraryLoaded() || !setFramePeriod) {
-      std::printf("live_video_bench: the simulated instrument could not be loaded\n");
-      status = 1;
-    } else {
-      setFramePeriod(0);
-      CViewWnd view;
-      view.hardware = &hardware;
-      view.Create(nullptr, L"live video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
-      view.picture.Create(CRect(0, 0, VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT), &view);
-      test::RunUntilIdle(200);
-      CBenchVideo video(&hardware);
-      if (StartWorkerThread(&video, &view))
-        while (!view.finished) test::RunFor(1);
-      EndWorkerThread(&video);
-      const double perFrame = video.total / kFrames;
-      std::printf("live loop (grab + conversion + FindPupil + FindVertex + frame message and copy): %.2f ms per frame "
-                  "= %.1f %% of the 33 ms frame period (goal < 33 %%)\n",
-                  perFrame, 100.0 * perFrame / kFramePeriodMs);
-      std::printf("  per frame: conversion and detectors %.2f ms, frame message %.2f ms, wait for the grab %.2f ms; "
-                  "pupil found in %d of %d frames\n",
-                  video.work / kFrames, video.message / kFrames, video.join / kFrames, video.found, kFrames);
-      view.DestroyWindow();
-    }
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
-  return status;
+  return RunOnSimulator("live_video_bench", [](CHardware& hardware) {
+    CViewWnd view;
+    view.hardware = &hardware;
+    view.Create(nullptr, L"live video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
+    view.picture.Create(CRect(0, 0, VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT), &view);
+    test::RunUntilIdle(200);
+    CBenchVideo video(&hardware);
+    if (StartWorkerThread(&video, &view))
+      while (!view.finished) test::RunFor(1);
+    EndWorkerThread(&video);
+    const double perFrame = video.total / kFrames;
+    std::printf("live loop (grab + conversion + FindPupil + FindVertex + frame message and copy): %.2f ms per frame "
+                "= %.1f %% of the 33 ms frame period (goal < 33 %%)\n",
+                perFrame, 100.0 * perFrame / kFramePeriodMs);
+    std::printf("  per frame: conversion and detectors %.2f ms, frame message %.2f ms, wait for the grab %.2f ms; "
+                "pupil found in %d of %d frames\n",
+                video.work / kFrames, video.message / kFrames, video.join / kFrames, video.found, kFrames);
+    view.DestroyWindow();
+  });
 }

@@ -6,15 +6,11 @@
 #include "device/Hardware.h"
 #include "device/VideoToolDlg.h"
 #include "exam/EyeImage.h"
-#include "platform/base/Library.h"
 #include "platform/ui/TestDriver.h"
-#include "platform/ui/WinApp.h"
-#include "platform/vorlick/VorlickControl.h"
+#include "tools/bench/SimulatorBench.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -31,65 +27,48 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 int main()
 {
-  char root[] = "/tmp/korvane-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("KORVANE_ROOT", root, 1);
-  EnsureApplication();
-  int status = 0;
-  {
-    CHardware hardware;
-    auto setFramePeriod =
-        reinterpret_cast<PFN_Vorlick_SetFramePeriod>(GetProcAddress(hardware.m_library, "Vorlick_SetFramePeriod"));
-    if (!hardware.IsLibraryLoaded() || !setFramePeriod) {
-      std::printf("video_tool_bench: the simulated instrument could not be loaded\n");
-      status = 1;
-    } else {
-      setFramePeriod(0);
-      hardware.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
-      hardware.m_videoSettings = &hardware.m_calibration.wfMonoVideo;
-      hardware.SetIllumination(1, hardware.m_videoSettings->infraredLevel);
-      double handler = 0.0, search = 0.0;
-      int found = 0;
-      test::UiScript script;
-      script.AnswerDialog([&](CDialog& d) {
-        auto& dlg = static_cast<CVideoToolDlg&>(d);
-        test::SetCheck(&dlg, 4225, true);
-        test::SetCheck(&dlg, 4226, true);
-        CEyeImage image;
-        image.m_width = VIDEO_IMAGE_WIDTH;
-        image.m_height = VIDEO_IMAGE_HEIGHT;
-        image.m_fovW = hardware.m_calibration.videoFieldWidth;
-        image.m_fovH = hardware.m_calibration.videoFieldHeight;
-        for (int frame = 0; frame < kWarmUpFrames + kFrames; ++frame) {
-          hardware.StartFrameGrab();
-          hardware.FinishFrameGrab();
-          hardware.GetVideoImage();  // the conversion belongs to the worker's side
-          const Clock::time_point t0 = Clock::now();
-          dlg.SendMessage(WM_ACQ_FRAME_READY, 0, 0);
-          const Clock::time_point t1 = Clock::now();
-          image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hardware.GetVideoImage());
-          image.FindPupil();
-          const Clock::time_point t2 = Clock::now();
-          if (frame >= kWarmUpFrames) {
-            handler += Ms(t0, t1);
-            search += Ms(t1, t2);
-            found += dlg.m_eyeImage.m_pupilFound;
-          }
+  return RunOnSimulator("video_tool_bench", [](CHardware& hardware) {
+    hardware.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
+    hardware.m_videoSettings = &hardware.m_calibration.wfMonoVideo;
+    hardware.SetIllumination(1, hardware.m_videoSettings->infraredLevel);
+    double handler = 0.0, search = 0.0;
+    int found = 0;
+    test::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      auto& dlg = static_cast<CVideoToolDlg&>(d);
+      test::SetCheck(&dlg, 4225, true);
+      test::SetCheck(&dlg, 4226, true);
+      CEyeImage image;
+      image.m_width = VIDEO_IMAGE_WIDTH;
+      image.m_height = VIDEO_IMAGE_HEIGHT;
+      image.m_fovW = hardware.m_calibration.videoFieldWidth;
+      image.m_fovH = hardware.m_calibration.videoFieldHeight;
+      for (int frame = 0; frame < kWarmUpFrames + kFrames; ++frame) {
+        hardware.StartFrameGrab();
+        hardware.FinishFrameGrab();
+        hardware.GetVideoImage();  // the conversion belongs to the worker's side
+        const Clock::time_point t0 = Clock::now();
+        dlg.SendMessage(WM_ACQ_FRAME_READY, 0, 0);
+        const Clock::time_point t1 = Clock::now();
+        image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hardware.GetVideoImage());
+        image.FindPupil();
+        const Clock::time_point t2 = Clock::now();
+        if (frame >= kWarmUpFrames) {
+          handler += Ms(t0, t1);
+          search += Ms(t1, t2);
+          found += dlg.m_eyeImage.m_pupilFound;
         }
-        image.m_pixels.Clear();
-        test::PressButton(&dlg, IDCANCEL);
-      });
-      CVideoToolDlg dlg(&hardware, nullptr);
-      dlg.DoModal();
-      const double perFrame = handler / kFrames;
-      std::printf("video tool frame handler (copy + FindPupil + outline, counters and target + redraw): %.2f ms per "
-                  "frame = %.1f %% of the 33 ms frame period (goal < 50 %%)\n",
-                  perFrame, 100.0 * perFrame / kFramePeriodMs);
-      std::printf("  the pupil search alone: %.2f ms (%.0f %% of the handler); pupil found in %d of %d frames\n",
-                  search / kFrames, perFrame > 0 ? 100.0 * search / handler : 0.0, found, kFrames);
-    }
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
-  return status;
+      }
+      image.m_pixels.Clear();
+      test::PressButton(&dlg, IDCANCEL);
+    });
+    CVideoToolDlg dlg(&hardware, nullptr);
+    dlg.DoModal();
+    const double perFrame = handler / kFrames;
+    std::printf("video tool frame handler (copy + FindPupil + outline, counters and target + redraw): %.2f ms per "
+                "frame = %.1f %% of the 33 ms frame period (goal < 50 %%)\n",
+                perFrame, 100.0 * perFrame / kFramePeriodMs);
+    std::printf("  the pupil search alone: %.2f ms (%.0f %% of the handler); pupil found in %d of %d frames\n",
+                search / kFrames, perFrame > 0 ? 100.0 * search / handler : 0.0, found, kFrames);
+  });
 }
