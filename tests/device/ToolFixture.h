@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -65,6 +66,7 @@ protected:
     m_previousHandler = SetAssertHandler([this](const char* file, int line, const char* expression) {
       if (std::strstr(expression, "user-interface thread")) ++offUiThreadCalls;
       else if (m_previousHandler) m_previousHandler(file, line, expression);
+      else std::fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, expression);
     });
     // The tools on the simulated instrument, its clock ten times as fast.
     Build();
