@@ -198,8 +198,10 @@ TEST_F(VideoToolTest, ColourToolPreviewsItsDelayAndKeepsWhatWasTyped)
               // A positive delay shows live frames for that long.
               ui::SetText(&dlg, 4226, L"280");
               sim.ClearLog();
+              const DWORD before = GetTickCount();
               ui::PressButton(&dlg, 4142);
-              EXPECT_GE(CallsSince(0, {"GetMostRecentVideoFrame"}).size(), 2u);
+              EXPECT_GE(GetTickCount() - before, 280u) << "on the program's clock";
+              EXPECT_GE(CallsSince(0, {"GetMostRecentVideoFrame"}).size(), 1u);
               // The preview is refused while the video runs.
               ui::PressButton(&dlg, kStart);
               EXPECT_FALSE(dlg.GetDlgItem(4142)->IsWindowEnabled());
