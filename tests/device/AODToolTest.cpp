@@ -302,4 +302,27 @@ TEST_F(AODToolTest, SaveIntoEepromWritesTheWorkingCalibrationWithTheRmsBoxes)
   EXPECT_EQ(flash.aodXHzPerMicron, c.aodXHzPerMicron + 5);
 }
 
+TEST_F(AODToolTest, WithoutTheLibraryTheToolStepsAndLoopsSilently)
+{
+  Build(L"C:\\Halden\\NoSuchLibrary.dll");
+  ASSERT_FALSE(hardware->IsLibraryLoaded());
+  const int central = hardware->m_calibration.aodXCentralFrequency;
+  EXPECT_EQ(Run([&](CAODToolDlg& dlg) {
+              ui::PressButton(&dlg, kFirst);
+              ASSERT_TRUE(RunUntil([&] { return Text(&dlg, kXText) == "X = " + std::to_string(central) + " Hz"; }));
+              EXPECT_EQ(dlg.m_yPlot.m_signal.m_samples[100], 0) << "nothing read, the signals stay as they were";
+              ui::PressButton(&dlg, kStop);
+              ASSERT_TRUE(RunUntil([&] { return dlg.m_pointThread == nullptr; }));
+              ui::PressButton(&dlg, kLoop);
+              ui::PressButton(&dlg, kXLower);
+              ui::PressButton(&dlg, kStop);
+              EXPECT_TRUE(dlg.GetDlgItem(kFirst)->IsWindowEnabled());
+              ui::PressButton(&dlg, 8437);
+            }),
+            IDCANCEL);
+  EXPECT_EQ(Texts(), std::vector<std::wstring>{L"Hardware DLL is not loaded."});
+  EXPECT_TRUE(sim.Log().empty());
+  EXPECT_EQ(hardware->m_calibration.aodXCentralFrequency, central);
+}
+
 }  // namespace
