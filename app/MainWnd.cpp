@@ -286,6 +286,7 @@ CMainWnd::CMainWnd()
       list.InsertColumn(column++, kExamColumns[c], width);
     }
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_FULLROWSELECT);
+    list.ShowWindow(SW_HIDE);
   }
 
   // 14. The hover previews.
@@ -347,7 +348,6 @@ void CMainWnd::PlaceSearchRow()
   // The registration-date filter is a button in its column; its caption is the filter range.
   static const int kNoImages[3] = {0, 0, 0};
   CreateButton(274, places[1], L"Registration Time", L"", kNoImages);
-  Button(274)->m_Themed = 0;
 
   const int s = Floor(0.8 * 0.03 * W), smallTop = Floor(0.964 * H), smallBottom = Floor(0.991 * H + 1);
   static const int kEraseImages[3] = {299, 299, 300}, kRefreshImages[3] = {450, 449, 449}, kDatabaseImages[3] = {456, 455, 455};
@@ -361,6 +361,8 @@ void CMainWnd::CreateButton(int id, const RECT& rect, const wchar_t* tip, const 
 {
   auto button = std::make_unique<CBtn>();
   button->Create(nullptr, nullptr, WS_CHILD, rect, this, id);
+  // A child made without WS_VISIBLE stays hidden until its page shows it.
+  button->ShowWindow(SW_HIDE);
   if (tip) button->SetTip(tip);
   if (caption) {
     button->m_Text = caption;

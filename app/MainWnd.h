@@ -142,5 +142,8 @@ private:
   std::map<int, std::unique_ptr<CBtn>> m_Buttons;
 };
 
+// The patient page's count: "Total " when the list shows every patient, "Found " otherwise.
+CString PatientCountText(int rows, int total);
+
 // The task bar's rectangle on the screen, from the work area; FALSE when the screen has none.
 BOOL GetTaskBarRect(RECT& rect);

@@ -24,6 +24,13 @@ constexpr int kWFNameSlots[5] = {0, 1, 2, 4, 3};
 
 }  // namespace
 
+CString PatientCountText(int rows, int total)
+{
+  CString text;
+  text.Format(L"%s%d%s", rows == total ? L"Total " : L"Found ", rows, rows != 0 && rows != 1 ? L" Patients" : L" Patient");
+  return text;
+}
+
 bool CMainWnd::CheckDeviceReady() { return ::CheckDeviceReady(); }
 
 bool CMainWnd::IsDatabaseWritable() { return ::IsDatabaseWritable(); }
@@ -469,9 +476,7 @@ void CMainWnd::OnPaint()
     const COLORREF text = m_Page == 2 ? RGB(255, 255, 255) : RGB(0, 0, 0);
     if (m_Page == 0) {
       const int n = m_PatientList.GetItemCount();
-      CString count;
-      count.Format(L"%s%d%s", n == m_PatientTotal ? L"Total " : L"Found ", n, n != 0 && n != 1 ? L" Patients" : L" Patient");
-      m.DrawTextAligned(count, m_CountRect, m_CountFont.get(), text, 2, (COLORREF)-1);
+      m.DrawTextAligned(PatientCountText(n, m_PatientTotal), m_CountRect, m_CountFont.get(), text, 2, (COLORREF)-1);
       if (!g_IsQuenbyEdition) {
         const bool on = g_Settings.autoExcelRecord == 1;
         m.DrawTextAligned(on ? L"Automatic Excel Record On" : L"Automatic Excel Record Off", m_ExcelRect, m_CountFont.get(),
