@@ -414,3 +414,97 @@ TEST_F(AppTest, PatientPageButtonsFollowTheDatabase)
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+int RowOf(CMainWnd* main, CRect place)
+{
+  for (int row = 0; row < 16; ++row)
+    if (main->m_PanelRects[0][row] == place) return row;
+  return -1;
+}
+
+TEST_F(AppTest, WavefrontPanelStacksTheSelectedDisplaysFromRowFive)
+{
+  Start();
+  for (int& e : g_NewSettings.wfDisplaySelection) e = 0;
+  g_NewSettings.wfDisplaySelection[1] = g_NewSettings.wfDisplaySelection[5] = 1;
+  g_NewSettings.wfDisplaySelection2[0] = g_NewSettings.wfDisplaySelection2[1] = 0;
+  main->HidePatientPage();
+  main->m_Page = 3;
+  main->ShowWFPanel();
+  main->ShowDisplayCommands();
+  EXPECT_EQ(RowOf(main, Place(1043)), 4);
+  EXPECT_EQ(RowOf(main, Place(1049)), 5);
+  EXPECT_EQ(RowOf(main, Place(1045)), 6);
+  for (int id : {1043, 1049, 1045, 1042, 1020, 1021, 1022, 1024, 1065, 1066, 1009})
+    EXPECT_TRUE(main->Button(id)->IsWindowVisible()) << id;
+  for (int id : {1048, 1044, 1046, 1047, 409, 411, 418, 1000}) EXPECT_FALSE(main->Button(id)->IsWindowVisible()) << id;
+  EXPECT_EQ(main->Button(1045)->m_FrameColor, kWFFrame);
+  EXPECT_EQ(Place(1024), main->m_PanelRects[1][13]);
+
+  main->m_DisplayId = 3;
+  main->MarkShownDisplay();
+  EXPECT_EQ(main->Button(1045)->m_Down, 1);
+  EXPECT_EQ(main->Button(1043)->m_Down, 0);
+
+  main->HideDisplayPage();
+  for (int id : {1043, 1049, 1045, 1042, 1020, 1009}) EXPECT_FALSE(main->Button(id)->IsWindowVisible()) << id;
+  main->m_DisplayId = 0;
+  main->m_Page = 0;
+  main->ShowPatientPage();
+}
+
+TEST_F(AppTest, SimplifiedWavefrontPanelIgnoresTheSelections)
+{
+  WriteSystemIni(0);
+  Start();
+  for (int& e : g_NewSettings.wfDisplaySelection) e = 0;
+  main->HidePatientPage();
+  main->m_Page = 3;
+  main->ShowWFPanel();
+  main->ShowDisplayCommands();
+  const std::pair<int, int> rows[] = {{1043, 4}, {1045, 5}, {1048, 6}, {1044, 7}, {1049, 8}};
+  for (auto [id, row] : rows) {
+    EXPECT_EQ(RowOf(main, Place(id)), row) << id;
+    EXPECT_TRUE(main->Button(id)->IsWindowVisible()) << id;
+  }
+  EXPECT_EQ(main->Button(1044)->m_Text, L"Aberration Analysis");
+  EXPECT_EQ(main->Button(1045)->m_Text, L"Refraction Analysis");
+  for (int id : {1042, 1021, 1022, 1061, 1064}) EXPECT_FALSE(main->Button(id)->IsWindowVisible()) << id;
+  main->HideDisplayPage();
+  main->m_Page = 0;
+}
+
+TEST_F(AppTest, TaskPanelFramesEachDisplayByItsKind)
+{
+  Start();
+  CTask& task = g_NewSettings.tasks[0];
+  task.displayCount = 3;
+  task.displayCode[0] = 3;
+  task.displayCode[1] = 6;
+  task.displayCode[2] = 12;
+  main->HidePatientPage();
+  main->m_Page = 3;
+  main->ShowTaskPanel(0);
+  const std::pair<int, COLORREF> frames[] = {{392, kWFFrame}, {393, kCTFrame}, {394, kPlannerFrame}};
+  int row = 4;
+  for (auto [id, color] : frames) {
+    EXPECT_TRUE(main->Button(id)->IsWindowVisible()) << id;
+    EXPECT_EQ(main->Button(id)->m_FrameColor, color) << id;
+    EXPECT_EQ(RowOf(main, Place(id)), row++) << id;
+  }
+  for (int id = 395; id <= 399; ++id) EXPECT_FALSE(main->Button(id)->IsWindowVisible()) << id;
+  EXPECT_FALSE(main->Button(1042)->IsWindowVisible());
+  main->m_DisplayId = 34;
+  main->MarkTaskDisplay();
+  EXPECT_EQ(main->Button(394)->m_Down, 1);
+  EXPECT_EQ(main->Button(392)->m_Down, 0);
+  main->HideDisplayPage();
+  main->m_DisplayId = 0;
+  main->m_Page = 0;
+}
+
+}  // namespace
+}  // namespace apptest
