@@ -135,6 +135,15 @@ public:
   int W = 0, H = 0;  // the screen without the task bar
 
 private:
+  // Shows a button; enabled -1 keeps its enable state.
+  void ShowEnabled(int id, int enabled);
+  void SetToggle(COLORREF frame, const int images[3]);
+  // Shows the button in the row and moves the row on when selected, else hides it.
+  void StackButton(int id, bool selected, int& row);
+  // The new-exam buttons, enabled when the device can measure into a writable database.
+  void ShowNewExamButtons();
+  // The lens-order, edit, export, save, print and back buttons of every display.
+  void ShowExamTools();
   void CreateButton(int id, const RECT& rect, const wchar_t* tip, const wchar_t* caption, const int images[3]);
   void SetButtonImage(CBtn& button, const int images[3]);
   void PlaceSearchRow();

@@ -38,13 +38,7 @@ bool CMainWnd::IsDatabaseWritable() { return ::IsDatabaseWritable(); }
 void CMainWnd::ShowPatientPage()
 {
   const bool ready = CheckDeviceReady(), writable = IsDatabaseWritable();
-  auto show = [&](int id, int enabled = -1) {
-    CBtn* b = Button(id);
-    if (!b) return;
-    if (enabled >= 0) b->m_Enabled = enabled;
-    b->ShowWindow(SW_SHOW);
-    b->Repaint();
-  };
+  auto show = [&](int id, int enabled = -1) { ShowEnabled(id, enabled); };
   show(1000, writable);
   for (int id : {410, 412, 274}) show(id);
 
@@ -106,11 +100,7 @@ void CMainWnd::ShowWFPanel()
 {
   m_PanelKind = 0;
   static const int kToggle[3] = {402, 401, 400};
-  if (CBtn* t = Button(1042)) {
-    t->m_FrameColor = kWFFrame;
-    t->SetImage(kToggle[2 - m_ScreenClass]);
-    t->Repaint();
-  }
+  SetToggle(kWFFrame, kToggle);
   for (int id : {1043, 1049, 1048}) {
     Frame(Button(id), kWFFrame);
     ShowButton(id, TRUE);
@@ -146,14 +136,7 @@ void CMainWnd::ShowWFPanel()
   }
 
   int row = 5;
-  auto place = [&](int id, bool selected) {
-    if (selected) {
-      PlaceButtonInRow(id, row++);
-      ShowButton(id, TRUE);
-    } else {
-      ShowButton(id, FALSE);
-    }
-  };
+  auto place = [&](int id, bool selected) { StackButton(id, selected, row); };
   if (ns.wfDisplaySelection[1]) {
     PlaceButtonInRow(1049, 5);
     row = 6;
@@ -183,11 +166,7 @@ void CMainWnd::ShowCTPanel()
 {
   m_PanelKind = 1;
   static const int kToggle[3] = {405, 404, 403};
-  if (CBtn* t = Button(1042)) {
-    t->m_FrameColor = kCTFrame;
-    t->SetImage(kToggle[2 - m_ScreenClass]);
-    t->Repaint();
-  }
+  SetToggle(kCTFrame, kToggle);
   for (int id : {1050, 1056, 1055}) {
     Frame(Button(id), kCTFrame);
     ShowButton(id, TRUE);
@@ -207,14 +186,7 @@ void CMainWnd::ShowCTPanel()
   } else {
     ShowButton(1056, FALSE);
   }
-  auto place = [&](int id, bool selected) {
-    if (selected) {
-      PlaceButtonInRow(id, row++);
-      ShowButton(id, TRUE);
-    } else {
-      ShowButton(id, FALSE);
-    }
-  };
+  auto place = [&](int id, bool selected) { StackButton(id, selected, row); };
   place(1055, ns.ctDisplaySelection[2]);
   for (int i = 0; i < 5; ++i) place(kCTDisplayButtons[i], ns.ctDisplaySelection[3 + i]);
 }
@@ -229,11 +201,7 @@ void CMainWnd::ShowWFCTPanel()
 {
   m_PanelKind = 2;
   static const int kToggle[3] = {408, 407, 406};
-  if (CBtn* t = Button(1042)) {
-    t->m_FrameColor = kWFCTFrame;
-    t->SetImage(kToggle[2 - m_ScreenClass]);
-    t->Repaint();
-  }
+  SetToggle(kWFCTFrame, kToggle);
   const CString captions[11] = {g_Settings.GetDisplayName(2, 0), g_Settings.GetDisplayName(2, 1),
                                 g_Settings.GetDisplayName(2, 2), L"OU Overview", L"IOL Selection Analysis",
                                 L"Orlith - MD", L"Orlith - PT", g_Settings.GetDisplayName(2, 4),
@@ -247,14 +215,7 @@ void CMainWnd::ShowWFCTPanel()
   Caption(Button(1061), L"Toric Planner");
   const CNewSettings& ns = g_NewSettings;
   int row = 4;
-  auto place = [&](int id, bool selected) {
-    if (selected) {
-      PlaceButtonInRow(id, row++);
-      ShowButton(id, TRUE);
-    } else {
-      ShowButton(id, FALSE);
-    }
-  };
+  auto place = [&](int id, bool selected) { StackButton(id, selected, row); };
   for (int i = 0; i <= 8; ++i) {
     if (i == 5) place(415, ns.wfCtDisplaySelection2[0]);
     if (i == 8 && ns.wfCtDisplaySelection2[1]) place(417, true);
@@ -269,44 +230,70 @@ void CMainWnd::HideWFCTPanel()
     if (i < 7 || !g_IsQuenbyEdition) ShowButton(kWFCTDisplayButtons[i], FALSE);
 }
 
+void CMainWnd::ShowEnabled(int id, int enabled)
+{
+  CBtn* b = Button(id);
+  if (!b) return;
+  if (enabled >= 0) b->m_Enabled = enabled;
+  b->ShowWindow(SW_SHOW);
+  b->Repaint();
+}
+
+void CMainWnd::SetToggle(COLORREF frame, const int images[3])
+{
+  if (CBtn* t = Button(1042)) {
+    t->m_FrameColor = frame;
+    t->SetImage(images[2 - m_ScreenClass]);
+    t->Repaint();
+  }
+}
+
+void CMainWnd::StackButton(int id, bool selected, int& row)
+{
+  if (selected) {
+    PlaceButtonInRow(id, row++);
+    ShowButton(id, TRUE);
+  } else {
+    ShowButton(id, FALSE);
+  }
+}
+
+void CMainWnd::ShowNewExamButtons()
+{
+  const bool enabled = CheckDeviceReady() && IsDatabaseWritable();
+  ShowEnabled(1020, enabled);
+  if (!g_IsQuenbyEdition) {
+    ShowEnabled(1021, enabled);
+    ShowEnabled(1022, enabled);
+  }
+}
+
+void CMainWnd::ShowExamTools()
+{
+  if (g_Settings.lumoraEnabled) {
+    ShowEnabled(1027, m_DisplayButtonFlags[2]);
+    ShowEnabled(1063, m_DisplayButtonFlags[2] && m_DisplayId == 41);
+  }
+  PlaceButtonInRow(1024, 13, 1);
+  ShowEnabled(1024, m_DisplayButtonFlags[3]);
+  if (!g_IsQuenbyEdition) ShowEnabled(1064, m_DisplayButtonFlags[4]);
+  for (int id : {1065, 1066, 1009}) ShowButton(id, TRUE);
+}
+
 void CMainWnd::ShowDisplayCommands()
 {
-  const bool ready = CheckDeviceReady(), writable = IsDatabaseWritable();
-  auto show = [&](int id, int enabled) {
-    CBtn* b = Button(id);
-    if (!b) return;
-    b->m_Enabled = enabled;
-    b->ShowWindow(SW_SHOW);
-    b->Repaint();
-  };
-  show(1020, ready && writable);
+  auto show = [&](int id, int enabled) { ShowEnabled(id, enabled); };
+  ShowNewExamButtons();
   if (!g_IsQuenbyEdition) {
-    show(1021, ready && writable);
-    show(1022, ready && writable);
     show(1042, m_DisplayButtonFlags[0]);
     show(1061, m_DisplayButtonFlags[1]);
   }
-  if (g_Settings.lumoraEnabled) {
-    show(1027, m_DisplayButtonFlags[2]);
-    show(1063, m_DisplayButtonFlags[2] && m_DisplayId == 41);
-  }
-  PlaceButtonInRow(1024, 13, 1);
-  show(1024, m_DisplayButtonFlags[3]);
-  if (!g_IsQuenbyEdition) show(1064, m_DisplayButtonFlags[4]);
-  for (int id : {1065, 1066, 1009}) ShowButton(id, TRUE);
+  ShowExamTools();
 }
 
 void CMainWnd::ShowTaskPanel(int task)
 {
-  const bool ready = CheckDeviceReady(), writable = IsDatabaseWritable();
-  for (int id : {1020, 1021, 1022}) {
-    if (g_IsQuenbyEdition && id != 1020) continue;
-    if (CBtn* b = Button(id)) {
-      b->m_Enabled = ready && writable;
-      b->ShowWindow(SW_SHOW);
-      b->Repaint();
-    }
-  }
+  ShowNewExamButtons();
   ShowButton(1042, FALSE);
   ShowButton(1061, FALSE);
   const CTask* t = task >= 0 && task < kTaskCount ? &g_NewSettings.tasks[task] : nullptr;
@@ -331,22 +318,7 @@ void CMainWnd::ShowTaskPanel(int task)
     }
   }
   Invalidate(FALSE);
-  // Steps 3 and 4 of the display commands.
-  auto show = [&](int id, int enabled) {
-    if (CBtn* b = Button(id)) {
-      b->m_Enabled = enabled;
-      b->ShowWindow(SW_SHOW);
-      b->Repaint();
-    }
-  };
-  if (g_Settings.lumoraEnabled) {
-    show(1027, m_DisplayButtonFlags[2]);
-    show(1063, m_DisplayButtonFlags[2] && m_DisplayId == 41);
-  }
-  PlaceButtonInRow(1024, 13, 1);
-  show(1024, m_DisplayButtonFlags[3]);
-  if (!g_IsQuenbyEdition) show(1064, m_DisplayButtonFlags[4]);
-  for (int id : {1065, 1066, 1009}) ShowButton(id, TRUE);
+  ShowExamTools();
 }
 
 void CMainWnd::HideReviewCommands()
