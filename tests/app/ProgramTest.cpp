@@ -36,7 +36,7 @@ TEST_F(ProgramTest, StartsOnAFreshDataRootAndEndsInOrderOnSigterm)
   const std::string bin = GetProgramFolder(), build = bin + "/..";
   std::string output;
   ASSERT_EQ(korvane::test::RunProgram({"/usr/bin/env", "KORVANE_SKIP_BUILD=1", "KORVANE_BUILD_DIR=" + build,
-                                       "KORVANE_ROOT=" + m_root, std::string(KORVANE_REPOSITORY) + "/tools/run", "--prepare-only"},
+                                       "KORVANE_ROOT=" + m_root, korvane::test::SourceDir() + "/tools/run", "--prepare-only"},
                                       &output, 120),
             0)
       << output;
