@@ -50,6 +50,8 @@ function(korvane_test name)
   target_link_libraries(${name} PRIVATE ${K_LIBS} korvane_testmain GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # One value per property: a list would be split into further property names on the way.
     PROPERTIES LABELS "${K_LABEL}" TIMEOUT ${K_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "KORVANE_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
 endfunction()

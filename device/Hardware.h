@@ -169,9 +169,13 @@ private:
 DWORD GrabFrameThread(void* hardware);
 DWORD MoveOptometerThread(void* hardware);
 
-// The program's one instance; it loads the library from its install path when the program
-// starts. Tests build their own object instead.
-extern CHardware theHardware;
+// The program's one instance. The program builds it once its user interface can show the boxes
+// that loading the library may raise, and takes it down after the exit routine. Tests build
+// their own object instead.
+extern CHardware& theHardware;
+// Builds theHardware on the library at that path (the install path in the program).
+void CreateTheHardware(const CString& libraryPath);
+void DestroyTheHardware();
 
 // The fixed install path of the hardware library.
 extern const wchar_t* const HARDWARE_LIBRARY_PATH;

@@ -1,5 +1,9 @@
 # Writes OUTPUT, a C++ source holding every <number>.png of PICTURES_DIR as a byte array, and the
-# table that registers them as resources of type "PNG" under their numbers.
+# table that registers them as resources of type "PNG" under their numbers, through the function
+# FUNCTION (RegisterExamPictures when not given).
+if(NOT FUNCTION)
+  set(FUNCTION RegisterExamPictures)
+endif()
 file(GLOB pictures ${PICTURES_DIR}/*.png)
 list(SORT pictures)
 set(arrays "")
@@ -16,7 +20,7 @@ foreach(picture IN LISTS pictures)
   string(APPEND entries "  {${number}, kPicture${number}, sizeof(kPicture${number})},\n")
 endforeach()
 file(WRITE ${OUTPUT}.tmp
-"// Generated from exam/resources by EmbedPictures.cmake; edit the pictures, not this file.
+"// Generated from ${PICTURES_DIR} by EmbedPictures.cmake; edit the pictures, not this file.
 #include \"platform/image/ImageResource.h\"
 
 namespace {
@@ -25,7 +29,7 @@ const CImageResource kPictures[] = {
 ${entries}};
 }  // namespace
 
-void RegisterExamPictures()
+void ${FUNCTION}()
 {
   RegisterImageResources(kPictures, (int)(sizeof(kPictures) / sizeof(kPictures[0])));
 }

@@ -12,6 +12,11 @@
 
 namespace korvane::ui::test {
 
+// The screen's size and work area (the screen without its task bars) as the program reads them,
+// until UseRealScreen; windows are laid out for that screen whatever the platform has.
+void PretendScreen(int width, int height, const RECT& workArea);
+void UseRealScreen();
+
 // Runs the event loop until no posted message or event is left (at most maxMs).
 void RunUntilIdle(int maxMs = 2000);
 // Runs the event loop for a time (timers fire).

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/WndClass.h"
 #include "platform/ui/WndImpl.h"
 
@@ -1123,10 +1124,30 @@ HCURSOR SetCursor(HCURSOR cursor)
   });
 }
 
+namespace {
+// A screen that a test pretends (size and work area); width 0 when the real one counts.
+struct PretendedScreen {
+  int width = 0, height = 0;
+  RECT workArea{};
+};
+PretendedScreen s_pretended;
+}  // namespace
+
+void korvane::ui::test::PretendScreen(int width, int height, const RECT& workArea)
+{
+  RunOnUiThread([&] { s_pretended = PretendedScreen{width, height, workArea}; });
+}
+
+void korvane::ui::test::UseRealScreen()
+{
+  RunOnUiThread([&] { s_pretended = PretendedScreen{}; });
+}
+
 int GetSystemMetrics(int index)
 {
   return OnUiThread([&]() -> int {
     EnsureApplication();
+    if (s_pretended.width > 0) return index == SM_CXSCREEN ? s_pretended.width : index == SM_CYSCREEN ? s_pretended.height : 0;
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return 0;
     if (index == SM_CXSCREEN) return s->geometry().width();
@@ -1139,6 +1160,10 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT)
 {
   return OnUiThread([&]() -> BOOL {
     EnsureApplication();
+    if (action == SPI_GETWORKAREA && value && s_pretended.width > 0) {
+      *static_cast<RECT*>(value) = s_pretended.workArea;
+      return TRUE;
+    }
     QScreen* s = QGuiApplication::primaryScreen();
     if (action != SPI_GETWORKAREA || !s || !value) return FALSE;
     QRect a = s->availableGeometry();

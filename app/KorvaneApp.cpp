@@ -1,0 +1,177 @@
+#include "app/KorvaneApp.h"
+
+#include "app/MainWnd.h"
+#include "database/Database.h"
+#include "device/Hardware.h"
+#include "display/ControlClass.h"
+#include "display/UiHooks.h"
+#include "exam/Logo.h"
+#include "export/ExportHooks.h"
+#include "foundation/Helpers.h"
+#include "settings/DicomEdition.h"
+#include "settings/NewSettings.h"
+#include "settings/RunState.h"
+#include "settings/Settings.h"
+#include "settings/SettingsStartup.h"
+#include "settings/SystemConfig.h"
+
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <pthread.h>
+#include <signal.h>
+#include <thread>
+
+Matrix<int> g_PatientSortKeys[5];
+CString g_RegDateFilterFrom;
+CString g_RegDateFilterTo;
+
+const CString g_ZernikeTermNames[45] = {
+  L"Piston",
+  L"Tilt", L"Tilt",
+  L"Astigmatism", L"Defocus", L"Astigmatism",
+  L"Trefoil", L"Coma", L"Coma", L"Trefoil",
+  L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil",
+  L"Pentafoil", L"Trefoil", L"Coma", L"Coma", L"Trefoil", L"Pentafoil",
+  L"Hexafoil", L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil", L"Hexafoil",
+  L"Heptafoil", L"Pentafoil", L"Trefoil", L"Coma", L"Coma", L"Trefoil", L"Pentafoil", L"Heptafoil",
+  L"Octafoil", L"Hexafoil", L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil", L"Hexafoil", L"Octafoil",
+};
+
+// One arc minute is pi / 10,800 rad; the first is computed before the second.
+const double g_RetinaUmPerArcmin = std::tan(std::numbers::pi / 10800.0) * 16600.0;
+const double g_ArcminPerRetinaUm = 1.0 / g_RetinaUmPerArcmin;
+
+// The button pictures compiled into the program.
+void RegisterAppPictures();
+
+namespace {
+
+alignas(CKorvaneApp) unsigned char s_appStorage[sizeof(CKorvaneApp)];
+bool s_appBuilt = false;
+// Set when SIGTERM or SIGINT came before the main window could be closed.
+std::atomic<int> s_endRequested{0};
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+
+// The installation's edition; a value the program does not know counts as the default.
+int ReadEdition()
+{
+  int edition = ReadIniInt(g_SystemIniSection, L"Edition", g_SystemIniPath);
+  if (edition != 0 && edition != 1 && edition != 5) edition = 1;
+  return edition;
+}
+
+void CloseMainWindow()
+{
+  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_CLOSE);
+}
+
+}  // namespace
+
+CKorvaneApp& theApp = *reinterpret_cast<CKorvaneApp*>(s_appStorage);
+
+void CreateGlobalObjects(const CString& hardwareLibraryPath)
+{
+  CreateTheHardware(hardwareLibraryPath);
+  if (!s_appBuilt) {
+    new (s_appStorage) CKorvaneApp();
+    s_appBuilt = true;
+  }
+}
+
+void DestroyGlobalObjects()
+{
+  if (s_appBuilt) {
+    theApp.~CKorvaneApp();
+    s_appBuilt = false;
+  }
+  DestroyTheHardware();
+}
+
+bool CheckDeviceReady()
+{
+  CHardware& hw = theHardware;
+  const bool ready = hw.IsLibraryLoaded() && hw.Sarnel_IsConnected() && hw.m_calibration.id != GUID_NULL;
+  if (ready && !hw.m_powered) {
+    hw.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
+    hw.m_powered = 1;
+  } else if (!ready) {
+    hw.m_powered = 0;
+  }
+  return ready;
+}
+
+BOOL CKorvaneApp::InitInstance()
+{
+  CWinApp::InitInstance();
+  // The lower layers reach the dialogs, the exports and the screen through what is set here.
+  RegisterAppPictures();
+  RegisterUiHooks();
+  RegisterExportHooks();
+  SetLogoScreenWidthSource(&ScreenWidth);
+
+  LoadSystemConfig();
+  LoadSettingsFiles();
+  // The main unit goes on only for a device that can measure: one with a calibration on it.
+  CheckDeviceReady();
+
+  const int readOnly = g_Settings.databaseReadOnly;
+  PreopenDatabase(readOnly);
+  theDatabase.Close();
+  theDatabase.Open(readOnly);
+
+  GetTrigTables();
+
+  SetEdition(ReadEdition());
+  g_DicomEdition = ReadIniInt(g_SystemIniSection, L"DICOM Edition", g_SystemIniPath) > 0 ? 1 : 0;
+  CheckDisplaySelections();
+  if (g_SettingsMigrated == 1 && g_HasTopography == 1) g_NewSettings.ctIrisView[3] = 1;
+
+  RegisterChildWndClass();
+  m_GdiplusToken = 0;
+  g_NewSettings.wfDisplaySelection[5] = 0;
+
+  m_pMainWnd = new CMainWnd;
+  if (theHardware.IsLibraryLoaded()) theHardware.Sarnel_SetupNotifications(m_pMainWnd->m_hWnd);
+  if (s_endRequested) CloseMainWindow();
+  return TRUE;
+}
+
+int CKorvaneApp::ExitInstance()
+{
+  CHardware& hw = theHardware;
+  if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(0, SARNEL_POWER_MAIN);
+  if (hw.IsLibraryLoaded()) hw.Sarnel_ClearNotifications();
+  theDatabase.Close();
+  SaveSettingsFile(g_MainFolder + L"\\settings620");
+  SaveNewSettingsFile(g_MainFolder + L"\\newsettings620");
+  return CWinApp::ExitInstance();
+}
+
+int KorvaneMain()
+{
+  // The ending signals are taken by one thread of their own; every thread made later inherits
+  // the mask, so none of them is interrupted.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
+  korvane::ui::EnsureApplication();
+  std::thread([ending] {
+    int signal = 0;
+    while (sigwait(&ending, &signal) == 0) {
+      s_endRequested = 1;
+      // As a log-off: the main window goes, the message loop ends, the exit routine runs.
+      korvane::ui::RunOnUiThread(CloseMainWindow);
+    }
+  }).detach();
+
+  CreateGlobalObjects(HARDWARE_LIBRARY_PATH);
+  const int code = AfxWinMain(&theApp);
+  DestroyGlobalObjects();
+  return code;
+}

@@ -1,0 +1,158 @@
+// The operator's one top-level window: the patient page, the exam page, the acquisition page and
+// the display page, with the column of command buttons at the right edge. Every place is a fixed
+// fraction of the screen, computed once at construction.
+#pragma once
+
+#include "database/DicomPatientRecord.h"
+#include "database/Patient.h"
+#include "display/Btn.h"
+#include "display/ImgInfoWnd.h"
+#include "display/MFont.h"
+#include "display/XPListCtrl.h"
+#include "foundation/Structures.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinApp.h"
+
+#include <map>
+#include <memory>
+
+class CWFExam;
+class CCTExam;
+
+// Command numbers of accelerator table 135 that the main window handles.
+enum : UINT {
+  ID_KEY_EXIT = 32774, ID_KEY_SELECT_PATIENT = 32775, ID_KEY_HELP = 32780, ID_KEY_EXAM_CALIBRATION = 32788,
+  ID_KEY_SELECT_ALL = 32901, ID_KEY_DATABASE = 32904, ID_KEY_NEW_WFCT = 32912, ID_KEY_NEW_CT = 32913,
+  ID_KEY_NEW_WF = 32914, ID_KEY_ALIGNMENT = 32917, ID_KEY_CALIBRATION = 32923, ID_KEY_NOTHING_Y = 32925,
+  ID_KEY_NOTHING_Z = 32926,
+};
+
+// Accelerator table 135 with every entry.
+const CAcceleratorTable* LoadAcceleratorTable135();
+
+// Frame colours of the display buttons by the kind of display.
+constexpr COLORREF kWFFrame = RGB(0, 255, 255);
+constexpr COLORREF kCTFrame = RGB(0, 255, 0);
+constexpr COLORREF kWFCTFrame = RGB(255, 255, 0);
+constexpr COLORREF kPlannerFrame = RGB(255, 0, 0);
+
+// The wavefront display buttons in slot order (displays 2 to 8), the topography ones
+// (displays 13 to 17) and the combined ones (displays 20 to 22 and 24 to 31).
+inline constexpr int kWFDisplayButtons[7] = {1044, 1045, 1046, 1047, 409, 411, 418};
+inline constexpr int kCTDisplayButtons[5] = {1051, 1052, 1053, 1054, 406};
+inline constexpr int kWFCTDisplayButtons[11] = {1057, 1058, 1059, 1060, 311, 373, 385, 407, 408, 415, 417};
+inline constexpr int kTaskDisplayButtons[8] = {392, 393, 394, 395, 396, 397, 398, 399};
+
+class CMainWnd : public CWnd {
+public:
+  CMainWnd();
+  ~CMainWnd() override;
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void PostNcDestroy() override;
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  // Pages and panels.
+  bool CheckDeviceReady();
+  bool IsDatabaseWritable();
+  void ShowPatientPage();
+  void HidePatientPage();
+  void ShowWFPanel();
+  void HideWFPanel();
+  void ShowCTPanel();
+  void HideCTPanel();
+  void ShowWFCTPanel();
+  void HideWFCTPanel();
+  void ShowDisplayCommands();
+  void ShowTaskPanel(int task);
+  void HideReviewCommands();
+  void HideDisplayPage();
+  void MarkShownDisplay();
+  void MarkTaskDisplay();
+
+  void OnPaint() override;
+  void OnTimer(UINT_PTR id) override;
+  LRESULT OnDeviceChange(WPARAM event, LPARAM header);
+
+  // Commands built with the window; the others go to the hooks their parts register.
+  void OnBack();
+  void OnNewExamKey(UINT id);
+  void OnCommandHook(UINT id);
+
+  // The patient list's fill (the list's own part does the work through its hook).
+  void FillPatientList();
+  // Deletes every loaded exam.
+  void FreeExams();
+  // The exam-list column widths as fractions of the screen width, into the second settings record.
+  void StoreExamListColumnWidths();
+
+  // The button of a command id, or null.
+  CBtn* Button(int id);
+  // Places a button in a rectangle of the panel; a new size gets a new picture.
+  void PlaceButton(int id, const RECT& rect);
+  void PlaceButtonInRow(int id, int row, int column = 0) { PlaceButton(id, m_PanelRects[column][row]); }
+  void ShowButton(int id, BOOL show);
+
+  int m_ScreenClass = 0;
+  int m_PatientTotal = 0;
+  int m_ShiftPressed = 0;
+  Matrix<CString> m_GroupNames;
+  CPatient m_CurrentPatient;
+  CWFExam* m_WFExams[1024] = {};
+  CCTExam* m_CTExams[1024] = {};
+  int m_PanelFontHeight = 0;
+  std::unique_ptr<CMFont> m_PanelFont;
+  int m_Page = 0;
+  int m_PreviousPage = 0;
+  const CAcceleratorTable* m_hAccel = nullptr;
+  CRect m_PanelRects[3][16];  // full column, left half, right half
+  std::unique_ptr<CMFont> m_NameFont, m_LabelFont, m_VersionFont, m_CountFont, m_FolderFont;
+  CRect m_PatientListRect, m_CountRect, m_ExcelRect, m_FolderRect;
+  CXPListCtrla m_PatientList;
+  CEdit m_SearchEdits[5];  // 1081, 1082, 1083, 1084, 1087
+  CComboBox m_GroupList;   // 1085
+  CComboBox m_SexList;     // 1094
+  int m_ListFillEnabled = 0;
+  // Exam page: lists 1121 to 1124, the full-height list of each column, label bands and the
+  // count places inside them.
+  CRect m_ExamListRects[4], m_FullListRects[2], m_LabelRects[4], m_ExamCountRects[4];
+  int m_RunningTask = -1;
+  int m_NotePending = 0;
+  CImgInfoWnd m_ImagePreview, m_NotePreview;
+  CXPListCtrl m_ExamLists[4];
+  CString m_PairMarks[1024];
+  CRect m_DisplayRect, m_ScreenRect;
+  CRect m_NameRect, m_IdRect, m_StatusRect;
+  DicomPatientRecord m_DicomRecord;
+  int m_DisplayButtonFlags[5] = {};  // Toggle, Toric Planner, lens-order display, Edit Exam, Export Data
+  int m_DisplayId = 0;
+  int m_PanelKind = 0;
+  CWnd* m_Display = nullptr;
+  CWnd* m_PlanBigWnd = nullptr;
+  CWnd* m_OverlayWnd = nullptr;
+  int m_PlanPanelKind = 0;  // the panel the planner was opened from
+
+  int W = 0, H = 0;  // the screen without the task bar
+
+private:
+  // Shows a button; enabled -1 keeps its enable state.
+  void ShowEnabled(int id, int enabled);
+  void SetToggle(COLORREF frame, const int images[3]);
+  // Shows the button in the row and moves the row on when selected, else hides it.
+  void StackButton(int id, bool selected, int& row);
+  // The new-exam buttons, enabled when the device can measure into a writable database.
+  void ShowNewExamButtons();
+  // The lens-order, edit, export, save, print and back buttons of every display.
+  void ShowExamTools();
+  void CreateButton(int id, const RECT& rect, const wchar_t* tip, const wchar_t* caption, const int images[3]);
+  void SetButtonImage(CBtn& button, const int images[3]);
+  void PlaceSearchRow();
+  CMDC m_MemDC;
+  std::map<int, std::unique_ptr<CBtn>> m_Buttons;
+};
+
+// The patient page's count: "Total " when the list shows every patient, "Found " otherwise.
+CString PatientCountText(int rows, int total);
+
+// The task bar's rectangle on the screen, from the work area; FALSE when the screen has none.
+BOOL GetTaskBarRect(RECT& rect);

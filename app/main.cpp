@@ -1,0 +1,3 @@
+#include "app/KorvaneApp.h"
+
+int main() { return KorvaneMain(); }

@@ -1,0 +1,129 @@
+// The program started in-process on the embedded database of a fresh data root, with the
+// simulated instrument, on a pretended screen; its boxes recorded and answered.
+#pragma once
+
+#include "app/KorvaneApp.h"
+#include "app/MainWnd.h"
+#include "device/Hardware.h"
+#include "foundation/PackedRecord.h"
+#include "platform/base/File.h"
+#include "platform/base/Profile.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/common/DataRootFixture.h"
+#include "tests/device/VorlickDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace ui = korvane::ui::test;
+
+// The system ini an installation writes, as tools/run writes it.
+inline void WriteSystemIni(int edition)
+{
+  const wchar_t* ini = L"C:\\Halden\\Halden620sys.ini";
+  CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\Data\\MSJet"));
+  WritePrivateProfileString(L"Halden 6.2.0", L"Main Folder", L"C:\\Halden", ini);
+  WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"0", ini);
+  WritePrivateProfileString(L"Halden 6.2.0", L"Database Folder", L"C:\\Halden\\Data\\MSJet", ini);
+  CString text;
+  text.Format(L"%d", edition);
+  WritePrivateProfileString(L"Halden 6.2.0", L"Edition", text, ini);
+}
+
+// The unpacked size of a packed settings file; -1 when it cannot be read.
+inline int UnpackedSize(const wchar_t* path)
+{
+  std::vector<BYTE> bytes;
+  if (!ReadLocalFile(MapPath(path), bytes) || bytes.empty()) return -1;
+  return GetUnpackedSize(bytes.data(), (int)bytes.size());
+}
+
+class AppTest : public korvane::test::DataRootTest {
+protected:
+  void SetUp() override
+  {
+    DataRootTest::SetUp();
+    Screen(1920, 1080, RECT{0, 0, 1920, 1040});
+    WriteSystemIni(1);
+    ASSERT_TRUE(sim.Load());
+  }
+  void TearDown() override
+  {
+    Stop();
+    sim.Unload();
+    ui::UseRealScreen();
+    DataRootTest::TearDown();
+  }
+  void Screen(int w, int h, RECT workArea) { ui::PretendScreen(w, h, workArea); }
+
+  // The global objects on the library at that path, then the start-up; main is the window.
+  void Build(const wchar_t* library = HARDWARE_LIBRARY_PATH)
+  {
+    CreateGlobalObjects(library);
+    m_built = true;
+    sim.ClearLog();
+  }
+  void Start(const wchar_t* library = HARDWARE_LIBRARY_PATH)
+  {
+    Build(library);
+    StartBuilt();
+  }
+  void StartBuilt()
+  {
+    theApp.InitInstance();
+    main = static_cast<CMainWnd*>(theApp.m_pMainWnd);
+    ui::RunUntilIdle();
+  }
+  // What the message loop's end does: the exit routine, then the objects go.
+  void Stop()
+  {
+    if (!m_built) return;
+    m_built = false;
+    if (theApp.m_pMainWnd) theApp.m_pMainWnd->DestroyWindow();
+    ui::RunUntilIdle();
+    theApp.ExitInstance();
+    DestroyGlobalObjects();
+    main = nullptr;
+  }
+  // The exit command answered with answer; true when the window went.
+  bool ExitWith(int answer)
+  {
+    boxes.Answer(answer);
+    ui::PressKey(main, VK_ESCAPE);
+    ui::RunUntilIdle();
+    if (theApp.m_pMainWnd) return false;
+    main = nullptr;
+    m_built = false;
+    theApp.ExitInstance();
+    DestroyGlobalObjects();
+    return true;
+  }
+  std::vector<std::string> CallsOf(const std::vector<std::string>& names) const
+  {
+    std::vector<std::string> lines;
+    for (const std::string& line : sim.Log())
+      for (const std::string& name : names)
+        if (line.compare(0, name.size() + 1, name + "(") == 0) lines.push_back(line);
+    return lines;
+  }
+  CRect Place(int id)
+  {
+    CWnd* w = main ? main->GetDlgItem(id) : nullptr;
+    CRect r(0, 0, 0, 0);
+    if (!w) return r;
+    w->GetWindowRect(&r);
+    main->ScreenToClient(&r);
+    return r;
+  }
+
+  devicetest::VorlickDriver sim;
+  korvane::test::MessageBoxRecorder boxes;
+  CMainWnd* main = nullptr;
+  bool m_built = false;
+};
+
+}  // namespace apptest
