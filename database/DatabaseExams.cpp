@@ -34,15 +34,14 @@ void SaveFailed(int code)
 struct PendingSave {
   int type = 0;            // database type
   std::string folder;      // the type-0 database folder (UTF-8); empty for the others
-  int existed = 0;         // stored before this save: kNew, kWhole or kHeaderOnly
+  int existed = 0;         // stored before this save: kNew or kWhole
   ExamHeaderRecord header{};  // its header before (existed), else the header being saved
   std::vector<BYTE> data;  // its stored data before (existed)
 };
 
-// What was stored of the exam before the save: nothing (removed again on failure), header and
-// data (both put back), or a header whose data could not be read (the header put back, the data
-// left alone: a failed data save changes no data).
-enum { kNew = 0, kWhole = 1, kHeaderOnly = 2 };
+// What was stored of the exam before the save: no data (the exam removed again on failure unless
+// it is whole), or header and data (both put back).
+enum { kNew = 0, kWhole = 1 };
 
 constexpr uint32_t kPendingMagic = 0x31534550;  // "PES1"
 
@@ -118,6 +117,7 @@ bool ReadPending(const CString& path, PendingSave& p)
   std::memcpy(&p.header, in.data() + at, sizeof p.header);
   at += sizeof p.header;
   if (!GetInt(in, at, dataSize) || dataSize < 0 || in.size() - at != (size_t)dataSize) return false;
+  if (p.existed != kNew && (p.existed != kWhole || dataSize == 0)) return false;
   p.data.assign(in.begin() + (std::ptrdiff_t)at, in.end());
   return true;
 }
@@ -134,18 +134,19 @@ bool IsWhole(CDatabase& db, const GUID& examId, const GUID& patientId,
   return false;
 }
 
-// Puts the exam back as the note says. keepWhole: a new exam that was stored whole stays (a save
-// whose success the server could not report any more).
-bool UndoExamSave(CDatabase& db, const GUID& examId, const PendingSave& p, bool keepWhole,
-                         int (CDatabase::*loadHeaders)(const GUID&, std::vector<ExamHeaderRecord>&))
+// Puts the exam back as the note says. A new exam that is whole by now stays: a save whose
+// success the server could not report any more, or an exam whose stored data could not be seen
+// when the save began; only a part of an exam is removed.
+bool UndoExamSave(CDatabase& db, const GUID& examId, const PendingSave& p,
+                  int (CDatabase::*loadHeaders)(const GUID&, std::vector<ExamHeaderRecord>&))
 {
   if (!db.m_module) return false;
   if (p.existed == kNew) {
-    if (keepWhole && IsWhole(db, examId, p.header.patientId, loadHeaders)) return true;
+    if (IsWhole(db, examId, p.header.patientId, loadHeaders)) return true;
     return db.m_DeleteExam && db.m_DeleteExam(&examId);
   }
   if (!db.m_SaveExamHeader || !db.m_SaveExamHeader(&p.header)) return false;
-  return p.existed == kHeaderOnly || (db.m_SaveExam && db.m_SaveExam(&examId, p.data.data(), (int)p.data.size()));
+  return db.m_SaveExam && db.m_SaveExam(&examId, p.data.data(), (int)p.data.size());
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ bool CDatabase::FinishExamSave(const GUID& examId)
   // A damaged note cannot be finished; it is kept for the service to look at, and the exam
   // is not saved over it.
   if (!ReadPending(path, p) || p.type != type || p.folder != folder) return false;
-  if (!UndoExamSave(*this, examId, p, true, &CDatabase::LoadExamHeaderRecords)) return false;
+  if (!UndoExamSave(*this, examId, p, &CDatabase::LoadExamHeaderRecords)) return false;
   DeleteFile(path);
   return true;
 }
@@ -251,35 +252,33 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
   // it was before must not be replaced while it has not been put back.
   PendingSave p;
   CurrentDatabase(p.type, p.folder);
-  std::vector<ExamHeaderRecord> headers;
-  const int listed = FinishExamSave(examId) ? LoadExamHeaderRecords(header.patientId, headers) : -1;
-  if (listed < 0) {
+  if (!FinishExamSave(examId)) {
     SaveFailed(3);
     return exam.m_header.fromDatabase;
   }
   p.header = header;
   p.existed = kNew;
-  for (const ExamHeaderRecord& h : headers)
-    if (h.examId == examId) {
-      p.header = h;
-      p.existed = kHeaderOnly;
-    }
-  // Data stored before are kept to be put back when this save fails; an exam with data is
-  // never removed, even when its header is listed under another patient.
+  // One question for the usual save of a new exam: only an exam with stored data was saved
+  // before. Its header and data are kept to be put back when this save fails; an exam with data
+  // is never removed, even when its header is listed under another patient. Without data the
+  // exam is new, or a header that a failure left alone, which a failed save removes as well.
   const int size = m_GetExamSize(&examId);
   if (size > 0) {
+    std::vector<ExamHeaderRecord> headers;
     p.data.resize((size_t)size);
-    if (!m_LoadExam(&examId, p.data.data(), size)) {
+    if (LoadExamHeaderRecords(header.patientId, headers) < 0 || !m_LoadExam(&examId, p.data.data(), size)) {
       SaveFailed(3);
       return exam.m_header.fromDatabase;
     }
+    for (const ExamHeaderRecord& h : headers)
+      if (h.examId == examId) p.header = h;
     p.existed = kWhole;
   }
   // Without the note (a full disk) the save still goes on; only the finishing after a crash
   // is lost then.
   const bool noted = WritePending(examId, p);
   auto undo = [&] {
-    if (UndoExamSave(*this, examId, p, false, &CDatabase::LoadExamHeaderRecords) && noted)
+    if (UndoExamSave(*this, examId, p, &CDatabase::LoadExamHeaderRecords) && noted)
       DeleteFile(PendingPath(examId));
   };
 

@@ -8,6 +8,7 @@
 #include "platform/base/Time.h"
 
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -269,13 +270,39 @@ int CDatabase::LoadCalibration(const GUID& id, CCalibration& calibration)
   return UnpackData(packed.data(), size, &calibration, (int)sizeof(CCalibration)) ? 1 : 0;
 }
 
+namespace {
+
+// Every exam save passes the calibration in force again, and packing its 300 kB took longer than
+// the module's call: the packed form of the last calibration is kept while its bytes stay the
+// same (the packed form depends on nothing else).
+struct PackedCalibration {
+  std::mutex lock;
+  std::vector<BYTE> raw, packed;
+};
+
+bool PackCalibration(const CCalibration& calibration, std::vector<BYTE>& packed)
+{
+  static PackedCalibration last;
+  const BYTE* raw = reinterpret_cast<const BYTE*>(&calibration);
+  std::lock_guard<std::mutex> hold(last.lock);
+  if (last.raw.size() != sizeof(CCalibration) || std::memcmp(last.raw.data(), raw, sizeof(CCalibration)) != 0) {
+    int packedSize = 0;
+    last.raw.clear();
+    if (!PackRecord(raw, (int)sizeof(CCalibration), last.packed, packedSize)) return false;
+    last.raw.assign(raw, raw + sizeof(CCalibration));
+  }
+  packed = last.packed;
+  return true;
+}
+
+}  // namespace
+
 int CDatabase::SaveCalibration(const GUID& id, const CCalibration& calibration)
 {
   if (!m_module || !m_SaveCalibration) return 0;
   std::vector<BYTE> packed;
-  int packedSize = 0;
-  if (!PackRecord(&calibration, (int)sizeof(CCalibration), packed, packedSize)) return 0;
-  return m_SaveCalibration(&id, packed.data(), packedSize) ? 1 : 0;
+  if (!PackCalibration(calibration, packed)) return 0;
+  return m_SaveCalibration(&id, packed.data(), (int)packed.size()) ? 1 : 0;
 }
 
 int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize)

@@ -1,8 +1,14 @@
 #include "foundation/FFT.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KORVANE_FFT_AVX 1
+#endif
 
 namespace {
 
@@ -61,6 +67,90 @@ int Log2(int n)
   return -1;
 }
 
+// Two radix-2 stages on one block of 4h: half-sizes h (twiddles w1) and 2h (w2).
+void Radix4Plain(complex* x0, const complex* w1, const complex* w2, int h, double sign)
+{
+  complex* x1 = x0 + h;
+  complex* x2 = x1 + h;
+  complex* x3 = x2 + h;
+  for (int j = 0; j < h; ++j) {
+    const double ur = w1[j].re, ui = sign * w1[j].im;
+    const double vr = w2[j].re, vi = sign * w2[j].im;
+    const double p1r = ur * x1[j].re - ui * x1[j].im, p1i = ur * x1[j].im + ui * x1[j].re;
+    const double p3r = ur * x3[j].re - ui * x3[j].im, p3i = ur * x3[j].im + ui * x3[j].re;
+    const double b0r = x0[j].re + p1r, b0i = x0[j].im + p1i;
+    const double b1r = x0[j].re - p1r, b1i = x0[j].im - p1i;
+    const double b2r = x2[j].re + p3r, b2i = x2[j].im + p3i;
+    const double b3r = x2[j].re - p3r, b3i = x2[j].im - p3i;
+    // q2 = v b2; q3 = (-i sign) v b3, the twiddle of index j + h at half-size 2h.
+    const double q2r = vr * b2r - vi * b2i, q2i = vr * b2i + vi * b2r;
+    const double c3r = vr * b3r - vi * b3i, c3i = vr * b3i + vi * b3r;
+    const double q3r = sign * c3i, q3i = -sign * c3r;
+    x0[j] = complex{b0r + q2r, b0i + q2i};
+    x2[j] = complex{b0r - q2r, b0i - q2i};
+    x1[j] = complex{b1r + q3r, b1i + q3i};
+    x3[j] = complex{b1r - q3r, b1i - q3i};
+  }
+}
+
+#ifdef KORVANE_FFT_AVX
+// The same block two elements at a time. The products and sums are the plain path's, in the
+// same order and without fused multiply-adds, so the results are equal bit for bit.
+__attribute__((target("avx"))) inline __m256d Times(__m256d x, __m256d wr, __m256d wi)
+{
+  // (xr wr - xi wi, xi wr + xr wi) for both elements
+  return _mm256_addsub_pd(_mm256_mul_pd(wr, x), _mm256_mul_pd(wi, _mm256_permute_pd(x, 0x5)));
+}
+
+__attribute__((target("avx"))) void Radix4Avx(complex* x0, const complex* w1, const complex* w2, int h, double sign)
+{
+  double* a0 = reinterpret_cast<double*>(x0);
+  double* a1 = a0 + 2 * h;
+  double* a2 = a1 + 2 * h;
+  double* a3 = a2 + 2 * h;
+  const double* t1 = reinterpret_cast<const double*>(w1);
+  const double* t2 = reinterpret_cast<const double*>(w2);
+  const __m256d s = _mm256_set1_pd(sign);
+  const __m256d rotate = _mm256_set_pd(-sign, sign, -sign, sign);  // (sign im, -sign re)
+  for (int j = 0; j < 2 * h; j += 4) {
+    const __m256d u = _mm256_loadu_pd(t1 + j), v = _mm256_loadu_pd(t2 + j);
+    const __m256d ur = _mm256_movedup_pd(u), ui = _mm256_mul_pd(s, _mm256_permute_pd(u, 0xF));
+    const __m256d vr = _mm256_movedup_pd(v), vi = _mm256_mul_pd(s, _mm256_permute_pd(v, 0xF));
+    const __m256d p1 = Times(_mm256_loadu_pd(a1 + j), ur, ui);
+    const __m256d p3 = Times(_mm256_loadu_pd(a3 + j), ur, ui);
+    const __m256d x0j = _mm256_loadu_pd(a0 + j), x2j = _mm256_loadu_pd(a2 + j);
+    const __m256d b0 = _mm256_add_pd(x0j, p1), b1 = _mm256_sub_pd(x0j, p1);
+    const __m256d b2 = _mm256_add_pd(x2j, p3), b3 = _mm256_sub_pd(x2j, p3);
+    const __m256d q2 = Times(b2, vr, vi);
+    const __m256d q3 = _mm256_mul_pd(rotate, _mm256_permute_pd(Times(b3, vr, vi), 0x5));
+    _mm256_storeu_pd(a0 + j, _mm256_add_pd(b0, q2));
+    _mm256_storeu_pd(a2 + j, _mm256_sub_pd(b0, q2));
+    _mm256_storeu_pd(a1 + j, _mm256_add_pd(b1, q3));
+    _mm256_storeu_pd(a3 + j, _mm256_sub_pd(b1, q3));
+  }
+}
+
+bool HasAvx()
+{
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+#endif
+
+std::atomic<bool> g_plainOnly{false};
+
+void Radix4(complex* x0, const complex* w1, const complex* w2, int h, double sign)
+{
+#ifdef KORVANE_FFT_AVX
+  // Blocks of two elements; h is even in every pass that comes here.
+  if (h % 2 == 0 && !g_plainOnly.load(std::memory_order_relaxed) && HasAvx()) {
+    Radix4Avx(x0, w1, w2, h, sign);
+    return;
+  }
+#endif
+  Radix4Plain(x0, w1, w2, h, sign);
+}
+
 // Decimation in time on n = 2^bits contiguous elements, two radix-2 stages per pass (radix 4)
 // so each pass over the data does twice the work. The forward 1/n scaling rides on the first
 // pass, which touches every element anyway. The input comes in bit-reversed order.
@@ -103,34 +193,8 @@ void Butterflies(complex* x, int n, int bits, bool forward)
   }
   const complex* w = Twiddles(n);
   // Stages with half-sizes h and 2h in one pass over blocks of 4h.
-  for (; h < n; h *= 4) {
-    const complex* w1 = w + h;
-    const complex* w2 = w + 2 * h;
-    for (int i = 0; i < n; i += 4 * h) {
-      complex* x0 = x + i;
-      complex* x1 = x0 + h;
-      complex* x2 = x1 + h;
-      complex* x3 = x2 + h;
-      for (int j = 0; j < h; ++j) {
-        const double ur = w1[j].re, ui = sign * w1[j].im;
-        const double vr = w2[j].re, vi = sign * w2[j].im;
-        const double p1r = ur * x1[j].re - ui * x1[j].im, p1i = ur * x1[j].im + ui * x1[j].re;
-        const double p3r = ur * x3[j].re - ui * x3[j].im, p3i = ur * x3[j].im + ui * x3[j].re;
-        const double b0r = x0[j].re + p1r, b0i = x0[j].im + p1i;
-        const double b1r = x0[j].re - p1r, b1i = x0[j].im - p1i;
-        const double b2r = x2[j].re + p3r, b2i = x2[j].im + p3i;
-        const double b3r = x2[j].re - p3r, b3i = x2[j].im - p3i;
-        // q2 = v b2; q3 = (-i sign) v b3, the twiddle of index j + h at half-size 2h.
-        const double q2r = vr * b2r - vi * b2i, q2i = vr * b2i + vi * b2r;
-        const double c3r = vr * b3r - vi * b3i, c3i = vr * b3i + vi * b3r;
-        const double q3r = sign * c3i, q3i = -sign * c3r;
-        x0[j] = complex{b0r + q2r, b0i + q2i};
-        x2[j] = complex{b0r - q2r, b0i - q2i};
-        x1[j] = complex{b1r + q3r, b1i + q3i};
-        x3[j] = complex{b1r - q3r, b1i - q3i};
-      }
-    }
-  }
+  for (; h < n; h *= 4)
+    for (int i = 0; i < n; i += 4 * h) Radix4(x + i, w + h, w + 2 * h, h, sign);
 }
 
 void PowerOfTwo(complex* x, int n, int bits, bool forward)
@@ -213,6 +277,8 @@ void Transform(complex* x, int n, bool forward)
 }
 
 }  // namespace
+
+bool UseFftVectorPath(bool use) { return !g_plainOnly.exchange(!use); }
 
 void FFT1D(Matrix<complex>& m, int forward)
 {

@@ -10,3 +10,8 @@
 void FFT1D(Matrix<complex>& m, int forward);
 // Every row, then every column.
 void FFT2D(Matrix<complex>& m, int forward);
+
+// The butterflies run on the processor's vector unit where it has one, with results equal to
+// the plain path's bit for bit. false keeps every transform on the plain path (for the tests
+// that compare the two); gives the setting before.
+bool UseFftVectorPath(bool use);

@@ -28,11 +28,16 @@ int CCalibrationTable::SaveCalibration(const GUID& calibration, const void* data
   if (size < 0 || size > kLargestData || (!data && size > 0) || !Open()) return 0;
   CParams key;
   key.Ascii(GuidText(calibration));
-  // Stored once per GUID: every exam save passes the calibration in force again.
-  bool ok = BeginTransaction();
-  bool present = ok && Select("SELECT calibration_id FROM korvanedatabase.t_calibration WHERE calibration_id = ?", key) &&
+  // Stored once per GUID: every exam save passes the calibration in force again, and the usual
+  // answer is one look-up, without a transaction or the data.
+  bool present = Select("SELECT calibration_id FROM korvanedatabase.t_calibration WHERE calibration_id = ?", key) &&
                  Fetch();
-  if (ok && !present) {
+  if (present) {
+    Close();
+    return 1;
+  }
+  bool ok = BeginTransaction();
+  if (ok) {
     CParams params;
     params.Ascii(GuidText(calibration));
     params.Int(size);

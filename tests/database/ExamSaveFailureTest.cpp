@@ -17,11 +17,13 @@ struct Faults {
   PFN_SaveExamHeader header = nullptr;
   PFN_SaveExam exam = nullptr;
   PFN_DeleteExam erase = nullptr;
+  PFN_GetExamSize size = nullptr;
   int headerCalls = 0;
   int headerFailsFrom = 1 << 30;  // this call and all later ones fail
   bool headerStoredThenFails = false;  // stored, but the answer is lost
   int examFailures = 0;  // the next calls that fail
   bool deleteFails = false;
+  int sizeFailures = 0;  // the next size questions that fail as a server blip
 };
 Faults g_faults;
 
@@ -43,6 +45,14 @@ int FaultyExam(const GUID* id, const void* data, int size)
   return g_faults.exam(id, data, size);
 }
 int FaultyDelete(const GUID* id) { return g_faults.deleteFails ? 0 : g_faults.erase(id); }
+int FaultySize(const GUID* id)
+{
+  if (g_faults.sizeFailures > 0) {
+    --g_faults.sizeFailures;
+    return -1;
+  }
+  return g_faults.size(id);
+}
 
 class ExamSaveFailureTest : public DatabaseModuleTest, public testing::WithParamInterface<int> {
 protected:
@@ -74,9 +84,11 @@ protected:
     g_faults.header = injected ? previous.header : theDatabase.m_SaveExamHeader;
     g_faults.exam = injected ? previous.exam : theDatabase.m_SaveExam;
     g_faults.erase = injected ? previous.erase : theDatabase.m_DeleteExam;
+    g_faults.size = injected ? previous.size : theDatabase.m_GetExamSize;
     theDatabase.m_SaveExamHeader = FaultyHeader;
     theDatabase.m_SaveExam = FaultyExam;
     theDatabase.m_DeleteExam = FaultyDelete;
+    theDatabase.m_GetExamSize = FaultySize;
   }
 
   static void AddPatient(const GUID& id)
@@ -199,6 +211,47 @@ TEST_P(ExamSaveFailureTest, StoredExamKeepsItsHeaderAndDataWhenAResaveFails)
     EXPECT_EQ(back.m_points.GetCount(), 8) << "the old data";
     EXPECT_EQ(back.m_header.note, CString(L"first"));
   }
+}
+
+// A save asks only for the stored size to learn whether the exam was stored before. When that
+// question fails once (a server blip) and the save then fails half way, the stored exam is still
+// not taken for a new one and removed: it stays whole, with its old data.
+TEST_P(ExamSaveFailureTest, StoredExamStaysWholeWhenItsSizeCouldNotBeReadAndTheResaveFails)
+{
+  CWFExam exam;
+  MakeWFExam(exam, 8, 1);
+  AddPatient(exam.m_header.patientId);
+  ASSERT_EQ(theDatabase.SaveExam(exam), 1);
+  CWFExam edited;
+  ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, edited), 1);
+  edited.m_points.RemoveAll();
+  InjectFaults();
+  g_faults.sizeFailures = 1;
+  g_faults.examFailures = 1;
+  theDatabase.SaveExam(edited);
+  EXPECT_EQ(Texts(), std::vector<std::string>({"Failed to save exam. Error code: 4."}));
+  EXPECT_EQ(StateOf(exam), Whole);
+  EXPECT_EQ(Notes(), 0u);
+  CWFExam back;
+  ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, back), 1);
+  EXPECT_EQ(back.m_points.GetCount(), 8) << "the old data";
+}
+
+// A header that a failure left without data and without a note (the note could not be written)
+// is no exam: a failed save of that exam removes it instead of keeping the part.
+TEST_P(ExamSaveFailureTest, HeaderWithoutDataIsRemovedWhenItsSaveFails)
+{
+  CWFExam exam;
+  MakeWFExam(exam, 8, 1);
+  AddPatient(exam.m_header.patientId);
+  ASSERT_NE(theDatabase.SaveExamHeader(exam.m_header), 0);
+  ASSERT_EQ(StateOf(exam), HeaderOnly);
+  InjectFaults();
+  g_faults.examFailures = 1;
+  EXPECT_EQ(theDatabase.SaveExam(exam), 0);
+  EXPECT_EQ(StateOf(exam), Absent);
+  EXPECT_EQ(Notes(), 0u);
+  Texts();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ExamSaveFailureTest, testing::Values(0, 1),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -171,6 +172,28 @@ TEST(FFT, TwoDimensionalWithEmptyRowsAgreesWithTheDirectSumBothWays)
       FFT2D(m, forward);
       EXPECT_LT(MaxDifference(m, expected), forward ? 1e-15 : 1e-11)
           << rows << " x " << cols << " forward " << forward;
+    }
+}
+
+// The vector path gives the plain path's results bit for bit, for every pass shape (odd and
+// even powers of two, rows and columns, both directions). Where the processor has no vector
+// unit both runs take the plain path and the test still holds.
+TEST(FFT, VectorPathEqualsThePlainPathBitForBit)
+{
+  struct Shape {
+    int rows, cols;
+  } shapes[] = {{1, 2}, {1, 8}, {1, 32}, {1, 4096}, {8, 16}, {64, 32}, {128, 128}, {256, 256}, {6, 12}};
+  for (const Shape& shape : shapes)
+    for (int forward : {1, 0}) {
+      SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.cols) + (forward ? " forward" : " inverse"));
+      Matrix<complex> plain = RandomField(shape.rows, shape.cols, 41u + (unsigned)shape.cols);
+      Matrix<complex> vector = RandomField(shape.rows, shape.cols, 41u + (unsigned)shape.cols);
+      const bool was = UseFftVectorPath(false);
+      FFT2D(plain, forward);
+      UseFftVectorPath(true);
+      FFT2D(vector, forward);
+      UseFftVectorPath(was);
+      EXPECT_EQ(std::memcmp(plain.data, vector.data, sizeof(complex) * (size_t)(shape.rows * shape.cols)), 0);
     }
 }
 

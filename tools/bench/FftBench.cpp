@@ -1,6 +1,7 @@
-// Times FFT2D on 256 x 256 and 512 x 512 complex fields against FFTW (planned with
-// FFTW_ESTIMATE) in the same run and prints the ratio. Both transform the same data, forward
-// then inverse, so the fields stay bounded over the repetitions.
+// Times FFT2D at 128² to 1024² and FFT1D at 256 and 4096 against FFTW in the same run, planned
+// with FFTW_ESTIMATE, FFTW_MEASURE and FFTW_PATIENT (planning time left out; the faster of the
+// in-place and out-of-place plans), and prints the ratio against each. Every transform works on
+// the same random data, forward then inverse, so the fields stay bounded over the repetitions.
 #include "foundation/FFT.h"
 
 #include <fftw3.h>
@@ -36,54 +37,84 @@ void Fill(complex* data, int count)
   for (int i = 0; i < count; ++i) data[i] = complex{u(random), u(random)};
 }
 
-double Measure(int n)
+// About 50 ms of work per round whatever the size.
+int Repetitions(int count) { return std::max(2, 3000000 / (count * 8)); }
+
+// FFTW with one planning flag: the faster of its in-place and out-of-place plans.
+double Fftw(int rows, int cols, unsigned flag)
 {
-  const int count = n * n;
-  const int repetitions = n <= 256 ? 40 : 10;
-
-  Matrix<complex> m;
-  if (!m.Create(n, n)) return 0;
-  Fill(m.data, count);
-  const double ours = BestMicroseconds([&] { FFT2D(m, 1); FFT2D(m, 0); }, repetitions);
-
-  // The reference is the faster of FFTW's in-place and out-of-place plans.
+  const int count = rows * cols;
   fftw_complex* buffer = fftw_alloc_complex((size_t)count);
   fftw_complex* other = fftw_alloc_complex((size_t)count);
   const double scale = 1.0 / count;
-  double theirs = 1e300;
+  double best = 1e300;
   for (bool inPlace : {true, false}) {
     fftw_complex* to = inPlace ? buffer : other;
-    fftw_plan forward = fftw_plan_dft_2d(n, n, buffer, to, FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_plan inverse = fftw_plan_dft_2d(n, n, to, buffer, FFTW_BACKWARD, FFTW_ESTIMATE);
+    // Planning with MEASURE or PATIENT overwrites the arrays: the data are filled afterwards.
+    fftw_plan forward = rows == 1 ? fftw_plan_dft_1d(cols, buffer, to, FFTW_FORWARD, flag)
+                                  : fftw_plan_dft_2d(rows, cols, buffer, to, FFTW_FORWARD, flag);
+    fftw_plan inverse = rows == 1 ? fftw_plan_dft_1d(cols, to, buffer, FFTW_BACKWARD, flag)
+                                  : fftw_plan_dft_2d(rows, cols, to, buffer, FFTW_BACKWARD, flag);
     Fill(reinterpret_cast<complex*>(buffer), count);
     // FFTW leaves the 1/n scaling to the caller; the scaling pass is part of the same work.
-    theirs = std::min(theirs, BestMicroseconds(
-        [&] {
-          fftw_execute(forward);
-          for (int i = 0; i < count; ++i) {
-            to[i][0] *= scale;
-            to[i][1] *= scale;
-          }
-          fftw_execute(inverse);
-        },
-        repetitions));
+    best = std::min(best, BestMicroseconds(
+                              [&] {
+                                fftw_execute(forward);
+                                for (int i = 0; i < count; ++i) {
+                                  to[i][0] *= scale;
+                                  to[i][1] *= scale;
+                                }
+                                fftw_execute(inverse);
+                              },
+                              Repetitions(count)));
     fftw_destroy_plan(forward);
     fftw_destroy_plan(inverse);
   }
   fftw_free(other);
   fftw_free(buffer);
+  return best;
+}
 
-  std::printf("FFT2D %4d x %-4d  ours %9.1f us  FFTW %9.1f us  ratio %.2f\n", n, n, ours, theirs,
-              ours / theirs);
-  return ours / theirs;
+struct Ratios {
+  double estimate, measure, patient;
+};
+
+Ratios Measure(int rows, int cols)
+{
+  const int count = rows * cols;
+  Matrix<complex> m;
+  if (!m.Create(rows, cols)) return {};
+  Fill(m.data, count);
+  const double ours = rows == 1 ? BestMicroseconds([&] { FFT1D(m, 1); FFT1D(m, 0); }, Repetitions(count))
+                                : BestMicroseconds([&] { FFT2D(m, 1); FFT2D(m, 0); }, Repetitions(count));
+  const double estimate = Fftw(rows, cols, FFTW_ESTIMATE);
+  const double measure = Fftw(rows, cols, FFTW_MEASURE);
+  const double patient = Fftw(rows, cols, FFTW_PATIENT);
+  char size[32];
+  if (rows == 1)
+    std::snprintf(size, sizeof size, "FFT1D %d", cols);
+  else
+    std::snprintf(size, sizeof size, "FFT2D %d x %d", rows, cols);
+  std::printf("%-18s ours %9.1f us | ESTIMATE %9.1f us %5.2f | MEASURE %9.1f us %5.2f | PATIENT %9.1f us %5.2f\n",
+              size, ours, estimate, ours / estimate, measure, ours / measure, patient, ours / patient);
+  return {ours / estimate, ours / measure, ours / patient};
 }
 
 }  // namespace
 
 int main()
 {
-  double worst = 0;
-  for (int n : {256, 512}) worst = std::max(worst, Measure(n));
-  std::printf("worst ratio %.2f (goal: within 3)\n", worst);
+  std::printf("time per transform (forward and inverse averaged); ratio = ours / FFTW's\n");
+  double worstMid = 0, worstEdge = 0;
+  for (int n : {128, 256, 512, 1024}) {
+    const Ratios r = Measure(n, n);
+    if (n == 256 || n == 512)
+      worstMid = std::max(worstMid, r.measure);
+    else
+      worstEdge = std::max(worstEdge, r.measure);
+  }
+  for (int n : {256, 4096}) Measure(1, n);
+  std::printf("against FFTW_MEASURE: worst at 256² and 512² %.2f (goal 1.5), at 128² and 1024² %.2f (goal 2)\n",
+              worstMid, worstEdge);
   return 0;
 }

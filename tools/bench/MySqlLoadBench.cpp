@@ -151,6 +151,9 @@ int main(int argc, char** argv)
   clinic.push_back({"mysql", "writer", std::to_string(patients * 5), "100"});
   const Figures mysql = RunClinic(base + "/mysql", clinic);
   const Figures jet = RunClinic(base + "/jet", {{"jet", "saver", std::to_string(patients), "1"}});
+  // One workstation alone on the server: the cost of the server's calls themselves, apart from
+  // ten workstations sharing this computer's processors with the server.
+  const Figures alone = RunClinic(base + "/alone", {{"mysql", "saver", std::to_string(patients), "1"}});
 
   std::string stored, orphans;
   server.Sql("SELECT COUNT(*) FROM korvanedatabase.t_exam", &stored);
@@ -161,15 +164,20 @@ int main(int argc, char** argv)
 
   std::printf("%d workstations x %d patients x 2 exams on one server, and a second writer\n", workstations, patients);
   Print("server, all workstations", mysql);
+  Print("server, one workstation", alone);
   Print("embedded, one workstation", jet);
   std::printf("exam headers stored %d of %zu saved, half-written exams %d\n", std::atoi(stored.c_str()),
-              mysql.saves.size() - (size_t)mysql.failedSaves, std::atoi(orphans.c_str()));
+              mysql.saves.size() + alone.saves.size() - (size_t)(mysql.failedSaves + alone.failedSaves),
+              std::atoi(orphans.c_str()));
   std::printf("ratio server/embedded per call: save p50 %.2f, save p99 %.2f, load p50 %.2f\n",
               Percentile(mysql.saves, 0.5) / std::max(Percentile(jet.saves, 0.5), 1e-9),
               Percentile(mysql.saves, 0.99) / std::max(Percentile(jet.saves, 0.99), 1e-9),
               Percentile(mysql.loads, 0.5) / std::max(Percentile(jet.loads, 0.5), 1e-9));
+  std::printf("ratio one workstation server/embedded: save p50 %.2f, save p99 %.2f\n",
+              Percentile(alone.saves, 0.5) / std::max(Percentile(jet.saves, 0.5), 1e-9),
+              Percentile(alone.saves, 0.99) / std::max(Percentile(jet.saves, 0.99), 1e-9));
   std::printf("goal: no loss, p99 of a 500 kB save under 100 ms: %s\n",
-              mysql.failedSaves == 0 && mysql.brokenLists == 0 && std::atoi(orphans.c_str()) == 0 &&
+              mysql.failedSaves + alone.failedSaves == 0 && mysql.brokenLists == 0 && std::atoi(orphans.c_str()) == 0 &&
                       Percentile(mysql.bigSaves, 0.99) < 0.1
                   ? "met"
                   : "not met");
