@@ -132,6 +132,10 @@ BOOL CAcquisitionDlg::OnInitDialog()
     m_background.Create(CRect(0, 0, sw, sh), this);
   } else {
     g_Manual64Scan = 0;
+    m_scalePanel.Create(CRect(m_left + kLiveWidth, 0, sw, kLiveHeight), this);
+    m_scalePanel.m_shown = 0;
+    m_scalePanel.m_slider.ShowWindow(SW_HIDE);
+    m_scalePanel.RepaintLabels();
     m_background.Create(CRect(0, 0, m_left, sh), this);
   }
   // The background lies under the live view and the panels that share its area.

@@ -6,6 +6,7 @@
 
 #include "device/Acquisition.h"
 #include "device/ImgCptCtrlWnd.h"
+#include "device/WFGUICtrl0Wnd.h"
 #include "display/MemWnd.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinApp.h"
@@ -61,6 +62,7 @@ public:
   CMemWnd m_liveView;
   CMemWnd m_background;
   CImgCptCtrlWnd m_captureControls;
+  CWFGUICtrl0Wnd m_scalePanel;
 
   // Screen x of the live view.
   int m_left = 0;

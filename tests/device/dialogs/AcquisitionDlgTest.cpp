@@ -5,6 +5,8 @@
 
 #include "device/Hardware.h"
 #include "device/ImgCptCtrlWnd.h"
+#include "device/WFAcquisition.h"
+#include "device/WFGUICtrl0Wnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
 #include "settings/Settings.h"
@@ -207,6 +209,68 @@ TEST_F(AcquisitionDlgTest, CaptureControlPanelPresetsAndSliders)
     d.EndDialog(IDCANCEL);
   });
   dialog.DoModal();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AcquisitionDlgTest, ScanSizeScaleInItsThreeModes)
+{
+  g_Manual64Scan = 1;
+  g_AcquisitionMode = INLAY_SCAN_NORMAL;
+  CAcquisitionDlg dialog(nullptr, worker.get());
+  test::UiScript script;
+  script.AnswerDialog([&](CDialog& d) {
+    CWFGUICtrl0Wnd& scale = dialog.m_scalePanel;
+    EXPECT_EQ(g_Manual64Scan, 0) << "cleared by the wavefront layout";
+    CRect r;
+    scale.GetWindowRect(&r);
+    EXPECT_EQ(r, CRect(1272, 306, 1920, 306 + 468));
+    EXPECT_FALSE(scale.m_slider.IsWindowVisible());
+    EXPECT_EQ(scale.m_shown, 0);
+
+    // Each case: the scale, a position, then the value while moving and after a click there.
+    const struct {
+      int manual64, mode;
+      double position;
+      int moving, released;
+    } cases[] = {
+        {0, INLAY_SCAN_NORMAL, 0.45, 4700, 5000},
+        {0, INLAY_SCAN_256, 0.1, 1300, 1300},
+        {0, INLAY_SCAN_256, 0.0, 1300, 1300},
+        {0, INLAY_SCAN_NORMAL, 0.0, 2000, 2000},
+        {1, INLAY_SCAN_NORMAL, 0.02, 1100, 1000},
+        {1, INLAY_SCAN_NORMAL, 1.0, 8000, 8000},
+    };
+    for (const auto& c : cases) {
+      g_Manual64Scan = c.manual64;
+      g_AcquisitionMode = c.mode;
+      scale.SetupForMode();
+      EXPECT_EQ(scale.m_slider.m_Intervals, c.manual64 ? 7 : c.mode == INLAY_SCAN_256 ? 3 : 6);
+      scale.m_slider.m_Pos = c.position;
+      scale.SendMessage(WM_SLIDER_MOVING, (WPARAM)&scale.m_slider, 0);
+      EXPECT_EQ(scale.m_value, c.moving) << c.position;
+      scale.m_slider.m_Pos = c.position;
+      scale.SendMessage(WM_SLIDER_RELEASED, (WPARAM)&scale.m_slider, 0);
+      EXPECT_EQ(scale.m_value, c.released) << c.position;
+    }
+    g_Manual64Scan = 0;
+    g_AcquisitionMode = INLAY_SCAN_NORMAL;
+    scale.SetupForMode();
+    scale.SetDiameter(5.0);
+    EXPECT_EQ(scale.m_value, 5000);
+    EXPECT_DOUBLE_EQ(scale.m_slider.m_Pos, 0.5);
+    scale.Show();
+    EXPECT_TRUE(scale.m_slider.IsWindowVisible());
+    test::RunUntilIdle();
+    test::RenderToPng(&d, CString(PngPath("scan-size-scale.png").c_str()));
+    test::RenderToPng(&scale, CString(PngPath("scan-size-scale-panel.png").c_str()));
+    d.EndDialog(IDCANCEL);
+  });
+  dialog.DoModal();
+  g_AcquisitionMode = INLAY_SCAN_NORMAL;
+  g_Manual64Scan = 0;
 }
 
 }  // namespace
