@@ -1,7 +1,7 @@
 #include "exam/WFExam.h"
 
-int g_Manual64Scan = 0;
-int g_InlayScanMode = INLAY_SCAN_NORMAL;
+std::atomic<int> g_Manual64Scan{0};
+std::atomic<int> g_InlayScanMode{INLAY_SCAN_NORMAL};
 
 CWFExam::CWFExam() = default;
 

@@ -7,11 +7,14 @@
 #include "foundation/Structures.h"
 #include "platform/base/String.h"
 
+#include <atomic>
+
 // The scan choices of the wavefront acquisition at this moment; every caller of
 // CWFExam::CreateScanPattern gets the pattern they select. They live with the exam model
-// because the model cannot link the acquisition that sets them.
-extern int g_Manual64Scan;  // 1 while the scan-mode selector stands on "Manual 64 Scan"
-extern int g_InlayScanMode;  // INLAY_SCAN_NORMAL, INLAY_SCAN_64 or INLAY_SCAN_256
+// because the model cannot link the acquisition that sets them. The acquisition's panel writes
+// them on the user-interface thread while its worker reads them.
+extern std::atomic<int> g_Manual64Scan;  // 1 while the scan-mode selector stands on "Manual 64 Scan"
+extern std::atomic<int> g_InlayScanMode;  // INLAY_SCAN_NORMAL, INLAY_SCAN_64 or INLAY_SCAN_256
 constexpr int INLAY_SCAN_NORMAL = 1;  // "Normal"
 constexpr int INLAY_SCAN_64 = 2;  // "Vessant64"
 constexpr int INLAY_SCAN_256 = 3;  // "Vessant256"

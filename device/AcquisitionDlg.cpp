@@ -1,0 +1,147 @@
+#include "device/AcquisitionDlg.h"
+
+#include "device/Hardware.h"
+#include "exam/WFExam.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace korvane::ui;
+
+namespace {
+
+const DialogTemplate kTemplate = {CAcquisitionDlg::IDD, L"", L"MS Shell Dlg", 8, 0, 0, WS_POPUP, nullptr, 0};
+
+const ACCEL kKeys[] = {
+    {FVIRTKEY, VK_ESCAPE, ID_ACQ_ABORT},
+    {FVIRTKEY, VK_SPACE, ID_ACQ_CAPTURE_KEY},
+    {FVIRTKEY, VK_RETURN, ID_ACQ_TOGGLE_AUTO},
+    {FVIRTKEY | FSHIFT, VK_RETURN, ID_ACQ_TOGGLE_AUTO_SHIFT},
+    {FVIRTKEY | FCONTROL, VK_RETURN, ID_ACQ_TOGGLE_AUTO_CONTROL},
+    {FVIRTKEY | FCONTROL, 'D', ID_ACQ_DIAGNOSTICS},
+};
+
+int Round(double v) { return (int)std::floor(v + 0.5); }
+
+}  // namespace
+
+const CAcceleratorTable& GetAcquisitionAccelerators()
+{
+  static const CAcceleratorTable table(kKeys, (int)(sizeof kKeys / sizeof kKeys[0]));
+  return table;
+}
+
+CAcquisitionDlg::CAcquisitionDlg(CWnd* parent, CAcquisition* worker)
+    : CDialog(kTemplate, parent), m_worker(worker), m_accelerators(GetAcquisitionAccelerators())
+{
+}
+
+CAcquisitionDlg::~CAcquisitionDlg() = default;
+
+int CAcquisitionDlg::UpdateLiveView(WPARAM, LPARAM) { return 0; }
+
+BOOL CAcquisitionDlg::PreTranslateMessage(MSG* msg)
+{
+  if (m_accelerators.Translate(this, msg)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
+}
+
+bool CAcquisitionDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  static const MessageMap<CAcquisitionDlg> map{
+      MapCommand(ID_ACQ_ABORT, &CAcquisitionDlg::OnAbort),
+      MapCommand(ID_ACQ_CAPTURE_KEY, &CAcquisitionDlg::OnCapture),
+      MapCommand(ID_ACQ_TOGGLE_AUTO, &CAcquisitionDlg::OnToggleAutoCapture),
+      MapCommand(ID_ACQ_TOGGLE_AUTO_SHIFT, &CAcquisitionDlg::OnToggleAutoCapture),
+      MapCommand(ID_ACQ_TOGGLE_AUTO_CONTROL, &CAcquisitionDlg::OnToggleAutoCapture),
+      MapCommand(ID_ACQ_DIAGNOSTICS, &CAcquisitionDlg::OnToggleDiagnostics),
+      MapMessage(WM_ACQ_FRAME_READY, &CAcquisitionDlg::OnFrameReady),
+      MapMessage(WM_ACQ_FINISHED, &CAcquisitionDlg::OnAcquisitionDone),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDialog::DispatchMapped(msg, wParam, lParam, result);
+}
+
+void CAcquisitionDlg::OnAbort()
+{
+  if (m_worker) m_worker->m_command = ACQ_COMMAND_STOP;
+}
+
+void CAcquisitionDlg::OnCapture()
+{
+  if (m_worker) m_worker->m_command = ACQ_COMMAND_CAPTURE;
+}
+
+void CAcquisitionDlg::OnToggleAutoCapture()
+{
+  if (m_worker) m_worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+}
+
+void CAcquisitionDlg::OnToggleDiagnostics() { m_diagnostics = !m_diagnostics; }
+
+LRESULT CAcquisitionDlg::OnFrameReady(WPARAM wParam, LPARAM lParam) { return UpdateLiveView(wParam, lParam); }
+
+LRESULT CAcquisitionDlg::OnAcquisitionDone(WPARAM wParam, LPARAM lParam)
+{
+  EndWorkerThread(m_worker);
+  if (lParam == 1) m_laserSafetyVerified = 0;
+  EndDialog(wParam == 1 ? IDOK : IDCANCEL);
+  return 0;
+}
+
+bool CAcquisitionDlg::StartWorker()
+{
+  if (StartWorkerThread(m_worker, this)) return true;
+  EndDialog(IDCANCEL);
+  return false;
+}
+
+BOOL CAcquisitionDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  m_diagnostics = 0;
+  m_liveWidth = kLiveWidth;
+  m_liveHeight = kLiveHeight;
+  if (m_worker && m_worker->m_hardware) {
+    const CCalibration& cal = m_worker->m_hardware->m_calibration;
+    if (cal.videoFieldWidth > 0.0) m_fieldWidth = cal.videoFieldWidth;
+    if (cal.videoFieldHeight > 0.0) m_fieldHeight = cal.videoFieldHeight;
+  }
+  m_pixelsPerMicronX = kLiveWidth / m_fieldWidth;
+  m_pixelsPerMicronY = kLiveHeight / m_fieldHeight;
+  m_centreX = 312.0;
+  m_centreY = 233.0;
+
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  m_left = Round(sw / 2.0 - kLiveWidth / 2.0);
+  m_top = Round(sh / 2.0 - kLiveHeight / 2.0);
+  SetWindowPos(nullptr, 0, m_top, sw, sh - m_top, SWP_NOZORDER);
+  if (m_worker) m_worker->m_owner = this;
+  m_liveView.Create(CRect(m_left, 0, m_left + kLiveWidth, kLiveHeight), this);
+  m_liveView.ClearBackground();
+
+  if (m_topography) {
+    if (g_Settings.captureColorImage && !g_Settings.colorImageAuto) {
+      const CVideoSettings* start = m_worker && m_worker->m_hardware ? &m_worker->m_hardware->m_calibration.wfColorVideo : nullptr;
+      m_captureControls.Create(CRect(m_left + kLiveWidth, 0, sw, sh), this, sh - kLiveHeight, sh - kLiveHeight, start);
+      m_captureControls.HideControls();
+      m_captureControls.m_captureButtonVisible = 0;
+      m_captureControls.m_captureRequested = 0;
+      m_captureControls.m_captureButton.ShowWindow(SW_HIDE);
+    }
+    m_background.Create(CRect(0, 0, sw, sh), this);
+  } else {
+    g_Manual64Scan = 0;
+    m_scalePanel.Create(CRect(m_left + kLiveWidth, 0, sw, kLiveHeight), this);
+    m_scalePanel.m_shown = 0;
+    m_scalePanel.m_slider.ShowWindow(SW_HIDE);
+    m_scalePanel.RepaintLabels();
+    m_background.Create(CRect(0, 0, m_left, sh), this);
+  }
+  // The background lies under the live view and the panels that share its area.
+  m_background.SetWindowPos(wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  m_background.ClearBackground();
+  m_background.Repaint();
+  m_liveView.Repaint();
+  return TRUE;
+}
