@@ -304,6 +304,11 @@ struct CXlsxBook::Sheet {
   bool broken = false;
   pugi::xml_node data;  // sheetData
   std::map<int, pugi::xml_node> rows;
+  // Rows not built: their text, which stands at the marker in sheetData, and their extent.
+  bool raw = false;
+  std::string rawRows;
+  int rawLastRow = 0;
+  int rawFirstRow = 0, rawFirstColumn = 0, rawContentLastRow = 0, rawLastColumn = 0;
 };
 
 // The style sheet's lists and the formats already made, so a format is added once.
@@ -489,58 +494,276 @@ bool CXlsxBook::RenameSheet(int sheet, const std::string& name)
   return true;
 }
 
+namespace {
+
+const char kRowsMarker[] = "korvane-rows";
+
+// The extent of the rows of a sheet part that stay text: the last row element, and the
+// rectangle of the cells with a value or a format.
+struct RowsExtent {
+  int lastRow = 0;
+  int firstRow = INT32_MAX, firstColumn = INT32_MAX, contentLastRow = 0, lastColumn = 0;
+};
+
+bool StartsWith(const std::string& text, size_t at, const char* prefix)
+{
+  return text.compare(at, std::strlen(prefix), prefix) == 0;
+}
+
+// Reads the rows of a sheetData element's content without building them: rows and cells in
+// order, their references, whether a cell holds a value or a format. False when damaged.
+bool ScanRows(const std::string& text, RowsExtent& e)
+{
+  int row = 0, lastColumn = 0, cellColumn = 0;
+  bool inRow = false, inCell = false, content = false;
+  auto endCell = [&] {
+    if (content) {
+      e.firstRow = std::min(e.firstRow, row);
+      e.contentLastRow = std::max(e.contentLastRow, row);
+      e.firstColumn = std::min(e.firstColumn, cellColumn);
+      e.lastColumn = std::max(e.lastColumn, cellColumn);
+    }
+    inCell = false;
+  };
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    auto skipTo = [&](const char* end) {
+      const size_t found = text.find(end, at);
+      if (found == std::string::npos) return false;
+      at = found + std::strlen(end);
+      return true;
+    };
+    if (StartsWith(text, at, "<!--")) {
+      if (!skipTo("-->")) return false;
+      continue;
+    }
+    if (StartsWith(text, at, "<![CDATA[")) {
+      if (!skipTo("]]>")) return false;
+      continue;
+    }
+    if (StartsWith(text, at, "<?")) {
+      if (!skipTo("?>")) return false;
+      continue;
+    }
+    const bool closing = at + 1 < text.size() && text[at + 1] == '/';
+    size_t i = at + (closing ? 2 : 1);
+    const size_t nameStart = i;
+    while (i < text.size() && !std::isspace((unsigned char)text[i]) && text[i] != '/' && text[i] != '>') ++i;
+    std::string name = text.substr(nameStart, i - nameStart);
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos) name.erase(0, colon + 1);
+    // Attributes up to the tag's end; values may hold '>' and '/'.
+    std::string r, style;
+    bool selfClosing = false;
+    for (;;) {
+      while (i < text.size() && std::isspace((unsigned char)text[i])) ++i;
+      if (i >= text.size()) return false;
+      if (text[i] == '>') break;
+      if (text[i] == '/') {
+        selfClosing = true;
+        ++i;
+        continue;
+      }
+      const size_t attrStart = i;
+      while (i < text.size() && text[i] != '=' && !std::isspace((unsigned char)text[i]) && text[i] != '>') ++i;
+      const std::string attr = text.substr(attrStart, i - attrStart);
+      while (i < text.size() && std::isspace((unsigned char)text[i])) ++i;
+      if (i >= text.size() || text[i] != '=') return false;
+      ++i;
+      while (i < text.size() && std::isspace((unsigned char)text[i])) ++i;
+      if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return false;
+      const size_t end = text.find(text[i], i + 1);
+      if (end == std::string::npos) return false;
+      if (attr == "r") r = text.substr(i + 1, end - i - 1);
+      if (attr == "s") style = text.substr(i + 1, end - i - 1);
+      i = end + 1;
+    }
+    at = i + 1;
+    if (closing) {
+      if (name == "c" && inCell) endCell();
+      if (name == "row") inRow = inCell = false;
+      continue;
+    }
+    if (name == "row") {
+      if (inRow) return false;
+      int number = e.lastRow + 1;
+      if (!r.empty()) {
+        char* end = nullptr;
+        const long value = std::strtol(r.c_str(), &end, 10);
+        if (*end || value < 1 || value > kMaxRow) return false;
+        number = (int)value;
+      }
+      if (number <= e.lastRow) return false;
+      e.lastRow = row = number;
+      lastColumn = 0;
+      inRow = !selfClosing;
+    } else if (name == "c") {
+      if (!inRow || inCell) return false;
+      int cr = row, cc = lastColumn + 1;
+      if (!r.empty() && (!CXlsxBook::ParseReference(r, cr, cc) || cr != row)) return false;
+      if (cc <= lastColumn || cc > kMaxColumn) return false;
+      lastColumn = cellColumn = cc;
+      content = !style.empty() && style != "0";
+      inCell = true;
+      if (selfClosing) endCell();
+    } else if (inCell && (name == "v" || name == "is" || name == "f")) {
+      content = true;
+    }
+  }
+  return !inRow;
+}
+
+// The element's qualified name and the span of its content in a part's text; false when the
+// part has no such element written plainly.
+bool FindSheetData(const std::string& text, size_t& contentStart, size_t& contentEnd)
+{
+  size_t at = 0;
+  while ((at = text.find("sheetData", at)) != std::string::npos) {
+    size_t open = at;
+    while (open > 0 && text[open - 1] != '<' && (std::isalnum((unsigned char)text[open - 1]) || text[open - 1] == ':' ||
+                                                 text[open - 1] == '_' || text[open - 1] == '-'))
+      --open;
+    if (open == 0 || text[open - 1] != '<' || (open != at && text[at - 1] != ':')) {
+      at += 9;
+      continue;
+    }
+    const size_t after = at + 9;
+    if (after >= text.size() || !(text[after] == '>' || text[after] == '/' || std::isspace((unsigned char)text[after]))) {
+      at = after;
+      continue;
+    }
+    const std::string qname = text.substr(open, after - open);
+    const size_t tagEnd = text.find('>', after);
+    if (tagEnd == std::string::npos) return false;
+    contentStart = tagEnd + 1;
+    if (text[tagEnd - 1] == '/') {
+      contentEnd = contentStart;
+      return true;
+    }
+    contentEnd = text.find("</" + qname, contentStart);
+    return contentEnd != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
 CXlsxBook::Sheet* CXlsxBook::Worksheet(int index)
 {
   if (index < 0 || index >= SheetCount()) return nullptr;
   Sheet* sheet = m_sheets[index].get();
   if (!sheet->worksheet || sheet->broken) return nullptr;
   if (sheet->loaded) return sheet;
-  pugi::xml_document* doc = Xml(sheet->part);
+  Part* part = FindPart(sheet->part);
+  // Rows stay text until a change reaches into them: a row appended to a large sheet then costs
+  // neither building nor writing out every cell of it.
+  size_t start = 0, end = 0;
+  if (part && !part->xml && FindSheetData(part->bytes, start, end)) {
+    std::string rows = part->bytes.substr(start, end - start);
+    RowsExtent extent;
+    auto doc = std::make_unique<pugi::xml_document>();
+    const std::string rest = part->bytes.substr(0, start) + part->bytes.substr(end);
+    if (ScanRows(rows, extent) && doc->load_buffer(rest.data(), rest.size(), kParse, pugi::encoding_utf8)) {
+      pugi::xml_node data = Child(Child(*doc, "worksheet"), "sheetData");
+      if (data) {
+        part->xml = std::move(doc);
+        sheet->data = data;
+        data.prepend_child(pugi::node_pi).set_name(kRowsMarker);
+        sheet->rawRows = std::move(rows);
+        sheet->raw = true;
+        sheet->rawLastRow = extent.lastRow;
+        if (extent.contentLastRow > 0) {
+          sheet->rawFirstRow = extent.firstRow;
+          sheet->rawFirstColumn = extent.firstColumn;
+          sheet->rawContentLastRow = extent.contentLastRow;
+          sheet->rawLastColumn = extent.lastColumn;
+        }
+        sheet->loaded = true;
+        return sheet;
+      }
+    }
+  }
+  return LoadWholeSheet(*sheet) ? sheet : nullptr;
+}
+
+std::string CXlsxBook::SheetText(Sheet& sheet)
+{
+  std::string text = Serialize(*FindPart(sheet.part)->xml);
+  if (sheet.raw) {
+    const std::string marker = std::string("<?") + kRowsMarker + "?>";
+    const size_t at = text.find(marker);
+    if (at != std::string::npos) text.replace(at, marker.size(), sheet.rawRows);
+  }
+  return text;
+}
+
+bool CXlsxBook::LoadWholeSheet(Sheet& sheet)
+{
+  Part* part = FindPart(sheet.part);
+  if (sheet.raw) {
+    // The rows kept as text join the rest: the whole part is built again from its text.
+    const std::string text = SheetText(sheet);
+    part->xml.reset();
+    sheet.raw = false;
+    sheet.rawRows.clear();
+    sheet.rows.clear();
+    auto doc = std::make_unique<pugi::xml_document>();
+    if (!doc->load_buffer(text.data(), text.size(), kParse, pugi::encoding_utf8)) {
+      sheet.broken = true;
+      return false;
+    }
+    part->xml = std::move(doc);
+  }
+  pugi::xml_document* doc = Xml(sheet.part);
   pugi::xml_node root = doc ? Child(*doc, "worksheet") : pugi::xml_node();
   if (!root) {
-    sheet->broken = true;
-    return nullptr;
+    sheet.broken = true;
+    return false;
   }
-  sheet->data = Child(root, "sheetData");
-  if (!sheet->data) {
+  sheet.data = Child(root, "sheetData");
+  if (!sheet.data) {
     // sheetData follows the sheet's views, formats and columns.
     pugi::xml_node after = FirstOf(root, {"sheetCalcPr", "sheetProtection", "protectedRanges", "scenarios",
                                           "autoFilter", "sortState", "dataConsolidate", "customSheetViews",
                                           "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations",
                                           "hyperlinks", "printOptions", "pageMargins", "pageSetup",
                                           "headerFooter", "drawing", "legacyDrawing", "tableParts", "extLst"});
-    sheet->data = InsertBefore(root, "sheetData", after);
+    sheet.data = InsertBefore(root, "sheetData", after);
   }
   // Rows and cells may leave out their references; they follow the one before them.
   int lastRow = 0;
-  for (pugi::xml_node row = sheet->data.first_child(); row; row = row.next_sibling()) {
+  for (pugi::xml_node row = sheet.data.first_child(); row; row = row.next_sibling()) {
     if (!Is(row, "row")) continue;
     int r = IntAttribute(row, "r", lastRow + 1);
     if (r <= lastRow || r > kMaxRow) {
-      sheet->broken = true;
-      return nullptr;
+      sheet.broken = true;
+      return false;
     }
     if (!row.attribute("r")) row.append_attribute("r") = r;
     lastRow = r;
-    sheet->rows[r] = row;
+    sheet.rows[r] = row;
     int lastColumn = 0;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
       if (!Is(c, "c")) continue;
       int cr = 0, cc = lastColumn + 1;
       pugi::xml_attribute ref = c.attribute("r");
-      if (ref && (!ParseReference(ref.value(), cr, cc) || cr != r)) {
-        sheet->broken = true;
-        return nullptr;
-      }
-      if (cc <= lastColumn || cc > kMaxColumn) {
-        sheet->broken = true;
-        return nullptr;
+      if ((ref && (!ParseReference(ref.value(), cr, cc) || cr != r)) || cc <= lastColumn || cc > kMaxColumn) {
+        sheet.broken = true;
+        return false;
       }
       if (!ref) c.append_attribute("r") = (ColumnName(cc) + std::to_string(r)).c_str();
       lastColumn = cc;
     }
   }
-  sheet->loaded = true;
+  sheet.loaded = true;
+  return true;
+}
+
+// The sheet with every row built when a change or a read reaches row or above.
+CXlsxBook::Sheet* CXlsxBook::WorksheetUpTo(int index, int row)
+{
+  Sheet* sheet = Worksheet(index);
+  if (sheet && sheet->raw && row <= sheet->rawLastRow && !LoadWholeSheet(*sheet)) return nullptr;
   return sheet;
 }
 
@@ -609,6 +832,12 @@ bool CXlsxBook::GetUsedRange(int index, int& firstRow, int& firstColumn, int& la
   if (!sheet) return false;
   firstRow = firstColumn = INT32_MAX;
   lastRow = lastColumn = 0;
+  if (sheet->raw && sheet->rawContentLastRow > 0) {
+    firstRow = sheet->rawFirstRow;
+    firstColumn = sheet->rawFirstColumn;
+    lastRow = sheet->rawContentLastRow;
+    lastColumn = sheet->rawLastColumn;
+  }
   for (auto& [r, row] : sheet->rows) {
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
       if (!Is(c, "c") || !HasContent(c)) continue;
@@ -625,7 +854,7 @@ bool CXlsxBook::GetUsedRange(int index, int& firstRow, int& firstColumn, int& la
 
 bool CXlsxBook::SetText(int index, int row, int column, const std::string& utf8)
 {
-  Sheet* sheet = Worksheet(index);
+  Sheet* sheet = WorksheetUpTo(index, row);
   if (!sheet || row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) return false;
   FindPart(sheet->part)->dirty = true;
   pugi::xml_node r = FindRow(*sheet, row, !utf8.empty());
@@ -665,7 +894,7 @@ bool CXlsxBook::LoadSharedStrings()
 
 std::string CXlsxBook::GetText(int index, int row, int column)
 {
-  Sheet* sheet = Worksheet(index);
+  Sheet* sheet = WorksheetUpTo(index, row);
   if (!sheet) return std::string();
   pugi::xml_node r = FindRow(*sheet, row, false);
   pugi::xml_node cell = r ? FindCell(r, row, column, false) : pugi::xml_node();
@@ -972,7 +1201,7 @@ int CXlsxBook::StyleFor(int oldStyle, const XlsxFormatChange& change)
 bool CXlsxBook::ApplyFormat(int index, int firstRow, int firstColumn, int lastRow, int lastColumn,
                             const XlsxFormatChange& change)
 {
-  Sheet* sheet = Worksheet(index);
+  Sheet* sheet = WorksheetUpTo(index, firstRow);
   if (!sheet || firstRow < 1 || firstColumn < 1 || lastRow > kMaxRow || lastColumn > kMaxColumn ||
       lastRow < firstRow || lastColumn < firstColumn)
     return false;
@@ -1025,10 +1254,12 @@ bool CXlsxBook::Save(const std::string& localPath)
     ok = zip.Opened();
     for (Part& part : m_parts) {
       if (!ok) break;
+      Sheet* sheet = nullptr;
+      for (auto& s : m_sheets)
+        if (s->raw && s->part == part.name) sheet = s.get();
       if (part.xml && part.dirty) {
-        StringWriter writer;
-        part.xml->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        zip.Add(part.name, writer.text.data(), writer.text.size());
+        const std::string text = sheet ? SheetText(*sheet) : Serialize(*part.xml);
+        zip.Add(part.name, text.data(), text.size());
       } else {
         zip.Add(part.name, part.bytes.data(), part.bytes.size());
       }

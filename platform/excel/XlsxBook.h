@@ -75,6 +75,9 @@ private:
   Part* FindPart(const std::string& name);
   pugi::xml_document* Xml(const std::string& name);
   Sheet* Worksheet(int sheet);
+  Sheet* WorksheetUpTo(int sheet, int row);
+  bool LoadWholeSheet(Sheet& sheet);
+  std::string SheetText(Sheet& sheet);
   bool LoadSharedStrings();
   int StyleFor(int oldStyle, const XlsxFormatChange& change);
   bool LoadStyles();

@@ -3,6 +3,7 @@
 #include "platform/excel/Excel.h"
 #include "platform/excel/XlsxBook.h"
 
+#include "foundation/ZipFileWriter.h"
 #include "platform/base/File.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/excel/WorkbookProbe.h"
@@ -256,6 +257,84 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookFailToOpenAndStayAsTheyWere)
   }
   CExcelWorkbook missing;
   EXPECT_EQ(EXCEL_E_FILE, m_books.Open(Wide(Path("absent.xlsx")), missing));
+}
+
+// A package of one sheet whose part is the given text.
+bool WriteSheetPackage(const std::string& path, const std::string& sheetXml)
+{
+  const std::string types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
+  const std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>";
+  const std::string workbook =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"S\" "
+      "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  const std::string workbookRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"/xl/worksheets/sheet1.xml\"/></Relationships>";
+  CZipFileWriter zip(path);
+  zip.Add("[Content_Types].xml", types.data(), types.size());
+  zip.Add("_rels/.rels", rels.data(), rels.size());
+  zip.Add("xl/workbook.xml", workbook.data(), workbook.size());
+  zip.Add("xl/_rels/workbook.xml.rels", workbookRels.data(), workbookRels.size());
+  zip.Add("xl/worksheets/sheet1.xml", sheetXml.data(), sheetXml.size());
+  return zip.Close();
+}
+
+TEST_F(WorkbookTest, RowsLeftAsTextGiveTheSameRangeAndTextsAsBuiltRows)
+{
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  struct Case {
+    const char* name;
+    std::string xml;
+    bool readable;
+    int r1, c1, r2, c2;
+    std::string a1;
+  };
+  const Case cases[] = {
+      {"references left out, a comment, a formatted empty cell, an empty row",
+       "<worksheet " + ns + "><sheetData><row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>b</t></is></c>"
+       "<c s=\"3\"/></row><!-- <row r=\"1\"> --><row><c><v>7</v></c><c s=\"0\"/></row><row r=\"9\"/>"
+       "</sheetData></worksheet>",
+       true, 2, 1, 3, 3, ""},
+      {"prefixed names and markup in character data",
+       "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+       "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t><![CDATA[</x:row> <x:c>]]></x:t></x:is></x:c>"
+       "</x:row></x:sheetData></x:worksheet>",
+       true, 1, 1, 1, 1, "</x:row> <x:c>"},
+      {"no rows", "<worksheet " + ns + "><sheetData/></worksheet>", true, 1, 1, 1, 1, ""},
+      {"rows out of order",
+       "<worksheet " + ns + "><sheetData><row r=\"5\"/><row r=\"3\"/></sheetData></worksheet>", false, 0, 0, 0, 0, ""},
+      {"a cell of another row",
+       "<worksheet " + ns + "><sheetData><row r=\"5\"><c r=\"A4\"/></row></sheetData></worksheet>", false, 0, 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteSheetPackage(Path("s.xlsx"), c.xml));
+    CXlsxBook asText, built;
+    ASSERT_TRUE(asText.Load(Path("s.xlsx")));
+    ASSERT_TRUE(built.Load(Path("s.xlsx")));
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    EXPECT_EQ(c.readable, asText.GetUsedRange(0, r1, c1, r2, c2));
+    if (!c.readable) continue;
+    EXPECT_EQ((std::vector<int>{c.r1, c.c1, c.r2, c.c2}), (std::vector<int>{r1, c1, r2, c2}));
+    // Reading row 1 builds every row; the range stays the same.
+    EXPECT_EQ(c.a1, built.GetText(0, 1, 1));
+    int b1 = 0, d1 = 0, b2 = 0, d2 = 0;
+    ASSERT_TRUE(built.GetUsedRange(0, b1, d1, b2, d2));
+    EXPECT_EQ((std::vector<int>{r1, c1, r2, c2}), (std::vector<int>{b1, d1, b2, d2}));
+
+    // A row appended to the rows left as text, saved and read back.
+    ASSERT_TRUE(asText.SetText(0, r2 + 1, 2, "new"));
+    ASSERT_TRUE(asText.Save(Path("s.xlsx")));
+    CXlsxBook again;
+    ASSERT_TRUE(again.Load(Path("s.xlsx")));
+    EXPECT_EQ("new", again.GetText(0, r2 + 1, 2));
+    EXPECT_EQ(c.a1, again.GetText(0, 1, 1));
+  }
 }
 
 TEST_F(WorkbookTest, FailedSaveLeavesTheOldFileWhole)
