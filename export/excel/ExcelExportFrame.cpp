@@ -14,6 +14,8 @@
 
 const wchar_t* const kWFExamsWorkbook = L"\\620PatientsWFExams.xlsx";
 const wchar_t* const kWFRecordWorkbook = L"\\610WFSpreadsheetRec.xlsx";
+const wchar_t* const kCTExamsWorkbook = L"\\620PatientsCTExams.xlsx";
+const wchar_t* const kCTRecordWorkbook = L"\\610CTSpreadsheetRec.xlsx";
 
 CString ExcelWorkbookPath(const wchar_t* name)
 {
@@ -126,8 +128,12 @@ int ExportRowToExcel(const GUID& patientId, const ExcelSheetDescription& descrip
          x.sheet.GetCells(x.range) == EXCEL_OK;
     dataRow = first + rowCount;
   }
-  for (int c = 1; ok && c <= count; ++c) {
-    if (description.columns[c - 1].headerOnly || !row[c - 1].write) continue;
+  std::vector<int> order = description.writeOrder;
+  if (order.empty())
+    for (int c = 1; c <= count; ++c) order.push_back(c);
+  for (int c : order) {
+    if (!ok) break;
+    if (c < 1 || c > count || description.columns[c - 1].headerOnly || !row[c - 1].write) continue;
     ok = x.range.SetItem(dataRow, c, row[c - 1].text) == EXCEL_OK;
   }
   if (ok) {

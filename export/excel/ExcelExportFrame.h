@@ -14,6 +14,8 @@ class CPatient;
 // The workbook files, in the folder of the system ini key "Export Excel Folder".
 extern const wchar_t* const kWFExamsWorkbook;  // "\620PatientsWFExams.xlsx"
 extern const wchar_t* const kWFRecordWorkbook;  // "\610WFSpreadsheetRec.xlsx"
+extern const wchar_t* const kCTExamsWorkbook;  // "\620PatientsCTExams.xlsx"
+extern const wchar_t* const kCTRecordWorkbook;  // "\610CTSpreadsheetRec.xlsx"
 
 // The full path of a workbook of that name.
 CString ExcelWorkbookPath(const wchar_t* name);
@@ -29,6 +31,7 @@ struct ExcelSheetDescription {
   const wchar_t* sheetName;
   const wchar_t* startFailureText;  // shown when the thread's automation set-up fails
   std::vector<ExcelColumn> columns;
+  std::vector<int> writeOrder;  // the data row's columns (1-based) in writing order; empty: left to right
 };
 
 struct ExcelCell {

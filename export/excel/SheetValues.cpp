@@ -121,3 +121,19 @@ void AppendZernikeHeaders(std::vector<ExcelColumn>& columns, const wchar_t* pref
   columns.push_back(ExcelColumn{p + L" Zone", 12, zoneColor});
   for (int i = 0; i < ZERNIKE_TERMS; ++i) columns.push_back(ExcelColumn{FormatString(L"%s C%i", prefix, i)});
 }
+
+void AppendIdentityHeaders(std::vector<ExcelColumn>& columns)
+{
+  static const std::pair<const wchar_t*, int> kHeaders[] = {
+      {L"Export Time", 16}, {L"Patient Unique ID", 40}, {L"ID", 12}, {L"First Name", 12},
+      {L"Middle Name", 12}, {L"Last Name", 12}, {L"DOB", 12}, {L"Gender", 12}, {L"Add Line1", 12},
+      {L"Add Line2", 12}, {L"City", 12}, {L"State", 12}, {L"Zip", 12}, {L"Country", 12},
+      {L"Work Phone", 12}, {L"Home Phone", 12}, {L"Email", 12}, {L"Note", 40}, {L"Group GUID", 40},
+      {L"Group Name", 12}, {L"Exam Unique ID", 40}, {L"Calibration Unique ID", 40}, {L"Exam Type", 20},
+      {L"Mode", 12}, {L"Exam Date", 12}, {L"Exam Time", 12}, {L"Eye", 12}, {L"Pre/Post", 12}, {L"SW", 12},
+      {L"Clinic Unique ID", 40}, {L"Clinic Name", 12}, {L"Clinic Add1", 12}, {L"Clinic Add2", 12},
+      {L"Clinic City", 16}, {L"Clinic State", 16}, {L"Clinic Zip", 16}, {L"Clinic Country", 16},
+      {L"Physician ID", 40}, {L"Physician First Name", 20}, {L"Physician Last Name", 20},
+      {L"Operator ID", 40}, {L"Operator First Name", 20}, {L"Operator Last Name", 20}, {L"Exam Note", 16}};
+  for (const auto& [header, width] : kHeaders) columns.push_back(ExcelColumn{header, width});
+}

@@ -53,6 +53,8 @@ void WriteRefraction(SheetCursor& out, bool shown, bool eighth, const CZernikeSu
 // A zone column (written only when chosen) and the 45 coefficients, shown when chosen and shown.
 void WriteZernike(SheetCursor& out, bool chosen, bool shown, const CString& zoneText, const CZernikeSurface& surface);
 
+// The headers of columns 1 to 44, with the widths the sheets share.
+void AppendIdentityHeaders(std::vector<ExcelColumn>& columns);
 // Header columns: "<prefix> Zone" when withZone, then Sph, Cyl, Axis, VD.
 void AppendRefractionHeaders(std::vector<ExcelColumn>& columns, const wchar_t* prefix, bool withZone);
 // "<prefix> Zone" (header colour zoneColor) and "<prefix> C0" ... "<prefix> C44".

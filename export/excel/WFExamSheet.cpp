@@ -16,21 +16,13 @@ constexpr int kColumns = 259;
 
 ExcelSheetDescription MakeWFExamSheet()
 {
-  ExcelSheetDescription d{L"WF Exam Report", L"WF co error", {}};
-  static const std::pair<const wchar_t*, int> kFirst[] = {
-      {L"Export Time", 16}, {L"Patient Unique ID", 40}, {L"ID", 12}, {L"First Name", 12},
-      {L"Middle Name", 12}, {L"Last Name", 12}, {L"DOB", 12}, {L"Gender", 12}, {L"Add Line1", 12},
-      {L"Add Line2", 12}, {L"City", 12}, {L"State", 12}, {L"Zip", 12}, {L"Country", 12},
-      {L"Work Phone", 12}, {L"Home Phone", 12}, {L"Email", 12}, {L"Note", 40}, {L"Group GUID", 40},
-      {L"Group Name", 12}, {L"Exam Unique ID", 40}, {L"Calibration Unique ID", 40}, {L"Exam Type", 20},
-      {L"Mode", 12}, {L"Exam Date", 12}, {L"Exam Time", 12}, {L"Eye", 12}, {L"Pre/Post", 12}, {L"SW", 12},
-      {L"Clinic Unique ID", 40}, {L"Clinic Name", 12}, {L"Clinic Add1", 12}, {L"Clinic Add2", 12},
-      {L"Clinic City", 12}, {L"Clinic State", 12}, {L"Clinic Zip", 12}, {L"Clinic Country", 12},
-      {L"Physician ID", 40}, {L"Physician First Name", 20}, {L"Physician Last Name", 20},
-      {L"Operator ID", 40}, {L"Operator First Name", 20}, {L"Operator Last Name", 20}, {L"Exam Note", 12},
+  ExcelSheetDescription d{L"WF Exam Report", L"WF co error", {}, {}};
+  AppendIdentityHeaders(d.columns);
+  for (int c : {34, 35, 36, 37, 44}) d.columns[c - 1].width = 12;
+  static const std::pair<const wchar_t*, int> kMore[] = {
       {L"Angel K Dist", 12}, {L"Angel K Degree", 12}, {L"Pupil Center X", 12}, {L"Pupil Center Y", 12},
       {L"Pupil Diameter", 12}, {L"Scan Diameter", 12}};
-  for (const auto& [header, width] : kFirst) d.columns.push_back(ExcelColumn{header, width});
+  for (const auto& [header, width] : kMore) d.columns.push_back(ExcelColumn{header, width});
   AppendRefractionHeaders(d.columns, L"HaldenRef", false);
   for (const wchar_t* group : {L"Ref1", L"Ref2", L"Ref3", L"Ref4"}) AppendRefractionHeaders(d.columns, group, true);
   d.columns[67].width = 16;  // "Ref3 Axis"
