@@ -189,6 +189,7 @@ TEST_F(WFExamSheetTest, RowGoesAfterTheUsedRangeOfTheActiveSheet)
 {
   ASSERT_EQ(0, Export());
   const WorkbookProbe first = ReadWithOpenpyxl(Local());
+  ASSERT_TRUE(first.ok) << first.output;
   m_exam.m_header.eye = 1;
   ASSERT_EQ(0, Export());
   const WorkbookProbe second = ReadWithOpenpyxl(Local());
@@ -218,6 +219,7 @@ TEST_F(WFExamSheetTest, RowGoesAfterTheUsedRangeOfTheActiveSheet)
   }
   ASSERT_EQ(0, Export("empty.xlsx"));
   const WorkbookProbe filled = ReadWithOpenpyxl(Local("empty.xlsx"));
+  ASSERT_TRUE(filled.ok) << filled.output;
   EXPECT_TRUE(filled.Row("Sheet1", 1).empty());
   EXPECT_EQ("Wavefront", filled.Cell("Sheet1", "W2"));
 }
@@ -238,6 +240,7 @@ TEST_F(WFExamSheetTest, WithoutFlagsOnlyTheAlwaysColumnsHoldText)
   }
   ASSERT_EQ(0, Export());
   const WorkbookProbe probe = ReadWithOpenpyxl(Local());
+  ASSERT_TRUE(probe.ok) << probe.output;
   std::vector<std::string> written;
   for (const auto& [ref, value] : probe.Row(kSheet, 2)) written.push_back(ref);
   EXPECT_EQ((std::vector<std::string>{"A2", "B2", "U2", "W2"}), written);
@@ -368,6 +371,7 @@ TEST_F(WFExamSheetTest, WorkbookHeldByAnotherProgramIsWaitedForOrSkipped)
     std::remove(Local(lock).c_str());
   }
   const WorkbookProbe probe = ReadWithOpenpyxl(Local());
+  ASSERT_TRUE(probe.ok) << probe.output;
   EXPECT_TRUE(probe.Row(kSheet, 3).empty());
 }
 

@@ -13,7 +13,9 @@ namespace {
 // The Debian interpreter, where the system's openpyxl lives (a user's python3 may lack it).
 const char kPython[] = "/usr/bin/python3";
 
-std::string Script() { return korvane::test::SourceDir() + "/tests/excel/xlsx_probe.py"; }
+// The reader script beside this file; its path is fixed at build time, since the tests run from
+// their build folder.
+std::string Script() { return KORVANE_XLSX_PROBE; }
 
 std::vector<std::string> Split(const std::string& line)
 {
