@@ -2,6 +2,10 @@
 
 #include "tests/common/DataRootFixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -106,12 +110,16 @@ bool MakeOpenpyxlFixture(const std::string& localPath)
 
 std::string LibreOfficeConvert(const std::string& localPath, const std::string& format, const std::string& folder)
 {
-  // A private profile, so the conversion neither needs nor touches a user's one.
+  // A private profile, so the conversion neither needs nor touches a user's one. One
+  // conversion at a time on the machine: office programs started together under load stall.
   const std::string profile = folder + "/profile";
+  const int lock = open("/tmp/korvane-test-libreoffice.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock >= 0) flock(lock, LOCK_EX);
   std::string output;
   const int rc = korvane::test::RunProgram({"soffice", "-env:UserInstallation=file://" + profile, "--headless",
                                             "--convert-to", format, "--outdir", folder, localPath},
-                                           &output, 240);
+                                           &output, 600);
+  if (lock >= 0) close(lock);
   if (rc != 0) return std::string();
   std::string base = localPath.substr(localPath.rfind('/') + 1);
   base = base.substr(0, base.rfind('.'));
