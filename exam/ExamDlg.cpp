@@ -297,7 +297,10 @@ void CExamDlg::TransferTo(int patientIndex)
   const GUID former = h.patientId;
   h.patientId = patient.id;
   if (!SaveExamNow(*m_exam)) {
+    // A save that failed after its header was sent may leave the header under the new patient;
+    // the exam's own header puts it back where the exam stays.
     h.patientId = former;
+    if (h.fromDatabase) theDatabase.SaveExamHeader(h);
     return;
   }
   m_storedEye = h.eye;

@@ -40,6 +40,10 @@ inline CWFExam StoreWF(const CPatient& patient, const ExamSpec& s)
 {
   CWFExam exam;
   MakeWFExam(exam, 40, 0, s.picture);
+  // The instrument's own constants, so that the exam can be processed.
+  exam.m_calibration.SetDefaults();
+  exam.m_calibration.id = tables_test::NewGuid();
+  exam.m_header.calibrationId = exam.m_calibration.id;
   if (s.picture) tables_test::FillPicture(exam.m_eyeImage, 64, 48, s.pictureSeed);
   CExamHeader& h = exam.m_header;
   h.patientId = patient.id;
