@@ -8,7 +8,6 @@
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
-#include "settings/Settings.h"
 
 #include <algorithm>
 #include <memory>
@@ -53,7 +52,7 @@ void Failed() { InfoBox(L"Averaged exam creating is failed"); }
 }  // namespace
 
 CExamAveDlg::CExamAveDlg(CWnd* parent, CExam* const* exams, int count)
-    : CDialog(kTemplate, parent), m_count(std::clamp(count, 0, kMaxExams))
+    : CExamRecordsDlg(kTemplate, parent), m_count(std::clamp(count, 0, kMaxExams))
 {
   for (int i = 0; i < m_count; ++i)
     if (exams[i]) m_exams.push_back(exams[i]);
@@ -62,12 +61,7 @@ CExamAveDlg::CExamAveDlg(CWnd* parent, CExam* const* exams, int count)
 
 void CExamAveDlg::DoDataExchange(CDataExchange* dx)
 {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_PREOP, m_preop);
-  DDX_Control(dx, IDC_POSTOP, m_postop);
-  DDX_Control(dx, IDC_UNSPECIFIED, m_unspecified);
-  m_lists.Bind(dx);
-  DDX_Control(dx, IDC_EXAM_NOTES, m_notes);
+  CExamRecordsDlg::DoDataExchange(dx);
 }
 
 bool CExamAveDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -75,29 +69,15 @@ bool CExamAveDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
   using namespace korvane::ui;
   using D = CExamAveDlg;
   static const MessageMap<D> map{
-      MapCommand(IDC_NEW_CLINIC, &D::OnNewClinic),         MapCommand(IDC_EDIT_CLINIC, &D::OnEditClinic),
-      MapCommand(IDC_NEW_PHYSICIAN, &D::OnNewPhysician),   MapCommand(IDC_EDIT_PHYSICIAN, &D::OnEditPhysician),
-      MapCommand(IDC_NEW_OPERATOR, &D::OnNewOperator),     MapCommand(IDC_EDIT_OPERATOR, &D::OnEditOperator),
       MapCommand(IDC_PREV_EYE_IMAGE, &D::OnPreviousImage), MapCommand(IDC_NEXT_EYE_IMAGE, &D::OnNextImage)};
-  return map.Dispatch(this, msg, wParam, lParam, result) || CDialog::DispatchMapped(msg, wParam, lParam, result);
-}
-
-// Ctrl+E is translated as in the exam dialog; this dialog has nothing for its command.
-BOOL CExamAveDlg::PreTranslateMessage(MSG* msg)
-{
-  if (TranslateExamAccelerator(this, msg)) return TRUE;
-  return CDialog::PreTranslateMessage(msg);
+  // Ctrl+E is translated as in the exam dialog, but nothing here answers its command.
+  return map.Dispatch(this, msg, wParam, lParam, result) || CExamRecordsDlg::DispatchMapped(msg, wParam, lParam, result);
 }
 
 BOOL CExamAveDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
-  const CExamHeader* first = m_count > 0 ? &m_exams[0]->m_header : nullptr;
-  SetPrePostRadios(*this, first ? first->preop : 0);
-  const bool stored = first && first->fromDatabase;
-  FillClinicList(stored ? first->clinicId : g_Settings.lastClinicId);
-  FillPhysicianList(stored ? first->physicianId : g_Settings.lastPhysicianId);
-  FillOperatorList(stored ? first->operatorId : g_Settings.lastOperatorId);
+  ShowDescription(m_count > 0 ? &m_exams[0]->m_header : nullptr);
   m_notes.SetWindowText(L"Averaged Exam");
   m_notes.SetFocus();
   ApplyDatabaseWritable(*this);
@@ -165,17 +145,13 @@ void CExamAveDlg::OnOK()
   CExamHeader& h = averaged->m_header;
   h.eye = m_exams[0]->m_header.IsOD() ? 1 : 2;
   CoCreateGuid(&h.examId);
-  h.preop = ReadPrePostRadios(*this);
-  m_lists.Read(h.clinicId, h.physicianId, h.operatorId);
+  ReadDescription(h);
   h.note = NoteFromEdit(m_notes.GetWindowText());
   h.mode = 2;
   const CExam& shown = *m_exams[m_index];
   averaged->m_eyeImage = shown.m_eyeImage;
   if (const auto* wf = dynamic_cast<const CWFExam*>(&shown)) averaged->m_points = wf->m_points;
   averaged->m_signalStorage = 1;
-  g_Settings.lastClinicId = h.clinicId;
-  g_Settings.lastPhysicianId = h.physicianId;
-  g_Settings.lastOperatorId = h.operatorId;
   // The side file belongs to a stored exam only; without the exam it would be an orphan.
   if (!SaveExamNow(*averaged)) {
     Failed();

@@ -12,7 +12,7 @@
 
 class CExam;
 
-class CExamAveDlg : public CDialog {
+class CExamAveDlg : public CExamRecordsDlg {
 public:
   enum { IDD = 351 };
   // The exams (wavefront exams of the caller, 2 to 1,024) are only read.
@@ -20,20 +20,10 @@ public:
   BOOL OnInitDialog() override;
   void OnOK() override;
   void DoDataExchange(CDataExchange* dx) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-  void OnNewClinic() { m_lists.NewClinic(this); }
-  void OnEditClinic() { m_lists.EditClinic(this); }
-  void OnNewPhysician() { m_lists.NewPhysician(this); }
-  void OnEditPhysician() { m_lists.EditPhysician(this); }
-  void OnNewOperator() { m_lists.NewOperator(this); }
-  void OnEditOperator() { m_lists.EditOperator(this); }
   void OnPreviousImage();
   void OnNextImage();
-  void FillClinicList(const GUID& wanted) { m_lists.FillClinicList(wanted); }
-  void FillPhysicianList(const GUID& wanted) { m_lists.FillPhysicianList(wanted); }
-  void FillOperatorList(const GUID& wanted) { m_lists.FillOperatorList(wanted); }
 
   std::vector<CExam*> m_exams;
   int m_count;
@@ -44,7 +34,4 @@ public:
 
 private:
   void DrawPreview();
-  CButton m_preop, m_postop, m_unspecified;
-  CExamRecordLists m_lists;
-  CEdit m_notes;
 };

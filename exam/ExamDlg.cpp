@@ -130,19 +130,14 @@ const EyeOverride kEyeOverrides[] = {
 }  // namespace
 
 CExamDlg::CExamDlg(CWnd* parent, CExam* exam)
-    : CDialog(Template(UsesLensOrder(exam)), parent), m_exam(exam), m_lensOrder(UsesLensOrder(exam))
+    : CExamRecordsDlg(Template(UsesLensOrder(exam)), parent), m_exam(exam), m_lensOrder(UsesLensOrder(exam))
 {
 }
 
 void CExamDlg::DoDataExchange(CDataExchange* dx)
 {
-  CDialog::DoDataExchange(dx);
-  DDX_Control(dx, IDC_PREOP, m_preop);
-  DDX_Control(dx, IDC_POSTOP, m_postop);
-  DDX_Control(dx, IDC_UNSPECIFIED, m_unspecified);
-  m_lists.Bind(dx);
+  CExamRecordsDlg::DoDataExchange(dx);
   DDX_Control(dx, IDC_SERIES, m_series);
-  DDX_Control(dx, IDC_EXAM_NOTES, m_notes);
   if (!m_lensOrder) return;
   DDX_Control(dx, IDC_LENS_POWER, m_lensPower);
   DDX_Control(dx, IDC_MEDIAN, m_median);
@@ -160,19 +155,10 @@ bool CExamDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
   using namespace korvane::ui;
   using D = CExamDlg;
   static const MessageMap<D> map{
-      MapCommand(IDC_NEW_CLINIC, &D::OnNewClinic),         MapCommand(IDC_EDIT_CLINIC, &D::OnEditClinic),
-      MapCommand(IDC_NEW_PHYSICIAN, &D::OnNewPhysician),   MapCommand(IDC_EDIT_PHYSICIAN, &D::OnEditPhysician),
-      MapCommand(IDC_NEW_OPERATOR, &D::OnNewOperator),     MapCommand(IDC_EDIT_OPERATOR, &D::OnEditOperator),
       MapCommand(ID_OVERRIDE_OR_TRANSFER, &D::OnOverrideOrTransfer),
       MapCommand(IDC_MEDIAN, &D::OnBaseCurvePreset),       MapCommand(IDC_STEEP, &D::OnBaseCurvePreset),
       MapCommand(IDC_OTHER, &D::OnBaseCurveOther)};
-  return map.Dispatch(this, msg, wParam, lParam, result) || CDialog::DispatchMapped(msg, wParam, lParam, result);
-}
-
-BOOL CExamDlg::PreTranslateMessage(MSG* msg)
-{
-  if (TranslateExamAccelerator(this, msg)) return TRUE;
-  return CDialog::PreTranslateMessage(msg);
+  return map.Dispatch(this, msg, wParam, lParam, result) || CExamRecordsDlg::DispatchMapped(msg, wParam, lParam, result);
 }
 
 BOOL CExamDlg::OnInitDialog()
@@ -180,11 +166,7 @@ BOOL CExamDlg::OnInitDialog()
   CDialog::OnInitDialog();
   const CExamHeader& h = m_exam->m_header;
   m_storedEye = h.eye;
-  SetPrePostRadios(*this, h.preop);
-  const bool stored = h.fromDatabase != 0;
-  FillClinicList(stored ? h.clinicId : g_Settings.lastClinicId);
-  FillPhysicianList(stored ? h.physicianId : g_Settings.lastPhysicianId);
-  FillOperatorList(stored ? h.operatorId : g_Settings.lastOperatorId);
+  ShowDescription(&h);
   for (int n = 0; n <= kLastSeries; ++n) {
     CString text;
     text.Format(L"%i", n);
@@ -228,8 +210,7 @@ void CExamDlg::OnBaseCurveOther() { m_otherBaseCurve.EnableWindow(TRUE); }
 void CExamDlg::OnOK()
 {
   CExamHeader& h = m_exam->m_header;
-  h.preop = ReadPrePostRadios(*this);
-  m_lists.Read(h.clinicId, h.physicianId, h.operatorId);
+  ReadDescription(h);
   const int series = m_series.GetCurSel();
   h.seriesNumber = series >= 0 ? series : 0;
   h.note = NoteFromEdit(m_notes.GetWindowText());
@@ -244,9 +225,6 @@ void CExamDlg::OnOK()
     const CString axis = m_axis.GetWindowText();
     wf.m_manifestAxis = axis.IsEmpty() ? kUnsetInt : LeadingInt(axis);
   }
-  g_Settings.lastClinicId = h.clinicId;
-  g_Settings.lastPhysicianId = h.physicianId;
-  g_Settings.lastOperatorId = h.operatorId;
   EndDialog(IDOK);
 }
 

@@ -9,28 +9,18 @@
 
 class CExam;
 
-class CExamDlg : public CDialog {
+class CExamDlg : public CExamRecordsDlg {
 public:
   CExamDlg(CWnd* parent, CExam* exam);
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
   void DoDataExchange(CDataExchange* dx) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-  void OnNewClinic() { m_lists.NewClinic(this); }
-  void OnEditClinic() { m_lists.EditClinic(this); }
-  void OnNewPhysician() { m_lists.NewPhysician(this); }
-  void OnEditPhysician() { m_lists.EditPhysician(this); }
-  void OnNewOperator() { m_lists.NewOperator(this); }
-  void OnEditOperator() { m_lists.EditOperator(this); }
   void OnOverrideOrTransfer();
   void OnBaseCurvePreset();
   void OnBaseCurveOther();
-  void FillClinicList(const GUID& wanted) { m_lists.FillClinicList(wanted); }
-  void FillPhysicianList(const GUID& wanted) { m_lists.FillPhysicianList(wanted); }
-  void FillOperatorList(const GUID& wanted) { m_lists.FillOperatorList(wanted); }
 
   CExam* m_exam;
   // With the lens-order template (105): a wavefront exam while lens orders are on.
@@ -40,10 +30,7 @@ private:
   void OverrideEye();
   void TransferTo(int patientIndex);
 
-  CButton m_preop, m_postop, m_unspecified;
-  CExamRecordLists m_lists;
   CComboBox m_series;
-  CEdit m_notes;
   CEdit m_lensPower;
   CButton m_median, m_steep, m_other;
   CEdit m_otherBaseCurve;

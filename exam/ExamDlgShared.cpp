@@ -173,3 +173,48 @@ bool SaveExamNow(CExam& exam)
   exam.m_header.fromDatabase = wasStored;
   return false;
 }
+
+void CExamRecordsDlg::DoDataExchange(CDataExchange* dx)
+{
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PREOP, m_preop);
+  DDX_Control(dx, IDC_POSTOP, m_postop);
+  DDX_Control(dx, IDC_UNSPECIFIED, m_unspecified);
+  m_lists.Bind(dx);
+  DDX_Control(dx, IDC_EXAM_NOTES, m_notes);
+}
+
+bool CExamRecordsDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  using D = CExamRecordsDlg;
+  static const MessageMap<D> map{
+      MapCommand(IDC_NEW_CLINIC, &D::OnNewClinic),       MapCommand(IDC_EDIT_CLINIC, &D::OnEditClinic),
+      MapCommand(IDC_NEW_PHYSICIAN, &D::OnNewPhysician), MapCommand(IDC_EDIT_PHYSICIAN, &D::OnEditPhysician),
+      MapCommand(IDC_NEW_OPERATOR, &D::OnNewOperator),   MapCommand(IDC_EDIT_OPERATOR, &D::OnEditOperator)};
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDialog::DispatchMapped(msg, wParam, lParam, result);
+}
+
+BOOL CExamRecordsDlg::PreTranslateMessage(MSG* msg)
+{
+  if (TranslateExamAccelerator(this, msg)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
+}
+
+void CExamRecordsDlg::ShowDescription(const CExamHeader* h)
+{
+  SetPrePostRadios(*this, h ? h->preop : 0);
+  const bool stored = h && h->fromDatabase;
+  FillClinicList(stored ? h->clinicId : g_Settings.lastClinicId);
+  FillPhysicianList(stored ? h->physicianId : g_Settings.lastPhysicianId);
+  FillOperatorList(stored ? h->operatorId : g_Settings.lastOperatorId);
+}
+
+void CExamRecordsDlg::ReadDescription(CExamHeader& h)
+{
+  h.preop = ReadPrePostRadios(*this);
+  m_lists.Read(h.clinicId, h.physicianId, h.operatorId);
+  g_Settings.lastClinicId = h.clinicId;
+  g_Settings.lastPhysicianId = h.physicianId;
+  g_Settings.lastOperatorId = h.operatorId;
+}

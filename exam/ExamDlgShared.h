@@ -45,6 +45,39 @@ public:
   CComboBox m_operators;
 };
 
+class CExamHeader;
+
+// The part of the two exam dialogs that describes an exam: pre/post radios, the three record
+// lists with their New and Edit buttons, the notes edit, and Ctrl+E through table 135.
+class CExamRecordsDlg : public CDialog {
+public:
+  using CDialog::CDialog;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  void OnNewClinic() { m_lists.NewClinic(this); }
+  void OnEditClinic() { m_lists.EditClinic(this); }
+  void OnNewPhysician() { m_lists.NewPhysician(this); }
+  void OnEditPhysician() { m_lists.EditPhysician(this); }
+  void OnNewOperator() { m_lists.NewOperator(this); }
+  void OnEditOperator() { m_lists.EditOperator(this); }
+  void FillClinicList(const GUID& wanted) { m_lists.FillClinicList(wanted); }
+  void FillPhysicianList(const GUID& wanted) { m_lists.FillPhysicianList(wanted); }
+  void FillOperatorList(const GUID& wanted) { m_lists.FillOperatorList(wanted); }
+
+protected:
+  // The radios from the header's pre/post; the lists on its records when it is stored, else on
+  // the last-used ones (null: no exam).
+  void ShowDescription(const CExamHeader* header);
+  // Pre/post and the three records into the header; the settings' last-used records follow.
+  void ReadDescription(CExamHeader& header);
+
+  CButton m_preop, m_postop, m_unspecified;
+  CExamRecordLists m_lists;
+  CEdit m_notes;
+};
+
 // 1 checks " Preop", 2 " Postop", anything else " Unspecified".
 void SetPrePostRadios(CDialog& dialog, int preop);
 int ReadPrePostRadios(CDialog& dialog);

@@ -35,6 +35,17 @@ struct ExamSpec {
   int pictureSeed = 3;
 };
 
+inline void Describe(CExamHeader& h, const CPatient& patient, const ExamSpec& s)
+{
+  h.patientId = patient.id;
+  h.clinicId = h.physicianId = h.operatorId = GUID_NULL;
+  h.eye = s.eye;
+  h.linkedExamId = s.linked;
+  h.hour = 8;
+  h.minute = s.order / 60;
+  h.second = s.order % 60;
+}
+
 // Stores the exam for the patient and returns it as stored.
 inline CWFExam StoreWF(const CPatient& patient, const ExamSpec& s)
 {
@@ -45,14 +56,7 @@ inline CWFExam StoreWF(const CPatient& patient, const ExamSpec& s)
   exam.m_calibration.id = tables_test::NewGuid();
   exam.m_header.calibrationId = exam.m_calibration.id;
   if (s.picture) tables_test::FillPicture(exam.m_eyeImage, 64, 48, s.pictureSeed);
-  CExamHeader& h = exam.m_header;
-  h.patientId = patient.id;
-  h.clinicId = h.physicianId = h.operatorId = GUID_NULL;
-  h.eye = s.eye;
-  h.linkedExamId = s.linked;
-  h.hour = 8;
-  h.minute = s.order / 60;
-  h.second = s.order % 60;
+  Describe(exam.m_header, patient, s);
   exam.m_scanDiameter = s.scanDiameter;
   EXPECT_TRUE(theDatabase.SaveWFExam(exam));
   return exam;
@@ -62,16 +66,28 @@ inline CCTExam StoreCT(const CPatient& patient, const ExamSpec& s)
 {
   CCTExam exam;
   MakeCTExam(exam, false);
-  CExamHeader& h = exam.m_header;
-  h.patientId = patient.id;
-  h.clinicId = h.physicianId = h.operatorId = GUID_NULL;
-  h.eye = s.eye;
-  h.linkedExamId = s.linked;
-  h.hour = 8;
-  h.minute = s.order / 60;
-  h.second = s.order % 60;
+  Describe(exam.m_header, patient, s);
   EXPECT_TRUE(theDatabase.SaveCTExam(exam));
   return exam;
+}
+
+// The module's exam save fails once, as a server that drops the call would; the database
+// layer's own putting back afterwards goes through. The caller restores the module's function.
+inline PFN_SaveExam g_realExamSave = nullptr;
+inline int g_examSaveFailures = 0;
+inline int FailingExamSave(const GUID* id, const void* data, int size)
+{
+  if (g_examSaveFailures > 0) {
+    --g_examSaveFailures;
+    return 0;
+  }
+  return g_realExamSave(id, data, size);
+}
+inline void FailNextExamSave()
+{
+  g_realExamSave = theDatabase.m_SaveExam;
+  g_examSaveFailures = 1;
+  theDatabase.m_SaveExam = FailingExamSave;
 }
 
 // The pixel of a memory picture at (x, y) from the top, as RGB.

@@ -15,19 +15,6 @@ namespace {
 
 using Coefficients = std::array<double, ZERNIKE_TERMS>;
 
-// The module's exam save, failing once as a server that drops the call would; the database
-// layer's own putting back afterwards goes through.
-PFN_SaveExam g_realSave = nullptr;
-int g_failures = 0;
-int FailingSave(const GUID* id, const void* data, int size)
-{
-  if (g_failures > 0) {
-    --g_failures;
-    return 0;
-  }
-  return g_realSave(id, data, size);
-}
-
 class ExamAveDlgTest : public RecordDlgTest {
 protected:
   void SetUp() override
@@ -174,9 +161,7 @@ TEST_F(ExamAveDlgTest, AFailingSaveWritesNoSideFile)
 {
   const size_t before = DataFiles();
   const auto saveExam = theDatabase.m_SaveExam;
-  g_realSave = saveExam;
-  g_failures = 1;
-  theDatabase.m_SaveExam = FailingSave;
+  FailNextExamSave();
   EXPECT_EQ(RunOk(), IDOK);
   theDatabase.m_SaveExam = saveExam;
   EXPECT_EQ(DataFiles(), before);

@@ -326,19 +326,6 @@ TEST_F(ExamDlgTest, ATransferMovesTheStoredExamAtOnce)
   EXPECT_EQ(Utf8(boxes[1].text), "The selected exam has been transformed to patient Bob Smith sucesfully.");
 }
 
-// The module's exam save, failing once as a server that drops the call would; the database
-// layer's own putting back afterwards goes through.
-PFN_SaveExam g_realSave = nullptr;
-int g_failures = 0;
-int FailingSave(const GUID* id, const void* data, int size)
-{
-  if (g_failures > 0) {
-    --g_failures;
-    return 0;
-  }
-  return g_realSave(id, data, size);
-}
-
 TEST_F(ExamDlgTest, ATransferThatIsNotStoredKeepsThePatientAndClaimsNothing)
 {
   CWFExam exam = StoreWF(m_patient, {});
@@ -347,11 +334,7 @@ TEST_F(ExamDlgTest, ATransferThatIsNotStoredKeepsThePatientAndClaimsNothing)
     SCOPED_TRACE(read_only);
     const auto saveExam = theDatabase.m_SaveExam;
     if (read_only) SetDatabaseType(2);
-    else {
-      g_realSave = saveExam;
-      g_failures = 1;
-      theDatabase.m_SaveExam = FailingSave;
-    }
+    else FailNextExamSave();
     m_boxes.Answer(IDYES);
     ui::UiScript script;
     script.AnswerDialog([&](CDialog& dlg) {
