@@ -211,6 +211,9 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     w = p;
     break;
   }
+  case ControlKind::DateTime:
+    w = MakeDatePicker(style, parent);
+    break;
   case ControlKind::ListView:  // a list paints itself
   case ControlKind::Custom:
     return nullptr;

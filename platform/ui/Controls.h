@@ -6,7 +6,7 @@
 
 #include <vector>
 
-enum class ControlKind { Static, Picture, Edit, Button, ComboBox, ListBox, ListView, Slider, Spin, Progress, Custom };
+enum class ControlKind { Static, Picture, Edit, Button, ComboBox, ListBox, ListView, Slider, Spin, Progress, Custom, DateTime };
 
 enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 enum : int { CB_ERR = -1, LB_ERR = -1 };
@@ -138,6 +138,19 @@ public:
 
 private:
   int m_step = 10;
+};
+
+// A date picker: the date in the short date format of the user's locale, a calendar that drops
+// down; it starts on today's local date. Its window text is the date as displayed.
+inline constexpr DWORD DTS_SHORTDATEFORMAT = 0x0;
+inline constexpr DWORD DTS_RIGHTALIGN = 0x20;
+
+class CDateTimeCtrl : public CControl {
+public:
+  CDateTimeCtrl() : CControl(ControlKind::DateTime) {}
+  // Date part only; FALSE when the window is gone or the date is not valid.
+  BOOL GetTime(SYSTEMTIME& time) const;
+  BOOL SetTime(const SYSTEMTIME& time);
 };
 
 #include "platform/ui/ListCtrl.h"

@@ -98,6 +98,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent)
       case ControlKind::Spin: control = std::make_unique<CSpinButtonCtrl>(); break;
       case ControlKind::Progress: control = std::make_unique<CProgressCtrl>(); break;
       case ControlKind::Custom: control = std::make_unique<CWnd>(); break;
+      case ControlKind::DateTime: control = std::make_unique<CDateTimeCtrl>(); break;
       }
       CRect r(it.x, it.y, it.x + it.cx, it.y + it.cy);
       MapDialogRect(&r);

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -669,6 +670,7 @@ CString CWnd::GetWindowText() const
     if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
     if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return FromQ(s->text());
     return FromQ(w->windowTitle());
   });
 }

@@ -46,5 +46,6 @@ inline QWidget* WidgetOf(const CWnd* wnd)
 CWnd* WndFromWidget(const QObject* widget);
 // Makes the widget of a control kind with its styles under parent.
 QWidget* MakeControlWidget(ControlKind kind, DWORD style, const CString& text, QWidget* parent);
+QWidget* MakeDatePicker(DWORD style, QWidget* parent);
 
 }  // namespace korvane::ui
