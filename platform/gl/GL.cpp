@@ -1,3 +1,5 @@
+// glWindowPos is a GL 1.4 entry point, declared with the extension prototypes.
+#define GL_GLEXT_PROTOTYPES 1
 #include "platform/gl/GL.h"
 
 #include "platform/ui/Bitmap.h"
@@ -137,6 +139,17 @@ BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc)
   // Rows are bottom-up in the buffer as in the picture.
   OSMesaPixelStore(OSMESA_Y_UP, 1);
   t_current = rc;
+  // The renderer starts from its own buffer, not the caller's bytes: the picture is drawn in
+  // first, so that what the GL drawing leaves uncovered keeps what the picture held.
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glWindowPos2i(0, 0);
+  std::vector<GLubyte> picture(rc->buffer);
+  glDrawPixels(rc->width, rc->height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+  glPopAttrib();
   return TRUE;
 }
 
@@ -144,6 +157,11 @@ BOOL wglDeleteContext(HGLRC rc)
 {
   if (!rc) return FALSE;
   if (t_current == rc) Release();
+  {
+    // The device context goes back to no pixel format; the next drawing sets it again.
+    std::lock_guard<std::mutex> lock(g_formatsLock);
+    g_formats.erase((HANDLE)rc->dc);
+  }
   OSMesaDestroyContext(rc->mesa);
   delete rc;
   return TRUE;
