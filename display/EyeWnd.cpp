@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 CEyeWndCursor g_EyeWndCursor{0.0, 0.0};
 
@@ -90,7 +91,7 @@ int CEyeWnd::ColorIndex(double v) const
   double p = (v - (m_Middle - (n / 2) * m_Step)) / m_Step;
   if (!(p > -1.0)) return 0;
   if (!(p < n)) return n - 1;
-  return std::clamp(RoundToInt(p), 0, n - 1);
+  return std::clamp((int)std::floor(p + 0.5), 0, n - 1);
 }
 
 CString CEyeWnd::ScaleLabel(double value) const
@@ -189,17 +190,41 @@ void CEyeWnd::DrawEyeImage()
   if (!image || !image->CanSample() || !m_MemDC.m_RGBData || m_k <= 0) return;
   double ox, oy;
   Centre(ox, oy);
+  // The bilinear sampling of CEyeImage::SampleRgb, with the picture position of every column and
+  // of every row worked out once rather than per pixel, and weights in 256ths.
+  struct Axis {
+    int index;  // -1: outside the picture
+    int weight;  // of the next pixel, in 256ths
+  };
+  auto axis = [](double t, int size) -> Axis {
+    if (!(t > -1.0 && t < size - 1.0)) return {-1, 0};
+    const int i = (int)t;
+    return {i, std::clamp((int)std::lround((t - i) * 256), 0, 256)};
+  };
+  std::vector<Axis> columns(m_w), rows(m_h);
+  for (int j = m_LabelIndent; j < m_w; ++j)
+    columns[j] = axis(((j - m_cx) / m_k + ox) / image->m_fovW * image->m_width + 0.5 * image->m_width, image->m_width);
+  for (int i = 0; i < m_h; ++i)
+    rows[i] = axis(((m_cy - i) / m_k + oy) / image->m_fovH * image->m_height + 0.5 * image->m_height, image->m_height);
   const int stride = m_MemDC.Stride();
+  const int cols = image->m_pixels.cols;
   for (int i = 0; i < m_h; ++i) {
+    const Axis v = rows[i];
+    if (v.index < 0) continue;
     BYTE* row = m_MemDC.m_RGBData + (size_t)(m_h - 1 - i) * stride;
-    const double y = (m_cy - i) / m_k + oy;
+    const unsigned char* lowRow = image->m_pixels.data + (size_t)v.index * cols;
+    const int wy = v.weight;
     for (int j = m_LabelIndent; j < m_w; ++j) {
-      double r, g, b;
-      if (!image->SampleInPicture((j - m_cx) / m_k + ox, y, &r, &g, &b)) continue;
+      const Axis u = columns[j];
+      if (u.index < 0) continue;
+      const unsigned char* low = lowRow + 3 * (size_t)u.index;
+      const unsigned char* high = low + cols;
       BYTE* px = row + 3 * (size_t)j;
-      px[0] = (BYTE)(b + 0.5);
-      px[1] = (BYTE)(g + 0.5);
-      px[2] = (BYTE)(r + 0.5);
+      for (int c = 0; c < 3; ++c) {
+        const int left = low[c] * (256 - wy) + high[c] * wy;
+        const int right = low[3 + c] * (256 - wy) + high[3 + c] * wy;
+        px[c] = (BYTE)((left * (256 - u.weight) + right * u.weight + 32768) >> 16);
+      }
     }
   }
 }
@@ -214,20 +239,39 @@ void CEyeWnd::DrawColorMap()
   }
   const int alpha = imageShown ? 128 : 255;
   const int n = m_Map.m_n, x0 = RoundToInt(m_cx), y0 = RoundToInt(m_cy);
-  const int cols = m_Map.m_values.cols;
+  const int cols = m_Map.m_values.cols, stride = m_MemDC.Stride();
+  BYTE* bits = m_MemDC.m_RGBData;
+  if (!bits) return;
+  // ColorIndex with its constants taken out of the loop.
+  const int count = ColorCount();
+  const bool flat = m_Step == 0.0 || !std::isfinite(m_Step);
+  const double low = m_Middle - (count / 2) * m_Step, inverse = flat ? 0.0 : 1.0 / m_Step;
   for (int i = -n; i <= n; ++i) {
     const int row = i + n;
     if (row >= m_Map.m_values.rows) break;
     const int y = y0 - i;
     if (y < 0 || y >= m_h) continue;
     const double* values = m_Map.m_values.data + (size_t)row * cols;
+    BYTE* line = bits + (size_t)(m_h - 1 - y) * stride;
     for (int j = -n; j <= n && j + n < cols; ++j) {
       const double v = values[j + n];
       if (v == kNoValue) continue;
       const int x = x0 + j;
       if (x < m_LabelIndent || x >= m_w) continue;
-      COLORREF c = ValueColor(v);
-      m_MemDC.BlendPixel(x, y, GetRValue(c), GetGValue(c), GetBValue(c), alpha);
+      int index = count / 2;
+      if (!flat) {
+        const double p = (v - low) * inverse + 0.5;
+        index = p >= 1.0 ? (p < count ? (int)p : count - 1) : 0;
+      }
+      const COLORREF c = m_Colors[index];
+      BYTE* px = line + 3 * (size_t)x;
+      if (alpha == 255) {
+        px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c);
+      } else {
+        px[0] = (BYTE)((GetBValue(c) * alpha + px[0] * (255 - alpha)) / 255);
+        px[1] = (BYTE)((GetGValue(c) * alpha + px[1] * (255 - alpha)) / 255);
+        px[2] = (BYTE)((GetRValue(c) * alpha + px[2] * (255 - alpha)) / 255);
+      }
     }
   }
 }

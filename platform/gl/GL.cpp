@@ -23,6 +23,8 @@ namespace korvane::gl {
 
 struct Context {
   OSMesaContext mesa = nullptr;
+  bool recycled = false;  // the renderer of a deleted context, to be reset on first use
+  bool used = false;
   CDC* dc = nullptr;  // the device context whose picture it renders into
   int width = 0;
   int height = 0;
@@ -41,6 +43,10 @@ constexpr int kFormat = 1;
 std::mutex g_formatsLock;
 std::map<HANDLE, int> g_formats;  // device contexts whose pixel format was set
 thread_local Context* t_current = nullptr;
+// The renderer of the last deleted context, kept for the next one: a new renderer compiles its
+// drawing code again, which costs more than the drawing of a whole view.
+std::mutex g_spareLock;
+OSMesaContext g_spare = nullptr;
 
 CBitmap* PictureOf(CDC* dc) { return dc ? dc->GetCurrentBitmap() : nullptr; }
 
@@ -117,10 +123,17 @@ HGLRC wglCreateContext(HANDLE hdc)
   }
   CBitmap* bm = PictureOf(dc);
   if (!bm || !bm->GetBits() || bm->GetWidth() <= 0 || bm->GetHeight() <= 0) return nullptr;
-  OSMesaContext mesa = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
+  OSMesaContext mesa = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    std::swap(mesa, g_spare);
+  }
+  const bool recycled = mesa != nullptr;
+  if (!mesa) mesa = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
   if (!mesa) return nullptr;
   auto* c = new Context;
   c->mesa = mesa;
+  c->recycled = recycled;
   c->dc = dc;
   c->width = bm->GetWidth();
   c->height = bm->GetHeight();
@@ -139,6 +152,24 @@ BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc)
   // Rows are bottom-up in the buffer as in the picture.
   OSMesaPixelStore(OSMESA_Y_UP, 1);
   t_current = rc;
+  if (!rc->used) {
+    rc->used = true;
+    if (rc->recycled) {
+      // Back to the state of a new context: the attributes pushed when it was new, identity
+      // matrices, no display lists, the whole picture as viewport.
+      glPopAttrib();
+      glPopClientAttrib();
+      for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glLoadIdentity();
+      }
+      glDeleteLists(1, 1024);
+      glViewport(0, 0, rc->width, rc->height);
+      glScissor(0, 0, rc->width, rc->height);
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  }
   // The renderer starts from its own buffer, not the caller's bytes: the picture is drawn in
   // first, so that what the GL drawing leaves uncovered keeps what the picture held.
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
@@ -162,7 +193,13 @@ BOOL wglDeleteContext(HGLRC rc)
     std::lock_guard<std::mutex> lock(g_formatsLock);
     g_formats.erase((HANDLE)rc->dc);
   }
-  OSMesaDestroyContext(rc->mesa);
+  // A renderer that was never made current holds no pushed state to return to.
+  OSMesaContext destroy = rc->mesa;
+  if (rc->used) {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    std::swap(destroy, g_spare);
+  }
+  if (destroy) OSMesaDestroyContext(destroy);
   delete rc;
   return TRUE;
 }

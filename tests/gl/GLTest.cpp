@@ -113,6 +113,48 @@ TEST(GLContextTest, DepthTestUsesTheRequestedDepthBuffer)
   EXPECT_EQ(pic.At(10, 10), RGB(0, 0, 255));
 }
 
+TEST(GLContextTest, AContextAfterADeletedOneStartsFromTheNewState)
+{
+  Picture pic(30, 20, 0);
+  HGLRC rc = pic.Begin();
+  ASSERT_NE(rc, nullptr);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glColor3f(1, 0, 0);
+  glClearColor(0, 1, 0, 1);
+  glLineWidth(3);
+  glNewList(5, GL_COMPILE);
+  glEndList();
+  glMatrixMode(GL_MODELVIEW);
+  glRotated(30, 0, 0, 1);
+  pic.End(rc);
+
+  Picture other(50, 40, 0);
+  PIXELFORMATDESCRIPTOR pfd = PictureFormat();
+  ASSERT_TRUE(SetPixelFormat(other.dc.m_hDC, ChoosePixelFormat(other.dc.m_hDC, &pfd), &pfd));
+  HGLRC next = wglCreateContext(other.dc.m_hDC);
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(wglMakeCurrent(other.dc.m_hDC, next));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsList(5));
+  GLfloat colour[4], clear[4], width = 0, matrix[16];
+  GLint viewport[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(colour[1], 1.0f);
+  EXPECT_EQ(clear[1], 0.0f);
+  EXPECT_EQ(width, 1.0f);
+  EXPECT_EQ(matrix[1], 0.0f);
+  EXPECT_EQ(viewport[2], 50);
+  EXPECT_EQ(viewport[3], 40);
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(next);
+}
+
 TEST(GLContextTest, RefusesWhatItCannotRenderAndContextsWithoutAFormat)
 {
   Picture pic(8, 8, 0);
