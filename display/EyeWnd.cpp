@@ -140,6 +140,14 @@ void CEyeWnd::Centre(double& x, double& y) const
   }
 }
 
+const CEyeImage* CEyeWnd::MarkImage(CEyeImage& colour) const
+{
+  if (!IsCT() || !m_pCTExam || !m_pCTExam->m_colorImage.HasPixels()) return Image();
+  colour = m_pCTExam->m_colorImage;
+  colour.CopyGeometryFrom(m_pCTExam->m_eyeImage);
+  return &colour;
+}
+
 POINT CEyeWnd::ToScreen(double x, double y) const { return {RoundToInt(m_cx + m_k * x), RoundToInt(m_cy - m_k * y)}; }
 
 POINT CEyeWnd::ImageToScreen(double x, double y) const
@@ -382,13 +390,8 @@ void CEyeWnd::DrawCurrentScanPoint()
 void CEyeWnd::DrawRulers()
 {
   if (!HasDetectionLayer(m_Type)) return;
-  const CEyeImage* im = Image();
   CEyeImage colour;
-  if (IsCT() && m_pCTExam && m_pCTExam->m_colorImage.HasPixels()) {
-    colour = m_pCTExam->m_colorImage;
-    colour.CopyGeometryFrom(m_pCTExam->m_eyeImage);
-    im = &colour;
-  }
+  const CEyeImage* im = MarkImage(colour);
   if (!im) return;
   if (m_ShowRadialRuler && im->m_radialRulerSet) {
     POINT c = ImageToScreen(im->m_radialRulerX, im->m_radialRulerY);
@@ -409,13 +412,8 @@ void CEyeWnd::DrawRulers()
 void CEyeWnd::DrawDisk()
 {
   if (!m_ShowDisk || !HasDetectionLayer(m_Type)) return;
-  const CEyeImage* im = Image();
   CEyeImage colour;
-  if (IsCT() && m_pCTExam && m_pCTExam->m_colorImage.HasPixels()) {
-    colour = m_pCTExam->m_colorImage;
-    colour.CopyGeometryFrom(m_pCTExam->m_eyeImage);
-    im = &colour;
-  }
+  const CEyeImage* im = MarkImage(colour);
   if (!im || !im->m_diskSet || im->m_diskR <= 0) return;
   const double inner = std::max(0.0, im->m_diskInnerR), outer = im->m_diskR;
   POINT c = ImageToScreen(im->m_diskX, im->m_diskY);

@@ -106,6 +106,9 @@ private:
   // The exam image and measurement centre of this type; null when there is none.
   const CEyeImage* Image() const;
   void Centre(double& x, double& y) const;
+  // The image whose rulers and disk are drawn: a corneal exam's colour image when it has one
+  // (made in colour, with the infrared image's geometry), else Image().
+  const CEyeImage* MarkImage(CEyeImage& colour) const;
   POINT ToScreen(double x, double y) const;
   // An eye image position (µm from the picture centre) on the screen.
   POINT ImageToScreen(double x, double y) const;

@@ -26,14 +26,7 @@ struct Vertex {
 
 void CEyeWnd::Draw3D()
 {
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof(pfd);
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.cDepthBits = 32;
-  pfd.iLayerType = PFD_MAIN_PLANE;
+  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
   HANDLE hdc = m_MemDC.GetSafeHdc();
   int format = ChoosePixelFormat(hdc, &pfd);
   if (!format || !SetPixelFormat(hdc, format, &pfd)) return;

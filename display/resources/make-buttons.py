@@ -4,24 +4,19 @@ resource number, in the three sizes of the screen widths (other, 1600, 1920) and
 large sets. Our own simple artwork: light strokes on a transparent background, 4 x 4 supersampled.
 Run it again after changing a design; the build embeds whatever PNG files it finds here.
 """
+import importlib.util
 import math
 import os
-import struct
-import zlib
+
+# The PNG writer of the logo pictures.
+_spec = importlib.util.spec_from_file_location(
+    'make_logos', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'make-logos.py'))
+_logos = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_logos)
+png = _logos.png
 
 INK = (0xE8, 0xEE, 0xF8)
 ACCENT = (0x2E, 0x9C, 0xCA)
-
-
-def png(width, height, pixels):
-    raw = b''.join(b'\0' + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
-
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
-            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
 def seg_dist(px, py, ax, ay, bx, by):

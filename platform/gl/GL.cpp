@@ -97,6 +97,19 @@ void Release()
 
 }  // namespace
 
+PIXELFORMATDESCRIPTOR BitmapPixelFormat(BYTE colorBits, BYTE depthBits)
+{
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = colorBits;
+  pfd.cDepthBits = depthBits;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
 int ChoosePixelFormat(HANDLE hdc, const PIXELFORMATDESCRIPTOR* pfd)
 {
   if (!hdc || !pfd) return 0;

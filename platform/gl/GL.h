@@ -47,6 +47,10 @@ struct Context;
 }
 typedef korvane::gl::Context* HGLRC;
 
+// The descriptor of a picture drawn by GL: RGBA of the given colour and depth bits, no alpha,
+// accumulation, stencil or auxiliary buffers, main plane.
+PIXELFORMATDESCRIPTOR BitmapPixelFormat(BYTE colorBits, BYTE depthBits);
+
 // hdc is a memory device context's handle (CDC::m_hDC). The one format offered is 1: RGBA,
 // 24-bit colour, 32-bit depth, drawn into the picture; 0 when the request or the context cannot
 // have it.

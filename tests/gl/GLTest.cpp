@@ -10,18 +10,7 @@
 
 namespace {
 
-PIXELFORMATDESCRIPTOR PictureFormat()
-{
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof(pfd);
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.cDepthBits = 32;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
-}
+PIXELFORMATDESCRIPTOR PictureFormat() { return BitmapPixelFormat(24, 32); }
 
 // A memory device context over a picture of an odd width, so that rows carry padding.
 struct Picture {

@@ -120,12 +120,7 @@ int main()
   const double gl = TimeMs(10, [&] { view.RepaintMemDC(); });
   // The reference: a context on the same picture that only clears and copies back.
   const double clear = TimeMs(10, [&] {
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-    pfd.cColorBits = 24;
-    pfd.cDepthBits = 32;
+    PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
     HANDLE hdc = view.m_MemDC.GetSafeHdc();
     SetPixelFormat(hdc, ChoosePixelFormat(hdc, &pfd), &pfd);
     HGLRC rc = wglCreateContext(hdc);
