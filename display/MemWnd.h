@@ -10,6 +10,9 @@
 
 class CBasicImage;
 class CMFont;
+class DicomPatientRecord;
+template <class T>
+class Matrix;
 
 enum : UINT {
   WM_CHILD_LBUTTONDOWN = WM_APP + 0x103, WM_CHILD_RBUTTONDOWN = WM_APP + 0x104,
@@ -27,6 +30,8 @@ enum : UINT {
 
 // 1 only while a picture is being printed: repaints choose print colours.
 extern int g_Printing;
+// 1 from the first screen save of the run on: summary screens then draw their print-only panels.
+extern int g_ScreenshotTaken;
 
 // A memory device context over a 24-bit bottom-up picture that callers may write directly.
 class CMDC : public CDC {
@@ -80,6 +85,17 @@ public:
   void DrawFrame();
   void SaveBits();
   void RestoreBits();
+
+  // The picture encoded as a file in memory: type 1 JPEG, 2 PNG; out becomes size × 1 bytes.
+  bool EncodeImage(Matrix<unsigned char>& out, int type);
+  // Asks where and in which format to save the picture, saves it and says how it went.
+  void SaveScreen(DicomPatientRecord record);
+  // The picture as a DICOM file, framed by black columns; FALSE when it was not written.
+  BOOL SaveScreenAsDicom(const CString& path, const DicomPatientRecord& record);
+  // Prints the picture in print colours on one landscape page of the chosen printer.
+  void PrintScreen();
+  // The picture as an image, in its own layout.
+  void GetImage(CBasicImage& image) const;
 
   int m_w = 0;
   int m_h = 0;

@@ -1,0 +1,262 @@
+#include "display/DispWnd.h"
+
+#include "display/Btn.h"
+#include "display/MFont.h"
+#include "foundation/Helpers.h"
+#include "settings/RunState.h"
+
+void RegisterDisplayPictures();
+
+int g_WFDisplayIndex2 = 0;
+
+namespace {
+constexpr int kNone = 1000000000;
+
+bool HasAny(const CString& s, std::initializer_list<const wchar_t*> words)
+{
+  for (const wchar_t* w : words)
+    if (s.Find(w) >= 0) return true;
+  return false;
+}
+
+const int kZoneLarger[6] = {262, 263, 264, 265, 266, 267};
+const int kZoneSmaller[6] = {268, 269, 270, 271, 272, 273};
+const int kDetailsHide[6] = {390, 391, 392, 396, 397, 398};
+const int kDetailsShow[6] = {387, 388, 389, 393, 394, 395};
+const int kCorrection0[6] = {345, 346, 347, 348, 349, 350};
+const int kCorrection4[6] = {339, 341, 342, 340, 343, 344};
+const int kCorrection9[6] = {439, 440, 441, 442, 443, 444};
+}  // namespace
+
+int ButtonPictureId(const int (&ids)[6], int smallButtons, int screenWidth)
+{
+  int size = screenWidth == 1920 ? 2 : screenWidth == 1600 ? 1 : 0;
+  return ids[(smallButtons ? 0 : 3) + size];
+}
+
+CDispWnd::CDispWnd(const RECT& rect, CWnd* parent) { CMemWnd::Create(rect, parent); }
+
+CDispWnd::~CDispWnd()
+{
+  for (CBtn* b : {m_ZoneLargerButton, m_ZoneSmallerButton, m_DetailsButton, m_CorrectionButton}) delete b;
+}
+
+int CDispWnd::ButtonSide() const { return std::max(25, RoundToInt(m_w * 0.058)); }
+
+CBtn* CDispWnd::MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip)
+{
+  RegisterDisplayPictures();
+  auto* b = new CBtn;
+  b->Create(L"", L"", WS_CHILD, rect, this, id);
+  if (pictureId > 0) b->SetImage(pictureId);
+  b->m_Themed = 0;
+  b->m_BkColor = 0;
+  b->SetTip(tip);
+  CRgn cut;
+  cut.CreateRectRgnIndirect(&rect);
+  m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
+  b->ShowWindow(SW_SHOW);
+  return b;
+}
+
+void CDispWnd::CreateZoneButtons()
+{
+  const int W = m_w, H = m_h, s = ButtonSide(), screen = GetSystemMetrics(SM_CXSCREEN);
+  m_ZoneLargerButton = MakeButton(IDC_ZONE_LARGER, CRect(W - s - 2, H - 2 - s, W - 2, H - 2),
+                                  ButtonPictureId(kZoneLarger, m_SmallButtons, screen), L"Increase zone size");
+  m_ZoneSmallerButton = MakeButton(IDC_ZONE_SMALLER, CRect(W - 2 * s - 2, H - 2 - s, W - s - 2, H - 2),
+                                   ButtonPictureId(kZoneSmaller, m_SmallButtons, screen), L"Decrease zone size");
+}
+
+void CDispWnd::CreateSmallZoneButtons()
+{
+  const int W = m_w, t = std::min(15, RoundToInt(W * 0.058)), screen = GetSystemMetrics(SM_CXSCREEN);
+  m_ZoneLargerButton = MakeButton(IDC_ZONE_LARGER, CRect(W - t - 7, 3, W - 7, t + 3),
+                                  ButtonPictureId(kZoneLarger, m_SmallButtons, screen), L"Increase zone size");
+  m_ZoneSmallerButton = MakeButton(IDC_ZONE_SMALLER, CRect(W - 2 * t - 12, 3, W - t - 12, t + 3),
+                                   ButtonPictureId(kZoneSmaller, m_SmallButtons, screen), L"Decrease zone size");
+}
+
+void CDispWnd::CreateCorrectionButton(int maskType, int position)
+{
+  const int W = m_w, H = m_h, s = ButtonSide(), screen = GetSystemMetrics(SM_CXSCREEN);
+  int x = position == 1 ? W - 2 - (2 * s + 2) : W - 2;
+  int bottom = position == 2 ? H - 2 - (s + 2) : H - 2;
+  CRect r(RoundToInt(x - 1.5 * s), bottom - s, x, bottom);
+  int picture = 0;
+  CString tip;
+  if (maskType == 0) {
+    picture = ButtonPictureId(kCorrection0, m_SmallButtons, screen);
+    tip = L"Displayed without spectacle correction";
+  } else if (maskType == 4) {
+    picture = ButtonPictureId(kCorrection4, m_SmallButtons, screen);
+    tip = L"Displayed with spectacle correction";
+  } else if (maskType == 9) {
+    picture = ButtonPictureId(kCorrection9, m_SmallButtons, screen);
+    tip = L"Displayed with spherical correction only";
+  }
+  m_CorrectionButton = MakeButton(IDC_CORRECTION, r, picture, tip);
+}
+
+void CDispWnd::CreateDetailsButton(int hide)
+{
+  const int W = m_w, H = m_h, s = ButtonSide(), screen = GetSystemMetrics(SM_CXSCREEN);
+  const int c = RoundToInt(W * 0.5 - 2);
+  m_DetailsButton = MakeButton(IDC_DETAILS, CRect(c - s, H - 2 - s, c, H - 2),
+                               ButtonPictureId(hide ? kDetailsHide : kDetailsShow, m_SmallButtons, screen),
+                               hide ? L"Hide Details" : L"Show Details");
+}
+
+void CDispWnd::DrawLabels()
+{
+  const int W = m_w, H = m_h;
+  const int mx = RoundToInt(W * 0.012), my = RoundToInt(H * 0.012);
+  const int left = mx + m_LabelIndent, right = W - mx, top = my, bottom = H - my;
+  const int e = RoundToInt(H * m_LabelFactor);
+  const bool iolSel = m_Title[3] == L"iol sel";
+  m_LabelColor = g_Printing ? 0 : 0xFFFFFF;
+  m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
+  CMDC& dc = m_MemDC;
+
+  if (!m_Subtitle.IsEmpty()) {
+    if (g_Printing && m_SubtitleColor == 0x00FFFF) m_SubtitleColor = 0x008FFF;
+    else if (!g_Printing && m_SubtitleColor == 0x008FFF) m_SubtitleColor = 0x00FFFF;
+    CMFont font(e, 400, L"Arial");
+    dc.DrawTextAligned(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
+  }
+
+  if (!m_Title[0].IsEmpty()) {
+    CMFont font(iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05), 400, L"Arial");
+    CRect row(left, top, right, top + RoundToInt(0.9 * e));
+    dc.DrawTextAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
+    dc.DrawTextAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
+    CFont* old = dc.SelectObject(&font);
+    int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
+    dc.SelectObject(old);
+    dc.DrawTextAligned(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
+  } else {
+    const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
+    if (m_StackTypeLines) {
+      int y = top;
+      for (int i = 0; i < 5; ++i) {
+        const CString& line = m_TypeLines[i];
+        if (line.IsEmpty()) continue;
+        const bool bigRow = line.Find(L"Map") >= 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"});
+        const int rowH = bigRow ? RoundToInt(W * 0.05) : L;
+        int f = e;
+        if (i == 2 && line == L"Vessant 2.4mm") f = RoundToInt(0.8 * e);
+        else if (m_LargeLabels) f = RoundToInt(1.5 * e);
+        else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
+          f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
+        CMFont font(f, 400, L"Arial");
+        dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
+        y += rowH;
+      }
+    } else {
+      CString text = m_TypeLines[0];
+      for (int i = 1; i < 3; ++i)
+        if (!m_TypeLines[i].IsEmpty()) text += L"   " + m_TypeLines[i];
+      if (!text.IsEmpty()) {
+        CMFont font(m_LargeLabels ? RoundToInt(1.5 * e) : e, 400, L"Arial");
+        dc.DrawTextAligned(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
+      }
+    }
+  }
+
+  {
+    int y = top;
+    for (int i = 0; i < 2; ++i) {
+      const CString& line = m_TopRight[i];
+      if (i == 0 && line == L"Orlith Index") {
+        CMFont font(e, 400, L"Arial");
+        int rowH = RoundToInt(0.9 * e);
+        dc.DrawTextAligned(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        CMFont tm(RoundToInt(0.6 * e), 400, L"Arial");
+        dc.DrawTextAligned(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
+        y += rowH;
+      } else if (i == 0 && (line == L"FAR" || line == L"NEAR")) {
+        int f = RoundToInt(1.5 * e), rowH = RoundToInt(0.9 * f);
+        CMFont font(f, 400, L"Arial");
+        dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        y += rowH;
+      } else {
+        int rowH = RoundToInt(0.9 * e);
+        if (!line.IsEmpty()) {
+          CMFont font(e, 400, L"Arial");
+          dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        }
+        y += rowH;
+      }
+    }
+  }
+
+  if (m_BottomRight[0] == L"Grade = " || m_BottomRight[0] == L"Grade ") {
+    const int f = RoundToInt(1.5 * m_LabelFactor * H), rowH = RoundToInt(0.9 * f);
+    CMFont font(f, 400, L"Arial");
+    for (int i = 0; i < 2; ++i) {
+      int y = bottom - (2 - i) * rowH;
+      dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
+    }
+  } else {
+    const int f = RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), rowH = RoundToInt(0.9 * f);
+    CMFont font(f, 400, L"Arial");
+    for (int i = 0; i < 6; ++i) {
+      if (m_BottomRight[i].IsEmpty()) continue;
+      COLORREF c = m_BottomRightColors[i];
+      if (g_Printing && g_IsVessantEdition && c == 0xFFFFFF) c = 0;
+      int y = bottom - (6 - i) * rowH;
+      dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
+    }
+  }
+
+  {
+    const int f = RoundToInt(m_LabelFactor * 0.5 * H), rowH = RoundToInt(0.9 * f);
+    CMFont font(f, 400, L"Arial");
+    for (int i = 0; i < 11; ++i) {
+      if (m_BottomLeft[i].IsEmpty()) continue;
+      int y = bottom - (11 - i) * rowH;
+      dc.DrawTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
+    }
+  }
+}
+
+void CDispWnd::HandleMouseWheel(UINT, short, int, int) {}
+
+void CDispWnd::OnMouseMove(UINT flags, CPoint point)
+{
+  if (m_LastMouse.x == kNone) {
+    TrackMouseEvent(TME_LEAVE);
+  } else if ((flags & MK_LBUTTON) && m_Is3D) {
+    m_RotZ = ReduceAngle(m_RotZ + m_LastMouse.x - point.x);
+    m_RotX = ReduceAngle(m_RotX + m_LastMouse.y - point.y);
+    Repaint();
+    if (CWnd* p = GetParent()) p->PostMessage(WM_VIEW_ROTATED, (WPARAM)this, 0);
+  }
+  m_LastMouse = point;
+}
+
+void CDispWnd::OnMouseLeave() { m_LastMouse = CPoint(kNone, kNone); }
+
+void CDispWnd::OnZoneLarger()
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_ZONE_INCREASE, (WPARAM)this, 0);
+}
+void CDispWnd::OnZoneSmaller()
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_ZONE_DECREASE, (WPARAM)this, 0);
+}
+void CDispWnd::OnCorrection()
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_CORRECTION_CYCLE, (WPARAM)this, 0);
+}
+
+bool CDispWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CDispWnd> map{
+      MapCommand(IDC_ZONE_LARGER, &CDispWnd::OnZoneLarger),
+      MapCommand(IDC_ZONE_SMALLER, &CDispWnd::OnZoneSmaller),
+      MapCommand(IDC_CORRECTION, &CDispWnd::OnCorrection),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CMemWnd::DispatchMapped(msg, wParam, lParam, result);
+}

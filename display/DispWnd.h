@@ -1,0 +1,82 @@
+// The base of every child display of a summary screen: the labels drawn around its picture,
+// the standard buttons, the 3-D orientation turned by dragging, and the messages to its screen.
+#pragma once
+
+#include "display/MemWnd.h"
+
+class CBtn;
+
+// 1 while the wavefront display runner was last called with index 2: smaller bottom-right lines.
+extern int g_WFDisplayIndex2;
+
+enum : UINT { IDC_ZONE_LARGER = 3046, IDC_ZONE_SMALLER = 3047, IDC_DETAILS = 361, IDC_CORRECTION = 332 };
+
+// The picture of a button of this size set (1 small, 0 large) for a screen width: the entry for
+// any other width, for 1600 pixels or for 1920 pixels of ids (small other/1600/1920, large ...).
+int ButtonPictureId(const int (&ids)[6], int smallButtons, int screenWidth);
+
+class CDispWnd : public CMemWnd {
+public:
+  CDispWnd(const RECT& rect, CWnd* parent);
+  ~CDispWnd() override;
+
+  int m_Type = 0;
+  int m_Is3D = 0;
+  int m_SmallButtons = 1;
+  int m_LargeLabels = 0;
+  double m_FontFactor = 0.05;
+  CString m_Title[4];  // left, following, right-aligned, layout tag ("iol sel")
+  CString m_TypeLines[5];
+  COLORREF m_LabelColor = 0xFFFFFF;
+  COLORREF m_LabelBkColor = (COLORREF)-1;
+  double m_LabelFactor = 0.045;
+  CString m_TopRight[2];
+  COLORREF m_TopRightColor = 0xFFFFFF;
+  COLORREF m_TopRightBkColor = (COLORREF)-1;
+  double m_Factor2 = 0.045;
+  CString m_BottomRight[6];
+  COLORREF m_BottomRightColors[6] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  COLORREF m_BottomBkColor = (COLORREF)-1;
+  CString m_Subtitle;
+  COLORREF m_SubtitleColor = 0x00FFFF;
+  COLORREF m_SubtitleBkColor = (COLORREF)-1;
+  CString m_BottomLeft[11];
+  COLORREF m_BottomLeftColors[11] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                     0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  int m_StackTypeLines = 1;
+  int m_RotZ = 0;
+  int m_RotX = 0;
+  CBtn* m_ZoneLargerButton = nullptr;
+  CBtn* m_ZoneSmallerButton = nullptr;
+  CBtn* m_DetailsButton = nullptr;
+  CBtn* m_CorrectionButton = nullptr;
+  int m_LabelIndent = 0;
+  CPoint m_LastMouse{1000000000, 1000000000};
+
+  void CreateZoneButtons();
+  void CreateSmallZoneButtons();
+  // Mask type 0, 4 or 9 (others: no picture, no tip); position 0 corner, 1 left of the zone
+  // buttons, 2 above them.
+  void CreateCorrectionButton(int maskType, int position);
+  void CreateDetailsButton(int hide);
+  void DrawLabels();
+
+  virtual void HandleMouseWheel(UINT flags, short delta, int x, int y);
+  // The 3-D drag and the last position; derived displays override it and call it.
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnMouseLeave() override;
+
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  // The button side of this window: 5.8 % of its width, at least 25 pixels.
+  int ButtonSide() const;
+
+protected:
+  // A button made as every display makes it: flat, black, picture, tip, cut out of the region.
+  CBtn* MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip);
+
+private:
+  void OnZoneLarger();
+  void OnZoneSmaller();
+  void OnCorrection();
+};

@@ -1,0 +1,828 @@
+#include "display/EyeWnd.h"
+
+#include "display/Btn.h"
+#include "display/MFont.h"
+#include "exam/CTExam.h"
+#include "exam/WFExam.h"
+#include "foundation/Helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+CEyeWndCursor g_EyeWndCursor{0.0, 0.0};
+
+namespace {
+
+constexpr double kNoValue = 1e9;
+constexpr COLORREF kNone = (COLORREF)-1;
+
+bool In(int type, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), type) != types.end(); }
+bool InRange(int type, int low, int high) { return type >= low && type <= high; }
+
+bool HasImageLayer(int t) { return In(t, {1, 2, 5, 10, 11}) || InRange(t, 30, 35); }
+bool HasMapLayer(int t) { return In(t, {5, 10, 11, 40, 46}) || InRange(t, 31, 35); }
+bool HasDetectionLayer(int t) { return In(t, {1, 5, 10, 11}) || InRange(t, 30, 35); }
+
+COLORREF Fg() { return g_Printing ? 0 : 0xFFFFFF; }
+COLORREF Bg() { return g_Printing ? 0xFFFFFF : 0; }
+
+const int kMiddleUp[6] = {169, 170, 171, 253, 254, 255};
+const int kMiddleDown[6] = {166, 167, 168, 250, 251, 252};
+const int kStepUp[6] = {175, 176, 177, 259, 260, 261};
+const int kStepDown[6] = {172, 173, 174, 256, 257, 258};
+const int kOkulix[6] = {361, 362, 368, 369, 370, 371};
+
+}  // namespace
+
+bool EyeTypeHasGrid(int t) { return In(t, {1, 2, 5, 10, 11, 40, 46}) || InRange(t, 30, 35); }
+bool EyeTypeHas3D(int t) { return In(t, {10, 11, 40, 46}) || InRange(t, 31, 35); }
+
+CEyeWnd::CEyeWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent)
+{
+  for (int i = 0; i < 21; ++i) m_Colors[i] = 0;
+  for (int i = 0; i < 15; ++i) {
+    int g = i * 255 / 14;
+    m_Colors[i] = RGB(g, g, g);
+  }
+  m_LabelIndent = RoundToInt(m_w * 0.1);
+  m_k = m_h / 13000.0;
+  m_FieldW = m_h > 0 ? (m_w - m_LabelIndent) * 13000.0 / m_h : 0.0;
+  m_cx = m_LabelIndent + (m_w - m_LabelIndent) / 2.0;
+  m_cy = m_h / 2.0;
+}
+
+CEyeWnd::~CEyeWnd()
+{
+  for (CBtn* b : {m_MiddleUpButton, m_MiddleDownButton, m_OkulixButton, m_StepDownButton, m_StepUpButton}) delete b;
+}
+
+void CEyeWnd::CreateScaleMiddleButtons()
+{
+  const int H = m_h, s = ButtonSide(), c = m_LabelIndent, screen = GetSystemMetrics(SM_CXSCREEN);
+  m_MiddleUpButton = MakeButton(IDC_MIDDLE_UP, CRect(c + 1, H - 2 * s - 2, c + s + 1, H - s - 2),
+                                ButtonPictureId(kMiddleUp, m_SmallButtons, screen), L"Increase middle value");
+  m_MiddleDownButton = MakeButton(IDC_MIDDLE_DOWN, CRect(c + s + 1, H - 2 * s - 2, c + 2 * s + 1, H - s - 2),
+                                  ButtonPictureId(kMiddleDown, m_SmallButtons, screen), L"Decrease middle value");
+}
+
+void CEyeWnd::CreateScaleStepButtons()
+{
+  const int H = m_h, s = ButtonSide(), c = m_LabelIndent, screen = GetSystemMetrics(SM_CXSCREEN);
+  m_StepUpButton = MakeButton(IDC_STEP_UP, CRect(c + 1, H - s - 2, c + s + 1, H - 2),
+                              ButtonPictureId(kStepUp, m_SmallButtons, screen), L"Increase step size");
+  m_StepDownButton = MakeButton(IDC_STEP_DOWN, CRect(c + s + 1, H - s - 2, c + 2 * s + 1, H - 2),
+                                ButtonPictureId(kStepDown, m_SmallButtons, screen), L"Decrease step size");
+}
+
+void CEyeWnd::CreateOkulixButton()
+{
+  const int W = m_w, H = m_h, a = std::max(20, RoundToInt(W * 0.058));
+  m_OkulixButton = MakeButton(IDC_OKULIX, CRect(W - a - 5, H - a - 5, W - 5, H - 5),
+                              ButtonPictureId(kOkulix, m_SmallButtons, GetSystemMetrics(SM_CXSCREEN)), L"Okulix");
+}
+
+int CEyeWnd::ColorCount() const { return std::clamp(m_ColorCount, 1, 21); }
+
+int CEyeWnd::ColorIndex(double v) const
+{
+  const int n = ColorCount();
+  if (m_Step == 0.0 || !std::isfinite(m_Step)) return n / 2;
+  double p = (v - (m_Middle - (n / 2) * m_Step)) / m_Step;
+  if (!(p > -1.0)) return 0;
+  if (!(p < n)) return n - 1;
+  return std::clamp((int)std::floor(p + 0.5), 0, n - 1);
+}
+
+CString CEyeWnd::ScaleLabel(double value) const
+{
+  const wchar_t* format = nullptr;
+  if (In(m_Type, {5, 11, 31, 32, 33, 46})) format = L"%.2f ";
+  else if (In(m_Type, {10, 34, 35, 40})) format = L"%.1f ";
+  if (!format) return CString();
+  CString s;
+  if (m_Type == 5) {
+    s.Format(L"%i%% ", RoundToInt(value * 100));
+  } else if (InRange(m_Type, 31, 33)) {
+    s.Format(format, value);
+  } else {
+    s.Format(format, std::fabs(value));
+    CString zero;
+    zero.Format(format, 0.0);
+    // A value that reads as zero carries no sign.
+    if (s != zero) s = (value < 0 ? L"-" : L"+") + s;
+  }
+  return s;
+}
+
+bool CEyeWnd::IsWF() const { return In(m_Type, {1, 2, 5, 10, 11}); }
+bool CEyeWnd::IsCT() const { return InRange(m_Type, 30, 35); }
+
+const CEyeImage* CEyeWnd::Image() const
+{
+  if (IsWF() && m_pWFExam) {
+    if (m_Type == 2 && m_pWFExam->m_eyeImage2.HasPixels()) return &m_pWFExam->m_eyeImage2;
+    return &m_pWFExam->m_eyeImage;
+  }
+  if (IsCT() && m_pCTExam) return &m_pCTExam->m_eyeImage;
+  return nullptr;
+}
+
+void CEyeWnd::Centre(double& x, double& y) const
+{
+  x = y = 0.0;
+  if (IsWF() && m_pWFExam) {
+    x = m_pWFExam->m_scanCentreX;
+    y = m_pWFExam->m_scanCentreY;
+  } else if (IsCT() && m_pCTExam && m_pCTExam->m_eyeImage.m_vertexFound) {
+    x = m_pCTExam->m_eyeImage.m_vertexX;
+    y = m_pCTExam->m_eyeImage.m_vertexY;
+  }
+}
+
+const CEyeImage* CEyeWnd::MarkImage(CEyeImage& colour) const
+{
+  if (!IsCT() || !m_pCTExam || !m_pCTExam->m_colorImage.HasPixels()) return Image();
+  colour = m_pCTExam->m_colorImage;
+  colour.CopyGeometryFrom(m_pCTExam->m_eyeImage);
+  return &colour;
+}
+
+POINT CEyeWnd::ToScreen(double x, double y) const { return {RoundToInt(m_cx + m_k * x), RoundToInt(m_cy - m_k * y)}; }
+
+POINT CEyeWnd::ImageToScreen(double x, double y) const
+{
+  double ox, oy;
+  Centre(ox, oy);
+  return ToScreen(x - ox, y - oy);
+}
+
+void CEyeWnd::RepaintMemDC()
+{
+  ClearBackground();
+  if (m_Is3D && EyeTypeHas3D(m_Type)) {
+    Draw3D();
+  } else if (!m_Is3D) {
+    DrawEyeImage();
+    DrawColorMap();
+    DrawPupil();
+    DrawRings();
+    DrawMapNumbers();
+    DrawScanPoints();
+    DrawRulers();
+    DrawDisk();
+    DrawLimbus();
+    DrawGrid();
+    DrawVertex();
+    DrawLensDots();
+    DrawKeratometry();
+    DrawSimKAxes();
+    DrawAstigmatismAxes();
+    DrawCircles();
+    DrawNasalTemporal();
+  }
+  DrawColorBar();
+  DrawLabels();
+  if (!m_Is3D) {
+    SaveBits();
+    DrawCurrentScanPoint();
+    if (m_Type != 1) DrawCursor();
+  }
+  DrawFrame();
+}
+
+void CEyeWnd::DrawEyeImage()
+{
+  if (!m_ShowImage || !HasImageLayer(m_Type)) return;
+  const CEyeImage* image = Image();
+  if (!image || !image->CanSample() || !m_MemDC.m_RGBData || m_k <= 0) return;
+  double ox, oy;
+  Centre(ox, oy);
+  // The bilinear sampling of CEyeImage::SampleRgb, with the picture position of every column and
+  // of every row worked out once rather than per pixel, and weights in 256ths.
+  struct Axis {
+    int index;  // -1: outside the picture
+    int weight;  // of the next pixel, in 256ths
+  };
+  auto axis = [](double t, int size) -> Axis {
+    if (!(t > -1.0 && t < size - 1.0)) return {-1, 0};
+    const int i = (int)t;
+    return {i, std::clamp((int)std::lround((t - i) * 256), 0, 256)};
+  };
+  std::vector<Axis> columns(m_w), rows(m_h);
+  for (int j = m_LabelIndent; j < m_w; ++j)
+    columns[j] = axis(((j - m_cx) / m_k + ox) / image->m_fovW * image->m_width + 0.5 * image->m_width, image->m_width);
+  for (int i = 0; i < m_h; ++i)
+    rows[i] = axis(((m_cy - i) / m_k + oy) / image->m_fovH * image->m_height + 0.5 * image->m_height, image->m_height);
+  const int stride = m_MemDC.Stride();
+  const int cols = image->m_pixels.cols;
+  for (int i = 0; i < m_h; ++i) {
+    const Axis v = rows[i];
+    if (v.index < 0) continue;
+    BYTE* row = m_MemDC.m_RGBData + (size_t)(m_h - 1 - i) * stride;
+    const unsigned char* lowRow = image->m_pixels.data + (size_t)v.index * cols;
+    const int wy = v.weight;
+    for (int j = m_LabelIndent; j < m_w; ++j) {
+      const Axis u = columns[j];
+      if (u.index < 0) continue;
+      const unsigned char* low = lowRow + 3 * (size_t)u.index;
+      const unsigned char* high = low + cols;
+      BYTE* px = row + 3 * (size_t)j;
+      for (int c = 0; c < 3; ++c) {
+        const int left = low[c] * (256 - wy) + high[c] * wy;
+        const int right = low[3 + c] * (256 - wy) + high[3 + c] * wy;
+        px[c] = (BYTE)((left * (256 - u.weight) + right * u.weight + 32768) >> 16);
+      }
+    }
+  }
+}
+
+void CEyeWnd::DrawColorMap()
+{
+  if (!m_ShowMap || !HasMapLayer(m_Type) || !m_Map.m_values.data) return;
+  bool imageShown = false;
+  if (m_BlendMap && m_ShowImage) {
+    if (In(m_Type, {5, 10, 11}) && m_pWFExam) imageShown = m_pWFExam->m_eyeImage.HasPixels();
+    if (InRange(m_Type, 31, 35) && m_pCTExam) imageShown = m_pCTExam->m_eyeImage.HasPixels();
+  }
+  const int alpha = imageShown ? 128 : 255;
+  const int n = m_Map.m_n, x0 = RoundToInt(m_cx), y0 = RoundToInt(m_cy);
+  const int cols = m_Map.m_values.cols, stride = m_MemDC.Stride();
+  BYTE* bits = m_MemDC.m_RGBData;
+  if (!bits) return;
+  // ColorIndex with its constants taken out of the loop.
+  const int count = ColorCount();
+  const bool flat = m_Step == 0.0 || !std::isfinite(m_Step);
+  const double low = m_Middle - (count / 2) * m_Step, inverse = flat ? 0.0 : 1.0 / m_Step;
+  for (int i = -n; i <= n; ++i) {
+    const int row = i + n;
+    if (row >= m_Map.m_values.rows) break;
+    const int y = y0 - i;
+    if (y < 0 || y >= m_h) continue;
+    const double* values = m_Map.m_values.data + (size_t)row * cols;
+    BYTE* line = bits + (size_t)(m_h - 1 - y) * stride;
+    for (int j = -n; j <= n && j + n < cols; ++j) {
+      const double v = values[j + n];
+      if (v == kNoValue) continue;
+      const int x = x0 + j;
+      if (x < m_LabelIndent || x >= m_w) continue;
+      int index = count / 2;
+      if (!flat) {
+        const double p = (v - low) * inverse + 0.5;
+        index = p >= 1.0 ? (p < count ? (int)p : count - 1) : 0;
+      }
+      const COLORREF c = m_Colors[index];
+      BYTE* px = line + 3 * (size_t)x;
+      if (alpha == 255) {
+        px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c);
+      } else {
+        px[0] = (BYTE)((GetBValue(c) * alpha + px[0] * (255 - alpha)) / 255);
+        px[1] = (BYTE)((GetGValue(c) * alpha + px[1] * (255 - alpha)) / 255);
+        px[2] = (BYTE)((GetRValue(c) * alpha + px[2] * (255 - alpha)) / 255);
+      }
+    }
+  }
+}
+
+void CEyeWnd::DrawOutline(double x0, double y0, const double* radii, COLORREF color, int width)
+{
+  POINT c = ImageToScreen(x0, y0);
+  m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, width, color);
+  m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, width, color);
+  for (int d = 0; d < 360; ++d) {
+    int e = (d + 1) % 360;
+    if (radii[d] == EYE_UNSET || radii[e] == EYE_UNSET) continue;
+    double a = d * M_PI / 180, b = e * M_PI / 180;
+    POINT p = ImageToScreen(x0 + radii[d] * std::cos(a), y0 + radii[d] * std::sin(a));
+    POINT q = ImageToScreen(x0 + radii[e] * std::cos(b), y0 + radii[e] * std::sin(b));
+    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, width, color);
+  }
+}
+
+void CEyeWnd::DrawPupil()
+{
+  if (!m_ShowPupil || !HasDetectionLayer(m_Type)) return;
+  const CEyeImage* im = Image();
+  if (im && im->m_pupilFound) DrawOutline(im->m_pupilX, im->m_pupilY, im->m_pupilR, 0x00FF00, 3);
+}
+
+void CEyeWnd::DrawLimbus()
+{
+  if (!m_ShowLimbus || !HasDetectionLayer(m_Type)) return;
+  const CEyeImage* im = Image();
+  if (im && im->m_limbusFound) DrawOutline(im->m_limbusX, im->m_limbusY, im->m_limbusR, 0xFF0000, 3);
+}
+
+void CEyeWnd::DrawRings()
+{
+  if (!m_ShowRings || m_Type != 30 || !m_pCTExam) return;
+  const CEyeImage& im = m_pCTExam->m_eyeImage;
+  if (!im.m_ringsFound) return;
+  POINT c = ToScreen(0, 0);
+  m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 1, 0x0000FF);
+  m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 1, 0x0000FF);
+  for (int r = 0; r < std::min(im.m_ringCount, EYE_MAX_RINGS); ++r) {
+    COLORREF color = r % 2 == 0 ? 0x00FFFF : 0x0000FF;
+    for (int d = 0; d < 360; ++d) {
+      int e = (d + 1) % 360;
+      double a = im.m_rings[r][d], b = im.m_rings[r][e];
+      if (a == EYE_UNSET || b == EYE_UNSET) continue;
+      POINT p = ToScreen(a * std::cos(d * M_PI / 180), a * std::sin(d * M_PI / 180));
+      POINT q = ToScreen(b * std::cos(e * M_PI / 180), b * std::sin(e * M_PI / 180));
+      m_MemDC.DrawLine(p.x, p.y, q.x, q.y, 1, color);
+    }
+  }
+}
+
+void CEyeWnd::DrawMapNumbers()
+{
+  if (!m_ShowNumbers || !HasMapLayer(m_Type) || m_Type == 5 || !m_Map.m_values.data) return;
+  static const int kSmall[6] = {360, 90, 30, 30, 15, 15};
+  static const int kLarge[6] = {360, 45, 30, 15, 15, 15};
+  const int* steps = m_SmallButtons ? kSmall : kLarge;
+  CMFont font(RoundToInt(m_h * 0.033), 400, L"Arial");
+  for (int ring = 0; ring <= 5; ++ring) {
+    const double r = ring * 1000.0;
+    if (r > m_Map.m_r) break;
+    for (int a = 0; a < 360; a += steps[ring]) {
+      double t = a * M_PI / 180;
+      double v = m_Map.Get(RoundToInt(m_k * r * std::sin(t)), RoundToInt(m_k * r * std::cos(t)));
+      if (v == kNoValue) continue;
+      POINT p = ToScreen(r * std::cos(t), r * std::sin(t));
+      CString s;
+      s.Format(L"%.2f", v);
+      m_MemDC.DrawTextAligned(s, CRect(p.x - 100, p.y - 100, p.x + 100, p.y + 100), &font,
+                              m_ShowMap ? 0 : ValueColor(v), 1, kNone);
+    }
+  }
+}
+
+void CEyeWnd::DrawScanPoints()
+{
+  if (!m_ShowScanPoints || m_Type != 1 || !m_pWFExam) return;
+  static const COLORREF kRing[7] = {0xFF00FF, 0x0000FF, 0x008FFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000};
+  int ring = -1;
+  double last = -1e30;
+  for (auto* node = m_pWFExam->m_points.head; node; node = node->next) {
+    const CScanPoint& sp = node->item;
+    if (sp.m_shot != m_pWFExam->m_currentShot) continue;
+    if (std::fabs(sp.m_r - last) > 0.001) {
+      ++ring;
+      last = sp.m_r;
+    }
+    COLORREF c = sp.m_rejected ? Fg() : kRing[ring % 7];
+    POINT p = ToScreen(sp.m_r * std::cos(sp.m_angle), sp.m_r * std::sin(sp.m_angle));
+    m_MemDC.DrawCircle(p.x, p.y, 2, 1, c, c);
+  }
+}
+
+void CEyeWnd::DrawCurrentScanPoint()
+{
+  if (!m_ShowScanPoints || m_Type != 1 || !m_pWFExam) return;
+  const CScanPoint* sp = m_pWFExam->m_points.GetAt(m_pWFExam->m_currentPoint);
+  if (!sp) return;
+  POINT p = ToScreen(sp->m_r * std::cos(sp->m_angle), sp->m_r * std::sin(sp->m_angle));
+  m_MemDC.DrawCircle(p.x, p.y, 3, 1, Fg(), kNone);
+  m_MemDC.DrawCircle(p.x, p.y, 4, 1, Bg(), kNone);
+  m_MemDC.DrawCircle(p.x, p.y, 5, 1, Fg(), kNone);
+}
+
+void CEyeWnd::DrawRulers()
+{
+  if (!HasDetectionLayer(m_Type)) return;
+  CEyeImage colour;
+  const CEyeImage* im = MarkImage(colour);
+  if (!im) return;
+  if (m_ShowRadialRuler && im->m_radialRulerSet) {
+    POINT c = ImageToScreen(im->m_radialRulerX, im->m_radialRulerY);
+    m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 3, 0x00FFFF);
+    m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 3, 0x00FFFF);
+    int r = RoundToInt(im->m_radialRulerR * m_k);
+    m_MemDC.DrawEllipse(c.x, c.y, r, r, 3, 0x00FFFF, kNone);
+  }
+  if (m_ShowLinearRuler && im->m_linearRulerSet) {
+    POINT a = ImageToScreen(im->m_linearRulerX1, im->m_linearRulerY1);
+    POINT b = ImageToScreen(im->m_linearRulerX2, im->m_linearRulerY2);
+    m_MemDC.DrawLine(a.x, a.y, b.x, b.y, 2, 0x0080FF);
+    m_MemDC.DrawCircle(a.x, a.y, 2, 1, 0x0080FF, 0x0080FF);
+    m_MemDC.DrawCircle(b.x, b.y, 2, 1, 0x0080FF, 0x0080FF);
+  }
+}
+
+void CEyeWnd::DrawDisk()
+{
+  if (!m_ShowDisk || !HasDetectionLayer(m_Type)) return;
+  CEyeImage colour;
+  const CEyeImage* im = MarkImage(colour);
+  if (!im || !im->m_diskSet || im->m_diskR <= 0) return;
+  const double inner = std::max(0.0, im->m_diskInnerR), outer = im->m_diskR;
+  POINT c = ImageToScreen(im->m_diskX, im->m_diskY);
+  const double ri = inner * m_k, ro = outer * m_k;
+  BYTE* bits = m_MemDC.m_RGBData;
+  if (bits) {
+    const int stride = m_MemDC.Stride();
+    for (int y = std::max(0, (int)(c.y - ro - 1)); y <= std::min(m_h - 1, (int)(c.y + ro + 1)); ++y)
+      for (int x = std::max(m_LabelIndent, (int)(c.x - ro - 1)); x <= std::min(m_w - 1, (int)(c.x + ro + 1)); ++x) {
+        double d = std::hypot(x - c.x, y - c.y);
+        if (d < ri || d > ro) continue;
+        BYTE* px = bits + (size_t)(m_h - 1 - y) * stride + 3 * (size_t)x;
+        double lum = 0.59 * px[1] + 0.3 * px[2] + 0.11 * px[0];
+        int tr = lum <= 200 ? 250 : 220, tg = tr, tb = lum <= 200 ? 200 : 170;
+        px[2] = (BYTE)((tr * 128 + px[2] * 127) / 255);
+        px[1] = (BYTE)((tg * 128 + px[1] * 127) / 255);
+        px[0] = (BYTE)((tb * 128 + px[0] * 127) / 255);
+      }
+  }
+  // Dashed edges: of every ten degrees six black and four white.
+  for (double r : {ri, ro}) {
+    if (r <= 0) continue;
+    for (int d = 0; d < 360; ++d) {
+      COLORREF col = d % 10 < 6 ? 0 : 0xFFFFFF;
+      double a = d * M_PI / 180, b = (d + 1) * M_PI / 180;
+      m_MemDC.DrawLine(RoundToInt(c.x + r * std::cos(a)), RoundToInt(c.y - r * std::sin(a)),
+                       RoundToInt(c.x + r * std::cos(b)), RoundToInt(c.y - r * std::sin(b)), 1, col);
+    }
+  }
+  m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 1, 0xFFFFFF);
+  m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 1, 0xFFFFFF);
+  if (!im->m_limbusFound) return;
+  POINT lc = ImageToScreen(im->m_limbusX, im->m_limbusY);
+  int lr = RoundToInt(im->m_limbusMeanR * m_k);
+  m_MemDC.DrawEllipse(lc.x, lc.y, lr, lr, 3, 0x808080, kNone);
+  // The gaps from the disk edge to the limbus along the disk's axes: right, top, left, bottom.
+  const int f = RoundToInt(m_h * 0.02);
+  CMFont font(f, 400, L"Arial");
+  for (int q = 0; q < 4; ++q) {
+    const int deg = q * 90;
+    const double a = deg * M_PI / 180;
+    double lx = im->m_limbusX + im->m_limbusR[deg] * std::cos(a), ly = im->m_limbusY + im->m_limbusR[deg] * std::sin(a);
+    if (im->m_limbusR[deg] == EYE_UNSET) continue;
+    double gap = std::hypot(lx - im->m_diskX, ly - im->m_diskY) - outer;
+    if (gap <= 0) continue;
+    POINT lp = ImageToScreen(lx, ly);
+    m_MemDC.DrawRect(CRect(lp.x - 2, lp.y - 2, lp.x + 3, lp.y + 3), 0, 0xFFFFFF);
+    CString s;
+    s.Format(L"%.3fmm", gap / 1000.0);
+    double mid = outer + gap / 2;
+    POINT mp = ImageToScreen(im->m_diskX + mid * std::cos(a), im->m_diskY + mid * std::sin(a));
+    if (q % 2 == 0)
+      m_MemDC.DrawTextAligned(s, CRect(mp.x - 200, c.y + 10, mp.x + 200, c.y + 20), &font, 0, 1, kNone);
+    else
+      m_MemDC.DrawRotatedText(s, c.x + 15, mp.y, 90, f, 300, L"Arial", 0);
+  }
+}
+
+void CEyeWnd::DrawGrid()
+{
+  if (!EyeTypeHasGrid(m_Type)) return;
+  const COLORREF grid = g_Printing ? 0xC0C0C0 : 0x404040, text = Fg();
+  const POINT c = ToScreen(0, 0);
+  const int R = RoundToInt(5000 * m_k);
+  m_MemDC.DrawEllipse(c.x, c.y, R, R, 1, grid, kNone);
+  for (int d = -5000; d <= 5000; d += 1000) {
+    double half = std::sqrt(std::max(0.0, 5000.0 * 5000.0 - (double)d * d));
+    POINT a = ToScreen(d, half), b = ToScreen(d, -half);
+    m_MemDC.DrawDottedVLine(a.x, a.y, b.y, grid);
+    POINT l = ToScreen(-half, d), r = ToScreen(half, d);
+    m_MemDC.DrawDottedHLine(l.x, r.x, l.y, grid);
+  }
+  for (int a = 0; a < 360; a += 5) {
+    const bool major = a % 15 == 0;
+    const double t = a * M_PI / 180, outer = major ? 5400 : 5250;
+    POINT p = ToScreen(5100 * std::cos(t), 5100 * std::sin(t)), q = ToScreen(outer * std::cos(t), outer * std::sin(t));
+    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, std::max(1, RoundToInt(m_w * (major ? 0.006 : 0.003))), text);
+  }
+  const int f = RoundToInt(m_h * 0.045);
+  for (int a = 0; a < 360; a += 30) {
+    if (a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map"))) continue;
+    const double t = a * M_PI / 180;
+    POINT p = ToScreen(5900 * std::cos(t), 5900 * std::sin(t));
+    CString s;
+    s.Format(L" %i°", a);
+    m_MemDC.DrawRotatedText(s, p.x, p.y, a == 90 ? 0 : a - 90, f, 400, L"Arial", text);
+  }
+}
+
+void CEyeWnd::DrawVertex()
+{
+  if (!m_ShowVertex || !In(m_Type, {1, 5, 10, 11}) || !m_pWFExam) return;
+  const CEyeImage& im = m_pWFExam->m_eyeImage;
+  if (!im.m_vertexFound) return;
+  POINT c = ImageToScreen(im.m_vertexX, im.m_vertexY);
+  m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 3, 0x0000FF);
+  m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 3, 0x0000FF);
+}
+
+void CEyeWnd::DrawLensDots()
+{
+  if (!m_ShowLensDots || m_Type != 1 || !m_pWFExam) return;
+  const CEyeImage& im = m_pWFExam->m_eyeImage;
+  if (!im.m_lensDotsFound) return;
+  POINT d[3];
+  for (int i = 0; i < 3; ++i) {
+    d[i] = ImageToScreen(im.m_lensDotX[i], im.m_lensDotY[i]);
+    m_MemDC.DrawCircle(d[i].x, d[i].y, 3, 1, 0x00FFFF, 0x00FFFF);
+  }
+  m_MemDC.DrawLine(d[0].x, d[0].y, d[2].x, d[2].y, 1, 0x00FFFF);
+  POINT m = ImageToScreen((im.m_lensDotX[0] + im.m_lensDotX[2]) / 2, (im.m_lensDotY[0] + im.m_lensDotY[2]) / 2);
+  m_MemDC.DrawLine(m.x, m.y, d[1].x, d[1].y, 1, 0x00FFFF);
+}
+
+void CEyeWnd::DrawKeratometry()
+{
+  const bool lines = (m_Type == 31 && m_ShowSimKLines) || m_Type == 51;
+  if (!lines || !m_pCTExam || !m_pCTExam->m_processed) return;
+  const CCTExam& e = *m_pCTExam;
+  double k = m_k, ox = m_cx, oy = m_cy;
+  if (m_Type == 51) {
+    k *= 1.2;
+    ox = m_w - RoundToInt(4800 * k);
+    oy = RoundToInt(4800 * k);
+  }
+  auto at = [&](double r, int deg) {
+    double t = deg * M_PI / 180;
+    return POINT{RoundToInt(ox + k * r * std::cos(t)), RoundToInt(oy - k * r * std::sin(t))};
+  };
+  const int f = RoundToInt(m_h * 0.033);
+  for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
+    const double outer = 1500.0 + 1000.0 * z, inner = z == 0 ? 0.0 : outer - 1000.0;
+    int R = RoundToInt(outer * k);
+    m_MemDC.DrawEllipse(RoundToInt(ox), RoundToInt(oy), R, R, 1, 0x808080, kNone);
+    if (!e.m_zoneValid[z]) continue;
+    for (int h = 0; h < 4; ++h) {
+      const bool steep = h < 2;
+      const int axis = steep ? e.m_zoneSteepMeridian[z][h] : e.m_zoneFlatMeridian[z][h - 2];
+      const double power = steep ? e.m_zoneSteepPower[z][h] : e.m_zoneFlatPower[z][h - 2];
+      const COLORREF col = steep ? 0x0000FF : 0xFF0000;
+      POINT a = at(inner, axis), b = at(outer, axis);
+      m_MemDC.DrawLine(a.x, a.y, b.x, b.y, 2, col);
+      int ax = ReduceAngle(axis);
+      int textAngle = ax <= 90 || ax > 270 ? ax : ax <= 179 ? ax + 180 : ax - 180;
+      const double t = axis * M_PI / 180, off = 5.0 / 8.0 * f;
+      POINT mid = at((inner + outer) / 2, axis);
+      CString s;
+      s.Format(L"%.2f", power);
+      m_MemDC.DrawRotatedText(s, RoundToInt(mid.x - off * std::sin(t)), RoundToInt(mid.y - off * std::cos(t)),
+                              ReduceAngle(textAngle), f, 400, L"Arial", col);
+    }
+  }
+  if (m_Type != 51) return;
+  const int fh = RoundToInt(m_h * 0.04), row = m_h / 24, x = RoundToInt(m_w * 0.015);
+  CMFont font(fh, 400, L"Arial");
+  const COLORREF white = Fg();
+  double y = m_h - 22.0 * row;
+  auto line = [&](const CString& s, COLORREF col, int left, double top) {
+    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top) + row), &font, col, 0, kNone);
+  };
+  CString s;
+  line(L"Sim K (D = 3 mm)", white, x, y);
+  y += row;
+  if (e.m_simKValid) {
+    s.Format(L"%.2f D (%.2f mm) @ %i°", e.m_steepK, e.m_steepRadius / 1000, e.m_steepAxis);
+    line(s, 0x0000FF, x, y), y += row;
+    s.Format(L"%.2f D (%.2f mm) @ %i°", e.m_flatK, e.m_flatRadius / 1000, e.m_flatAxis);
+    line(s, 0xFF0000, x, y), y += row;
+    s.Format(L"Delta %.2f D @ %i°", e.m_simKCylinder, e.m_steepAxis);
+    line(s, white, x, y), y += row;
+    s.Format(L"Average %.2f D", e.m_meanK);
+    line(s, white, x, y), y += row;
+  }
+  y += row / 2.0;
+  static const wchar_t* kZones[3] = {L"Central (0 <= D <= 3 mm)", L"Mid-Periphery (3 <= D <= 5 mm)",
+                                     L"Periphery (5 <= D <= 7 mm)"};
+  for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
+    line(kZones[z], white, x, y), y += row;
+    if (!e.m_zoneValid[z]) continue;
+    for (int h = 0; h < 4; ++h) {
+      const bool steep = h < 2;
+      const int i = steep ? h : h - 2;
+      s.Format(L"%.2f D (%.2f mm) @ %i°", steep ? e.m_zoneSteepPower[z][i] : e.m_zoneFlatPower[z][i],
+               (steep ? e.m_zoneSteepRadius[z][i] : e.m_zoneFlatRadius[z][i]) / 1000,
+               steep ? e.m_zoneSteepMeridian[z][i] : e.m_zoneFlatMeridian[z][i]);
+      line(s, steep ? 0x0000FF : 0xFF0000, x, y), y += row;
+    }
+  }
+  int column = RoundToInt(m_w * 0.4);
+  y = m_h - 7.5 * row;
+  line(L"Avg K", white, column, y), y += row;
+  int entries = 0;
+  for (int d = 0; d < CT_RING_POWER_CIRCLES; ++d) {
+    if (!e.m_ringPowerValid[d]) continue;
+    if (++entries == 7) {
+      column = RoundToInt(m_w * 0.7);
+      y = m_h - 6.5 * row;
+    }
+    s.Format(L"%.2f D @ D = %i mm", e.m_ringPower[d], d);
+    line(s, white, column, y), y += row;
+  }
+}
+
+void CEyeWnd::DrawSimKAxes()
+{
+  if (m_Type != 31 || !m_ShowSimKAxes || !m_pCTExam || !m_pCTExam->m_simKValid) return;
+  const int a = ReduceAngle(m_pCTExam->m_steepAxis) % 180, b = a + 90 >= 180 ? a - 90 : a + 90;
+  for (auto [deg, col] : {std::pair<int, COLORREF>{a, 0x0000FF}, {b, 0xFF0000}}) {
+    double t = deg * M_PI / 180;
+    POINT p = ToScreen(5000 * std::cos(t), 5000 * std::sin(t)), q = ToScreen(-5000 * std::cos(t), -5000 * std::sin(t));
+    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, 1, col);
+  }
+}
+
+void CEyeWnd::DrawAstigmatismAxes()
+{
+  if (!In(m_Type, {10, 11, 35, 40}) || !m_ShowMap || m_Axis == 1000000000) return;
+  const int a = ReduceAngle(m_Axis) % 180, b = a + 90 > 179 ? a - 90 : a + 90;
+  const double radius = m_Map.m_r;
+  auto axis = [&](int deg, COLORREF col, double labelAt, int fontHeight) {
+    double t = deg * M_PI / 180;
+    POINT p = ToScreen(radius * std::cos(t), radius * std::sin(t)), q = ToScreen(-radius * std::cos(t), -radius * std::sin(t));
+    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, 3, col);
+    POINT l = ToScreen((radius + labelAt) * std::cos(t), (radius + labelAt) * std::sin(t));
+    CString s;
+    s.Format(L"%i°", deg);
+    m_MemDC.DrawRotatedText(s, l.x, l.y, deg - 91, fontHeight, 400, L"Arial", col);
+  };
+  if (m_ShowAxes) {
+    axis(a, 0x0000FF, 500, RoundToInt(m_h * 0.045));
+    axis(b, 0xFF0000, 500, RoundToInt(m_h * 0.045));
+  } else if (m_ShowFlatAxis == 1) {
+    axis(b, 0xFF0000, 700, RoundToInt(m_h * 0.085));
+  } else if (m_ShowSteepAxis == 1) {
+    axis(a, 0x0000FF, 700, RoundToInt(m_h * 0.085));
+  }
+}
+
+void CEyeWnd::DrawCircles()
+{
+  for (int i = 0; i < m_Circles.rows; ++i) {
+    const CCircle& c = m_Circles.data[i];
+    POINT p = ToScreen(c.x, c.y);
+    int r = RoundToInt(c.r * m_k);
+    m_MemDC.DrawEllipse(p.x, p.y, r, r, 1, c.color, kNone);
+  }
+}
+
+void CEyeWnd::DrawNasalTemporal()
+{
+  if (!EyeTypeHasGrid(m_Type)) return;
+  const CExam* exam = IsCT() ? static_cast<const CExam*>(m_pCTExam) : IsWF() ? static_cast<const CExam*>(m_pWFExam) : nullptr;
+  if (!exam && m_pWFExam) exam = m_pWFExam;
+  if (!exam && m_pCTExam) exam = m_pCTExam;
+  if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return;
+  const bool od = exam->m_header.IsOD();
+  const int f = RoundToInt(m_h * 0.045);
+  const int y = RoundToInt(m_cy);
+  m_MemDC.DrawRotatedText(od ? L"temporal" : L"nasal", m_LabelIndent + f, y, 90, f, 400, L"Arial", Fg());
+  m_MemDC.DrawRotatedText(od ? L"nasal" : L"temporal", m_w - f, y, 90, f, 400, L"Arial", Fg());
+}
+
+void CEyeWnd::DrawColorBar()
+{
+  if (!EyeTypeHasGrid(m_Type) || m_LabelIndent <= 0) return;
+  const int band = m_LabelIndent, H = m_h;
+  m_MemDC.DrawRect(CRect(0, 0, band, H), g_Printing ? 0xC0C0C0 : 0x404040, Bg());
+  if (ScaleLabel(0).IsEmpty()) return;
+  const int n = ColorCount();
+  const double cell = (H - 4) / (double)(n + 1);
+  const double top = m_Middle + (n / 2) * m_Step;
+  CMFont font(RoundToInt(H * 0.045), 400, L"Arial");
+  for (int h = 0; h < n; ++h) {
+    CRect r(2, RoundToInt(h * cell) + 2, band - 2, RoundToInt((h + 1) * cell) + 1);
+    m_MemDC.FillSolidRect(&r, m_Colors[n - 1 - h]);
+    m_MemDC.DrawTextAligned(ScaleLabel(top - h * m_Step), r, &font, 0, 2, kNone);
+  }
+  CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
+  if (m_Type == 5) {
+    m_MemDC.DrawTextAligned(L" % ", last, &font, Fg(), 1, kNone);
+    CMFont small(RoundToInt(H * 0.025), 400, L"Arial");
+    CRect lower = last;
+    lower.OffsetRect(0, RoundToInt(cell / 2));
+    m_MemDC.DrawTextAligned(L"Clarity", lower, &small, Fg(), 1, kNone);
+  } else {
+    m_MemDC.DrawTextAligned(m_Units, last, &font, Fg(), 1, kNone);
+  }
+}
+
+void CEyeWnd::DrawCursor()
+{
+  if (!EyeTypeHasGrid(m_Type) || m_Cursor.r > 5000) return;
+  const int f = RoundToInt(m_h * 0.045), row = RoundToInt(0.9 * f);
+  const int right = RoundToInt(m_w * 0.988);
+  int y = RoundToInt(m_h * 0.012);
+  CMFont font(f, 400, L"Arial");
+  CString s;
+  s.Format(L"%.2f mm", m_Cursor.r / 1000);
+  m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2, kNone);
+  y += row;
+  int deg = RoundToInt(m_Cursor.a * 180 / M_PI) % 360;
+  s.Format(L"%i°", deg);
+  m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2, kNone);
+  y += row;
+  if (m_Cursor.r <= m_Map.m_r && (m_ShowMap || m_ShowNumbers) && m_Map.m_values.data) {
+    double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
+    if (v != kNoValue) {
+      s.Format(L"%.2f %s", v, m_Units.GetString());
+      m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 ? Fg() : ValueColor(v), 2, kNone);
+    }
+  }
+  POINT p = ToScreen(m_Cursor.r * std::cos(m_Cursor.a), m_Cursor.r * std::sin(m_Cursor.a));
+  for (int d = -1; d <= 1; ++d) {
+    m_MemDC.DrawLine(p.x - 6, p.y + d, p.x + 7, p.y + d, 1, Fg());
+    m_MemDC.DrawLine(p.x + d, p.y - 6, p.x + d, p.y + 7, 1, Fg());
+  }
+  m_MemDC.DrawLine(p.x - 5, p.y, p.x + 6, p.y, 1, Bg());
+  m_MemDC.DrawLine(p.x, p.y - 5, p.x, p.y + 6, 1, Bg());
+}
+
+void CEyeWnd::RedrawCursor()
+{
+  RestoreBits();
+  DrawCurrentScanPoint();
+  if (m_Type != 1) DrawCursor();
+  DrawFrame();
+  InvalidateRgn(&m_Rgn, FALSE);
+}
+
+void CEyeWnd::OnMouseMove(UINT flags, CPoint point)
+{
+  CDispWnd::OnMouseMove(flags, point);
+  if (!(flags & MK_LBUTTON) || m_Is3D || m_k <= 0) return;
+  const double dv = (m_cy - point.y) / m_k, dh = (point.x - m_cx) / m_k;
+  m_Cursor = {Hypot(dv, dh), PolarAngle(dv, dh)};
+  if (!m_SavedBits.empty()) RedrawCursor();
+  g_EyeWndCursor = m_Cursor;
+  if (CWnd* p = GetParent()) p->PostMessage(WM_MAP_CURSOR, (WPARAM)this, (LPARAM)&g_EyeWndCursor);
+}
+
+void CEyeWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+  CMemWnd::OnLButtonDown(flags, point);
+  OnMouseMove(flags | MK_LBUTTON, point);
+}
+
+void CEyeWnd::OnLButtonDblClk(UINT flags, CPoint point)
+{
+  if (m_ShowMap && !m_Is3D) {
+    double mean = 0, sd = 0;
+    m_Map.GetMeanAndSD(mean, sd);
+    CString s;
+    s.Format(L"Mean = %.2f\nStandard deviation = %.2f", mean, sd);
+    InfoBox(s);
+  }
+  CDispWnd::OnLButtonDblClk(flags, point);
+}
+
+LRESULT CEyeWnd::OnMapCursor(WPARAM, LPARAM lParam)
+{
+  if (m_Is3D || !lParam) return 0;
+  m_Cursor = *reinterpret_cast<const CEyeWndCursor*>(lParam);
+  if (!m_SavedBits.empty()) RedrawCursor();
+  return 0;
+}
+
+void CEyeWnd::ScaleChanged(UINT message, double value)
+{
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  if (CWnd* p = GetParent()) p->PostMessage(message, (WPARAM)this, (LPARAM)(int)value);
+}
+
+void CEyeWnd::OnMiddleUp()
+{
+  m_Middle += m_Increment;
+  ScaleChanged(WM_SCALE_MIDDLE_SET, m_Middle);
+}
+void CEyeWnd::OnMiddleDown()
+{
+  m_Middle -= m_Increment;
+  ScaleChanged(WM_SCALE_MIDDLE_SET, m_Middle);
+}
+void CEyeWnd::OnStepUp()
+{
+  m_Step += m_Increment;
+  ScaleChanged(WM_SCALE_STEP_SET, m_Step);
+}
+void CEyeWnd::OnStepDown()
+{
+  if (std::fabs(m_Step - m_Increment) < 1e-6) return;
+  m_Step -= m_Increment;
+  ScaleChanged(WM_SCALE_STEP_SET, m_Step);
+}
+void CEyeWnd::OnOkulix()
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_OKULIX, 0, 0);
+}
+
+bool CEyeWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CEyeWnd> map{
+      MapMessage(WM_MAP_CURSOR, &CEyeWnd::OnMapCursor),
+      MapCommand(IDC_MIDDLE_UP, &CEyeWnd::OnMiddleUp),
+      MapCommand(IDC_MIDDLE_DOWN, &CEyeWnd::OnMiddleDown),
+      MapCommand(IDC_STEP_UP, &CEyeWnd::OnStepUp),
+      MapCommand(IDC_STEP_DOWN, &CEyeWnd::OnStepDown),
+      MapCommand(IDC_OKULIX, &CEyeWnd::OnOkulix),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDispWnd::DispatchMapped(msg, wParam, lParam, result);
+}

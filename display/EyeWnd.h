@@ -1,0 +1,154 @@
+// The eye window: a 13 mm field of an eye with its image, a colour map of a wavefront,
+// refraction or corneal quantity over it, what was detected and marked, the colour scale and a
+// cursor readout shared with the other displays of the screen; or the map's 3-D view.
+#pragma once
+
+#include "display/DispWnd.h"
+#include "foundation/Map.h"
+#include "foundation/Structures.h"
+
+class CWFExam;
+class CCTExam;
+class CEyeImage;
+
+// An extra circle of the creator: centre and radius in µm, its colour.
+struct CCircle {
+  double x = 0.0;
+  double y = 0.0;
+  double r = 0.0;
+  COLORREF color = 0;
+};
+
+// The cursor every eye window broadcasts with WM_MAP_CURSOR: radius µm, angle radians.
+struct CEyeWndCursor {
+  double r;
+  double a;
+};
+extern CEyeWndCursor g_EyeWndCursor;
+
+enum : UINT { IDC_MIDDLE_UP = 3040, IDC_MIDDLE_DOWN = 3041, IDC_STEP_DOWN = 3044, IDC_STEP_UP = 3045, IDC_OKULIX = 355 };
+
+class CEyeWnd : public CDispWnd {
+public:
+  CEyeWnd(const RECT& rect, CWnd* parent);
+  ~CEyeWnd() override;
+
+  CWFExam* m_pWFExam = nullptr;
+  CCTExam* m_pCTExam = nullptr;
+  Matrix<CCircle> m_Circles;
+  CSquareMap m_Map;
+  CPolarMap m_PolarMap;
+
+  int m_ShowImage = 0;
+  int m_ShowMap = 0;
+  int m_ShowPupil = 0;
+  int m_ShowVertex = 0;
+  int m_ShowLensDots = 0;
+  int m_ShowScanPoints = 0;
+  int m_ShowRings = 0;
+  int m_ShowLimbus = 0;
+  int m_Fill3D = 0;
+  int m_Grid3D = 0;
+  int m_ShowNumbers = 0;
+  int m_ShowSimKLines = 0;
+  int m_ShowSimKAxes = 0;
+  int m_ShowAxes = 0;
+  int m_BlendMap = 0;
+  int m_ShowRadialRuler = 0;
+  int m_ShowLinearRuler = 0;
+  int m_ShowDisk = 0;
+  int m_ShowFlatAxis = 0;
+  int m_ShowSteepAxis = 0;
+  int m_NoTopAngleLabel = 0;
+
+  double m_Middle = 0.0;
+  double m_Step = 1.0;
+  double m_Increment = 1.0;
+  int m_ColorCount = 15;
+  COLORREF m_Colors[21];
+  CString m_Units;
+  int m_Axis = 1000000000;
+
+  // Geometry: pixels per µm, the field in µm, the centre in pixels.
+  double m_k = 0.0;
+  double m_FieldW = 0.0;
+  double m_FieldH = 13000.0;
+  double m_cx = 0.0;
+  double m_cy = 0.0;
+
+  CEyeWndCursor m_Cursor{0.0, 0.0};
+
+  CBtn* m_MiddleUpButton = nullptr;
+  CBtn* m_MiddleDownButton = nullptr;
+  CBtn* m_OkulixButton = nullptr;
+  CBtn* m_StepDownButton = nullptr;
+  CBtn* m_StepUpButton = nullptr;
+
+  void CreateScaleMiddleButtons();
+  void CreateScaleStepButtons();
+  void CreateOkulixButton();
+
+  void RepaintMemDC() override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnLButtonDblClk(UINT flags, CPoint point) override;
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  // The colour scale. A damaged settings record can carry any count: it is held to 1..21.
+  int ColorCount() const;
+  // Index into m_Colors of a value; with a step of 0 every value takes the middle colour.
+  int ColorIndex(double value) const;
+  COLORREF ValueColor(double value) const { return m_Colors[ColorIndex(value)]; }
+  // The colour-bar label of a value by the display type ("" for types without one).
+  CString ScaleLabel(double value) const;
+
+private:
+  // The exam image and measurement centre of this type; null when there is none.
+  const CEyeImage* Image() const;
+  void Centre(double& x, double& y) const;
+  // The image whose rulers and disk are drawn: a corneal exam's colour image when it has one
+  // (made in colour, with the infrared image's geometry), else Image().
+  const CEyeImage* MarkImage(CEyeImage& colour) const;
+  POINT ToScreen(double x, double y) const;
+  // An eye image position (µm from the picture centre) on the screen.
+  POINT ImageToScreen(double x, double y) const;
+  bool IsWF() const;
+  bool IsCT() const;
+
+  void DrawEyeImage();
+  void DrawColorMap();
+  void DrawOutline(double cx, double cy, const double* radii, COLORREF color, int width);
+  void DrawPupil();
+  void DrawLimbus();
+  void DrawRings();
+  void DrawMapNumbers();
+  void DrawScanPoints();
+  void DrawRulers();
+  void DrawDisk();
+  void DrawGrid();
+  void DrawVertex();
+  void DrawLensDots();
+  void DrawKeratometry();
+  void DrawSimKAxes();
+  void DrawAstigmatismAxes();
+  void DrawCircles();
+  void DrawNasalTemporal();
+  void DrawColorBar();
+  void DrawCurrentScanPoint();
+  void DrawCursor();
+  void RedrawCursor();
+  // The 3-D view of m_PolarMap (its own source file); draws nothing when no context is had.
+  void Draw3D();
+
+  void OnMiddleUp();
+  void OnMiddleDown();
+  void OnStepUp();
+  void OnStepDown();
+  void OnOkulix();
+  void ScaleChanged(UINT message, double value);
+  LRESULT OnMapCursor(WPARAM wParam, LPARAM lParam);
+};
+
+// The types that draw each layer.
+bool EyeTypeHasGrid(int type);
+bool EyeTypeHas3D(int type);
