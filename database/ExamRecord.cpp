@@ -263,17 +263,24 @@ int GetImage(RecordReader& reader, CBasicImage& image)
 }
 
 // Copies the stored fixed part into a zeroed layout; what lies beyond the stored length stays
-// zero and is never taken. 0 when the record is shorter than its own length field says.
+// zero and is never taken. False when the record is shorter than its own length field says.
 template <class Fixed>
-int ReadFixed(const BYTE* record, size_t size, Fixed& fixed, int32_t& fixedLength)
+bool ReadFixed(const BYTE* record, size_t size, Fixed& fixed, int32_t& fixedLength)
 {
   std::memset(static_cast<void*>(&fixed), 0, sizeof fixed);
-  if (!record || size < (size_t)EXAM_RECORD_FIXED_START) return 0;
+  if (!record || size < (size_t)EXAM_RECORD_FIXED_START) return false;
   std::memcpy(&fixedLength, record + EXAM_RECORD_HEADER_SIZE, 4);
-  if (fixedLength < 0 || (uint64_t)EXAM_RECORD_HEADER_SIZE + (uint64_t)fixedLength > size) return 0;
+  if (fixedLength < 0 || (uint64_t)EXAM_RECORD_HEADER_SIZE + (uint64_t)fixedLength > size) return false;
   const size_t stored = (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength;
   std::memcpy(static_cast<void*>(&fixed), record, stored < sizeof fixed ? stored : sizeof fixed);
-  return 1;
+  return true;
+}
+
+// Gives the refusal, telling the caller why when it asked.
+int Refuse(ExamRecordFault* fault, ExamRecordFault why)
+{
+  if (fault) *fault = why;
+  return 0;
 }
 
 // A group is taken when it ends inside the stored fixed part.
@@ -416,28 +423,32 @@ int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   return 1;
 }
 
-int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType)
+int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType, ExamRecordFault* fault)
 {
+  using F = ExamRecordFault;
+  if (fault) *fault = F::None;
   exam.m_points.RemoveAll();
   exam.m_eyeImage.Clear();
   exam.m_eyeImage2.Clear();
   auto fixed = std::make_unique<WFExamRecordFixed>();
   int32_t fixedLength = 0;
-  if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
+  if (!ReadFixed(record, size, *fixed, fixedLength)) return Refuse(fault, F::LengthField);
   const WFExamRecordFixed& r = *fixed;
   // The scalar fields up to the image count are in every layout.
-  if (!INSIDE(WFExamRecordFixed, imageCount, fixedLength)) return 0;
+  if (!INSIDE(WFExamRecordFixed, imageCount, fixedLength)) return Refuse(fault, F::FixedPart);
   const int form = r.pointForm;
   // Only the two point forms exist; any other would give zero-sized slots, and a count of
   // millions of them would pass every length check below.
-  if (form != 0 && form != 1) return 0;
+  if (form != 0 && form != 1) return Refuse(fault, F::PointForm);
   const int formSize = form == 1 ? WF_POINT_SIZE_SIGNALS : WF_POINT_SIZE_DISPLACEMENTS;
-  if (r.pointCount < 0 || r.pointSize < 0 || r.imageCount < 0 || r.imageCount > 3) return 0;
+  if (r.pointCount < 0) return Refuse(fault, F::PointCount);
+  if (r.pointSize < 0) return Refuse(fault, F::PointSize);
+  if (r.imageCount < 0 || r.imageCount > 3) return Refuse(fault, F::ImageCount);
   // A point slot smaller than its form would make each point read into the next one.
-  if (r.pointCount > 0 && r.pointSize < formSize) return 0;
+  if (r.pointCount > 0 && r.pointSize < formSize) return Refuse(fault, F::PointSize);
   RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
   // Every point must lie in the bytes the record holds before the first one is built.
-  if (!reader.Has((uint64_t)r.pointCount * (uint64_t)r.pointSize)) return 0;
+  if (!reader.Has((uint64_t)r.pointCount * (uint64_t)r.pointSize)) return Refuse(fault, F::PointCount);
 
   CExamHeader& h = exam.m_header;
   RecordToExamHeader(r.header, h, databaseType);
@@ -491,7 +502,7 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
 
   for (int i = 0; i < r.pointCount; ++i) {
     const BYTE* at = reader.Take((uint64_t)r.pointSize);
-    if (!at) return 0;
+    if (!at) return Refuse(fault, F::PointCount);
     CScanPoint p;
     if (form == 1) {
       ScanPointRecord1 q;
@@ -512,24 +523,26 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
       p.m_dx = q.displacementX;
       p.m_dy = q.displacementY;
     }
-    if (!exam.m_points.AddTail(&p)) return 0;
+    if (!exam.m_points.AddTail(&p)) return Refuse(fault, F::Memory);
   }
-  if (r.imageCount > 0 && !GetImage(reader, exam.m_eyeImage)) return 0;
-  if (r.imageCount > 1 && !GetImage(reader, exam.m_eyeImage2)) return 0;
+  if (r.imageCount > 0 && !GetImage(reader, exam.m_eyeImage)) return Refuse(fault, F::ImageSize);
+  if (r.imageCount > 1 && !GetImage(reader, exam.m_eyeImage2)) return Refuse(fault, F::ImageSize);
   return 1;
 }
 
-int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType)
+int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType, ExamRecordFault* fault)
 {
+  using F = ExamRecordFault;
+  if (fault) *fault = F::None;
   exam.m_eyeImage.Clear();
   // A colour picture left from an earlier exam in the same object would show with this one.
   exam.m_colorImage.Clear();
   auto fixed = std::make_unique<CTExamRecordFixed>();
   int32_t fixedLength = 0;
-  if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
+  if (!ReadFixed(record, size, *fixed, fixedLength)) return Refuse(fault, F::LengthField);
   const CTExamRecordFixed& r = *fixed;
   const int imageCount = INSIDE(CTExamRecordFixed, imageCount, fixedLength) ? r.imageCount : 1;
-  if (imageCount < 0 || imageCount > 3) return 0;
+  if (imageCount < 0 || imageCount > 3) return Refuse(fault, F::ImageCount);
 
   CExamHeader& h = exam.m_header;
   RecordToExamHeader(r.header, h, databaseType);
@@ -562,11 +575,11 @@ int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databas
   GetLinearRuler(r.colorLinearRuler, INSIDE(CTExamRecordFixed, colorLinearRuler, fixedLength), color);
 
   RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
-  if (!GetImage(reader, eye)) return 0;
+  if (!GetImage(reader, eye)) return Refuse(fault, F::ImageSize);
   if (imageCount == 2) {
     int32_t n = 0;
     RecordReader peek = reader;
-    if (peek.TakeInt(n) && n > 0 && !GetImage(reader, color)) return 0;
+    if (peek.TakeInt(n) && n > 0 && !GetImage(reader, color)) return Refuse(fault, F::ImageSize);
   }
   return 1;
 }
