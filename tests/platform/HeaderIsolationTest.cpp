@@ -18,8 +18,7 @@ fs::path SourceRoot()
 {
   const char* dir = getenv("KORVANE_SOURCE_DIR");
   if (dir && *dir) return dir;
-  // Run by hand: this file lies in <root>/tests/platform.
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+  return KORVANE_SOURCE_ROOT;
 }
 
 std::vector<std::string> HeadersIncludingQt(const fs::path& root)
