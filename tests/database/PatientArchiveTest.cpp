@@ -303,6 +303,25 @@ TEST_F(HostileArchiveTest, MisnamedShortOrDamagedMembersAreRefusedAndTheImportFa
   EXPECT_FALSE(PathFileExists(L"C:\\x.ave"));
 }
 
+// The process's peak resident size so far, in kilobytes.
+long PeakKilobytes()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::vector<BYTE> PackedWavefront(CWFExam& exam)
+{
+  MakeWFExam(exam, 2, 0, false);
+  std::vector<BYTE> record, packed;
+  SYSTEMTIME now{};
+  EXPECT_EQ(WriteWFExamRecord(exam, now, record), 1);
+  int packedSize = 0;
+  EXPECT_EQ(PackRecord(record.data(), (int)record.size(), packed, packedSize), 1);
+  return packed;
+}
+
 TEST_F(HostileArchiveTest, EachRefusedMemberNamesItsCheck)
 {
   const char* const kGood = "{11111111-2222-3333-4444-555555555555}";
@@ -311,18 +330,14 @@ TEST_F(HostileArchiveTest, EachRefusedMemberNamesItsCheck)
   PatientRecord patient{};
   patient.id = Guid(kPatientGuid);
   CWFExam exam;
-  MakeWFExam(exam, 2, 0, false);
-  std::vector<BYTE> record, packed;
-  SYSTEMTIME now{};
-  ASSERT_EQ(WriteWFExamRecord(exam, now, record), 1);
-  int packedSize = 0;
-  ASSERT_EQ(PackRecord(record.data(), (int)record.size(), packed, packedSize), 1);
+  const std::vector<BYTE> packed = PackedWavefront(exam);
   std::vector<BYTE> badDigest = packed;
   badDigest[badDigest.size() - 3] ^= 0x55;
   std::vector<BYTE> hugeClaim = packed;
   ClaimUnpackedSize(hugeClaim, 0x7FFFFFFF);
   // A calibration member must unpack to a whole calibration; a packed group is no such thing.
   std::vector<BYTE> notCalibration;
+  int packedSize = 0;
   ASSERT_EQ(PackRecord(&group, (int)sizeof group, notCalibration, packedSize), 1);
   const std::string examName = Text(exam.m_header.examId);
 
@@ -359,25 +374,6 @@ TEST_F(HostileArchiveTest, EachRefusedMemberNamesItsCheck)
   F why = F::Digest;
   EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), 1);
   EXPECT_EQ(why, F::None);
-}
-
-// The process's peak resident size so far, in kilobytes.
-long PeakKilobytes()
-{
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-std::vector<BYTE> PackedWavefront(CWFExam& exam)
-{
-  MakeWFExam(exam, 2, 0, false);
-  std::vector<BYTE> record, packed;
-  SYSTEMTIME now{};
-  EXPECT_EQ(WriteWFExamRecord(exam, now, record), 1);
-  int packedSize = 0;
-  EXPECT_EQ(PackRecord(record.data(), (int)record.size(), packed, packedSize), 1);
-  return packed;
 }
 
 TEST_F(HostileArchiveTest, ExamMemberClaimingHugeRecordIsRefusedWithoutAllocatingIt)
