@@ -10,6 +10,7 @@
 
 #include <vector>
 
+enum class ArchiveFault;
 class CCalibration;
 class CCTExam;
 class CExam;
@@ -129,8 +130,9 @@ public:
   // One ZIP file for the patient in the folder; 1 when the whole archive was written.
   int ExportPatientArchive(const GUID& patientId, const CString& folder);
   // Every member through the module's saves; 0 without a module, when the file is no archive,
-  // or when a member was damaged or misnamed (that member is not stored).
-  int ImportPatientArchive(const CString& archivePath);
+  // or when a member was damaged or misnamed (that member is not stored). fault, when given,
+  // says why (the first member refused).
+  int ImportPatientArchive(const CString& archivePath, ArchiveFault* fault = nullptr);
 
 private:
   // The unpacked exam record of a stored exam (legacy databases deliver it unpacked).

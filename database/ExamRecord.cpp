@@ -3,10 +3,12 @@
 #include "database/RecordConversion.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
+#include "foundation/RecordFields.h"
 #include "platform/base/String.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -24,28 +26,36 @@ void CopyArrayIn(Group& group, size_t offset, const void* from, size_t bytes)
   std::memcpy(reinterpret_cast<BYTE*>(&group) + offset, from, bytes);
 }
 
-void PutPupil(const CEyeImage& image, OutlineGroup& g)
-{
-  if (!image.m_pupilFound) return;
-  g.present = 1;
-  g.x = image.m_pupilX;
-  g.y = image.m_pupilY;
-  CopyArrayIn(g, offsetof(OutlineGroup, radius), image.m_pupilR, sizeof image.m_pupilR);
-  g.minRadius = image.m_pupilMinR;
-  g.maxRadius = image.m_pupilMaxR;
-  g.meanRadius = image.m_pupilMeanR;
-}
+// Where an outline group's values live in the eye image: the pupil and the limbus are stored
+// alike.
+struct OutlineMembers {
+  int CEyeImage::*found;
+  double CEyeImage::*x;
+  double CEyeImage::*y;
+  double (CEyeImage::*radius)[EYE_MERIDIANS];
+  double CEyeImage::*minRadius;
+  double CEyeImage::*maxRadius;
+  double CEyeImage::*meanRadius;
+};
 
-void PutLimbus(const CEyeImage& image, OutlineGroup& g)
+const OutlineMembers kPupil = {&CEyeImage::m_pupilFound, &CEyeImage::m_pupilX,    &CEyeImage::m_pupilY,
+                               &CEyeImage::m_pupilR,     &CEyeImage::m_pupilMinR, &CEyeImage::m_pupilMaxR,
+                               &CEyeImage::m_pupilMeanR};
+const OutlineMembers kLimbus = {&CEyeImage::m_limbusFound, &CEyeImage::m_limbusX,    &CEyeImage::m_limbusY,
+                                &CEyeImage::m_limbusR,     &CEyeImage::m_limbusMinR, &CEyeImage::m_limbusMaxR,
+                                &CEyeImage::m_limbusMeanR};
+static_assert(sizeof(OutlineGroup::radius) == sizeof(CEyeImage::m_pupilR));
+
+void PutOutline(const CEyeImage& image, const OutlineMembers& m, OutlineGroup& g)
 {
-  if (!image.m_limbusFound) return;
+  if (!(image.*m.found)) return;
   g.present = 1;
-  g.x = image.m_limbusX;
-  g.y = image.m_limbusY;
-  CopyArrayIn(g, offsetof(OutlineGroup, radius), image.m_limbusR, sizeof image.m_limbusR);
-  g.minRadius = image.m_limbusMinR;
-  g.maxRadius = image.m_limbusMaxR;
-  g.meanRadius = image.m_limbusMeanR;
+  g.x = image.*m.x;
+  g.y = image.*m.y;
+  CopyArrayIn(g, offsetof(OutlineGroup, radius), image.*m.radius, sizeof(OutlineGroup::radius));
+  g.minRadius = image.*m.minRadius;
+  g.maxRadius = image.*m.maxRadius;
+  g.meanRadius = image.*m.meanRadius;
 }
 
 void PutVertex(const CEyeImage& image, VertexGroup& g)
@@ -86,34 +96,19 @@ void PutLinearRuler(const CEyeImage& image, LinearRulerGroup& g)
 }
 
 // A group not taken leaves its flag and values at 0.
-void GetPupil(const OutlineGroup& g, bool take, CEyeImage& image)
+void GetOutline(const OutlineGroup& g, bool take, const OutlineMembers& m, CEyeImage& image)
 {
   take = take && g.present == 1;
-  image.m_pupilFound = take ? 1 : 0;
-  image.m_pupilX = take ? g.x : 0.0;
-  image.m_pupilY = take ? g.y : 0.0;
+  image.*m.found = take ? 1 : 0;
+  image.*m.x = take ? g.x : 0.0;
+  image.*m.y = take ? g.y : 0.0;
   if (take)
-    CopyArrayOut(g, offsetof(OutlineGroup, radius), image.m_pupilR, sizeof image.m_pupilR);
+    CopyArrayOut(g, offsetof(OutlineGroup, radius), image.*m.radius, sizeof(OutlineGroup::radius));
   else
-    std::memset(image.m_pupilR, 0, sizeof image.m_pupilR);
-  image.m_pupilMinR = take ? g.minRadius : 0.0;
-  image.m_pupilMaxR = take ? g.maxRadius : 0.0;
-  image.m_pupilMeanR = take ? g.meanRadius : 0.0;
-}
-
-void GetLimbus(const OutlineGroup& g, bool take, CEyeImage& image)
-{
-  take = take && g.present == 1;
-  image.m_limbusFound = take ? 1 : 0;
-  image.m_limbusX = take ? g.x : 0.0;
-  image.m_limbusY = take ? g.y : 0.0;
-  if (take)
-    CopyArrayOut(g, offsetof(OutlineGroup, radius), image.m_limbusR, sizeof image.m_limbusR);
-  else
-    std::memset(image.m_limbusR, 0, sizeof image.m_limbusR);
-  image.m_limbusMinR = take ? g.minRadius : 0.0;
-  image.m_limbusMaxR = take ? g.maxRadius : 0.0;
-  image.m_limbusMeanR = take ? g.meanRadius : 0.0;
+    std::memset(image.*m.radius, 0, sizeof(OutlineGroup::radius));
+  image.*m.minRadius = take ? g.minRadius : 0.0;
+  image.*m.maxRadius = take ? g.maxRadius : 0.0;
+  image.*m.meanRadius = take ? g.meanRadius : 0.0;
 }
 
 void GetVertex(const VertexGroup& g, bool take, CEyeImage& image)
@@ -193,6 +188,32 @@ struct EncodedImage {
   ~EncodedImage() { std::free(data); }
 };
 
+// Encodes each picture that has pixels, in order, into encoded; one that does not encode keeps a
+// zero byte count. Adds what each takes in the record to length; gives the number encoded.
+int EncodeImages(std::initializer_list<const CEyeImage*> pictures, EncodedImage (&encoded)[2], uint64_t& length)
+{
+  int count = 0;
+  for (const CEyeImage* image : pictures) {
+    if (!image->HasPixels() || count == 2) continue;
+    EncodedImage& e = encoded[count++];
+    if (!image->SaveToMemory(&e.size, &e.data, 1) || e.size < 0) e.size = 0;
+    length += (uint64_t)e.size + 4;
+  }
+  return count;
+}
+
+// The zeroed record of length bytes; false when it is too long to store or to allocate.
+bool AllocateRecord(uint64_t length, std::vector<BYTE>& record)
+{
+  if (length > 0x7FFFFFFF) return false;
+  try {
+    record.assign((size_t)length, 0);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 // Appends byte count and bytes; a picture that produced no data keeps its zero count.
 void PutImage(const EncodedImage& image, BYTE*& at)
 {
@@ -242,17 +263,24 @@ int GetImage(RecordReader& reader, CBasicImage& image)
 }
 
 // Copies the stored fixed part into a zeroed layout; what lies beyond the stored length stays
-// zero and is never taken. 0 when the record is shorter than its own length field says.
+// zero and is never taken. False when the record is shorter than its own length field says.
 template <class Fixed>
-int ReadFixed(const BYTE* record, size_t size, Fixed& fixed, int32_t& fixedLength)
+bool ReadFixed(const BYTE* record, size_t size, Fixed& fixed, int32_t& fixedLength)
 {
   std::memset(static_cast<void*>(&fixed), 0, sizeof fixed);
-  if (!record || size < (size_t)EXAM_RECORD_FIXED_START) return 0;
+  if (!record || size < (size_t)EXAM_RECORD_FIXED_START) return false;
   std::memcpy(&fixedLength, record + EXAM_RECORD_HEADER_SIZE, 4);
-  if (fixedLength < 0 || (uint64_t)EXAM_RECORD_HEADER_SIZE + (uint64_t)fixedLength > size) return 0;
+  if (fixedLength < 0 || (uint64_t)EXAM_RECORD_HEADER_SIZE + (uint64_t)fixedLength > size) return false;
   const size_t stored = (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength;
   std::memcpy(static_cast<void*>(&fixed), record, stored < sizeof fixed ? stored : sizeof fixed);
-  return 1;
+  return true;
+}
+
+// Gives the refusal, telling the caller why when it asked.
+int Refuse(ExamRecordFault* fault, ExamRecordFault why)
+{
+  if (fault) *fault = why;
+  return 0;
 }
 
 // A group is taken when it ends inside the stored fixed part.
@@ -279,19 +307,8 @@ int WriteWFExamRecord(CWFExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   uint64_t length = (uint64_t)pointCount * (uint64_t)pointSize + sizeof(WFExamRecordFixed);
 
   EncodedImage images[2];
-  int imageCount = 0;
-  for (const CEyeImage* image : {&exam.m_eyeImage, &exam.m_eyeImage2}) {
-    if (!image->HasPixels()) continue;
-    EncodedImage& encoded = images[imageCount++];
-    if (!image->SaveToMemory(&encoded.size, &encoded.data, 1) || encoded.size < 0) encoded.size = 0;
-    length += (uint64_t)encoded.size + 4;
-  }
-  if (length > 0x7FFFFFFF) return 0;
-  try {
-    record.assign((size_t)length, 0);
-  } catch (...) {
-    return 0;
-  }
+  const int imageCount = EncodeImages({&exam.m_eyeImage, &exam.m_eyeImage2}, images, length);
+  if (!AllocateRecord(length, record)) return 0;
 
   SetSaveTime(exam.m_header, written);
   auto fixed = std::make_unique<WFExamRecordFixed>();
@@ -317,11 +334,11 @@ int WriteWFExamRecord(CWFExam& exam, const SYSTEMTIME& written, std::vector<BYTE
     CopyArrayIn(r.lensDots, offsetof(LensDotsGroup, y), eye.m_lensDotY, sizeof eye.m_lensDotY);
   }
   PutVertex(eye, r.vertex);
-  PutPupil(eye, r.pupil);
-  PutLimbus(eye, r.limbus);
+  PutOutline(eye, kPupil, r.pupil);
+  PutOutline(eye, kLimbus, r.limbus);
   PutTime(written, r.written);
-  CopyToField(r.trialLensBaseCurveText, sizeof r.trialLensBaseCurveText, exam.m_otherBaseCurve);
-  CopyToField(r.lensOrderNote, sizeof r.lensOrderNote, exam.m_lensNotes);
+  ToField(r.trialLensBaseCurveText, exam.m_otherBaseCurve);
+  ToField(r.lensOrderNote, exam.m_lensNotes);
   r.lensOrderReserved = exam.m_optometerSetting;
   r.lensManifestSphere = exam.m_manifestSphere;
   r.lensManifestCylinder = exam.m_manifestCylinder;
@@ -365,20 +382,8 @@ int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   if (!eye.HasPixels()) return EXAM_RECORD_NO_IMAGE;
   EncodedImage images[2];
   uint64_t length = sizeof(CTExamRecordFixed);
-  if (!eye.SaveToMemory(&images[0].size, &images[0].data, 1) || images[0].size < 0) images[0].size = 0;
-  length += (uint64_t)images[0].size + 4;
-  int imageCount = 1;
-  if (color.HasPixels()) {
-    if (!color.SaveToMemory(&images[1].size, &images[1].data, 1) || images[1].size < 0) images[1].size = 0;
-    length += (uint64_t)images[1].size + 4;
-    imageCount = 2;
-  }
-  if (length > 0x7FFFFFFF) return 0;
-  try {
-    record.assign((size_t)length, 0);
-  } catch (...) {
-    return 0;
-  }
+  const int imageCount = EncodeImages({&eye, &color}, images, length);  // the eye image first, always
+  if (!AllocateRecord(length, record)) return 0;
 
   SetSaveTime(exam.m_header, written);
   auto fixed = std::make_unique<CTExamRecordFixed>();
@@ -387,8 +392,8 @@ int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   FillExamHeaderRecord(exam.m_header, r.header);
   r.fixedLength = CT_EXAM_FIXED_LENGTH;
   r.imageCount = imageCount;
-  PutLimbus(eye, r.limbus);
-  PutPupil(eye, r.pupil);
+  PutOutline(eye, kLimbus, r.limbus);
+  PutOutline(eye, kPupil, r.pupil);
   PutVertex(eye, r.vertex);
   if (eye.m_ringsFound) {
     r.rings.present = 1;
@@ -405,8 +410,8 @@ int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   PutDisk(eye, r.disk);
   PutLinearRuler(eye, r.linearRuler);
   if (imageCount == 2) {
-    PutLimbus(color, r.colorLimbus);
-    PutPupil(color, r.colorPupil);
+    PutOutline(color, kLimbus, r.colorLimbus);
+    PutOutline(color, kPupil, r.colorPupil);
     PutVertex(color, r.colorVertex);
     PutRadialRuler(color, r.colorRadialRuler);
     PutDisk(color, r.colorDisk);
@@ -418,28 +423,32 @@ int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   return 1;
 }
 
-int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType)
+int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType, ExamRecordFault* fault)
 {
+  using F = ExamRecordFault;
+  if (fault) *fault = F::None;
   exam.m_points.RemoveAll();
   exam.m_eyeImage.Clear();
   exam.m_eyeImage2.Clear();
   auto fixed = std::make_unique<WFExamRecordFixed>();
   int32_t fixedLength = 0;
-  if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
+  if (!ReadFixed(record, size, *fixed, fixedLength)) return Refuse(fault, F::LengthField);
   const WFExamRecordFixed& r = *fixed;
   // The scalar fields up to the image count are in every layout.
-  if (!INSIDE(WFExamRecordFixed, imageCount, fixedLength)) return 0;
+  if (!INSIDE(WFExamRecordFixed, imageCount, fixedLength)) return Refuse(fault, F::FixedPart);
   const int form = r.pointForm;
   // Only the two point forms exist; any other would give zero-sized slots, and a count of
   // millions of them would pass every length check below.
-  if (form != 0 && form != 1) return 0;
+  if (form != 0 && form != 1) return Refuse(fault, F::PointForm);
   const int formSize = form == 1 ? WF_POINT_SIZE_SIGNALS : WF_POINT_SIZE_DISPLACEMENTS;
-  if (r.pointCount < 0 || r.pointSize < 0 || r.imageCount < 0 || r.imageCount > 3) return 0;
+  if (r.pointCount < 0) return Refuse(fault, F::PointCount);
+  if (r.pointSize < 0) return Refuse(fault, F::PointSize);
+  if (r.imageCount < 0 || r.imageCount > 3) return Refuse(fault, F::ImageCount);
   // A point slot smaller than its form would make each point read into the next one.
-  if (r.pointCount > 0 && r.pointSize < formSize) return 0;
+  if (r.pointCount > 0 && r.pointSize < formSize) return Refuse(fault, F::PointSize);
   RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
   // Every point must lie in the bytes the record holds before the first one is built.
-  if (!reader.Has((uint64_t)r.pointCount * (uint64_t)r.pointSize)) return 0;
+  if (!reader.Has((uint64_t)r.pointCount * (uint64_t)r.pointSize)) return Refuse(fault, F::PointCount);
 
   CExamHeader& h = exam.m_header;
   RecordToExamHeader(r.header, h, databaseType);
@@ -463,12 +472,12 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
     std::memset(eye.m_lensDotY, 0, sizeof eye.m_lensDotY);
   }
   GetVertex(r.vertex, INSIDE(WFExamRecordFixed, vertex, fixedLength), eye);
-  GetPupil(r.pupil, INSIDE(WFExamRecordFixed, pupil, fixedLength), eye);
-  GetLimbus(r.limbus, INSIDE(WFExamRecordFixed, limbus, fixedLength), eye);
+  GetOutline(r.pupil, INSIDE(WFExamRecordFixed, pupil, fixedLength), kPupil, eye);
+  GetOutline(r.limbus, INSIDE(WFExamRecordFixed, limbus, fixedLength), kLimbus, eye);
   GetSaveTime(r.written, INSIDE(WFExamRecordFixed, written, fixedLength), h);
   if (INSIDE(WFExamRecordFixed, lensManifestAxis, fixedLength)) {
-    exam.m_otherBaseCurve = FieldToString(r.trialLensBaseCurveText, sizeof r.trialLensBaseCurveText);
-    exam.m_lensNotes = FieldToString(r.lensOrderNote, sizeof r.lensOrderNote);
+    exam.m_otherBaseCurve = FromField(r.trialLensBaseCurveText);
+    exam.m_lensNotes = FromField(r.lensOrderNote);
     exam.m_optometerSetting = r.lensOrderReserved;
     exam.m_manifestSphere = r.lensManifestSphere;
     exam.m_manifestCylinder = r.lensManifestCylinder;
@@ -493,7 +502,7 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
 
   for (int i = 0; i < r.pointCount; ++i) {
     const BYTE* at = reader.Take((uint64_t)r.pointSize);
-    if (!at) return 0;
+    if (!at) return Refuse(fault, F::PointCount);
     CScanPoint p;
     if (form == 1) {
       ScanPointRecord1 q;
@@ -514,30 +523,32 @@ int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databas
       p.m_dx = q.displacementX;
       p.m_dy = q.displacementY;
     }
-    if (!exam.m_points.AddTail(&p)) return 0;
+    if (!exam.m_points.AddTail(&p)) return Refuse(fault, F::Memory);
   }
-  if (r.imageCount > 0 && !GetImage(reader, exam.m_eyeImage)) return 0;
-  if (r.imageCount > 1 && !GetImage(reader, exam.m_eyeImage2)) return 0;
+  if (r.imageCount > 0 && !GetImage(reader, exam.m_eyeImage)) return Refuse(fault, F::ImageSize);
+  if (r.imageCount > 1 && !GetImage(reader, exam.m_eyeImage2)) return Refuse(fault, F::ImageSize);
   return 1;
 }
 
-int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType)
+int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType, ExamRecordFault* fault)
 {
+  using F = ExamRecordFault;
+  if (fault) *fault = F::None;
   exam.m_eyeImage.Clear();
   // A colour picture left from an earlier exam in the same object would show with this one.
   exam.m_colorImage.Clear();
   auto fixed = std::make_unique<CTExamRecordFixed>();
   int32_t fixedLength = 0;
-  if (!ReadFixed(record, size, *fixed, fixedLength)) return 0;
+  if (!ReadFixed(record, size, *fixed, fixedLength)) return Refuse(fault, F::LengthField);
   const CTExamRecordFixed& r = *fixed;
   const int imageCount = INSIDE(CTExamRecordFixed, imageCount, fixedLength) ? r.imageCount : 1;
-  if (imageCount < 0 || imageCount > 3) return 0;
+  if (imageCount < 0 || imageCount > 3) return Refuse(fault, F::ImageCount);
 
   CExamHeader& h = exam.m_header;
   RecordToExamHeader(r.header, h, databaseType);
   CEyeImage& eye = exam.m_eyeImage;
-  GetLimbus(r.limbus, INSIDE(CTExamRecordFixed, limbus, fixedLength), eye);
-  GetPupil(r.pupil, INSIDE(CTExamRecordFixed, pupil, fixedLength), eye);
+  GetOutline(r.limbus, INSIDE(CTExamRecordFixed, limbus, fixedLength), kLimbus, eye);
+  GetOutline(r.pupil, INSIDE(CTExamRecordFixed, pupil, fixedLength), kPupil, eye);
   // The vertex belongs to the ring table: without the rings it is not taken.
   const bool rings = INSIDE(CTExamRecordFixed, rings, fixedLength);
   GetVertex(r.vertex, rings, eye);
@@ -555,8 +566,8 @@ int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databas
   GetDisk(r.disk, INSIDE(CTExamRecordFixed, disk, fixedLength), eye);
   GetLinearRuler(r.linearRuler, INSIDE(CTExamRecordFixed, linearRuler, fixedLength), eye);
   CEyeImage& color = exam.m_colorImage;
-  GetLimbus(r.colorLimbus, INSIDE(CTExamRecordFixed, colorLimbus, fixedLength), color);
-  GetPupil(r.colorPupil, INSIDE(CTExamRecordFixed, colorPupil, fixedLength), color);
+  GetOutline(r.colorLimbus, INSIDE(CTExamRecordFixed, colorLimbus, fixedLength), kLimbus, color);
+  GetOutline(r.colorPupil, INSIDE(CTExamRecordFixed, colorPupil, fixedLength), kPupil, color);
   GetVertex(r.colorVertex, INSIDE(CTExamRecordFixed, colorVertex, fixedLength), color);
   GetRadialRuler(r.colorRadialRuler, INSIDE(CTExamRecordFixed, colorRadialRuler, fixedLength), color);
   // Older writers stopped this group before its inner radius, which then reads as 0.
@@ -564,11 +575,11 @@ int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databas
   GetLinearRuler(r.colorLinearRuler, INSIDE(CTExamRecordFixed, colorLinearRuler, fixedLength), color);
 
   RecordReader reader(record, size, (size_t)EXAM_RECORD_HEADER_SIZE + (size_t)fixedLength);
-  if (!GetImage(reader, eye)) return 0;
+  if (!GetImage(reader, eye)) return Refuse(fault, F::ImageSize);
   if (imageCount == 2) {
     int32_t n = 0;
     RecordReader peek = reader;
-    if (peek.TakeInt(n) && n > 0 && !GetImage(reader, color)) return 0;
+    if (peek.TakeInt(n) && n > 0 && !GetImage(reader, color)) return Refuse(fault, F::ImageSize);
   }
   return 1;
 }

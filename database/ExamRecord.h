@@ -219,11 +219,27 @@ int WriteWFExamRecord(CWFExam& exam, const SYSTEMTIME& written, std::vector<BYTE
 // 1 when built; EXAM_RECORD_NO_IMAGE when the infrared eye image has no pixels.
 int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE>& record);
 
+// The check that refused a record.
+enum class ExamRecordFault {
+  None,
+  LengthField,  // no room for the fixed part's length field, or a length negative or past the end
+  FixedPart,    // a fixed part that ends before the fields every layout has
+  PointForm,    // neither of the two point forms
+  PointCount,   // a negative count, or more points than the record holds at their stated size
+  PointSize,    // a point slot negative or smaller than its form
+  ImageCount,   // fewer than none or more than three pictures
+  ImageSize,    // a picture's byte count missing, negative or past the record's end
+  Memory,       // the points could not be kept
+};
+
 // Fill the exam from an unpacked record. Every stated length (fixed part, points, images) is
 // checked against the record before it is read: a record that claims more than it holds is
-// refused (0). Legacy databases (type 2) give version 3.0.0.
-int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType);
-int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType);
+// refused (0), and fault, when given, says which check refused it. Legacy databases (type 2)
+// give version 3.0.0.
+int ReadWFExamRecord(const BYTE* record, size_t size, CWFExam& exam, int databaseType,
+                     ExamRecordFault* fault = nullptr);
+int ReadCTExamRecord(const BYTE* record, size_t size, CCTExam& exam, int databaseType,
+                     ExamRecordFault* fault = nullptr);
 
 // The linked exam's GUID (zero when the record is too old or unreadable), and for wavefront
 // records (examType 1) the scan diameter and image count, else the image count.

@@ -185,15 +185,26 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
   return 1;
 }
 
-int CDatabase::ImportPatientArchive(const CString& archivePath)
+int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fault)
 {
-  if (!m_module) return 0;
+  using F = ArchiveFault;
+  F first = F::None;
+  if (fault) *fault = F::None;
+  auto refuse = [&](F why) {
+    if (first == F::None) first = why;
+  };
+  if (!m_module) {
+    if (fault) *fault = F::NoDatabase;
+    return 0;
+  }
   unzFile zip = unzOpen64(MapPath(archivePath).c_str());
-  if (!zip) return 0;
+  if (!zip) {
+    if (fault) *fault = F::NotAnArchive;
+    return 0;
+  }
   const long long fileSize = GetFileSize(archivePath);
   const uint64_t archiveSize = fileSize > 0 ? (uint64_t)fileSize : 0;
 
-  bool damaged = false;
   static const char* const kKinds[] = {"group", "patient", "eye", "cal", "clinic", "physician", "operator", "exam", "ave"};
   for (const char* kindWord : kKinds) {
     const std::string kind = kindWord;
@@ -201,7 +212,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
       char name[512];
       unz_file_info64 info{};
       if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        damaged = true;
+        refuse(F::MemberEntry);
         continue;
       }
       const std::string member(name, strnlen(name, sizeof name));
@@ -210,7 +221,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
       // Only a well-formed GUID names anything: the member name itself never reaches a path.
       const std::string guidText = member.substr(0, member.size() - kind.size() - 1);
       if (member[member.size() - kind.size() - 1] != '.' || !IsGuidText(guidText)) {
-        damaged = true;
+        refuse(F::MemberName);
         continue;
       }
       GUID id{};
@@ -220,7 +231,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
       if ((expected && info.uncompressed_size != expected) || info.uncompressed_size == 0 ||
           info.uncompressed_size > kMaxMemberSize || info.compressed_size > archiveSize ||
           info.uncompressed_size > (info.compressed_size + 1) * DEFLATE_MAX_RATIO) {
-        damaged = true;
+        refuse(F::MemberSize);
         continue;
       }
       std::vector<BYTE> bytes((size_t)info.uncompressed_size);
@@ -231,35 +242,38 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
         if (unzCloseCurrentFile(zip) != UNZ_OK) read = false;
       }
       if (!read) {
-        damaged = true;
+        refuse(F::MemberData);
         continue;
       }
 
       // The record's own identity must be the one its name gives.
       if (kind == "group") {
-        if (!HasId<GroupRecord>(bytes, id)) { damaged = true; continue; }
+        if (!HasId<GroupRecord>(bytes, id)) { refuse(F::RecordId); continue; }
         m_SaveGroup(reinterpret_cast<const GroupRecord*>(bytes.data()));
       } else if (kind == "patient") {
-        if (!HasId<PatientRecord>(bytes, id)) { damaged = true; continue; }
+        if (!HasId<PatientRecord>(bytes, id)) { refuse(F::RecordId); continue; }
         m_SavePatient(reinterpret_cast<const PatientRecord*>(bytes.data()));
       } else if (kind == "eye") {
-        if (!HasId<EyeRecord>(bytes, id)) { damaged = true; continue; }
+        if (!HasId<EyeRecord>(bytes, id)) { refuse(F::RecordId); continue; }
         m_SaveEye(reinterpret_cast<const EyeRecord*>(bytes.data()));
       } else if (kind == "clinic") {
-        if (!HasId<ClinicRecord>(bytes, id)) { damaged = true; continue; }
+        if (!HasId<ClinicRecord>(bytes, id)) { refuse(F::RecordId); continue; }
         m_SaveClinic(reinterpret_cast<const ClinicRecord*>(bytes.data()));
       } else if (kind == "physician") {
-        if (!HasId<PhysicianRecord>(bytes, id)) { damaged = true; continue; }
+        if (!HasId<PhysicianRecord>(bytes, id)) { refuse(F::RecordId); continue; }
         m_SavePhysician(reinterpret_cast<const PhysicianRecord*>(bytes.data()));
       } else if (kind == "operator") {
-        if (!HasId<OperatorRecord>(bytes, id)) { damaged = true; continue; }
+        if (!HasId<OperatorRecord>(bytes, id)) { refuse(F::RecordId); continue; }
         m_SaveOperator(reinterpret_cast<const OperatorRecord*>(bytes.data()));
       } else if (kind == "cal") {
         const int size = (int)bytes.size();
         std::vector<BYTE> unpacked(sizeof(CCalibration));
-        if (GetUnpackedSize(bytes.data(), size) != (int)sizeof(CCalibration) ||
-            !UnpackData(bytes.data(), size, unpacked.data(), (int)unpacked.size())) {
-          damaged = true;
+        if (GetUnpackedSize(bytes.data(), size) != (int)sizeof(CCalibration)) {
+          refuse(F::UnpackedSize);
+          continue;
+        }
+        if (!UnpackData(bytes.data(), size, unpacked.data(), (int)unpacked.size())) {
+          refuse(F::Digest);
           continue;
         }
         m_SaveCalibration(&id, bytes.data(), size);
@@ -269,13 +283,17 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
         std::vector<BYTE> unpacked;
         if (unpackedSize >= EXAM_RECORD_FIXED_START) unpacked.resize((size_t)unpackedSize);
         ExamHeaderRecord header{};
-        if (unpacked.empty() || !UnpackData(bytes.data(), size, unpacked.data(), unpackedSize)) {
-          damaged = true;
+        if (unpacked.empty()) {
+          refuse(F::UnpackedSize);
+          continue;
+        }
+        if (!UnpackData(bytes.data(), size, unpacked.data(), unpackedSize)) {
+          refuse(F::Digest);
           continue;
         }
         std::memcpy(&header, unpacked.data(), sizeof header);
         if (header.examId != id) {
-          damaged = true;
+          refuse(F::RecordId);
           continue;
         }
         m_SaveExamHeader(&header);
@@ -288,5 +306,6 @@ int CDatabase::ImportPatientArchive(const CString& archivePath)
     }
   }
   unzClose(zip);
-  return damaged ? 0 : 1;
+  if (fault) *fault = first;
+  return first == F::None ? 1 : 0;
 }

@@ -6,6 +6,20 @@
 
 #include <string>
 
+// Why an archive import failed: the first check that refused the file or one of its members.
+enum class ArchiveFault {
+  None,
+  NoDatabase,      // no database is open
+  NotAnArchive,    // the file does not open as a ZIP archive
+  MemberEntry,     // a member's directory entry cannot be read
+  MemberName,      // a member of a known kind not named by a well-formed GUID
+  MemberSize,      // a member empty, of another size than its kind, or larger than the file can hold
+  MemberData,      // a member's bytes cannot be read or fail their CRC
+  RecordId,        // a record whose own identity is not the one its name gives
+  UnpackedSize,    // a packed record claiming an unpacked size it cannot have
+  Digest,          // a packed record that does not unpack to its digest
+};
+
 // Exactly the braced 38-character GUID form, hexadecimal digits of either case.
 bool IsGuidText(const std::string& text);
 // First name, last name (both decoded), the GUID text and ".zip", with the characters that no

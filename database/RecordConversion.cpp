@@ -1,224 +1,165 @@
 #include "database/RecordConversion.h"
 
-#include "platform/base/String.h"
+#include "foundation/RecordFields.h"
 
 #include <cstring>
+#include <variant>
 
 namespace {
 
-template <size_t N>
-void Put(char (&field)[N], const CString& text)
+// One field of a record and the member of the in-memory record it is copied to and from.
+template <class Object>
+struct MemberField {
+  RecordField field;
+  std::variant<GUID Object::*, CString Object::*, int Object::*, double Object::*> member;
+};
+
+void Store(void* record, const RecordField& f, const GUID& value) { SetFieldGuid(record, f, value); }
+void Store(void* record, const RecordField& f, const CString& value) { SetFieldText(record, f, value); }
+void Store(void* record, const RecordField& f, int value) { SetFieldInt(record, f, value); }
+void Store(void* record, const RecordField& f, double value) { SetFieldDouble(record, f, value); }
+void Load(const void* record, const RecordField& f, GUID& value) { value = GetFieldGuid(record, f); }
+void Load(const void* record, const RecordField& f, CString& value) { value = GetFieldText(record, f); }
+void Load(const void* record, const RecordField& f, int& value) { value = GetFieldInt(record, f); }
+void Load(const void* record, const RecordField& f, double& value) { value = GetFieldDouble(record, f); }
+
+template <class Object, size_t N>
+void Put(const Object& object, void* record, const MemberField<Object> (&map)[N])
 {
-  CopyToField(field, N, text);
+  for (const auto& f : map) std::visit([&](auto member) { Store(record, f.field, object.*member); }, f.member);
 }
 
-template <size_t N>
-CString Get(const char (&field)[N])
+template <class Object, size_t N>
+void Get(const void* record, Object& object, const MemberField<Object> (&map)[N])
 {
-  return FieldToString(field, N);
+  for (const auto& f : map) std::visit([&](auto member) { Load(record, f.field, object.*member); }, f.member);
 }
 
-void AddressToFields(const CAddress& a, char (&address1)[51], char (&address2)[51], char (&city)[51],
-                     char (&state)[51], char (&zip)[21], char (&country)[51])
+// The address block lies the same way in the clinic and the patient record; its fields are
+// placed from its first one.
+constexpr RecordField FromAddress(RecordField f)
 {
-  Put(address1, a.address1);
-  Put(address2, a.address2);
-  Put(city, a.city);
-  Put(state, a.state);
-  Put(zip, a.zip);
-  Put(country, a.country);
+  f.offset -= offsetof(ClinicRecord, address1);
+  return f;
+}
+#define ADDRESS(member) {FromAddress(RECORD_FIELD(ClinicRecord, member)), &CAddress::member}
+const MemberField<CAddress> kAddress[] = {ADDRESS(address1), ADDRESS(address2), ADDRESS(city),
+                                          ADDRESS(state),    ADDRESS(zip),      ADDRESS(country)};
+#undef ADDRESS
+static_assert(offsetof(PatientRecord, country) - offsetof(PatientRecord, address1) ==
+              offsetof(ClinicRecord, country) - offsetof(ClinicRecord, address1));
+static_assert(offsetof(PatientRecord, zip) - offsetof(PatientRecord, address1) ==
+              offsetof(ClinicRecord, zip) - offsetof(ClinicRecord, address1));
+
+template <class Record>
+BYTE* AddressOf(Record& record)
+{
+  return reinterpret_cast<BYTE*>(&record) + offsetof(Record, address1);
 }
 
-void FieldsToAddress(const char (&address1)[51], const char (&address2)[51], const char (&city)[51],
-                     const char (&state)[51], const char (&zip)[21], const char (&country)[51], CAddress& a)
+template <class Record>
+const BYTE* AddressOf(const Record& record)
 {
-  a.address1 = Get(address1);
-  a.address2 = Get(address2);
-  a.city = Get(city);
-  a.state = Get(state);
-  a.zip = Get(zip);
-  a.country = Get(country);
+  return reinterpret_cast<const BYTE*>(&record) + offsetof(Record, address1);
+}
+
+#define FIELD(Record, member, Object, objectMember) {RECORD_FIELD(Record, member), &Object::objectMember}
+
+const MemberField<CGroup> kGroup[] = {FIELD(GroupRecord, id, CGroup, id), FIELD(GroupRecord, name, CGroup, name)};
+
+const MemberField<CClinic> kClinic[] = {FIELD(ClinicRecord, id, CClinic, id),
+                                        FIELD(ClinicRecord, name, CClinic, name)};
+
+const MemberField<CPhysician> kPhysician[] = {FIELD(PhysicianRecord, id, CPhysician, id),
+                                              FIELD(PhysicianRecord, lastName, CPhysician, lastName),
+                                              FIELD(PhysicianRecord, firstName, CPhysician, firstName)};
+
+#define PATIENT(member) FIELD(PatientRecord, member, CPatient, member)
+const MemberField<CPatient> kPatient[] = {
+  PATIENT(id),        PATIENT(groupId),          PATIENT(customId),          PATIENT(lastName),
+  PATIENT(firstName), PATIENT(middleName),       PATIENT(birthYear),         PATIENT(birthMonth),
+  PATIENT(birthDay),  PATIENT(sex),              PATIENT(homePhone),         PATIENT(workPhone),
+  PATIENT(email),     PATIENT(note),             PATIENT(registrationYear),  PATIENT(registrationMonth),
+  PATIENT(registrationDay), PATIENT(registrationHour), PATIENT(registrationMinute), PATIENT(registrationExtra)};
+#undef PATIENT
+
+#define EYE(member) FIELD(EyeRecord, member, CEye, member)
+const MemberField<CEye> kEye[] = {EYE(id),  EYE(patientId), EYE(eye), EYE(manifestVertex), EYE(manifestSphere),
+                                  EYE(manifestCylinder), EYE(manifestAxis), EYE(k1), EYE(k2), EYE(k2Axis)};
+#undef EYE
+
+// The version word and the two reserved words are not plain copies; see the functions below.
+#define HEADER(member) FIELD(ExamHeaderRecord, member, CExamHeader, member)
+const MemberField<CExamHeader> kExamHeader[] = {
+  HEADER(examId), HEADER(patientId), HEADER(calibrationId), HEADER(clinicId), HEADER(physicianId),
+  HEADER(operatorId), HEADER(type), HEADER(year), HEADER(month), HEADER(day), HEADER(hour), HEADER(minute),
+  HEADER(second), HEADER(eye), HEADER(preop), HEADER(seriesNumber),
+  FIELD(ExamHeaderRecord, reserved1, CExamHeader, mode),
+  // The whole note, as the exam record keeps it, so that header and record read back the same.
+  HEADER(note)};
+#undef HEADER
+#undef FIELD
+
+template <class Record, class Object, size_t N>
+void PutRecord(const Object& object, Record& record, const MemberField<Object> (&map)[N])
+{
+  std::memset(&record, 0, sizeof record);
+  Put(object, &record, map);
 }
 
 }  // namespace
 
-void GroupToRecord(const CGroup& group, GroupRecord& record)
-{
-  std::memset(&record, 0, sizeof record);
-  record.id = group.id;
-  Put(record.name, group.name);
-}
-
-void RecordToGroup(const GroupRecord& record, CGroup& group)
-{
-  group.id = record.id;
-  group.name = Get(record.name);
-}
+void GroupToRecord(const CGroup& group, GroupRecord& record) { PutRecord(group, record, kGroup); }
+void RecordToGroup(const GroupRecord& record, CGroup& group) { Get(&record, group, kGroup); }
 
 void ClinicToRecord(const CClinic& clinic, ClinicRecord& record)
 {
-  std::memset(&record, 0, sizeof record);
-  record.id = clinic.id;
-  Put(record.name, clinic.name);
-  AddressToFields(clinic.address, record.address1, record.address2, record.city, record.state, record.zip,
-                  record.country);
+  PutRecord(clinic, record, kClinic);
+  Put(clinic.address, AddressOf(record), kAddress);
 }
 
 void RecordToClinic(const ClinicRecord& record, CClinic& clinic)
 {
-  clinic.id = record.id;
-  clinic.name = Get(record.name);
-  FieldsToAddress(record.address1, record.address2, record.city, record.state, record.zip, record.country,
-                  clinic.address);
+  Get(&record, clinic, kClinic);
+  Get(AddressOf(record), clinic.address, kAddress);
 }
 
 void PhysicianToRecord(const CPhysician& physician, PhysicianRecord& record)
 {
-  std::memset(&record, 0, sizeof record);
-  record.id = physician.id;
-  Put(record.lastName, physician.lastName);
-  Put(record.firstName, physician.firstName);
+  PutRecord(physician, record, kPhysician);
 }
 
-void RecordToPhysician(const PhysicianRecord& record, CPhysician& physician)
-{
-  physician.id = record.id;
-  physician.lastName = Get(record.lastName);
-  physician.firstName = Get(record.firstName);
-}
+void RecordToPhysician(const PhysicianRecord& record, CPhysician& physician) { Get(&record, physician, kPhysician); }
 
 void PatientToRecord(const CPatient& patient, PatientRecord& record)
 {
-  std::memset(&record, 0, sizeof record);
-  record.id = patient.id;
-  record.groupId = patient.groupId;
-  Put(record.customId, patient.customId);
-  Put(record.lastName, patient.lastName);
-  Put(record.firstName, patient.firstName);
-  Put(record.middleName, patient.middleName);
-  record.birthYear = patient.birthYear;
-  record.birthMonth = patient.birthMonth;
-  record.birthDay = patient.birthDay;
-  record.sex = patient.sex;
-  AddressToFields(patient.address, record.address1, record.address2, record.city, record.state, record.zip,
-                  record.country);
-  Put(record.homePhone, patient.homePhone);
-  Put(record.workPhone, patient.workPhone);
-  Put(record.email, patient.email);
-  Put(record.note, patient.note);
-  record.registrationYear = patient.registrationYear;
-  record.registrationMonth = patient.registrationMonth;
-  record.registrationDay = patient.registrationDay;
-  record.registrationHour = patient.registrationHour;
-  record.registrationMinute = patient.registrationMinute;
-  record.registrationExtra = patient.registrationExtra;
+  PutRecord(patient, record, kPatient);
+  Put(patient.address, AddressOf(record), kAddress);
 }
 
 void RecordToPatient(const PatientRecord& record, CPatient& patient)
 {
-  patient.id = record.id;
-  patient.groupId = record.groupId;
-  patient.customId = Get(record.customId);
-  patient.lastName = Get(record.lastName);
-  patient.firstName = Get(record.firstName);
-  patient.middleName = Get(record.middleName);
-  patient.birthYear = record.birthYear;
-  patient.birthMonth = record.birthMonth;
-  patient.birthDay = record.birthDay;
-  patient.sex = record.sex;
-  FieldsToAddress(record.address1, record.address2, record.city, record.state, record.zip, record.country,
-                  patient.address);
-  patient.homePhone = Get(record.homePhone);
-  patient.workPhone = Get(record.workPhone);
-  patient.email = Get(record.email);
-  patient.note = Get(record.note);
-  patient.registrationYear = record.registrationYear;
-  patient.registrationMonth = record.registrationMonth;
-  patient.registrationDay = record.registrationDay;
-  patient.registrationHour = record.registrationHour;
-  patient.registrationMinute = record.registrationMinute;
-  patient.registrationExtra = record.registrationExtra;
+  Get(&record, patient, kPatient);
+  Get(AddressOf(record), patient.address, kAddress);
 }
 
-void EyeToRecord(const CEye& eye, EyeRecord& record)
-{
-  std::memset(&record, 0, sizeof record);
-  record.id = eye.id;
-  record.patientId = eye.patientId;
-  record.eye = eye.eye;
-  record.manifestVertex = eye.manifestVertex;
-  record.manifestSphere = eye.manifestSphere;
-  record.manifestCylinder = eye.manifestCylinder;
-  record.manifestAxis = eye.manifestAxis;
-  record.k1 = eye.k1;
-  record.k2 = eye.k2;
-  record.k2Axis = eye.k2Axis;
-}
-
-void RecordToEye(const EyeRecord& record, CEye& eye)
-{
-  eye.id = record.id;
-  eye.patientId = record.patientId;
-  eye.eye = record.eye;
-  eye.manifestVertex = record.manifestVertex;
-  eye.manifestSphere = record.manifestSphere;
-  eye.manifestCylinder = record.manifestCylinder;
-  eye.manifestAxis = record.manifestAxis;
-  eye.k1 = record.k1;
-  eye.k2 = record.k2;
-  eye.k2Axis = record.k2Axis;
-}
+void EyeToRecord(const CEye& eye, EyeRecord& record) { PutRecord(eye, record, kEye); }
+void RecordToEye(const EyeRecord& record, CEye& eye) { Get(&record, eye, kEye); }
 
 void ExamHeaderToRecord(const CExamHeader& header, ExamHeaderRecord& record)
 {
-  std::memset(&record, 0, sizeof record);
-  record.examId = header.examId;
-  record.patientId = header.patientId;
-  record.calibrationId = header.calibrationId;
-  record.clinicId = header.clinicId;
-  record.physicianId = header.physicianId;
-  record.operatorId = header.operatorId;
-  record.type = header.type;
-  record.year = header.year;
-  record.month = header.month;
-  record.day = header.day;
-  record.hour = header.hour;
-  record.minute = header.minute;
-  record.second = header.second;
-  record.eye = header.eye;
-  record.preop = header.preop;
-  record.seriesNumber = header.seriesNumber;
-  record.reserved1 = header.mode;
+  PutRecord(header, record, kExamHeader);
   record.reserved2 = (int32_t)header.version;
   record.reserved3 = -1;
   record.reserved4 = -1;
-  // The whole note, as the exam record keeps it, so that header and record read back the same.
-  Put(record.note, header.note);
 }
 
 void RecordToExamHeader(const ExamHeaderRecord& record, CExamHeader& header, int databaseType)
 {
-  header.examId = record.examId;
-  header.patientId = record.patientId;
-  header.calibrationId = record.calibrationId;
-  header.clinicId = record.clinicId;
-  header.physicianId = record.physicianId;
-  header.operatorId = record.operatorId;
-  header.type = record.type;
-  header.year = record.year;
-  header.month = record.month;
-  header.day = record.day;
-  header.hour = record.hour;
-  header.minute = record.minute;
-  header.second = record.second;
-  header.eye = record.eye;
-  header.preop = record.preop;
-  header.seriesNumber = record.seriesNumber;
-  header.mode = record.reserved1;
+  Get(&record, header, kExamHeader);
   if (databaseType == 2)
     header.version = 0x03000000;
   else
     header.version = record.reserved2 == -1 ? 0x04000000u : (uint32_t)record.reserved2;
-  header.note = Get(record.note);
   header.fromDatabase = 1;
 }

@@ -9,44 +9,37 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-int s_n[ZERNIKE_TERMS];
-int s_m[ZERNIKE_TERMS];
-double s_norm[ZERNIKE_TERMS];
-double s_radial[ZERNIKE_TERMS][ZERNIKE_MAX_ORDER + 1];
-Matrix<double> s_toPowerSeries;
-Matrix<double> s_toZernike;
-std::once_flag s_tablesBuilt;
-
-void BuildTables()
+ZernikeTables* BuildTables()
 {
+  auto* t = new ZernikeTables;
   int j = 0;
   for (int n = 0; n <= ZERNIKE_MAX_ORDER; ++n) {
     for (int m = -n; m <= n; m += 2, ++j) {
-      s_n[j] = n;
-      s_m[j] = m;
-      s_norm[j] = m == 0 ? std::sqrt(n + 1.0) : std::sqrt(2.0 * (n + 1));
-      for (double& k : s_radial[j]) k = 0.0;
+      t->n[j] = n;
+      t->m[j] = m;
+      t->norm[j] = m == 0 ? std::sqrt(n + 1.0) : std::sqrt(2.0 * (n + 1));
+      for (double& k : t->radial[j]) k = 0.0;
       const int am = std::abs(m);
       for (int s = 0; s <= (n - am) / 2; ++s) {
         const double sign = s % 2 ? -1.0 : 1.0;
-        s_radial[j][n - 2 * s] = sign * Factorial(n - s) /
+        t->radial[j][n - 2 * s] = sign * Factorial(n - s) /
             (Factorial(s) * Factorial((n + am) / 2 - s) * Factorial((n - am) / 2 - s));
       }
     }
   }
 
-  s_toPowerSeries.Create(ZERNIKE_TERMS, ZERNIKE_TERMS);
+  t->toPowerSeries.Create(ZERNIKE_TERMS, ZERNIKE_TERMS);
   for (int i = 0; i < ZERNIKE_TERMS; ++i)
     for (int k = 0; k < ZERNIKE_TERMS; ++k)
-      s_toPowerSeries(i, k) = s_m[i] == s_m[k] ? s_radial[k][s_n[i]] : 0.0;
+      t->toPowerSeries(i, k) = t->m[i] == t->m[k] ? t->radial[k][t->n[i]] : 0.0;
   // Upper triangular with the leading radial coefficients on the diagonal: always invertible.
-  VERIFY(InvertMatrix(s_toPowerSeries, s_toZernike));
+  VERIFY(InvertMatrix(t->toPowerSeries, t->toZernike));
+  return t;
 }
 
 // Powers of ρ and the angular functions at one point, shared by evaluation and the fits.
@@ -72,7 +65,7 @@ struct PointTables {
   // Θ_j and its derivative with respect to the angle.
   void Angular(int j, double& theta, double& dTheta) const
   {
-    const int m = s_m[j];
+    const int m = g_ZernikeM[j];
     if (m >= 0) {
       theta = cosine[m];
       dTheta = -m * sine[m];
@@ -86,9 +79,9 @@ struct PointTables {
   void Radial(int j, double& value, double& first, double& second) const
   {
     value = first = second = 0.0;
-    const int n = s_n[j];
-    for (int k = std::abs(s_m[j]); k <= n; k += 2) {
-      const double a = s_radial[j][k];
+    const int n = g_ZernikeN[j];
+    for (int k = std::abs(g_ZernikeM[j]); k <= n; k += 2) {
+      const double a = g_ZernikeRadial[j][k];
       value += a * power[k];
       if (k >= 1) first += k * a * power[k - 1];
       if (k >= 2) second += k * (k - 1) * a * power[k - 2];
@@ -101,8 +94,8 @@ void TermSlopes(int j, const PointTables& t, double cosA, double sinA, double& s
 {
   if (t.rho == 0.0) {
     // The gradient at the centre comes from the linear parts of the m = ±1 terms.
-    sx = s_m[j] == 1 ? s_radial[j][1] : 0.0;
-    sy = s_m[j] == -1 ? s_radial[j][1] : 0.0;
+    sx = g_ZernikeM[j] == 1 ? g_ZernikeRadial[j][1] : 0.0;
+    sy = g_ZernikeM[j] == -1 ? g_ZernikeRadial[j][1] : 0.0;
     return;
   }
   double value, first, second, theta, dTheta;
@@ -152,17 +145,20 @@ bool ReadDouble(const char*& p, const char* end, double& out)
 
 }  // namespace
 
-const int (&g_ZernikeN)[ZERNIKE_TERMS] = s_n;
-const int (&g_ZernikeM)[ZERNIKE_TERMS] = s_m;
-const double (&g_ZernikeNorm)[ZERNIKE_TERMS] = s_norm;
-const double (&g_ZernikeRadial)[ZERNIKE_TERMS][ZERNIKE_MAX_ORDER + 1] = s_radial;
-const Matrix<double>& g_ZernikeToPowerSeries = s_toPowerSeries;
-const Matrix<double>& g_PowerSeriesToZernike = s_toZernike;
-
-CZernikeSurface::CZernikeSurface()
+const ZernikeTables& GetZernikeTables()
 {
-  std::call_once(s_tablesBuilt, BuildTables);
+  static const ZernikeTables* tables = BuildTables();
+  return *tables;
 }
+
+const int (&g_ZernikeN)[ZERNIKE_TERMS] = GetZernikeTables().n;
+const int (&g_ZernikeM)[ZERNIKE_TERMS] = GetZernikeTables().m;
+const double (&g_ZernikeNorm)[ZERNIKE_TERMS] = GetZernikeTables().norm;
+const double (&g_ZernikeRadial)[ZERNIKE_TERMS][ZERNIKE_MAX_ORDER + 1] = GetZernikeTables().radial;
+const Matrix<double>& g_ZernikeToPowerSeries = GetZernikeTables().toPowerSeries;
+const Matrix<double>& g_PowerSeriesToZernike = GetZernikeTables().toZernike;
+
+CZernikeSurface::CZernikeSurface() = default;
 
 void CZernikeSurface::Reset()
 {
@@ -187,8 +183,8 @@ int CZernikeSurface::Evaluate(double r, double angle, double* value, double* dx,
     U += c * R1 * theta;
     H += c * R * dTheta;
     S += c * R2 * theta;
-    if (s_m[j] == 1) centreX += c * s_radial[j][1];
-    if (s_m[j] == -1) centreY += c * s_radial[j][1];
+    if (g_ZernikeM[j] == 1) centreX += c * g_ZernikeRadial[j][1];
+    if (g_ZernikeM[j] == -1) centreY += c * g_ZernikeRadial[j][1];
   }
   if (value) *value = m_r * V;
   if (dr) *dr = U;
@@ -281,7 +277,7 @@ void CZernikeSurface::RescaleToRadius(double radius)
   if (!ASSERT_CHECK(MultiplyMatrices(g_ZernikeToPowerSeries, c, p))) return;
   // The monomial ρ^n over the smaller disc, with the factor R in front, scales by t^(n − 1).
   const double t = radius / m_r;
-  for (int i = 0; i < ZERNIKE_TERMS; ++i) p[i] *= std::pow(t, s_n[i] - 1);
+  for (int i = 0; i < ZERNIKE_TERMS; ++i) p[i] *= std::pow(t, g_ZernikeN[i] - 1);
   if (!ASSERT_CHECK(MultiplyMatrices(g_PowerSeriesToZernike, p, rescaled))) return;
   for (int i = 0; i < ZERNIKE_TERMS; ++i) m_c[i] = rescaled[i];
   m_r = radius;
@@ -310,7 +306,7 @@ void CZernikeSurface::Subtract(const CZernikeSurface& other)
 double CZernikeSurface::GetCoefficient(int i) const
 {
   if (i < 0 || i >= ZERNIKE_TERMS) return 0.0;
-  return m_c[i] * m_r / s_norm[i];
+  return m_c[i] * m_r / g_ZernikeNorm[i];
 }
 
 double CZernikeSurface::GetTotalRms() const
@@ -389,7 +385,7 @@ int CZernikeSurface::LoadFromTextFile(const CString& path)
     if (!ReadInt(p, end, number) || number < 0 || number >= ZERNIKE_TERMS) continue;
     double value = 0.0;
     if (!ReadDouble(p, end, value)) value = 0.0;
-    m_c[number] = s_norm[number] * value / m_r;
+    m_c[number] = g_ZernikeNorm[number] * value / m_r;
   }
   return 1;
 }

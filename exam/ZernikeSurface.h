@@ -11,8 +11,20 @@
 constexpr int ZERNIKE_TERMS = 45;
 constexpr int ZERNIKE_MAX_ORDER = 8;
 
-// Shared tables, built by the first construction of a CZernikeSurface and read-only afterwards,
-// so worker threads may read them without a lock.
+struct ZernikeTables {
+  int n[ZERNIKE_TERMS];  // radial order of term j
+  int m[ZERNIKE_TERMS];  // angular frequency of term j
+  double norm[ZERNIKE_TERMS];
+  // [j][k]: coefficient of ρ^k in the radial polynomial of term j.
+  double radial[ZERNIKE_TERMS][ZERNIKE_MAX_ORDER + 1];
+  // Zernike to power-series coefficients and back (45 × 45).
+  Matrix<double> toPowerSeries;
+  Matrix<double> toZernike;
+};
+// The shared tables, filled once on first use by whichever thread comes first and read-only
+// afterwards, so worker threads may read them without a lock.
+const ZernikeTables& GetZernikeTables();
+// The tables under the names the computations use, bound to GetZernikeTables().
 extern const int (&g_ZernikeN)[ZERNIKE_TERMS];
 extern const int (&g_ZernikeM)[ZERNIKE_TERMS];
 extern const double (&g_ZernikeNorm)[ZERNIKE_TERMS];

@@ -44,3 +44,10 @@ void StringToGuid(const char* text, GUID& id)
   static const size_t kBytes[8] = {20, 22, 25, 27, 29, 31, 33, 35};
   for (int i = 0; i < 8; ++i) id.Data4[i] = (uint8_t)ReadHex(text, length, kBytes[i], 2);
 }
+
+CString GuidString(const GUID& id)
+{
+  CString text;
+  GuidToString(id, text);
+  return text;
+}

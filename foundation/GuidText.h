@@ -6,5 +6,6 @@
 #include "platform/base/Types.h"
 
 void GuidToString(const GUID& id, CString& text);
+CString GuidString(const GUID& id);
 // Reads the fixed positions of the braced form; either case of hexadecimal digits.
 void StringToGuid(const char* text, GUID& id);

@@ -270,24 +270,29 @@ void BuildDefaultsBlock(CSettings& s)
   s.maxAutoScanDiameter = 6500;
 }
 
-// The "Settings" resource 136: packed once, then kept for the rest of the run.
-bool FindDefaultsResource(const BYTE*& data, int& size)
+// The "Settings" resource 136, packed on first use by whichever thread comes first and kept,
+// unchanged, for the rest of the run; empty when it did not pack.
+const std::vector<BYTE>& DefaultsResource()
 {
-  static std::vector<BYTE> resource;
-  static bool built = false;
-  if (!built) {
-    built = true;
+  static const std::vector<BYTE> resource = [] {
     std::vector<BYTE> block(sizeof(CSettings));
     CSettings& s = *reinterpret_cast<CSettings*>(block.data());
     BuildDefaultsBlock(s);
     const int capacity = kOldSettingsSize + kOldSettingsSize / 64 + 4096;
-    resource.resize((size_t)capacity);
+    std::vector<BYTE> packed((size_t)capacity);
     int packedSize = 0;
-    if (PackData(block.data(), kOldSettingsSize, resource.data(), capacity, packedSize) && packedSize > 0)
-      resource.resize((size_t)packedSize);
+    if (PackData(block.data(), kOldSettingsSize, packed.data(), capacity, packedSize) && packedSize > 0)
+      packed.resize((size_t)packedSize);
     else
-      resource.clear();
-  }
+      packed.clear();
+    return packed;
+  }();
+  return resource;
+}
+
+bool FindDefaultsResource(const BYTE*& data, int& size)
+{
+  const std::vector<BYTE>& resource = DefaultsResource();
   data = resource.data();
   size = (int)resource.size();
   return !resource.empty();

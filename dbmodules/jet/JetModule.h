@@ -65,18 +65,23 @@ private:
   void Remember(Table table, int count, const GUID* patient);
   // Opens the set on the row of one GUID and puts it into add or edit mode.
   bool OpenForSave(CSet* set, const wchar_t* column, const GUID& id);
+  // Reads the rows that filter selects, at most as many as the table's last count, into records
+  // of recordSize bytes; the number written, or -1 when the set cannot be read.
+  int LoadRows(CRecordSet* set, Table table, const GUID* patient, void* records, size_t recordSize);
+  // Adds the record's row or replaces the row of its key.
+  int SaveRow(CRecordSet* set, const void* record);
   CString FilePath(const wchar_t* subfolder, const GUID& id, const wchar_t* extension) const;
 
   CDaoDatabase m_database;
   CString m_folder;
   bool m_readOnly = false;
-  std::unique_ptr<CGroupsSet> m_groups;
-  std::unique_ptr<CClinicsSet> m_clinics;
-  std::unique_ptr<CPhysiciansSet> m_physicians;
-  std::unique_ptr<COperatorsSet> m_operators;
-  std::unique_ptr<CPatientsSet> m_patients;
-  std::unique_ptr<CEyesSet> m_eyes;
-  std::unique_ptr<CExamHeadersSet> m_examHeaders;
+  std::unique_ptr<CRecordSet> m_groups;
+  std::unique_ptr<CRecordSet> m_clinics;
+  std::unique_ptr<CRecordSet> m_physicians;
+  std::unique_ptr<CRecordSet> m_operators;
+  std::unique_ptr<CRecordSet> m_patients;
+  std::unique_ptr<CRecordSet> m_eyes;
+  std::unique_ptr<CRecordSet> m_examHeaders;
   Counted m_counted[TableCount];
 };
 

@@ -1,5 +1,8 @@
 #include "dbmodules/jet/Set.h"
 
+#include "database/ModuleContract.h"
+#include "foundation/GuidText.h"
+
 CSet::CSet(CDaoDatabase* database) : CDaoRecordset(database)
 {
   m_strSort = L"ID ASC";
@@ -93,136 +96,134 @@ void CSet::DoFieldExchange(CDaoFieldExchange* fx)
   }
 }
 
-// Every table starts with its auto-increment row key.
-#define KEY() DefineField(&m_ID, L"ID", dbLong, 4, TRUE, TRUE, TRUE, FALSE)
-#define TEXT(member, name, size) DefineField(&member, name, dbText, size, FALSE, FALSE, FALSE, FALSE)
-#define LONGCOL(member, name) DefineField(&member, name, dbLong, 4, FALSE, FALSE, FALSE, FALSE)
-#define DOUBLECOL(member, name) DefineField(&member, name, dbDouble, 8, FALSE, FALSE, FALSE, FALSE)
+#define COLUMN(Record, member, name) JetColumn{name, RECORD_FIELD(Record, member)}
+#define KEY_COLUMN(Record, member, name) JetColumn{name, RECORD_FIELD(Record, member), TRUE, TRUE}
 
-CGroupsSet::CGroupsSet(CDaoDatabase* db) : CSet(db)
+const JetTable kGroupsTable = {L"Groups", {COLUMN(GroupRecord, id, L"GroupID"), COLUMN(GroupRecord, name, L"Name")}};
+
+const JetTable kClinicsTable = {
+  L"Clinics",
+  {COLUMN(ClinicRecord, id, L"ClinicID"), COLUMN(ClinicRecord, name, L"Name"),
+   COLUMN(ClinicRecord, address1, L"Address1"), COLUMN(ClinicRecord, address2, L"Address2"),
+   COLUMN(ClinicRecord, city, L"City"), COLUMN(ClinicRecord, state, L"State"), COLUMN(ClinicRecord, zip, L"Zip"),
+   COLUMN(ClinicRecord, country, L"Country")}};
+
+const JetTable kPhysiciansTable = {
+  L"Physicians",
+  {COLUMN(PhysicianRecord, id, L"PhysicianID"), COLUMN(PhysicianRecord, lastName, L"LastName"),
+   COLUMN(PhysicianRecord, firstName, L"FirstName")}};
+
+const JetTable kOperatorsTable = {
+  L"Operators",
+  {COLUMN(OperatorRecord, id, L"OperatorID"), COLUMN(OperatorRecord, lastName, L"LastName"),
+   COLUMN(OperatorRecord, firstName, L"FirstName")}};
+
+const JetTable kPatientsTable = {
+  L"Patients",
+  {KEY_COLUMN(PatientRecord, id, L"PatientID"), COLUMN(PatientRecord, groupId, L"GroupID"),
+   COLUMN(PatientRecord, customId, L"CustomID"), COLUMN(PatientRecord, lastName, L"LastName"),
+   COLUMN(PatientRecord, firstName, L"FirstName"), COLUMN(PatientRecord, middleName, L"MiddleName"),
+   COLUMN(PatientRecord, sex, L"Sex"), COLUMN(PatientRecord, birthYear, L"BirthYear"),
+   COLUMN(PatientRecord, birthMonth, L"BirthMonth"), COLUMN(PatientRecord, birthDay, L"BirthDay"),
+   COLUMN(PatientRecord, address1, L"Address1"), COLUMN(PatientRecord, address2, L"Address2"),
+   COLUMN(PatientRecord, city, L"City"), COLUMN(PatientRecord, state, L"State"),
+   COLUMN(PatientRecord, zip, L"Zip"), COLUMN(PatientRecord, country, L"Country"),
+   COLUMN(PatientRecord, homePhone, L"HomePhone"), COLUMN(PatientRecord, workPhone, L"WorkPhone"),
+   COLUMN(PatientRecord, email, L"EMail"), COLUMN(PatientRecord, note, L"Note"),
+   // The registration values have no column in older files; they follow the note so that
+   // every byte of a saved record reads back.
+   COLUMN(PatientRecord, registrationYear, L"RegistrationYear"),
+   COLUMN(PatientRecord, registrationMonth, L"RegistrationMonth"),
+   COLUMN(PatientRecord, registrationDay, L"RegistrationDay"),
+   COLUMN(PatientRecord, registrationHour, L"RegistrationHour"),
+   COLUMN(PatientRecord, registrationMinute, L"RegistrationMinute"),
+   COLUMN(PatientRecord, registrationExtra, L"RegistrationExtra")}};
+
+const JetTable kEyesTable = {
+  L"Eyes",
+  {COLUMN(EyeRecord, id, L"EyeID"), COLUMN(EyeRecord, patientId, L"PatientID"), COLUMN(EyeRecord, eye, L"Type"),
+   COLUMN(EyeRecord, manifestVertex, L"ManifestVertex"), COLUMN(EyeRecord, manifestSphere, L"ManifestSphere"),
+   COLUMN(EyeRecord, manifestCylinder, L"ManifestCylinder"), COLUMN(EyeRecord, manifestAxis, L"ManifestAxis"),
+   COLUMN(EyeRecord, k1, L"K1"), COLUMN(EyeRecord, k2, L"K2"), COLUMN(EyeRecord, k2Axis, L"K2Axis")}};
+
+const JetTable kExamHeadersTable = {
+  L"ExamHeaders",
+  {KEY_COLUMN(ExamHeaderRecord, examId, L"ExamID"), COLUMN(ExamHeaderRecord, patientId, L"PatientID"),
+   COLUMN(ExamHeaderRecord, clinicId, L"ClinicID"), COLUMN(ExamHeaderRecord, physicianId, L"PhysicianID"),
+   COLUMN(ExamHeaderRecord, operatorId, L"OperatorID"), COLUMN(ExamHeaderRecord, calibrationId, L"CalibrationID"),
+   COLUMN(ExamHeaderRecord, type, L"Type"), COLUMN(ExamHeaderRecord, year, L"ExamYear"),
+   COLUMN(ExamHeaderRecord, month, L"ExamMonth"), COLUMN(ExamHeaderRecord, day, L"ExamDay"),
+   COLUMN(ExamHeaderRecord, hour, L"ExamHour"), COLUMN(ExamHeaderRecord, minute, L"ExamMinute"),
+   COLUMN(ExamHeaderRecord, second, L"ExamSecond"), COLUMN(ExamHeaderRecord, eye, L"Eye"),
+   COLUMN(ExamHeaderRecord, preop, L"Preop"), COLUMN(ExamHeaderRecord, seriesNumber, L"SeriesNumber"),
+   COLUMN(ExamHeaderRecord, reserved1, L"Reserved1"), COLUMN(ExamHeaderRecord, reserved2, L"Reserved2"),
+   COLUMN(ExamHeaderRecord, reserved3, L"Reserved3"), COLUMN(ExamHeaderRecord, reserved4, L"Reserved4"),
+   COLUMN(ExamHeaderRecord, note, L"Note")}};
+
+#undef COLUMN
+#undef KEY_COLUMN
+
+namespace {
+
+const LONG kGuidTextLength = 38;
+
+GUID TextGuid(const CString& text)
 {
-  KEY();
-  TEXT(m_GroupID, L"GroupID", 38);
-  TEXT(m_Name, L"Name", 50);
+  GUID id{};
+  if (text.GetLength() >= kGuidTextLength) StringToGuid(text.ToAnsi().GetString(), id);
+  return id;
+}
+
+}  // namespace
+
+CRecordSet::CRecordSet(CDaoDatabase* db, const JetTable& table) : CSet(db), m_table(table)
+{
+  m_values.resize(table.columns.size());
+  // Every table starts with its auto-increment row key.
+  DefineField(&m_ID, L"ID", dbLong, 4, TRUE, TRUE, TRUE, FALSE);
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    const JetColumn& c = table.columns[i];
+    Value& v = m_values[i];
+    switch (c.field.kind) {
+      case RecordField::Kind::Guid:
+        DefineField(&v.text, c.name, dbText, kGuidTextLength, FALSE, c.indexed, FALSE, c.unique);
+        break;
+      case RecordField::Kind::Text:
+        DefineField(&v.text, c.name, dbText, (LONG)c.field.size - 1, FALSE, c.indexed, FALSE, c.unique);
+        break;
+      case RecordField::Kind::Int: DefineField(&v.number, c.name, dbLong, 4, FALSE, c.indexed, FALSE, c.unique); break;
+      case RecordField::Kind::Double:
+        DefineField(&v.real, c.name, dbDouble, 8, FALSE, c.indexed, FALSE, c.unique);
+        break;
+    }
+  }
   UpdateSchema();
 }
-CString CGroupsSet::GetTableName() { return L"Groups"; }
 
-CClinicsSet::CClinicsSet(CDaoDatabase* db) : CSet(db)
+void CRecordSet::ToRecord(void* record) const
 {
-  KEY();
-  TEXT(m_ClinicID, L"ClinicID", 38);
-  TEXT(m_Name, L"Name", 50);
-  TEXT(m_Address1, L"Address1", 50);
-  TEXT(m_Address2, L"Address2", 50);
-  TEXT(m_City, L"City", 50);
-  TEXT(m_State, L"State", 50);
-  TEXT(m_Zip, L"Zip", 20);
-  TEXT(m_Country, L"Country", 50);
-  UpdateSchema();
+  for (size_t i = 0; i < m_table.columns.size(); ++i) {
+    const RecordField& f = m_table.columns[i].field;
+    const Value& v = m_values[i];
+    switch (f.kind) {
+      case RecordField::Kind::Guid: SetFieldGuid(record, f, TextGuid(v.text)); break;
+      case RecordField::Kind::Text: SetFieldText(record, f, v.text); break;
+      case RecordField::Kind::Int: SetFieldInt(record, f, v.number); break;
+      case RecordField::Kind::Double: SetFieldDouble(record, f, v.real); break;
+    }
+  }
 }
-CString CClinicsSet::GetTableName() { return L"Clinics"; }
 
-CPhysiciansSet::CPhysiciansSet(CDaoDatabase* db) : CSet(db)
+void CRecordSet::FromRecord(const void* record)
 {
-  KEY();
-  TEXT(m_PhysicianID, L"PhysicianID", 38);
-  TEXT(m_LastName, L"LastName", 50);
-  TEXT(m_FirstName, L"FirstName", 50);
-  UpdateSchema();
+  for (size_t i = 0; i < m_table.columns.size(); ++i) {
+    const RecordField& f = m_table.columns[i].field;
+    Value& v = m_values[i];
+    switch (f.kind) {
+      case RecordField::Kind::Guid: v.text = GuidString(GetFieldGuid(record, f)); break;
+      case RecordField::Kind::Text: v.text = GetFieldText(record, f); break;
+      case RecordField::Kind::Int: v.number = GetFieldInt(record, f); break;
+      case RecordField::Kind::Double: v.real = GetFieldDouble(record, f); break;
+    }
+  }
 }
-CString CPhysiciansSet::GetTableName() { return L"Physicians"; }
-
-COperatorsSet::COperatorsSet(CDaoDatabase* db) : CSet(db)
-{
-  KEY();
-  TEXT(m_OperatorID, L"OperatorID", 38);
-  TEXT(m_LastName, L"LastName", 50);
-  TEXT(m_FirstName, L"FirstName", 50);
-  UpdateSchema();
-}
-CString COperatorsSet::GetTableName() { return L"Operators"; }
-
-CPatientsSet::CPatientsSet(CDaoDatabase* db) : CSet(db)
-{
-  KEY();
-  TEXT(m_PatientID, L"PatientID", 38);
-  m_fields.back().indexed = TRUE;
-  m_fields.back().unique = TRUE;
-  TEXT(m_GroupID, L"GroupID", 38);
-  TEXT(m_CustomID, L"CustomID", 50);
-  TEXT(m_LastName, L"LastName", 50);
-  TEXT(m_FirstName, L"FirstName", 50);
-  TEXT(m_MiddleName, L"MiddleName", 50);
-  LONGCOL(m_Sex, L"Sex");
-  LONGCOL(m_BirthYear, L"BirthYear");
-  LONGCOL(m_BirthMonth, L"BirthMonth");
-  LONGCOL(m_BirthDay, L"BirthDay");
-  TEXT(m_Address1, L"Address1", 50);
-  TEXT(m_Address2, L"Address2", 50);
-  TEXT(m_City, L"City", 50);
-  TEXT(m_State, L"State", 50);
-  TEXT(m_Zip, L"Zip", 20);
-  TEXT(m_Country, L"Country", 50);
-  TEXT(m_HomePhone, L"HomePhone", 20);
-  TEXT(m_WorkPhone, L"WorkPhone", 20);
-  TEXT(m_EMail, L"EMail", 50);
-  TEXT(m_Note, L"Note", 100);
-  // The patient record's registration values have no column in older files; they follow the
-  // note so that every byte of a saved record reads back.
-  LONGCOL(m_RegistrationYear, L"RegistrationYear");
-  LONGCOL(m_RegistrationMonth, L"RegistrationMonth");
-  LONGCOL(m_RegistrationDay, L"RegistrationDay");
-  LONGCOL(m_RegistrationHour, L"RegistrationHour");
-  LONGCOL(m_RegistrationMinute, L"RegistrationMinute");
-  LONGCOL(m_RegistrationExtra, L"RegistrationExtra");
-  UpdateSchema();
-}
-CString CPatientsSet::GetTableName() { return L"Patients"; }
-
-CEyesSet::CEyesSet(CDaoDatabase* db) : CSet(db)
-{
-  KEY();
-  TEXT(m_EyeID, L"EyeID", 38);
-  TEXT(m_PatientID, L"PatientID", 38);
-  LONGCOL(m_Type, L"Type");
-  DOUBLECOL(m_ManifestVertex, L"ManifestVertex");
-  DOUBLECOL(m_ManifestSphere, L"ManifestSphere");
-  DOUBLECOL(m_ManifestCylinder, L"ManifestCylinder");
-  LONGCOL(m_ManifestAxis, L"ManifestAxis");
-  DOUBLECOL(m_K1, L"K1");
-  DOUBLECOL(m_K2, L"K2");
-  LONGCOL(m_K2Axis, L"K2Axis");
-  UpdateSchema();
-}
-CString CEyesSet::GetTableName() { return L"Eyes"; }
-
-CExamHeadersSet::CExamHeadersSet(CDaoDatabase* db) : CSet(db)
-{
-  KEY();
-  TEXT(m_ExamID, L"ExamID", 38);
-  m_fields.back().indexed = TRUE;
-  m_fields.back().unique = TRUE;
-  TEXT(m_PatientID, L"PatientID", 38);
-  TEXT(m_ClinicID, L"ClinicID", 38);
-  TEXT(m_PhysicianID, L"PhysicianID", 38);
-  TEXT(m_OperatorID, L"OperatorID", 38);
-  TEXT(m_CalibrationID, L"CalibrationID", 38);
-  LONGCOL(m_Type, L"Type");
-  LONGCOL(m_ExamYear, L"ExamYear");
-  LONGCOL(m_ExamMonth, L"ExamMonth");
-  LONGCOL(m_ExamDay, L"ExamDay");
-  LONGCOL(m_ExamHour, L"ExamHour");
-  LONGCOL(m_ExamMinute, L"ExamMinute");
-  LONGCOL(m_ExamSecond, L"ExamSecond");
-  LONGCOL(m_Eye, L"Eye");
-  LONGCOL(m_Preop, L"Preop");
-  LONGCOL(m_SeriesNumber, L"SeriesNumber");
-  LONGCOL(m_Reserved1, L"Reserved1");
-  LONGCOL(m_Reserved2, L"Reserved2");
-  LONGCOL(m_Reserved3, L"Reserved3");
-  LONGCOL(m_Reserved4, L"Reserved4");
-  TEXT(m_Note, L"Note", 100);
-  UpdateSchema();
-}
-CString CExamHeadersSet::GetTableName() { return L"ExamHeaders"; }

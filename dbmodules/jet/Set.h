@@ -2,6 +2,7 @@
 // create or extend the table and bind its columns.
 #pragma once
 
+#include "foundation/RecordFields.h"
 #include "platform/dao/Dao.h"
 
 #include <vector>
@@ -37,51 +38,51 @@ protected:
   void UpdateSchema();
 };
 
-#define JET_SET_CLASS(cls)                              \
-  class cls : public CSet {                             \
-  public:                                               \
-    explicit cls(CDaoDatabase* database);               \
-    CString GetTableName() override;
-
-JET_SET_CLASS(CGroupsSet)
-  CString m_GroupID, m_Name;
+// A column of a table and the contract record field it holds. A GUID is kept as its braced
+// text; a text column holds one character fewer than its field, which always ends in a NUL.
+struct JetColumn {
+  const wchar_t* name;
+  RecordField field;
+  BOOL indexed = FALSE;
+  BOOL unique = FALSE;
 };
 
-JET_SET_CLASS(CClinicsSet)
-  CString m_ClinicID, m_Name, m_Address1, m_Address2, m_City, m_State, m_Zip, m_Country;
+// A table whose rows each carry one contract record: the key column first.
+struct JetTable {
+  const wchar_t* name;
+  std::vector<JetColumn> columns;
 };
 
-JET_SET_CLASS(CPhysiciansSet)
-  CString m_PhysicianID, m_LastName, m_FirstName;
-};
+extern const JetTable kGroupsTable;
+extern const JetTable kClinicsTable;
+extern const JetTable kPhysiciansTable;
+extern const JetTable kOperatorsTable;
+extern const JetTable kPatientsTable;
+extern const JetTable kEyesTable;
+extern const JetTable kExamHeadersTable;
 
-JET_SET_CLASS(COperatorsSet)
-  CString m_OperatorID, m_LastName, m_FirstName;
-};
+// The recordset of one such table; its bound values are copied to and from a record by walking
+// the table's columns.
+class CRecordSet : public CSet {
+public:
+  CRecordSet(CDaoDatabase* database, const JetTable& table);
+  CString GetTableName() override { return m_table.name; }
 
-JET_SET_CLASS(CPatientsSet)
-  CString m_PatientID, m_GroupID, m_CustomID, m_LastName, m_FirstName, m_MiddleName;
-  LONG m_Sex = 0, m_BirthYear = 0, m_BirthMonth = 0, m_BirthDay = 0;
-  CString m_Address1, m_Address2, m_City, m_State, m_Zip, m_Country, m_HomePhone, m_WorkPhone, m_EMail, m_Note;
-  LONG m_RegistrationYear = 0, m_RegistrationMonth = 0, m_RegistrationDay = 0, m_RegistrationHour = 0,
-       m_RegistrationMinute = 0, m_RegistrationExtra = 0;
-};
+  const wchar_t* KeyColumn() const { return m_table.columns.front().name; }
+  GUID Key(const void* record) const { return GetFieldGuid(record, m_table.columns.front().field); }
+  // The current row's key as stored.
+  const CString& KeyText() const { return m_values.front().text; }
+  // The current row into a record that the caller has zeroed, and a record into the row.
+  void ToRecord(void* record) const;
+  void FromRecord(const void* record);
 
-JET_SET_CLASS(CEyesSet)
-  CString m_EyeID, m_PatientID;
-  LONG m_Type = 0;
-  double m_ManifestVertex = 0, m_ManifestSphere = 0, m_ManifestCylinder = 0;
-  LONG m_ManifestAxis = 0;
-  double m_K1 = 0, m_K2 = 0;
-  LONG m_K2Axis = 0;
-};
+private:
+  struct Value {
+    CString text;
+    LONG number = 0;
+    double real = 0;
+  };
 
-JET_SET_CLASS(CExamHeadersSet)
-  CString m_ExamID, m_PatientID, m_ClinicID, m_PhysicianID, m_OperatorID, m_CalibrationID;
-  LONG m_Type = 0, m_ExamYear = 0, m_ExamMonth = 0, m_ExamDay = 0, m_ExamHour = 0, m_ExamMinute = 0,
-       m_ExamSecond = 0, m_Eye = 0, m_Preop = 0, m_SeriesNumber = 0, m_Reserved1 = 0, m_Reserved2 = 0,
-       m_Reserved3 = 0, m_Reserved4 = 0;
-  CString m_Note;
+  const JetTable& m_table;
+  std::vector<Value> m_values;  // one per column, bound by address: never resized
 };
-
-#undef JET_SET_CLASS

@@ -1,6 +1,7 @@
 #include "platform/ui/ListCtrl.h"
 
 #include "platform/ui/DC.h"
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QScrollBar>
@@ -85,54 +86,65 @@ using namespace korvane::ui;
 
 ListModel* CHeaderCtrl::Model() const { return WidgetOf(this) ? ModelOf(WidgetOf(this)->parentWidget()) : nullptr; }
 
-int CHeaderCtrl::GetHeight() const { return TextHeight(const_cast<CHeaderCtrl*>(this)) + 8; }
+int CHeaderCtrl::GetHeight() const
+{
+  return OnUiThread([&] { return TextHeight(const_cast<CHeaderCtrl*>(this)) + 8; });
+}
 
 int CHeaderCtrl::GetItemCount() const
 {
-  ListModel* m = Model();
-  return m ? (int)m->columns.size() : 0;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    return m ? (int)m->columns.size() : 0;
+  });
 }
 
 BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const
 {
-  ListModel* m = Model();
-  if (!m || !item || index < 0 || index >= (int)m->columns.size()) return FALSE;
-  const ListColumn& c = m->columns[index];
-  if (item->mask & HDI_WIDTH) item->cxy = c.width;
-  if (item->mask & HDI_FORMAT) item->fmt = c.fmt;
-  if (item->mask & HDI_LPARAM) item->lParam = c.lParam;
-  if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
-    size_t n = std::min<size_t>(c.text.str().size(), (size_t)item->cchTextMax - 1);
-    std::wmemcpy(item->pszText, c.text.str().c_str(), n);
-    item->pszText[n] = 0;
-  }
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !item || index < 0 || index >= (int)m->columns.size()) return FALSE;
+    const ListColumn& c = m->columns[index];
+    if (item->mask & HDI_WIDTH) item->cxy = c.width;
+    if (item->mask & HDI_FORMAT) item->fmt = c.fmt;
+    if (item->mask & HDI_LPARAM) item->lParam = c.lParam;
+    if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
+      size_t n = std::min<size_t>(c.text.str().size(), (size_t)item->cchTextMax - 1);
+      std::wmemcpy(item->pszText, c.text.str().c_str(), n);
+      item->pszText[n] = 0;
+    }
+    return TRUE;
+  });
 }
 
 BOOL CHeaderCtrl::SetItem(int index, HDITEM* item)
 {
-  ListModel* m = Model();
-  if (!m || !item || index < 0 || index >= (int)m->columns.size()) return FALSE;
-  ListColumn& c = m->columns[index];
-  if (item->mask & HDI_WIDTH) c.width = std::max(0, item->cxy);
-  if (item->mask & HDI_FORMAT) c.fmt = item->fmt;
-  if (item->mask & HDI_LPARAM) c.lParam = item->lParam;
-  if ((item->mask & HDI_TEXT) && item->pszText) c.text = CString(item->pszText);
-  Invalidate(FALSE);
-  if (CWnd* list = WndFromWidget(WidgetOf(this)->parentWidget())) list->Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !item || index < 0 || index >= (int)m->columns.size()) return FALSE;
+    ListColumn& c = m->columns[index];
+    if (item->mask & HDI_WIDTH) c.width = std::max(0, item->cxy);
+    if (item->mask & HDI_FORMAT) c.fmt = item->fmt;
+    if (item->mask & HDI_LPARAM) c.lParam = item->lParam;
+    if ((item->mask & HDI_TEXT) && item->pszText) c.text = CString(item->pszText);
+    Invalidate(FALSE);
+    if (CWnd* list = WndFromWidget(WidgetOf(this)->parentWidget())) list->Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 BOOL CHeaderCtrl::GetItemRect(int index, LPRECT rect) const
 {
-  ListModel* m = Model();
-  if (!m || !rect || index < 0 || index >= (int)m->columns.size()) return FALSE;
-  int x = -m->scrollX;
-  for (int i = 0; i < index; ++i) x += m->columns[i].width;
-  CRect client;
-  GetClientRect(&client);
-  *rect = RECT{x, 0, x + m->columns[index].width, client.bottom};
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !rect || index < 0 || index >= (int)m->columns.size()) return FALSE;
+    int x = -m->scrollX;
+    for (int i = 0; i < index; ++i) x += m->columns[i].width;
+    CRect client;
+    GetClientRect(&client);
+    *rect = RECT{x, 0, x + m->columns[index].width, client.bottom};
+    return TRUE;
+  });
 }
 
 int CHeaderCtrl::HitItem(CPoint point) const
@@ -279,8 +291,10 @@ void CListCtrl::OnSize(UINT, int, int) { Layout(this); }
 
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
 {
-  ListModel* m = Model();
-  return m ? dynamic_cast<CHeaderCtrl*>(WndFromWidget(m->header)) : nullptr;
+  return OnUiThread([&]() -> CHeaderCtrl* {
+    ListModel* m = Model();
+    return m ? dynamic_cast<CHeaderCtrl*>(WndFromWidget(m->header)) : nullptr;
+  });
 }
 
 void CListCtrl::DrawItem(LPDRAWITEMSTRUCT d)
@@ -343,374 +357,442 @@ void CListCtrl::OnPaint()
 
 int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, int)
 {
-  ListModel* m = Model();
-  if (!m) return -1;
-  int n = (int)m->columns.size();
-  if (column < 0 || column > n) column = n;
-  ListColumn c;
-  c.text = CString(heading);
-  c.width = width >= 0 ? width : 100;
-  c.fmt = HDF_STRING | (format == LVCFMT_RIGHT ? HDF_RIGHT : format == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT);
-  m->columns.insert(m->columns.begin() + column, c);
-  for (ListRow& r : m->rows)
-    if ((int)r.texts.size() > column) r.texts.insert(r.texts.begin() + column, CString());
-  Layout(this);
-  Invalidate(FALSE);
-  if (m->header) m->header->update();
-  return column;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m) return -1;
+    int n = (int)m->columns.size();
+    if (column < 0 || column > n) column = n;
+    ListColumn c;
+    c.text = CString(heading);
+    c.width = width >= 0 ? width : 100;
+    c.fmt = HDF_STRING | (format == LVCFMT_RIGHT ? HDF_RIGHT : format == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT);
+    m->columns.insert(m->columns.begin() + column, c);
+    for (ListRow& r : m->rows)
+      if ((int)r.texts.size() > column) r.texts.insert(r.texts.begin() + column, CString());
+    Layout(this);
+    Invalidate(FALSE);
+    if (m->header) m->header->update();
+    return column;
+  });
 }
 
 BOOL CListCtrl::DeleteColumn(int column)
 {
-  ListModel* m = Model();
-  if (!m || column < 0 || column >= (int)m->columns.size()) return FALSE;
-  m->columns.erase(m->columns.begin() + column);
-  for (ListRow& r : m->rows)
-    if ((int)r.texts.size() > column) r.texts.erase(r.texts.begin() + column);
-  Invalidate(FALSE);
-  if (m->header) m->header->update();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || column < 0 || column >= (int)m->columns.size()) return FALSE;
+    m->columns.erase(m->columns.begin() + column);
+    for (ListRow& r : m->rows)
+      if ((int)r.texts.size() > column) r.texts.erase(r.texts.begin() + column);
+    Invalidate(FALSE);
+    if (m->header) m->header->update();
+    return TRUE;
+  });
 }
 
 int CListCtrl::GetColumnCount() const
 {
-  ListModel* m = Model();
-  return m ? (int)m->columns.size() : 0;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    return m ? (int)m->columns.size() : 0;
+  });
 }
 
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
-  ListModel* m = Model();
-  if (!m || column < 0 || column >= (int)m->columns.size()) return FALSE;
-  m->columns[column].width = std::max(0, width);
-  Invalidate(FALSE);
-  if (m->header) m->header->update();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || column < 0 || column >= (int)m->columns.size()) return FALSE;
+    m->columns[column].width = std::max(0, width);
+    Invalidate(FALSE);
+    if (m->header) m->header->update();
+    return TRUE;
+  });
 }
 
 int CListCtrl::GetColumnWidth(int column) const
 {
-  ListModel* m = Model();
-  return m && column >= 0 && column < (int)m->columns.size() ? m->columns[column].width : 0;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    return m && column >= 0 && column < (int)m->columns.size() ? m->columns[column].width : 0;
+  });
 }
 
 int CListCtrl::InsertItem(int index, LPCTSTR text)
 {
-  ListModel* m = Model();
-  if (!m) return -1;
-  int n = (int)m->rows.size();
-  if (index < 0 || index > n) index = n;
-  ListRow row;
-  row.texts.push_back(CString(text));
-  m->rows.insert(m->rows.begin() + index, std::move(row));
-  if (m->mark >= index) ++m->mark;
-  Layout(this);
-  Invalidate(FALSE);
-  return index;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m) return -1;
+    int n = (int)m->rows.size();
+    if (index < 0 || index > n) index = n;
+    ListRow row;
+    row.texts.push_back(CString(text));
+    m->rows.insert(m->rows.begin() + index, std::move(row));
+    if (m->mark >= index) ++m->mark;
+    Layout(this);
+    Invalidate(FALSE);
+    return index;
+  });
 }
 
 BOOL CListCtrl::SetItemText(int index, int sub, LPCTSTR text)
 {
-  ListModel* m = Model();
-  if (!m || !m->Valid(index) || sub < 0 || sub >= std::max<int>(1, (int)m->columns.size())) return FALSE;
-  ListRow& row = m->rows[index];
-  if ((int)row.texts.size() <= sub) row.texts.resize(sub + 1);
-  row.texts[sub] = CString(text);
-  Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !m->Valid(index) || sub < 0 || sub >= std::max<int>(1, (int)m->columns.size())) return FALSE;
+    ListRow& row = m->rows[index];
+    if ((int)row.texts.size() <= sub) row.texts.resize(sub + 1);
+    row.texts[sub] = CString(text);
+    Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 CString CListCtrl::GetItemText(int index, int sub) const
 {
-  ListModel* m = Model();
-  if (!m || !m->Valid(index) || sub < 0 || sub >= (int)m->rows[index].texts.size()) return CString();
-  return m->rows[index].texts[sub];
+  return OnUiThread([&]() -> CString {
+    ListModel* m = Model();
+    if (!m || !m->Valid(index) || sub < 0 || sub >= (int)m->rows[index].texts.size()) return CString();
+    return m->rows[index].texts[sub];
+  });
 }
 
 BOOL CListCtrl::DeleteItem(int index)
 {
-  ListModel* m = Model();
-  if (!m || !m->Valid(index)) return FALSE;
-  m->rows.erase(m->rows.begin() + index);
-  if (m->mark == index) m->mark = -1;
-  else if (m->mark > index) --m->mark;
-  Layout(this);
-  Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !m->Valid(index)) return FALSE;
+    m->rows.erase(m->rows.begin() + index);
+    if (m->mark == index) m->mark = -1;
+    else if (m->mark > index) --m->mark;
+    Layout(this);
+    Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 BOOL CListCtrl::DeleteAllItems()
 {
-  ListModel* m = Model();
-  if (!m) return FALSE;
-  m->rows.clear();
-  m->mark = -1;
-  m->top = 0;
-  Layout(this);
-  Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m) return FALSE;
+    m->rows.clear();
+    m->mark = -1;
+    m->top = 0;
+    Layout(this);
+    Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 int CListCtrl::GetItemCount() const
 {
-  ListModel* m = Model();
-  return m ? (int)m->rows.size() : 0;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    return m ? (int)m->rows.size() : 0;
+  });
 }
 
 BOOL CListCtrl::SetItemData(int index, DWORD_PTR data)
 {
-  ListModel* m = Model();
-  if (!m || !m->Valid(index)) return FALSE;
-  m->rows[index].data = data;
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !m->Valid(index)) return FALSE;
+    m->rows[index].data = data;
+    return TRUE;
+  });
 }
 
 DWORD_PTR CListCtrl::GetItemData(int index) const
 {
-  ListModel* m = Model();
-  return m && m->Valid(index) ? m->rows[index].data : 0;
+  return OnUiThread([&]() -> DWORD_PTR {
+    ListModel* m = Model();
+    return m && m->Valid(index) ? m->rows[index].data : 0;
+  });
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const
 {
-  ListModel* m = Model();
-  if (!m) return -1;
-  UINT want = ((flags & LVNI_SELECTED) ? (UINT)LVIS_SELECTED : 0u) | ((flags & LVNI_FOCUSED) ? (UINT)LVIS_FOCUSED : 0u);
-  for (int i = std::max(-1, start) + 1; i < (int)m->rows.size(); ++i)
-    if ((m->rows[i].state & want) == want) return i;
-  return -1;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m) return -1;
+    UINT want = ((flags & LVNI_SELECTED) ? (UINT)LVIS_SELECTED : 0u) | ((flags & LVNI_FOCUSED) ? (UINT)LVIS_FOCUSED : 0u);
+    for (int i = std::max(-1, start) + 1; i < (int)m->rows.size(); ++i)
+      if ((m->rows[i].state & want) == want) return i;
+    return -1;
+  });
 }
 
 int CListCtrl::GetSelectionMark() const
 {
-  ListModel* m = Model();
-  return m ? m->mark : -1;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    return m ? m->mark : -1;
+  });
 }
 
 int CListCtrl::SetSelectionMark(int index)
 {
-  ListModel* m = Model();
-  if (!m) return -1;
-  int old = m->mark;
-  m->mark = m->Valid(index) ? index : -1;
-  return old;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m) return -1;
+    int old = m->mark;
+    m->mark = m->Valid(index) ? index : -1;
+    return old;
+  });
 }
 
 BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
 {
-  ListModel* m = Model();
-  mask &= (UINT)LVIS_SELECTED | (UINT)LVIS_FOCUSED;
-  if (!m || !mask) return FALSE;
-  auto apply = [&](ListRow& r) { r.state = (r.state & ~mask) | (state & mask); };
-  if (index == -1) {
-    for (ListRow& r : m->rows) apply(r);
-  } else {
-    if (!m->Valid(index)) return FALSE;
-    // One row has the focus.
-    if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
-      for (ListRow& r : m->rows) r.state &= ~LVIS_FOCUSED;
-    apply(m->rows[index]);
-  }
-  Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    mask &= (UINT)LVIS_SELECTED | (UINT)LVIS_FOCUSED;
+    if (!m || !mask) return FALSE;
+    auto apply = [&](ListRow& r) { r.state = (r.state & ~mask) | (state & mask); };
+    if (index == -1) {
+      for (ListRow& r : m->rows) apply(r);
+    } else {
+      if (!m->Valid(index)) return FALSE;
+      // One row has the focus.
+      if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
+        for (ListRow& r : m->rows) r.state &= ~LVIS_FOCUSED;
+      apply(m->rows[index]);
+    }
+    Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 UINT CListCtrl::GetItemState(int index, UINT mask) const
 {
-  ListModel* m = Model();
-  return m && m->Valid(index) ? (m->rows[index].state & mask) : 0;
+  return OnUiThread([&]() -> UINT {
+    ListModel* m = Model();
+    return m && m->Valid(index) ? (m->rows[index].state & mask) : 0;
+  });
 }
 
 int CListCtrl::GetSelectedCount() const
 {
-  ListModel* m = Model();
-  if (!m) return 0;
-  return (int)std::count_if(m->rows.begin(), m->rows.end(), [](const ListRow& r) { return r.state & LVIS_SELECTED; });
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m) return 0;
+    return (int)std::count_if(m->rows.begin(), m->rows.end(), [](const ListRow& r) { return r.state & LVIS_SELECTED; });
+  });
 }
 
 BOOL CListCtrl::EnsureVisible(int index, BOOL)
 {
-  ListModel* m = Model();
-  if (!m || !m->Valid(index)) return FALSE;
-  int page = GetCountPerPage();
-  if (index < m->top) m->top = index;
-  else if (index >= m->top + std::max(1, page)) m->top = index - std::max(1, page) + 1;
-  Layout(this);
-  Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !m->Valid(index)) return FALSE;
+    int page = GetCountPerPage();
+    if (index < m->top) m->top = index;
+    else if (index >= m->top + std::max(1, page)) m->top = index - std::max(1, page) + 1;
+    Layout(this);
+    Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 DWORD CListCtrl::SetExtendedStyle(DWORD style)
 {
-  ListModel* m = Model();
-  if (!m) return 0;
-  DWORD old = m->exStyle;
-  m->exStyle = style;
-  Invalidate(FALSE);
-  return old;
+  return OnUiThread([&]() -> DWORD {
+    ListModel* m = Model();
+    if (!m) return 0;
+    DWORD old = m->exStyle;
+    m->exStyle = style;
+    Invalidate(FALSE);
+    return old;
+  });
 }
 
 DWORD CListCtrl::GetExtendedStyle() const
 {
-  ListModel* m = Model();
-  return m ? m->exStyle : 0;
+  return OnUiThread([&]() -> DWORD {
+    ListModel* m = Model();
+    return m ? m->exStyle : 0;
+  });
 }
 
 int CListCtrl::GetTopIndex() const
 {
-  ListModel* m = Model();
-  return m ? m->top : 0;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    return m ? m->top : 0;
+  });
 }
 
 int CListCtrl::GetCountPerPage() const
 {
-  ListModel* m = Model();
-  if (!m) return 0;
-  CRect client;
-  GetClientRect(&client);
-  CHeaderCtrl* header = GetHeaderCtrl();
-  int hh = header && header->IsWindowVisible() ? header->GetHeight() : 0;
-  int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(const_cast<CListCtrl*>(this)) + 4;
-  return std::max(0, (client.Height() - hh) / rh);
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m) return 0;
+    CRect client;
+    GetClientRect(&client);
+    CHeaderCtrl* header = GetHeaderCtrl();
+    int hh = header && header->IsWindowVisible() ? header->GetHeight() : 0;
+    int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(const_cast<CListCtrl*>(this)) + 4;
+    return std::max(0, (client.Height() - hh) / rh);
+  });
 }
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data)
 {
-  ListModel* m = Model();
-  if (!m || !compare) return FALSE;
-  // The selection mark goes with its row.
-  constexpr UINT kMark = 0x80000000u;
-  if (m->Valid(m->mark)) m->rows[m->mark].state |= kMark;
-  std::stable_sort(m->rows.begin(), m->rows.end(), [&](const ListRow& a, const ListRow& b) {
-    return compare((LPARAM)a.data, (LPARAM)b.data, (LPARAM)data) < 0;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !compare) return FALSE;
+    // The selection mark goes with its row.
+    constexpr UINT kMark = 0x80000000u;
+    if (m->Valid(m->mark)) m->rows[m->mark].state |= kMark;
+    std::stable_sort(m->rows.begin(), m->rows.end(), [&](const ListRow& a, const ListRow& b) {
+      return compare((LPARAM)a.data, (LPARAM)b.data, (LPARAM)data) < 0;
+    });
+    m->mark = -1;
+    for (int i = 0; i < (int)m->rows.size(); ++i)
+      if (m->rows[i].state & kMark) {
+        m->rows[i].state &= ~kMark;
+        m->mark = i;
+      }
+    Invalidate(FALSE);
+    return TRUE;
   });
-  m->mark = -1;
-  for (int i = 0; i < (int)m->rows.size(); ++i)
-    if (m->rows[i].state & kMark) {
-      m->rows[i].state &= ~kMark;
-      m->mark = i;
-    }
-  Invalidate(FALSE);
-  return TRUE;
 }
 
 int CListCtrl::HitTest(LVHITTESTINFO* info) const
 {
-  ListModel* m = Model();
-  if (!info) return -1;
-  info->iItem = info->iSubItem = -1;
-  info->flags = LVHT_NOWHERE;
-  if (!m) return -1;
-  CHeaderCtrl* header = GetHeaderCtrl();
-  int hh = header && header->IsWindowVisible() ? header->GetHeight() : 0;
-  int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(const_cast<CListCtrl*>(this)) + 4;
-  CPoint p(info->pt);
-  if (p.y < hh) {
-    info->flags = LVHT_ABOVE;
-    return -1;
-  }
-  int row = m->top + (p.y - hh) / rh;
-  if (row >= (int)m->rows.size()) return -1;
-  int x = p.x + m->scrollX;
-  if (x < 0) {
-    info->flags = LVHT_TOLEFT;
-    return -1;
-  }
-  int left = 0;
-  for (int c = 0; c < (int)m->columns.size(); ++c) {
-    if (x < left + m->columns[c].width) {
-      info->iItem = row;
-      info->iSubItem = c;
-      info->flags = LVHT_ONITEMLABEL;
-      return row;
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!info) return -1;
+    info->iItem = info->iSubItem = -1;
+    info->flags = LVHT_NOWHERE;
+    if (!m) return -1;
+    CHeaderCtrl* header = GetHeaderCtrl();
+    int hh = header && header->IsWindowVisible() ? header->GetHeight() : 0;
+    int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(const_cast<CListCtrl*>(this)) + 4;
+    CPoint p(info->pt);
+    if (p.y < hh) {
+      info->flags = LVHT_ABOVE;
+      return -1;
     }
-    left += m->columns[c].width;
-  }
-  info->flags = LVHT_TORIGHT;
-  return -1;
+    int row = m->top + (p.y - hh) / rh;
+    if (row >= (int)m->rows.size()) return -1;
+    int x = p.x + m->scrollX;
+    if (x < 0) {
+      info->flags = LVHT_TOLEFT;
+      return -1;
+    }
+    int left = 0;
+    for (int c = 0; c < (int)m->columns.size(); ++c) {
+      if (x < left + m->columns[c].width) {
+        info->iItem = row;
+        info->iSubItem = c;
+        info->flags = LVHT_ONITEMLABEL;
+        return row;
+      }
+      left += m->columns[c].width;
+    }
+    info->flags = LVHT_TORIGHT;
+    return -1;
+  });
 }
 
 int CListCtrl::HitTest(CPoint point, UINT* flags) const
 {
-  LVHITTESTINFO info{point, 0, -1, -1};
-  int row = HitTest(&info);
-  if (flags) *flags = info.flags;
-  return row;
+  return OnUiThread([&]() -> int {
+    LVHITTESTINFO info{point, 0, -1, -1};
+    int row = HitTest(&info);
+    if (flags) *flags = info.flags;
+    return row;
+  });
 }
 
 BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const
 {
-  ListModel* m = Model();
-  if (!m || !rect || !m->Valid(index)) return FALSE;
-  CHeaderCtrl* header = GetHeaderCtrl();
-  int hh = header && header->IsWindowVisible() ? header->GetHeight() : 0;
-  int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(const_cast<CListCtrl*>(this)) + 4;
-  int y = hh + (index - m->top) * rh;
-  int right = code == LVIR_BOUNDS ? m->TotalWidth() : (m->columns.empty() ? 0 : m->columns[0].width);
-  *rect = RECT{-m->scrollX, y, right - m->scrollX, y + rh};
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || !rect || !m->Valid(index)) return FALSE;
+    CHeaderCtrl* header = GetHeaderCtrl();
+    int hh = header && header->IsWindowVisible() ? header->GetHeight() : 0;
+    int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(const_cast<CListCtrl*>(this)) + 4;
+    int y = hh + (index - m->top) * rh;
+    int right = code == LVIR_BOUNDS ? m->TotalWidth() : (m->columns.empty() ? 0 : m->columns[0].width);
+    *rect = RECT{-m->scrollX, y, right - m->scrollX, y + rh};
+    return TRUE;
+  });
 }
 
 BOOL CListCtrl::GetSubItemRect(int index, int subItem, int code, CRect& rect) const
 {
-  ListModel* m = Model();
-  if (!m || subItem < 0 || subItem >= (int)m->columns.size()) return FALSE;
-  RECT row;
-  if (!GetItemRect(index, &row, LVIR_BOUNDS)) return FALSE;
-  // Column 0's bounds are the whole row, as for the item itself.
-  if (subItem == 0 && code == (int)LVIR_BOUNDS) {
-    rect = CRect(row);
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m || subItem < 0 || subItem >= (int)m->columns.size()) return FALSE;
+    RECT row;
+    if (!GetItemRect(index, &row, LVIR_BOUNDS)) return FALSE;
+    // Column 0's bounds are the whole row, as for the item itself.
+    if (subItem == 0 && code == (int)LVIR_BOUNDS) {
+      rect = CRect(row);
+      return TRUE;
+    }
+    int left = -m->scrollX;
+    for (int c = 0; c < subItem; ++c) left += m->columns[c].width;
+    rect = CRect(left, row.top, left + m->columns[subItem].width, row.bottom);
     return TRUE;
-  }
-  int left = -m->scrollX;
-  for (int c = 0; c < subItem; ++c) left += m->columns[c].width;
-  rect = CRect(left, row.top, left + m->columns[subItem].width, row.bottom);
-  return TRUE;
+  });
 }
 
 DWORD CListCtrl::SetHoverTime(DWORD ms)
 {
-  ListModel* m = Model();
-  if (!m) return 0;
-  DWORD old = m->hoverTime;
-  if (ms != (DWORD)-1) m->hoverTime = ms;
-  return old;
+  return OnUiThread([&]() -> DWORD {
+    ListModel* m = Model();
+    if (!m) return 0;
+    DWORD old = m->hoverTime;
+    if (ms != (DWORD)-1) m->hoverTime = ms;
+    return old;
+  });
 }
 
 DWORD CListCtrl::GetHoverTime() const
 {
-  ListModel* m = Model();
-  return m ? m->hoverTime : 0;
+  return OnUiThread([&]() -> DWORD {
+    ListModel* m = Model();
+    return m ? m->hoverTime : 0;
+  });
 }
 
 BOOL CListCtrl::SetBkColor(COLORREF color)
 {
-  ListModel* m = Model();
-  if (!m) return FALSE;
-  m->bk = color;
-  Invalidate(FALSE);
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m) return FALSE;
+    m->bk = color;
+    Invalidate(FALSE);
+    return TRUE;
+  });
 }
 
 COLORREF CListCtrl::GetBkColor() const
 {
-  ListModel* m = Model();
-  return m ? m->bk : RGB(255, 255, 255);
+  return OnUiThread([&]() -> COLORREF {
+    ListModel* m = Model();
+    return m ? m->bk : RGB(255, 255, 255);
+  });
 }
 
 BOOL CListCtrl::Scroll(CSize size)
 {
-  ListModel* m = Model();
-  if (!m) return FALSE;
-  int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(this) + 4;
-  m->top += size.cy / rh;
-  CRect client;
-  GetClientRect(&client);
-  m->scrollX = std::clamp(m->scrollX + (int)size.cx, 0, std::max(0, m->TotalWidth() - client.Width()));
-  Layout(this);
-  Invalidate(FALSE);
-  if (m->header) m->header->update();
-  return TRUE;
+  return OnUiThread([&]() -> BOOL {
+    ListModel* m = Model();
+    if (!m) return FALSE;
+    int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(this) + 4;
+    m->top += size.cy / rh;
+    CRect client;
+    GetClientRect(&client);
+    m->scrollX = std::clamp(m->scrollX + (int)size.cx, 0, std::max(0, m->TotalWidth() - client.Width()));
+    Layout(this);
+    Invalidate(FALSE);
+    if (m->header) m->header->update();
+    return TRUE;
+  });
 }
 
 LRESULT CListCtrl::Notify(int code, int item, int subItem, CPoint point)

@@ -46,28 +46,31 @@ TEST(ExamRecordHostileTest, RecordsThatClaimMoreThanTheyHoldAreRefused)
   CWFExam exam;
   ASSERT_EQ(ReadWFExamRecord(good.data(), good.size(), exam, 0), 1);
 
+  using F = ExamRecordFault;
   struct Case {
     const char* what;
     size_t offset;  // of the int to change; 0: cut the record instead
     int32_t value;
     size_t keep;
+    ExamRecordFault why;
   } cases[] = {
-    {"cut inside the header", 0, 0, 200},
-    {"cut inside the fixed part", 0, 0, 3000},
-    {"cut inside the points", 0, 0, 6528 + 3 * 2072 + 10},
-    {"cut inside the image", 0, 0, good.size() - 1},
-    {"fixed length past the end", 253, 0x7FFFFFF0, 0},
-    {"negative fixed length", 253, -300, 0},
-    {"fixed length without the point fields", 253, 40, 0},
-    {"point count beyond the record", 309, 9, 0},
-    {"huge point count", 309, 0x7FFFFFFF, 0},
-    {"negative point count", 309, -1, 0},
-    {"point slot smaller than its form", 313, 16, 0},
-    {"huge point size", 313, 0x40000000, 0},
-    {"image count 4", 317, 4, 0},
-    {"second image that is not there", 317, 2, 0},
-    {"image size past the end", 6528 + 8 * 2072, 0x7FFFFFFF, 0},
-    {"negative image size", 6528 + 8 * 2072, -5, 0},
+    {"cut inside the header", 0, 0, 200, F::LengthField},
+    {"cut inside the fixed part", 0, 0, 3000, F::LengthField},
+    {"cut inside the points", 0, 0, 6528 + 3 * 2072 + 10, F::PointCount},
+    {"cut inside the image", 0, 0, good.size() - 1, F::ImageSize},
+    {"fixed length past the end", 253, 0x7FFFFFF0, 0, F::LengthField},
+    {"negative fixed length", 253, -300, 0, F::LengthField},
+    {"fixed length without the point fields", 253, 40, 0, F::FixedPart},
+    {"point count beyond the record", 309, 9, 0, F::PointCount},
+    {"huge point count", 309, 0x7FFFFFFF, 0, F::PointCount},
+    {"negative point count", 309, -1, 0, F::PointCount},
+    {"point slot smaller than its form", 313, 16, 0, F::PointSize},
+    {"negative point size", 313, -2072, 0, F::PointSize},
+    {"huge point size", 313, 0x40000000, 0, F::PointCount},
+    {"image count 4", 317, 4, 0, F::ImageCount},
+    {"second image that is not there", 317, 2, 0, F::ImageSize},
+    {"image size past the end", 6528 + 8 * 2072, 0x7FFFFFFF, 0, F::ImageSize},
+    {"negative image size", 6528 + 8 * 2072, -5, 0, F::ImageSize},
   };
   for (const Case& c : cases) {
     std::vector<BYTE> r = good;
@@ -76,7 +79,9 @@ TEST(ExamRecordHostileTest, RecordsThatClaimMoreThanTheyHoldAreRefused)
     else
       r.resize(c.keep);
     CWFExam back;
-    EXPECT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0), 0) << c.what;
+    ExamRecordFault why = F::None;
+    EXPECT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0, &why), 0) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
     ReadBoth(r);  // the other readers on the same bytes, for the sanitizer
   }
 }
@@ -89,8 +94,11 @@ TEST(ExamRecordHostileTest, UnknownPointFormsAndImpossibleCountsAreRefusedAtOnce
   PutInt(tiny, 253, 68);
   PutInt(tiny, 305, 7);
   PutInt(tiny, 309, 0x7FFFFFFF);
+  using F = ExamRecordFault;
   CWFExam exam;
-  EXPECT_EQ(ReadWFExamRecord(tiny.data(), tiny.size(), exam, 0), 0);
+  ExamRecordFault why = F::None;
+  EXPECT_EQ(ReadWFExamRecord(tiny.data(), tiny.size(), exam, 0, &why), 0);
+  EXPECT_EQ(why, F::PointForm);
   EXPECT_EQ(exam.m_points.GetCount(), 0);
 
   const std::vector<BYTE> good = GoodWavefront(0);
@@ -98,19 +106,22 @@ TEST(ExamRecordHostileTest, UnknownPointFormsAndImpossibleCountsAreRefusedAtOnce
     const char* what;
     size_t offset;
     int32_t value;
+    ExamRecordFault why;
   } cases[] = {
-    {"form 2", 305, 2},
-    {"form -1", 305, -1},
-    {"form 2 without points", 305, 2},
-    {"negative image count", 317, -1},
-    {"zero-sized points of form 0", 313, 0},
+    {"form 2", 305, 2, F::PointForm},
+    {"form -1", 305, -1, F::PointForm},
+    {"form 2 without points", 305, 2, F::PointForm},
+    {"negative image count", 317, -1, F::ImageCount},
+    {"zero-sized points of form 0", 313, 0, F::PointSize},
   };
   for (const Case& c : cases) {
     std::vector<BYTE> r = good;
     PutInt(r, c.offset, c.value);
     if (std::string(c.what) == "form 2 without points") PutInt(r, 309, 0);
     CWFExam back;
-    EXPECT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0), 0) << c.what;
+    why = F::None;
+    EXPECT_EQ(ReadWFExamRecord(r.data(), r.size(), back, 0, &why), 0) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
     EXPECT_EQ(back.m_points.GetCount(), 0) << c.what;
   }
 
@@ -120,7 +131,9 @@ TEST(ExamRecordHostileTest, UnknownPointFormsAndImpossibleCountsAreRefusedAtOnce
   ASSERT_EQ(WriteCTExamRecord(ct, kWritten, topography), 1);
   PutInt(topography, 257, -2);
   CCTExam back;
-  EXPECT_EQ(ReadCTExamRecord(topography.data(), topography.size(), back, 0), 0);
+  why = F::None;
+  EXPECT_EQ(ReadCTExamRecord(topography.data(), topography.size(), back, 0, &why), 0);
+  EXPECT_EQ(why, F::ImageCount);
 }
 
 TEST(ExamRecordHostileTest, TopographyRecordsCutOrOverstatedAreRefused)
@@ -129,15 +142,27 @@ TEST(ExamRecordHostileTest, TopographyRecordsCutOrOverstatedAreRefused)
   MakeCTExam(exam, true);
   std::vector<BYTE> good;
   ASSERT_EQ(WriteCTExamRecord(exam, kWritten, good), 1);
-  for (size_t keep : {size_t(256), size_t(50000), size_t(87082 + 2), good.size() - 1}) {
-    std::vector<BYTE> r(good.begin(), good.begin() + (long)keep);
+  using F = ExamRecordFault;
+  const struct {
+    size_t keep;
+    ExamRecordFault why;
+  } cuts[] = {{256, F::LengthField}, {50000, F::LengthField}, {87082 + 2, F::ImageSize}, {good.size() - 1, F::ImageSize}};
+  for (const auto& cut : cuts) {
+    std::vector<BYTE> r(good.begin(), good.begin() + (long)cut.keep);
     CCTExam back;
-    EXPECT_EQ(ReadCTExamRecord(r.data(), r.size(), back, 0), 0) << keep;
+    ExamRecordFault why = F::None;
+    EXPECT_EQ(ReadCTExamRecord(r.data(), r.size(), back, 0, &why), 0) << cut.keep;
+    EXPECT_EQ(why, cut.why) << cut.keep;
   }
   std::vector<BYTE> r = good;
   PutInt(r, 87082, 0x7FFFFFFF);
   CCTExam back;
-  EXPECT_EQ(ReadCTExamRecord(r.data(), r.size(), back, 0), 0);
+  ExamRecordFault why = F::None;
+  EXPECT_EQ(ReadCTExamRecord(r.data(), r.size(), back, 0, &why), 0);
+  EXPECT_EQ(why, F::ImageSize);
+  // A sound record reads with no fault left from the refused one.
+  EXPECT_EQ(ReadCTExamRecord(good.data(), good.size(), back, 0, &why), 1);
+  EXPECT_EQ(why, F::None);
 }
 
 TEST(ExamRecordHostileTest, RandomBytesNeverCrashTheReader)

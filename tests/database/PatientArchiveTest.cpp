@@ -291,7 +291,9 @@ TEST_F(HostileArchiveTest, MisnamedShortOrDamagedMembersAreRefusedAndTheImportFa
                           {"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEE0}.group", Bytes(group)},
                         });
   m_boxes.Clear();
-  EXPECT_EQ(theDatabase.ImportPatientArchive(archive), 0) << "a damaged member fails the patient";
+  ArchiveFault why = ArchiveFault::None;
+  EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), 0) << "a damaged member fails the patient";
+  EXPECT_EQ(why, ArchiveFault::MemberName) << "the first member refused: the short group GUID";
   EXPECT_EQ(g_import.saves, std::vector<std::string>{std::string("group ") + kGood})
     << "only the sound, rightly named group is stored";
   // The one sound side record is written under the re-formatted GUID, nothing else anywhere.
@@ -318,6 +320,60 @@ std::vector<BYTE> PackedWavefront(CWFExam& exam)
   int packedSize = 0;
   EXPECT_EQ(PackRecord(record.data(), (int)record.size(), packed, packedSize), 1);
   return packed;
+}
+
+TEST_F(HostileArchiveTest, EachRefusedMemberNamesItsCheck)
+{
+  const char* const kGood = "{11111111-2222-3333-4444-555555555555}";
+  GroupRecord group{};
+  group.id = Guid(kGood);
+  PatientRecord patient{};
+  patient.id = Guid(kPatientGuid);
+  CWFExam exam;
+  const std::vector<BYTE> packed = PackedWavefront(exam);
+  std::vector<BYTE> badDigest = packed;
+  badDigest[badDigest.size() - 3] ^= 0x55;
+  std::vector<BYTE> hugeClaim = packed;
+  ClaimUnpackedSize(hugeClaim, 0x7FFFFFFF);
+  // A calibration member must unpack to a whole calibration; a packed group is no such thing.
+  std::vector<BYTE> notCalibration;
+  int packedSize = 0;
+  ASSERT_EQ(PackRecord(&group, (int)sizeof group, notCalibration, packedSize), 1);
+  const std::string examName = Text(exam.m_header.examId);
+
+  using F = ArchiveFault;
+  const struct {
+    const char* what;
+    std::string name;
+    std::vector<BYTE> bytes;
+    ArchiveFault why;
+  } cases[] = {
+    {"GUID one digit short", "{1111111-2222-3333-4444-5555555555555}.group", Bytes(group), F::MemberName},
+    {"a path before the GUID", std::string("../") + kGood + ".group", Bytes(group), F::MemberName},
+    {"no dot before the kind", std::string(kGood) + "group", Bytes(group), F::MemberName},
+    {"patient of another size", std::string(kPatientGuid) + ".patient", std::vector<BYTE>(700, 0), F::MemberSize},
+    {"a patient record named as an eye", std::string(kPatientGuid) + ".eye", Bytes(patient), F::MemberSize},
+    {"empty side record", std::string(kGood) + ".ave", {}, F::MemberSize},
+    {"group of another identity", std::string(kPatientGuid) + ".group", Bytes(group), F::RecordId},
+    {"exam under another GUID", std::string(kGood) + ".exam", packed, F::RecordId},
+    {"exam whose digest does not match", examName + ".exam", badDigest, F::Digest},
+    {"exam claiming a huge record", examName + ".exam", hugeClaim, F::UnpackedSize},
+    {"calibration of another size", std::string(kGood) + ".cal", notCalibration, F::UnpackedSize},
+  };
+  const CString archive = L"C:\\Import\\one.zip";
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Import"));
+  for (const auto& c : cases) {
+    g_import = ImportLog();
+    WriteArchive(archive, {{c.name, c.bytes}});
+    F why = F::None;
+    EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), 0) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
+    EXPECT_TRUE(g_import.saves.empty()) << c.what;
+  }
+  WriteArchive(archive, {{examName + ".exam", packed}});
+  F why = F::Digest;
+  EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), 1);
+  EXPECT_EQ(why, F::None);
 }
 
 TEST_F(HostileArchiveTest, ExamMemberClaimingHugeRecordIsRefusedWithoutAllocatingIt)
@@ -376,10 +432,14 @@ TEST_F(HostileArchiveTest, NoModuleOrNoArchiveImportsNothing)
 {
   static const char kNotZip[] = "PK\x03\x04 not really";
   ASSERT_TRUE(WriteWholeFile(L"C:\\Data\\not.zip", kNotZip, sizeof kNotZip - 1));
-  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip"), 0);
-  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\missing.zip"), 0);
+  ArchiveFault why = ArchiveFault::None;
+  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip", &why), 0);
+  EXPECT_EQ(why, ArchiveFault::NotAnArchive);
+  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\missing.zip", &why), 0);
+  EXPECT_EQ(why, ArchiveFault::NotAnArchive);
   theDatabase.Close();
-  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip"), 0);
+  EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip", &why), 0);
+  EXPECT_EQ(why, ArchiveFault::NoDatabase);
   EXPECT_TRUE(g_import.saves.empty());
 }
 

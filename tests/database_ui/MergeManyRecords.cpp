@@ -5,7 +5,9 @@
 #include "database/PatientsMergeDlg.h"
 
 // Only the third-party leaks of the suppression list are let through (the font configuration).
+#ifdef KORVANE_LSAN_SUPPRESSIONS
 extern "C" const char* __lsan_default_options() { return "suppressions=" KORVANE_LSAN_SUPPRESSIONS; }
+#endif
 
 namespace record_dlg_test {
 namespace {

@@ -22,7 +22,7 @@ constexpr int kHeight = 468;
 constexpr double kFovW = 16000.0;
 constexpr double kFovH = 12000.0;
 
-// Every detector reads the degree tables the start-up fills.
+// The detectors under test; each reads the degree tables, which build themselves.
 class DetectorTest : public ::testing::Test {
 protected:
 };

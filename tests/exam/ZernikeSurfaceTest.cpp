@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -43,7 +45,6 @@ double Height(const CZernikeSurface& s, double r, double angle)
 
 TEST(ZernikeTables, SingleIndexOrder)
 {
-  CZernikeSurface built;
   struct Case { int j, n, m; } cases[] = {{0, 0, 0},  {1, 1, -1}, {2, 1, 1},  {3, 2, -2},
                                           {4, 2, 0},  {5, 2, 2},  {6, 3, -3}, {7, 3, -1},
                                           {8, 3, 1},  {9, 3, 3},  {11, 4, -2}, {12, 4, 0},
@@ -61,6 +62,28 @@ TEST(ZernikeTables, SingleIndexOrder)
   EXPECT_EQ(g_ZernikeRadial[12][3], 0.0);
   EXPECT_EQ(g_ZernikeToPowerSeries.rows, ZERNIKE_TERMS);
   EXPECT_EQ(g_PowerSeriesToZernike.cols, ZERNIKE_TERMS);
+}
+
+TEST(ZernikeTables, TwoThreadsReadingAtOnceSeeTheSameTables)
+{
+  const ZernikeTables* seen[2] = {nullptr, nullptr};
+  double norm[2] = {0, 0};
+  double inverse[2] = {0, 0};
+  auto read = [&](int k) {
+    seen[k] = &GetZernikeTables();
+    norm[k] = GetZernikeTables().norm[12];
+    inverse[k] = GetZernikeTables().toZernike(12, 12);
+  };
+  std::thread a(read, 0);
+  std::thread b(read, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0]->n, g_ZernikeN);
+  EXPECT_EQ(norm[0], norm[1]);
+  EXPECT_EQ(norm[0], std::sqrt(5.0));
+  EXPECT_EQ(inverse[0], inverse[1]);
+  EXPECT_NEAR(inverse[0], 1.0 / 6.0, 1e-12) << "the inverse of the leading coefficient of R_12";
 }
 
 // Independent of the tables' own algebra: with the norms applied, the 45 terms must be

@@ -18,13 +18,7 @@ fs::path SourceRoot()
 {
   const char* dir = getenv("KORVANE_SOURCE_DIR");
   if (dir && *dir) return dir;
-  // The source tree this test was built from (the file name below may be relative to the build).
-#ifdef KORVANE_SOURCE_ROOT
   return KORVANE_SOURCE_ROOT;
-#else
-  // Run by hand: this file lies in <root>/tests/platform.
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-#endif
 }
 
 std::vector<std::string> HeadersIncludingQt(const fs::path& root)

@@ -3,6 +3,7 @@
 // reported.
 #include "platform/base/Assert.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/WndImpl.h"
@@ -128,6 +129,61 @@ TEST_F(WorkerControlTest, TextAndCheckStateSetOnAWorkerReadBackThere)
   });
   EXPECT_EQ(text, CString(L"Scan 3 of 5"));
   EXPECT_EQ(checked, BST_CHECKED);
+}
+
+TEST_F(WorkerControlTest, WorkerFillsAListAndItsHeaderAndReadsThemBack)
+{
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host, 14));
+  AssertCounter asserts;
+  CString cell;
+  int rows = -1, columns = -1, headerItems = -1, selected = -1, selectedCount = -1, width = -1;
+  DWORD_PTR data = 0;
+  wchar_t heading[32] = {};
+  CRect rowRect, columnRect;
+  OnWorker([&] {
+    list.InsertColumn(0, L"Name", LVCFMT_LEFT, 120);
+    list.InsertColumn(1, L"Date", LVCFMT_LEFT, 80);
+    for (int i = 0; i < 3; ++i) {
+      list.InsertItem(i, FormatString(L"Patient %d", i + 1));
+      list.SetItemText(i, 1, L"2025-01-02");
+      list.SetItemData(i, 100 + i);
+    }
+    list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    rows = list.GetItemCount();
+    columns = list.GetColumnCount();
+    cell = list.GetItemText(1, 0);
+    data = list.GetItemData(2);
+    selected = list.GetNextItem(-1, LVNI_SELECTED);
+    selectedCount = list.GetSelectedCount();
+    list.GetItemRect(0, &rowRect, LVIR_BOUNDS);
+    CHeaderCtrl* header = list.GetHeaderCtrl();
+    if (!header) return;
+    headerItems = header->GetItemCount();
+    HDITEM item{};
+    item.mask = HDI_WIDTH;
+    item.cxy = 150;
+    header->SetItem(0, &item);
+    item.mask = HDI_TEXT | HDI_WIDTH;
+    item.pszText = heading;
+    item.cchTextMax = 32;
+    header->GetItem(0, &item);
+    width = item.cxy;
+    header->GetItemRect(1, &columnRect);
+  });
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 2);
+  EXPECT_EQ(cell, CString(L"Patient 2"));
+  EXPECT_EQ(data, (DWORD_PTR)102);
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(selectedCount, 1);
+  EXPECT_GT(rowRect.Height(), 0);
+  EXPECT_EQ(headerItems, 2);
+  EXPECT_EQ(CString(heading), CString(L"Name"));
+  EXPECT_EQ(width, 150);
+  EXPECT_EQ(columnRect.left, 150) << "the second column starts where the widened first one ends";
+  EXPECT_EQ(asserts.Count(), 0) << "nothing touched a widget off the user-interface thread";
+  EXPECT_EQ(list.GetColumnWidth(0), 150);
 }
 
 TEST_F(WorkerControlTest, ManyWorkersAtOnceKeepEveryCall)
