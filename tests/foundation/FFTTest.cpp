@@ -1,4 +1,5 @@
 #include "foundation/FFT.h"
+#include "foundation/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,27 @@ TEST(FFT, VectorPathEqualsThePlainPathBitForBit)
       FFT2D(vector, forward);
       UseFftVectorPath(was);
       EXPECT_EQ(std::memcmp(plain.data, vector.data, sizeof(complex) * (size_t)(shape.rows * shape.cols)), 0);
+    }
+}
+
+// A large transform shared out to the worker pool equals the one computed on one thread, for
+// shapes whose rows and column blocks do not split evenly into the pool's bands.
+TEST(FFT, PooledTransformEqualsTheSerialOne)
+{
+  struct Shape {
+    int rows, cols;
+  } shapes[] = {{256, 256}, {512, 512}, {1024, 72}, {96, 1000}};
+  for (const Shape& shape : shapes)
+    for (int forward : {1, 0}) {
+      SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.cols));
+      Matrix<complex> serial = RandomField(shape.rows, shape.cols, 7u + (unsigned)shape.rows);
+      Matrix<complex> pooled = RandomField(shape.rows, shape.cols, 7u + (unsigned)shape.rows);
+      const bool was = UseWorkerPool(false);
+      FFT2D(serial, forward);
+      UseWorkerPool(true);
+      FFT2D(pooled, forward);
+      UseWorkerPool(was);
+      EXPECT_EQ(std::memcmp(serial.data, pooled.data, sizeof(complex) * (size_t)(shape.rows * shape.cols)), 0);
     }
 }
 
