@@ -168,18 +168,54 @@ void Rotate(complex& v, const complex& by, double sign)
   v = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
 }
 
-// The forward 2-D transform of the pupil samples; the column pass leaves out the columns that
-// hold no sample.
+// The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
+// imaginary part (half 1) of pair. The column pass leaves out the columns that hold no sample;
+// each row is transformed in a row buffer and squared while in cache, so the field's other
+// columns stay zero from one call to the next and only the pupil's columns are cleared.
 void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& pupilColumns,
-              Matrix<complex>& field, bool aberrationFree)
+              Matrix<complex>& field, bool aberrationFree, Matrix<complex>& pair, int half)
 {
-  std::fill(field.data, field.data + (size_t)field.rows * field.cols, complex{});
+  const int n = field.cols;
+  // Columns of this thread's field that earlier calls may have written.
+  thread_local int dirtyFirst = 0, dirtyLast = -1;
+  thread_local const complex* dirtyField = nullptr;
+  if (dirtyField != field.data) {
+    std::fill(field.data, field.data + (size_t)field.rows * n, complex{});
+    dirtyField = field.data;
+    dirtyLast = -1;
+  }
+  int first = dirtyFirst, last = dirtyLast;
+  if (!pupilColumns.empty()) {
+    first = dirtyLast < 0 ? pupilColumns.front() : std::min(pupilColumns.front(), dirtyFirst);
+    last = std::max(pupilColumns.back(), dirtyLast);
+  }
+  if (last >= first)
+    for (int r = 0; r < field.rows; ++r)
+      std::fill(field.data + (size_t)r * n + first, field.data + (size_t)r * n + last + 1,
+                complex{});
+  dirtyFirst = pupilColumns.empty() ? 0 : pupilColumns.front();
+  dirtyLast = pupilColumns.empty() ? -1 : pupilColumns.back();
   for (const PupilSample& p : samples)
     field.data[p.cell] = aberrationFree
         ? complex{p.amplitude, 0.0}
         : complex{p.amplitude * p.value.re, p.amplitude * p.value.im};
   TransformColumns(field, pupilColumns);
-  TransformRows(field);
+  thread_local std::vector<complex> rowStore;
+  rowStore.resize(n);
+  Matrix<complex> row;
+  row.Attach(1, n, rowStore.data());
+  for (int r = 0; r < field.rows; ++r) {
+    std::copy(field.data + (size_t)r * n, field.data + (size_t)(r + 1) * n, rowStore.data());
+    FFT1D(row, 1);
+    complex* out = pair.data + (size_t)r * n;
+    for (int k = 0; k < n; ++k) {
+      const double p = rowStore[k].re * rowStore[k].re + rowStore[k].im * rowStore[k].im;
+      if (half == 0)
+        out[k] = complex{p, 0.0};
+      else
+        out[k].im = p;
+    }
+  }
 }
 
 void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
@@ -264,14 +300,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
     for (int half = 0; half < 2 && job + half < jobs; ++half) {
       const int point = order[job + half];
       if (point >= 0) setPoint(point);
-      PupilPsf(point >= 0 ? samples : exact, pupilColumns, field, point < 0);
-      for (size_t k = 0; k < (size_t)n * n; ++k) {
-        const double p = field.data[k].re * field.data[k].re + field.data[k].im * field.data[k].im;
-        if (half == 0)
-          pair.data[k] = complex{p, 0.0};
-        else
-          pair.data[k].im = p;
-      }
+      PupilPsf(point >= 0 ? samples : exact, pupilColumns, field, point < 0, pair, half);
     }
     TransformRows(pair);
     TransformColumns(pair, csfColumns);
