@@ -5,14 +5,18 @@
 
 #include "exam/RedPixels.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr int kFineDirections = 3600;  // 0.1 degree apart
+// Blocks of directions handed to the worker pool; divides both searches' direction counts.
+constexpr int kDirectionBlocks = 36;
 constexpr double kMissing = 1e9;       // a sample outside the picture
 constexpr int kSmoothHalf = 25;        // samples each side of the smoothing window
 
@@ -186,22 +190,26 @@ void CEyeImage::FindLimbus()
   constexpr int kSamples = 301;  // 4250 … 7250 µm
   const bool canSample = CanSample();
   std::vector<double> edge(kFineDirections);
-  double samples[kSamples];
   double R[360];
   double cx = 0.0, cy = 0.0;
   for (int pass = 0; pass < 2; ++pass) {
-    bool anyEdge = false;
-    for (int j = 0; j < kFineDirections; ++j) {
-      const double angle = j * 0.1 * M_PI / 180.0;
-      const double c = std::cos(angle), s = std::sin(angle);
-      SampleProfile(*this, canSample, cx, cy, c, s, 4250.0, kSamples, samples);
-      const int l = LargestRise(samples, kSamples);
-      anyEdge = anyEdge || l > 0;
-      edge[j] = (l - 25) * 10.0 + 4505.0;
-    }
+    // Every direction is searched on its own: the directions go to the worker pool in blocks.
+    std::atomic<bool> anyEdge{false};
+    ParallelFor(kDirectionBlocks, [&](int block) {
+      double samples[kSamples];
+      const int per = kFineDirections / kDirectionBlocks;
+      for (int j = block * per; j < (block + 1) * per; ++j) {
+        const double angle = j * 0.1 * M_PI / 180.0;
+        const double c = std::cos(angle), s = std::sin(angle);
+        SampleProfile(*this, canSample, cx, cy, c, s, 4250.0, kSamples, samples);
+        const int l = LargestRise(samples, kSamples);
+        if (l > 0) anyEdge.store(true, std::memory_order_relaxed);
+        edge[j] = (l - 25) * 10.0 + 4505.0;
+      }
+    });
     // No pair of samples inside the picture anywhere (a picture far smaller than the search
     // or no field of view): there is nothing to report.
-    if (!anyEdge) return;
+    if (!anyEdge.load()) return;
     MedianRadii(edge.data(), R);
     if (pass == 0) Recentre(R, cx, cy);
   }
@@ -228,18 +236,21 @@ void CEyeImage::FindLimbusNear(double x, double y, double radius)
   const double b = radius - 250.0;
   const bool canSample = CanSample();
   std::vector<double> edge(kFineDirections);
-  double samples[kSamples];
-  bool anyEdge = false;
-  for (int i = 0; i < kCoarseDirections; ++i) {
-    const double angle = i * 0.4 * M_PI / 180.0;
-    const double c = std::cos(angle), s = std::sin(angle);
-    SampleProfile(*this, canSample, x, y, c, s, b - 250.0, kSamples, samples);
-    const int l = LargestRise(samples, kSamples);
-    anyEdge = anyEdge || l > 0;
-    const double value = (l - 25) * 10.0 + b + 5.0;
-    for (int q = 0; q < 4; ++q) edge[4 * i + q] = value;
-  }
-  if (!anyEdge) return;
+  std::atomic<bool> anyEdge{false};
+  ParallelFor(kDirectionBlocks, [&](int block) {
+    double samples[kSamples];
+    const int per = kCoarseDirections / kDirectionBlocks;
+    for (int i = block * per; i < (block + 1) * per; ++i) {
+      const double angle = i * 0.4 * M_PI / 180.0;
+      const double c = std::cos(angle), s = std::sin(angle);
+      SampleProfile(*this, canSample, x, y, c, s, b - 250.0, kSamples, samples);
+      const int l = LargestRise(samples, kSamples);
+      if (l > 0) anyEdge.store(true, std::memory_order_relaxed);
+      const double value = (l - 25) * 10.0 + b + 5.0;
+      for (int q = 0; q < 4; ++q) edge[4 * i + q] = value;
+    }
+  });
+  if (!anyEdge.load()) return;
 
   double R[360];
   MedianRadii(edge.data(), R);

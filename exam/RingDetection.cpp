@@ -2,6 +2,7 @@
 // edges outward along every meridian, in µm from that centre.
 #include "exam/EyeImage.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "platform/base/Assert.h"
 
 #include <algorithm>
@@ -231,27 +232,39 @@ void CEyeImage::FindRings()
   std::vector<double> table((size_t)EYE_MERIDIANS * kSamples, EYE_UNSET);
   auto row = [&](int m) { return table.data() + (size_t)m * kSamples; };
   const bool canSample = CanSample();  // the picture test of every SampleRgb, made once
-  for (int m = 0; m < EYE_MERIDIANS; ++m) {
-    double* B = row(m);
-    for (int s = 0; s < kSamples; ++s) {
-      double red = 0.0;
-      if (!canSample || !SampleInPicture(cx + s * kStep * g_CosDeg[m],
-                                         cy + s * kStep * g_SinDeg[m], &red, nullptr, nullptr))
-        break;
-      B[s] = red;
+  // Meridians, and samples along them, are independent in each of the three passes: they go
+  // to the worker pool in blocks.
+  auto blocks = [](int count, const auto& work) {
+    constexpr int kBlocks = 36;
+    ParallelFor(kBlocks, [&](int b) { work(count * b / kBlocks, count * (b + 1) / kBlocks); });
+  };
+  blocks(EYE_MERIDIANS, [&](int from, int to) {
+    for (int m = from; m < to; ++m) {
+      double* B = row(m);
+      for (int s = 0; s < kSamples; ++s) {
+        double red = 0.0;
+        if (!canSample || !SampleInPicture(cx + s * kStep * g_CosDeg[m],
+                                           cy + s * kStep * g_SinDeg[m], &red, nullptr, nullptr))
+          break;
+        B[s] = red;
+      }
     }
-  }
+  });
   {
-    double column[EYE_MERIDIANS];
-    for (int s = 0; s < kSamples; ++s) {
-      for (int m = 0; m < EYE_MERIDIANS; ++m) column[m] = row(m)[s];
-      for (int m = 0; m < EYE_MERIDIANS; ++m)
-        row(m)[s] = WeightedMean(column, EYE_MERIDIANS, m, 10, true);
-    }
+    // Each sample's smoothing reads its own column before any of it is written.
+    blocks(kSamples, [&](int from, int to) {
+      double column[EYE_MERIDIANS], smoothed[EYE_MERIDIANS];
+      for (int s = from; s < to; ++s) {
+        for (int m = 0; m < EYE_MERIDIANS; ++m) column[m] = row(m)[s];
+        for (int m = 0; m < EYE_MERIDIANS; ++m)
+          smoothed[m] = WeightedMean(column, EYE_MERIDIANS, m, 10, true);
+        for (int m = 0; m < EYE_MERIDIANS; ++m) row(m)[s] = smoothed[m];
+      }
+    });
   }
-  {
+  blocks(EYE_MERIDIANS, [&](int from, int to) {
     double narrow[kSamples], wide[kSamples];
-    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+    for (int m = from; m < to; ++m) {
       double* B = row(m);
       for (int s = 0; s < kSamples; ++s) {
         narrow[s] = WeightedMean(B, kSamples, s, 10, false);
@@ -260,7 +273,7 @@ void CEyeImage::FindRings()
       for (int s = 0; s < kSamples; ++s)
         if (narrow[s] != EYE_UNSET && wide[s] != EYE_UNSET) B[s] = narrow[s] - wide[s];
     }
-  }
+  });
 
   // Step 3: the further edges of every meridian.
   for (int m = 0; m < EYE_MERIDIANS; ++m) {

@@ -5,6 +5,7 @@
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
 #include "foundation/MatrixAlgebra.h"
+#include "foundation/WorkerPool.h"
 #include "platform/base/Assert.h"
 
 #include <algorithm>
@@ -167,18 +168,54 @@ void Rotate(complex& v, const complex& by, double sign)
   v = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
 }
 
-// The forward 2-D transform of the pupil samples; the column pass leaves out the columns that
-// hold no sample.
+// The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
+// imaginary part (half 1) of pair. The column pass leaves out the columns that hold no sample;
+// each row is transformed in a row buffer and squared while in cache, so the field's other
+// columns stay zero from one call to the next and only the pupil's columns are cleared.
 void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& pupilColumns,
-              Matrix<complex>& field, bool aberrationFree)
+              Matrix<complex>& field, bool aberrationFree, Matrix<complex>& pair, int half)
 {
-  std::fill(field.data, field.data + (size_t)field.rows * field.cols, complex{});
+  const int n = field.cols;
+  // Columns of this thread's field that earlier calls may have written.
+  thread_local int dirtyFirst = 0, dirtyLast = -1;
+  thread_local const complex* dirtyField = nullptr;
+  if (dirtyField != field.data) {
+    std::fill(field.data, field.data + (size_t)field.rows * n, complex{});
+    dirtyField = field.data;
+    dirtyLast = -1;
+  }
+  int first = dirtyFirst, last = dirtyLast;
+  if (!pupilColumns.empty()) {
+    first = dirtyLast < 0 ? pupilColumns.front() : std::min(pupilColumns.front(), dirtyFirst);
+    last = std::max(pupilColumns.back(), dirtyLast);
+  }
+  if (last >= first)
+    for (int r = 0; r < field.rows; ++r)
+      std::fill(field.data + (size_t)r * n + first, field.data + (size_t)r * n + last + 1,
+                complex{});
+  dirtyFirst = pupilColumns.empty() ? 0 : pupilColumns.front();
+  dirtyLast = pupilColumns.empty() ? -1 : pupilColumns.back();
   for (const PupilSample& p : samples)
     field.data[p.cell] = aberrationFree
         ? complex{p.amplitude, 0.0}
         : complex{p.amplitude * p.value.re, p.amplitude * p.value.im};
   TransformColumns(field, pupilColumns);
-  TransformRows(field);
+  thread_local std::vector<complex> rowStore;
+  rowStore.resize(n);
+  Matrix<complex> row;
+  row.Attach(1, n, rowStore.data());
+  for (int r = 0; r < field.rows; ++r) {
+    std::copy(field.data + (size_t)r * n, field.data + (size_t)(r + 1) * n, rowStore.data());
+    FFT1D(row, 1);
+    complex* out = pair.data + (size_t)r * n;
+    for (int k = 0; k < n; ++k) {
+      const double p = rowStore[k].re * rowStore[k].re + rowStore[k].im * rowStore[k].im;
+      if (half == 0)
+        out[k] = complex{p, 0.0};
+      else
+        out[k].im = p;
+    }
+  }
 }
 
 void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
@@ -187,22 +224,13 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   const double radius = higherOrder.m_r;
   Matrix<double> csf;
   BuildCsfMatrix(csf, CsfStep(radius));
-  // The two fields are kept per thread: fresh 4 MB blocks cost more in page faults than the
-  // transforms that fill them.
-  thread_local std::vector<complex> fieldStore, pairStore;
   if (csf.rows != n) return;
-  fieldStore.resize((size_t)n * n);
-  pairStore.resize((size_t)n * n);
-  Matrix<complex> field, pair;
-  field.Attach(n, n, fieldStore.data());
-  pair.Attach(n, n, pairStore.data());
 
   // The pupil once: cells, amplitudes, higher-order phase and the phase of one defocus step,
   // c4 = -R 1e-6 D 0.25 in stored form with W = R c4 (2 rho^2 - 1).
   const double step = 4.0 * radius / n;
   const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
-  thread_local std::vector<PupilSample> samples, exact;
-  samples.clear();
+  std::vector<PupilSample> exact;
   int firstColumn = n, lastColumn = -1;
   for (int c = 0; c < n; ++c) {
     const double y = (c - h) * step;
@@ -218,7 +246,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       const double rho = r / radius;
       const double dPhase = radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
       const double mm = r * 0.001;
-      samples.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
+      exact.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
                                     complex{std::cos(phase), -std::sin(phase)},
                                     complex{std::cos(dPhase), -std::sin(dPhase)}});
       firstColumn = std::min(firstColumn, i);
@@ -234,42 +262,45 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
         break;
       }
 
-  // Jobs: the aberration-free reference, then D = 0 and the points above it, then those below,
-  // so that each point's phase factors are one defocus step from the last; the walk restarts
-  // from the exact factors at D = 0.
+  // Jobs: the aberration-free reference, then D = 0 and the points above it, then those below;
+  // two real PSFs share the second transform, so jobs go in pairs, one pair to a worker.
+  // Each point's phase factors are the exact ones at D = 0 turned one defocus step at a time,
+  // the same steps in the same order whichever worker takes the point.
   int order[THROUGH_FOCUS_POINTS + 1];
   int jobs = 0;
   order[jobs++] = -1;
   for (int i = 12; i < THROUGH_FOCUS_POINTS; ++i) order[jobs++] = i;
   for (int i = 11; i >= 0; --i) order[jobs++] = i;
-  exact = samples;
-  int current = 12;
-  auto setPoint = [&](int point) {
-    if (point == 12 || point == 11) {
-      samples = exact;
-      current = 12;
-    }
-    if (point == current) return;
-    ASSERT(std::abs(point - current) == 1);
-    const double sign = point > current ? 1.0 : -1.0;
-    for (PupilSample& p : samples) Rotate(p.value, p.step, sign);
-    current = point;
-  };
 
-  // Two real PSFs share the second transform.
   double weighted[THROUGH_FOCUS_POINTS + 1] = {};
-  for (int job = 0; job < jobs; job += 2) {
+  ParallelFor((jobs + 1) / 2, [&](int pairIndex) {
+    // The two fields are kept per thread: fresh 4 MB blocks cost more in page faults than the
+    // transforms that fill them.
+    thread_local std::vector<complex> fieldStore, pairStore;
+    thread_local std::vector<PupilSample> samples;
+    fieldStore.resize((size_t)n * n);
+    pairStore.resize((size_t)n * n);
+    Matrix<complex> field, pair;
+    field.Attach(n, n, fieldStore.data());
+    pair.Attach(n, n, pairStore.data());
+    int current = -1000;
+    auto setPoint = [&](int point) {
+      if (current == -1000 || std::abs(point - 12) < std::abs(current - 12) ||
+          (point - 12) * (current - 12) < 0) {
+        samples = exact;
+        current = 12;
+      }
+      while (current != point) {
+        const double sign = point > current ? 1.0 : -1.0;
+        for (PupilSample& p : samples) Rotate(p.value, p.step, sign);
+        current += point > current ? 1 : -1;
+      }
+    };
+    const int job = 2 * pairIndex;
     for (int half = 0; half < 2 && job + half < jobs; ++half) {
       const int point = order[job + half];
       if (point >= 0) setPoint(point);
-      PupilPsf(samples, pupilColumns, field, point < 0);
-      for (size_t k = 0; k < (size_t)n * n; ++k) {
-        const double p = field.data[k].re * field.data[k].re + field.data[k].im * field.data[k].im;
-        if (half == 0)
-          pair.data[k] = complex{p, 0.0};
-        else
-          pair.data[k].im = p;
-      }
+      PupilPsf(point >= 0 ? samples : exact, pupilColumns, field, point < 0, pair, half);
     }
     TransformRows(pair);
     TransformColumns(pair, csfColumns);
@@ -287,7 +318,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       }
     weighted[order[job] + 1] = sumA;
     if (job + 1 < jobs) weighted[order[job + 1] + 1] = sumB;
-  }
+  });
   for (int i = 0; i < THROUGH_FOCUS_POINTS; ++i) ratio[i] = Ratio(weighted[i + 1], weighted[0]);
 }
 

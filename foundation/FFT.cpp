@@ -1,5 +1,7 @@
 #include "foundation/FFT.h"
 
+#include "foundation/WorkerPool.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -276,6 +278,42 @@ void Transform(complex* x, int n, bool forward)
   }
 }
 
+constexpr int kBlock = 16;
+// From this size up a 2-D transform shares its passes out to the worker pool, in this many bands.
+constexpr size_t kPooledCells = 256 * 256;
+constexpr int kBands = 16;
+
+// The forward or inverse transform of columns c0 .. c0 + kBlock - 1 (fewer at the right edge).
+void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
+{
+  const int rows = m.rows, cols = m.cols;
+  // Padding the stride keeps the sequences of a block off the same cache sets.
+  const size_t stride = (size_t)rows + 4;
+  std::vector<complex>& buffer = Cache().block;
+  if (buffer.size() < kBlock * stride) buffer.resize(kBlock * stride);
+  complex* b = buffer.data();
+  // For a power-of-two height the gather puts each column in bit-reversed order, which saves
+  // the permutation pass.
+  const int bits = Log2(rows);
+  const int* reversed = bits >= 0 ? Reversal(bits).data() : nullptr;
+  const int width = cols - c0 < kBlock ? cols - c0 : kBlock;
+  for (int r = 0; r < rows; ++r) {
+    const complex* row = m.data + (size_t)r * cols + c0;
+    const int to = reversed ? reversed[r] : r;
+    for (int k = 0; k < width; ++k) b[k * stride + to] = row[k];
+  }
+  for (int k = 0; k < width; ++k) {
+    if (reversed)
+      Butterflies(b + k * stride, rows, bits, fwd);
+    else
+      Transform(b + k * stride, rows, fwd);
+  }
+  for (int r = 0; r < rows; ++r) {
+    complex* row = m.data + (size_t)r * cols + c0;
+    for (int k = 0; k < width; ++k) row[k] = b[k * stride + r];
+  }
+}
+
 }  // namespace
 
 bool UseFftVectorPath(bool use) { return !g_plainOnly.exchange(!use); }
@@ -295,41 +333,23 @@ void FFT2D(Matrix<complex>& m, int forward)
     return;
   }
   const bool fwd = forward != 0;
+  // Rows, and blocks of columns, are independent: a large transform spreads them over the
+  // worker pool in bands. Each is computed as on one thread, so the results are the same.
+  const int bands = (size_t)rows * cols >= kPooledCells ? kBands : 1;
   // A zero row transforms to zeros: pupil fields leave many rows empty.
-  for (int r = 0; r < rows; ++r) {
-    complex* row = m.data + (size_t)r * cols;
-    if (!IsZero(row, cols)) Transform(row, cols, fwd);
-  }
+  ParallelFor(bands, [&](int band) {
+    for (int r = rows * band / bands; r < rows * (band + 1) / bands; ++r) {
+      complex* row = m.data + (size_t)r * cols;
+      if (!IsZero(row, cols)) Transform(row, cols, fwd);
+    }
+  });
   if (rows == 1) return;
 
   // Columns in blocks: a block of columns is gathered into contiguous sequences, so each
   // transform runs in cache and every row is read and written in whole cache lines.
-  const int kBlock = 16;
-  // Padding the stride keeps the sequences of a block off the same cache sets.
-  const size_t stride = (size_t)rows + 4;
-  std::vector<complex>& buffer = Cache().block;
-  if (buffer.size() < kBlock * stride) buffer.resize(kBlock * stride);
-  complex* b = buffer.data();
-  // For a power-of-two height the gather puts each column in bit-reversed order, which saves
-  // the permutation pass.
-  const int bits = Log2(rows);
-  const int* reversed = bits >= 0 ? Reversal(bits).data() : nullptr;
-  for (int c0 = 0; c0 < cols; c0 += kBlock) {
-    const int width = cols - c0 < kBlock ? cols - c0 : kBlock;
-    for (int r = 0; r < rows; ++r) {
-      const complex* row = m.data + (size_t)r * cols + c0;
-      const int to = reversed ? reversed[r] : r;
-      for (int k = 0; k < width; ++k) b[k * stride + to] = row[k];
-    }
-    for (int k = 0; k < width; ++k) {
-      if (reversed)
-        Butterflies(b + k * stride, rows, bits, fwd);
-      else
-        Transform(b + k * stride, rows, fwd);
-    }
-    for (int r = 0; r < rows; ++r) {
-      complex* row = m.data + (size_t)r * cols + c0;
-      for (int k = 0; k < width; ++k) row[k] = b[k * stride + r];
-    }
-  }
+  const int blocks = (cols + kBlock - 1) / kBlock;
+  ParallelFor(bands, [&](int band) {
+    for (int b = blocks * band / bands; b < blocks * (band + 1) / bands; ++b)
+      TransformColumnBlock(m, b * kBlock, fwd);
+  });
 }

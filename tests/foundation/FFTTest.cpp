@@ -1,4 +1,5 @@
 #include "foundation/FFT.h"
+#include "foundation/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -175,26 +176,43 @@ TEST(FFT, TwoDimensionalWithEmptyRowsAgreesWithTheDirectSumBothWays)
     }
 }
 
+struct Shape {
+  int rows, cols;
+};
+
+// Every shape in both directions transformed with a setting off and on (set(false), set(true));
+// the two results must agree bit for bit. set gives the setting before, which is put back.
+template <typename Setting>
+void ExpectSameBitsEitherWay(const std::vector<Shape>& shapes, Setting set)
+{
+  for (const Shape& shape : shapes)
+    for (int forward : {1, 0}) {
+      SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.cols) + (forward ? " forward" : " inverse"));
+      Matrix<complex> off = RandomField(shape.rows, shape.cols, 41u + (unsigned)shape.cols);
+      Matrix<complex> on = RandomField(shape.rows, shape.cols, 41u + (unsigned)shape.cols);
+      const bool was = set(false);
+      FFT2D(off, forward);
+      set(true);
+      FFT2D(on, forward);
+      set(was);
+      EXPECT_EQ(std::memcmp(off.data, on.data, sizeof(complex) * (size_t)(shape.rows * shape.cols)), 0);
+    }
+}
+
 // The vector path gives the plain path's results bit for bit, for every pass shape (odd and
 // even powers of two, rows and columns, both directions). Where the processor has no vector
 // unit both runs take the plain path and the test still holds.
 TEST(FFT, VectorPathEqualsThePlainPathBitForBit)
 {
-  struct Shape {
-    int rows, cols;
-  } shapes[] = {{1, 2}, {1, 8}, {1, 32}, {1, 4096}, {8, 16}, {64, 32}, {128, 128}, {256, 256}, {6, 12}};
-  for (const Shape& shape : shapes)
-    for (int forward : {1, 0}) {
-      SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.cols) + (forward ? " forward" : " inverse"));
-      Matrix<complex> plain = RandomField(shape.rows, shape.cols, 41u + (unsigned)shape.cols);
-      Matrix<complex> vector = RandomField(shape.rows, shape.cols, 41u + (unsigned)shape.cols);
-      const bool was = UseFftVectorPath(false);
-      FFT2D(plain, forward);
-      UseFftVectorPath(true);
-      FFT2D(vector, forward);
-      UseFftVectorPath(was);
-      EXPECT_EQ(std::memcmp(plain.data, vector.data, sizeof(complex) * (size_t)(shape.rows * shape.cols)), 0);
-    }
+  ExpectSameBitsEitherWay({{1, 2}, {1, 8}, {1, 32}, {1, 4096}, {8, 16}, {64, 32}, {128, 128}, {256, 256}, {6, 12}},
+                          UseFftVectorPath);
+}
+
+// A large transform shared out to the worker pool equals the one computed on one thread, for
+// shapes whose rows and column blocks do not split evenly into the pool's bands.
+TEST(FFT, PooledTransformEqualsTheSerialOne)
+{
+  ExpectSameBitsEitherWay({{256, 256}, {512, 512}, {1024, 72}, {96, 1000}}, UseWorkerPool);
 }
 
 TEST(FFT, EmptyMatrixIsLeftAlone)

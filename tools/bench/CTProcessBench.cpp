@@ -1,7 +1,9 @@
 // Times CCTExam::Process of one new topography exam from its Placido picture: limbus, rings,
-// calibration spline, surface fit, keratometry, conics and corneal wavefront.
+// calibration spline, surface fit, keratometry, conics and corneal wavefront; in milliseconds
+// and as a count of FFTW 512 x 512 transforms measured in the same run.
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
+#include "tools/bench/FftwYardstick.h"
 
 #include <chrono>
 #include <cmath>
@@ -69,8 +71,11 @@ int main()
     best = std::min(best, ms);
     total += ms;
   }
-  std::printf("CCTExam::Process: %s, best %.1f ms, mean %.1f ms over %d runs (goal 200 ms)\n",
-              ok ? "processed" : "FAILED", best, total / kRuns, kRuns);
+  const double fftw = bench::FftwMeasure512Milliseconds();
+  std::printf("yardstick: FFTW measured plan 512 x 512 %.2f ms\n", fftw);
+  std::printf("CCTExam::Process: %s, best %.1f ms = %.1f transforms (goal 50 transforms), "
+              "mean %.1f ms over %d runs\n",
+              ok ? "processed" : "FAILED", best, best / fftw, total / kRuns, kRuns);
   // Where the time goes: the two detectors on their own, and the processing of found rings.
   auto time = [](auto&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -85,8 +90,9 @@ int main()
   const double rings = time([&] { detect.FindRings(); });
   exam->m_eyeImage.m_limbusFound = 1;  // rings are kept from the last run; no limbus search
   const double rest = time([&] { exam->Process(); });
-  std::printf("of which: limbus %.1f ms, rings %.1f ms, processing of found rings %.1f ms\n",
-              limbus, rings, rest);
+  std::printf("of which: limbus %.1f ms (%.1f), rings %.1f ms (%.1f), processing of found rings "
+              "%.1f ms (%.1f transforms)\n",
+              limbus, limbus / fftw, rings, rings / fftw, rest, rest / fftw);
   std::printf("apex axial radius %.1f um, Sim K %.2f / %.2f D\n", exam->m_apexAxialRadius,
               exam->m_steepK, exam->m_flatK);
   return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 // in-place and out-of-place plans), and prints the ratio against each. Every transform works on
 // the same random data, forward then inverse, so the fields stay bounded over the repetitions.
 #include "foundation/FFT.h"
+#include "foundation/WorkerPool.h"
 
 #include <fftw3.h>
 
@@ -104,6 +105,8 @@ Ratios Measure(int rows, int cols)
 
 int main()
 {
+  // FFTW runs on one thread here, and so does ours.
+  UseWorkerPool(false);
   std::printf("time per transform (forward and inverse averaged); ratio = ours / FFTW's\n");
   double worstMid = 0, worstEdge = 0;
   for (int n : {128, 256, 512, 1024}) {

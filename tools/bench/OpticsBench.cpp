@@ -1,6 +1,6 @@
 // Times what a summary screen computes when it opens, for one eye: PSF, MTF, a 20/40 letter
-// image and the 25-point through-focus curve. Prints the total against the 150 ms goal and
-// against one 512 x 512 transform measured in the same run.
+// image and the 25-point through-focus curve, with all cores and with one. Prints the totals
+// as counts of FFTW 512 x 512 transforms measured in the same run.
 #include "exam/LetterImage.h"
 #include "exam/Mtf.h"
 #include "exam/Psf.h"
@@ -8,10 +8,11 @@
 #include "exam/ZernikeSurface.h"
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
+#include "tools/bench/FftwYardstick.h"
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 
 namespace {
@@ -34,63 +35,76 @@ CZernikeSurface MakeEye()
   return s;
 }
 
+struct Round {
+  double psf = 0, mtf = 0, letter = 0, focus = 0;
+  int psfGrid = 0, letterGrid = 0;
+  double Total() const { return psf + mtf + letter + focus; }
+};
+
+// The best of three rounds, on the worker pool or on the calling thread alone.
+Round Best(const CZernikeSurface& eye, bool pooled)
+{
+  const bool before = UseWorkerPool(pooled);
+  Round best;
+  best.psf = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    Round r;
+    auto start = Clock::now();
+    CPsf psf;
+    ComputePsf(eye, psf, 0);
+    r.psf = Milliseconds(start);
+    start = Clock::now();
+    CMtf mtf;
+    ComputeMtf(eye, mtf);
+    r.mtf = Milliseconds(start);
+    start = Clock::now();
+    CPsf letter;
+    ComputeLetterImage(eye, letter, LETTER_E, 40, 0);
+    r.letter = Milliseconds(start);
+    start = Clock::now();
+    Matrix<double> defocus, ratio;
+    ComputeThroughFocusVisualStrehl(eye, defocus, ratio);
+    r.focus = Milliseconds(start);
+    r.psfGrid = psf.m_image.rows;
+    r.letterGrid = letter.m_image.rows;
+    if (r.Total() < best.Total()) best = r;
+  }
+  UseWorkerPool(before);
+  return best;
+}
+
 }  // namespace
 
 int main()
 {
   const CZernikeSurface eye = MakeEye();
   {
-    // First use builds the shared tables; a screen opening later finds them built.
+    // First use builds the shared tables and starts the pool; a screen opening later finds
+    // them ready.
     Matrix<double> csf;
     BuildCsfMatrix(csf, 1.0);
+    ParallelFor(WorkerPoolSize(), [](int) {});
   }
 
   Matrix<complex> field;
   field.Create(512, 512);
-  double fft = 1e300;
+  double ours = 1e300;
   for (int k = 0; k < 5; ++k) {
     const auto start = Clock::now();
     FFT2D(field, 1);
-    fft = std::min(fft, Milliseconds(start));
+    ours = std::min(ours, Milliseconds(start));
   }
+  const double fftw = bench::FftwMeasure512Milliseconds();
+  std::printf("yardstick: FFTW measured plan 512 x 512 %.2f ms (ours %.2f ms)\n", fftw, ours);
 
-  double best = 1e300, psfMs = 0, mtfMs = 0, letterMs = 0, focusMs = 0, cpuMs = 0;
-  int psfGrid = 0, letterGrid = 0;
-  for (int round = 0; round < 3; ++round) {
-    const std::clock_t cpuStart = std::clock();
-    auto start = Clock::now();
-    CPsf psf;
-    ComputePsf(eye, psf, 0);
-    const double a = Milliseconds(start);
-    start = Clock::now();
-    CMtf mtf;
-    ComputeMtf(eye, mtf);
-    const double b = Milliseconds(start);
-    start = Clock::now();
-    CPsf letter;
-    ComputeLetterImage(eye, letter, LETTER_E, 40, 0);
-    const double c = Milliseconds(start);
-    start = Clock::now();
-    Matrix<double> defocus, ratio;
-    ComputeThroughFocusVisualStrehl(eye, defocus, ratio);
-    const double d = Milliseconds(start);
-    if (a + b + c + d < best) {
-      best = a + b + c + d;
-      cpuMs = 1000.0 * (double)(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-      psfMs = a;
-      mtfMs = b;
-      letterMs = c;
-      focusMs = d;
-      psfGrid = psf.m_image.rows;
-      letterGrid = letter.m_image.rows;
-    }
+  for (bool pooled : {true, false}) {
+    const Round r = Best(eye, pooled);
+    std::printf("%s (%d threads): PSF %.1f ms (N = %d), MTF %.1f ms, letter 20/40 %.1f ms "
+                "(N = %d), through focus %.1f ms\n",
+                pooled ? "all cores" : "one core", pooled ? WorkerPoolSize() : 1, r.psf,
+                r.psfGrid, r.mtf, r.letter, r.letterGrid, r.focus);
+    std::printf("  total %.1f ms = %.1f FFTW 512 x 512 transforms (goal with all cores: 30)\n",
+                r.Total(), r.Total() / fftw);
   }
-  std::printf("PSF %.1f ms (N = %d), MTF %.1f ms, letter 20/40 %.1f ms (N = %d), "
-              "through focus %.1f ms\n",
-              psfMs, psfGrid, mtfMs, letterMs, letterGrid, focusMs);
-  std::printf("total %.1f ms = %.2f x the 150 ms goal = %.1f transforms of 512 x 512 (%.2f ms)\n",
-              best, best / 150.0, best / fft, fft);
-  // On a loaded machine the wall clock includes waiting for a core; the CPU time does not.
-  std::printf("CPU time of that round %.1f ms = %.2f x the goal\n", cpuMs, cpuMs / 150.0);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Time of processing one 256-point wavefront exam as accepting it does: new exam, every
 // detection on a camera-sized picture, spot analysis of the raw signals and the seven fits.
 // The spot analysis alone is the reference measured in the same run; a stored exam's processing
-// (no detections) shows what the detections cost.
+// (no detections) shows what the detections cost. Every time is also given as a count of FFTW
+// 512 x 512 transforms measured in the same run.
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "tools/bench/FftwYardstick.h"
 
 #include "WFSynthetic.h"
 
@@ -63,10 +65,13 @@ int main()
     reference.ProcessSpots();
     spots = std::min(spots, Milliseconds(std::chrono::steady_clock::now() - start));
   }
-  std::printf("CWFExam::Process, 256 points, all detections: %.2f ms (result %d; goal < 50 ms)\n",
-              process, result);
-  std::printf("stored exam (no detections): %.2f ms\n", stored);
-  std::printf("spot analysis alone: %.2f ms; Process / spot analysis = %.2f\n", spots,
-              process / spots);
+  const double fftw = bench::FftwMeasure512Milliseconds();
+  std::printf("yardstick: FFTW measured plan 512 x 512 %.2f ms\n", fftw);
+  std::printf("CWFExam::Process, 256 points, all detections: %.2f ms = %.1f transforms "
+              "(result %d; goal 20 transforms)\n",
+              process, process / fftw, result);
+  std::printf("stored exam (no detections): %.2f ms = %.1f transforms\n", stored, stored / fftw);
+  std::printf("spot analysis alone: %.2f ms = %.1f transforms; Process / spot analysis = %.2f\n",
+              spots, spots / fftw, process / spots);
   return result == 1 ? 0 : 1;
 }
