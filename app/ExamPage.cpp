@@ -19,7 +19,9 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
+#include <memory>
 
 int g_MultiExamCountOD = 0;
 int g_MultiExamCountOS = 0;
@@ -705,4 +707,174 @@ int CMainWnd::CheckTaskSelection(int task)
     return 0;
   }
   return 1;
+}
+
+namespace {
+
+bool IsLowerCaseLetter(wchar_t c) { return c >= L'a' && c <= L'z'; }
+
+// Lays the note out on the preview in at most two lines; returns the used size.
+CSize LayOutNote(CImgInfoWnd& preview, CFont* font, const CString& note, bool splitLines, int singleWidth)
+{
+  CMDC& dc = preview.m_MemDC;
+  dc.FillSolidRect(0, 0, 640, 60, RGB(255, 255, 255));
+  CFont* old = dc.SelectObject(font);
+  const RECT lines[2] = {{5, 3, 635, 30}, {5, 33, 635, 60}};
+  int line = 0;
+  CString buffer;
+  for (int i = 0; i < note.GetLength() && splitLines; ++i) {
+    buffer += note[i];
+    if (dc.GetTextExtent(buffer).cx < 600) continue;
+    if (IsLowerCaseLetter(note[i]) && i > 0 && IsLowerCaseLetter(note[i - 1]) && i + 1 < note.GetLength() &&
+        IsLowerCaseLetter(note[i + 1]))
+      buffer += L"-";
+    if (line < 2) dc.DrawTextAligned(buffer, lines[line], font, RGB(0, 0, 0), 0, (COLORREF)-1);
+    buffer.Empty();
+    ++line;
+  }
+  if (!splitLines) buffer = note;
+  if (line < 2 && !buffer.IsEmpty()) dc.DrawTextAligned(buffer, lines[line], font, RGB(0, 0, 0), 0, (COLORREF)-1);
+  dc.SelectObject(old);
+  return line == 0 ? CSize(singleWidth, 30) : CSize(640, 60);
+}
+
+void FrameNote(CImgInfoWnd& preview, CSize used)
+{
+  preview.m_MemDC.DrawRect(CRect(0, 0, used.cx, used.cy), RGB(64, 64, 64), (COLORREF)-1);
+}
+
+}  // namespace
+
+void CMainWnd::OnExamListHotTrack(int L, CPoint inList)
+{
+  // The notice carries the cursor position; the system's cursor may lag behind it.
+  CXPListCtrl& list = m_ExamLists[L - 1];
+  CPoint inMain = inList;
+  list.ClientToScreen(&inMain);
+  ScreenToClient(&inMain);
+  const int row = list.HitTest(inList);
+  const bool wavefront = L <= 2;
+  const int noteColumn = wavefront ? 11 : 10;
+  int noteLeft = 0;
+  for (int c = 0; c < noteColumn; ++c) noteLeft += list.GetColumnWidth(c);
+  if (row < 0) {
+    HidePreviews();
+    return;
+  }
+  if (inList.x <= list.GetColumnWidth(0)) {
+    m_NotePreview.ShowWindow(SW_HIDE);
+    m_NotePending = 0;
+    if (m_ImagePreview.IsWindowVisible() && m_PreviewList == L && m_PreviewRow == row) return;
+    m_PreviewList = L;
+    m_PreviewRow = row;
+    const GUID id = RowGuid(list, row);
+    std::unique_ptr<CExam> holder;
+    const CEyeImage* image = nullptr;
+    if (wavefront) {
+      auto e = std::make_unique<CWFExam>();
+      if (theDatabase.LoadWFExam(id, *e) == 1) image = &e->m_eyeImage;
+      holder = std::move(e);
+    } else {
+      auto e = std::make_unique<CCTExam>();
+      if (theDatabase.LoadCTExam(id, *e) == 1) image = &e->m_eyeImage;
+      holder = std::move(e);
+    }
+    if (!image || !image->HasPixels()) {
+      m_ImagePreview.ShowWindow(SW_HIDE);
+      return;
+    }
+    const int pw = 312, ph = 234;
+    const int top = wavefront ? inList.y + 137 : inMain.y - 20 - ph;
+    m_ImagePreview.MoveWindow(CRect(inMain.x + 20, top, inMain.x + 20 + pw, top + ph), FALSE);
+    const double s = (double)image->m_width / pw;
+    for (int r = 0; r < ph; ++r) {
+      const int y = std::clamp((int)std::lround(r * s), 0, image->m_height - 1);
+      for (int c = 0; c < pw; ++c) {
+        const int x = std::clamp((int)std::lround(c * s), 0, image->m_width - 1);
+        const int v = image->GetR(x, y);
+        m_ImagePreview.m_MemDC.SetPixel(c, ph - 1 - r, RGB(v, v, v));
+      }
+    }
+    m_ImagePreview.ShowWindow(SW_SHOW);
+    m_ImagePreview.Invalidate(FALSE);
+    return;
+  }
+  if (inList.x < noteLeft) {
+    HidePreviews();
+    return;
+  }
+  m_ImagePreview.ShowWindow(SW_HIDE);
+  CString note = list.GetItemText(row, noteColumn);
+  note.Replace(L"\r", L"");
+  note.Replace(L"\n", L"");
+  if (note.IsEmpty()) {
+    HidePreviews();
+    return;
+  }
+  CMDC& dc = m_NotePreview.m_MemDC;
+  CFont* old = dc.SelectObject(m_PanelFont.get());
+  const int width = dc.GetTextExtent(note).cx;
+  dc.SelectObject(old);
+  if (width - 25 <= list.GetColumnWidth(noteColumn)) {
+    HidePreviews();
+    return;
+  }
+  if (m_NotePreview.IsWindowVisible() && m_PreviewRow == row && m_PreviewList == L) return;
+  m_NotePreview.ShowWindow(SW_HIDE);
+  m_PreviewList = L;
+  m_PreviewRow = row;
+  const CSize used = LayOutNote(m_NotePreview, m_PanelFont.get(), note, true, width - 25 + 50);
+  FrameNote(m_NotePreview, used);
+  const int left = IsRightEyeList(L) ? inMain.x : inMain.x - used.cx;
+  const int top = wavefront ? inList.y + 137 : inMain.y - 10 - used.cy;
+  m_NotePreview.MoveWindow(CRect(left, top, left + used.cx, top + used.cy), FALSE);
+  m_NotePending = 1;
+  SetTimer(2, 700, nullptr);
+}
+
+void CMainWnd::OnPatientListHotTrack(CPoint inList)
+{
+  CXPListCtrla& list = m_PatientList;
+  CPoint inMain = inList;
+  list.ClientToScreen(&inMain);
+  ScreenToClient(&inMain);
+  const int row = list.HitTest(inList);
+  int noteLeft = 0;
+  for (int c = 0; c < 9; ++c) noteLeft += list.GetColumnWidth(c);
+  if (row < 0 || inList.x < noteLeft) {
+    HidePreviews();
+    return;
+  }
+  const int i = (int)list.GetItemData(row);
+  if (i < 0 || i >= theDatabase.m_patients.rows) return;
+  CString stored = theDatabase.m_patients[i].note;
+  stored.Replace(L"\r", L"");
+  stored.Replace(L"\n", L"");
+  const CString note = DecodeNonLatinName(stored);
+  if (note.IsEmpty()) {
+    HidePreviews();
+    return;
+  }
+  CMDC& dc = m_NotePreview.m_MemDC;
+  CFont* old = dc.SelectObject(m_PanelFont.get());
+  const int width = dc.GetTextExtent(note).cx;
+  dc.SelectObject(old);
+  if (width - 25 <= list.GetColumnWidth(9)) {
+    HidePreviews();
+    return;
+  }
+  if (m_NotePreview.IsWindowVisible() && m_PreviewList == 0 && m_PreviewRow == row) return;
+  m_NotePreview.ShowWindow(SW_HIDE);
+  m_PreviewList = 0;
+  m_PreviewRow = row;
+  // An encoded non-Latin name is drawn on one line.
+  const bool encoded = stored.Find(L"Chinese") >= 0;
+  const int single = encoded ? (width - 25) / 3 + 50 : width - 25 + 50;
+  const CSize used = LayOutNote(m_NotePreview, m_PanelFont.get(), note, !encoded, single);
+  FrameNote(m_NotePreview, used);
+  const int left = inMain.x - used.cx;
+  const int top = row < 15 ? inMain.y + 20 : inMain.y - 15 - used.cy;
+  m_NotePreview.MoveWindow(CRect(left, top, left + used.cx, top + used.cy), FALSE);
+  m_NotePending = 1;
+  SetTimer(2, 700, nullptr);
 }

@@ -493,6 +493,12 @@ bool CMainWnd::OnListNotify(NMHDR* hdr, LRESULT& result)
       OnPatientDblClk();
       return true;
     }
+    if (hdr->code == LVN_HOTTRACK) {
+      const auto* moved = reinterpret_cast<NMLISTVIEW*>(hdr);
+      OnPatientListHotTrack(CPoint(moved->ptAction.x, moved->ptAction.y));
+      result = 0;
+      return true;
+    }
     return false;
   }
   if (id < 1121 || id > 1124) return false;
@@ -506,6 +512,10 @@ bool CMainWnd::OnListNotify(NMHDR* hdr, LRESULT& result)
     return true;
   case NM_DBLCLK:
     OnExamListDblClk(list);
+    result = 0;
+    return true;
+  case LVN_HOTTRACK:
+    OnExamListHotTrack(list, CPoint(item->ptAction.x, item->ptAction.y));
     result = 0;
     return true;
   case LVN_COLUMNCLICK:

@@ -167,6 +167,8 @@ public:
   void OnExamListDblClk(int list);
   void OnExamColumnClick(int list, int column);
   void HidePreviews();
+  void OnExamListHotTrack(int list, CPoint point);
+  void OnPatientListHotTrack(CPoint point);
   // Back from the exam page to the patient page.
   void BackToPatientPage();
   int m_SelCount[4] = {};

@@ -317,6 +317,23 @@ TEST_F(PatientExamPageTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   EXPECT_EQ(main->m_ExamLists[3].m_RowFlags[0], 0);
   ui::RunUntilIdle();
   SavePng(main, "exam_page.png");
+
+  // Over "#" the eye image shows; over a long note the note shows after 700 ms.
+  CRect r;
+  ASSERT_TRUE(wfOD.GetItemRect(0, &r, LVIR_BOUNDS));
+  ui::MoveMouse(&wfOD, CPoint(r.left + 5, r.CenterPoint().y));
+  ui::RunUntilIdle();
+  EXPECT_TRUE(main->m_ImagePreview.IsWindowVisible());
+  SavePng(main, "exam_page_preview.png");
+  int noteLeft = 0;
+  for (int c = 0; c < 11; ++c) noteLeft += wfOD.GetColumnWidth(c);
+  ui::MoveMouse(&wfOD, CPoint(noteLeft + 10, r.CenterPoint().y));
+  ui::RunUntilIdle();
+  EXPECT_FALSE(main->m_ImagePreview.IsWindowVisible());
+  EXPECT_EQ(main->m_NotePending, 1);
+  ui::RunFor(800);
+  EXPECT_TRUE(main->m_NotePreview.IsWindowVisible());
+  SavePng(main, "exam_page_note.png");
 }
 
 TEST_F(PatientExamPageTest, ClicksKeepTheSelectionShapes)
