@@ -264,17 +264,20 @@ void RebuildPatientList(CMainWnd& wnd)
   int rowCount = 0;
   for (int i = 0; i < n; ++i) {
     CPatient& p = patients[i];
-    const CString dobText = FormatDate(p.birthYear, p.birthMonth, p.birthDay);
+    // Texts are made only where a filter or a row needs them: the rebuild runs on every keystroke.
+    CString dobText;
+    bool dobMade = false;
+    auto dobOf = [&]() -> const CString& {
+      if (!dobMade) dobText = FormatDate(p.birthYear, p.birthMonth, p.birthDay);
+      dobMade = true;
+      return dobText;
+    };
     const CString sexText = SexText(p.sex);
     if (p.registrationExtra != 0 && p.registrationExtra != 1) {
       p.registrationExtra = 0;
       theDatabase.SavePatient(p);
     }
-    CString regText;
-    if (p.registrationYear >= 1 && p.registrationYear <= 3009) {
-      regText = RegistrationText(p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
-                                 p.registrationMinute);
-    } else {
+    if (p.registrationYear < 1 || p.registrationYear > 3009) {
       theDatabase.LoadExamHeaders(p.id);
       if (theDatabase.m_examHeaders.rows > 0) {
         const CExamHeader& h = theDatabase.m_examHeaders[0];
@@ -283,7 +286,6 @@ void RebuildPatientList(CMainWnd& wnd)
         p.registrationDay = h.day;
         p.registrationHour = h.hour;
         p.registrationMinute = h.minute;
-        regText = RegistrationText(h.year, h.month, h.day, h.hour, h.minute);
       } else {
         p.registrationYear = p.registrationMonth = p.registrationDay = p.registrationHour = p.registrationMinute = 0;
       }
@@ -296,13 +298,15 @@ void RebuildPatientList(CMainWnd& wnd)
         !PrefixNoCase(p.middleName, middle))
       continue;
     if (groupId != GUID_NULL && p.groupId != groupId) continue;
-    if (!dob.IsEmpty() && (dobText.GetLength() < dob.GetLength() || dobText.Left(dob.GetLength()) != dob)) continue;
+    if (!dob.IsEmpty() && (dobOf().GetLength() < dob.GetLength() || dobOf().Left(dob.GetLength()) != dob)) continue;
     if (!sex.IsEmpty() && sexText != sex) continue;
     if (!g_RegDateFilterFrom.IsEmpty() &&
         (!IsOnOrAfterDate(keys[0], keys[1], keys[2], g_RegDateFilterFrom) ||
          !IsOnOrBeforeDate(keys[0], keys[1], keys[2], g_RegDateFilterTo)))
       continue;
 
+    const CString regText = keys[0] == 0 ? CString()
+                                         : RegistrationText(keys[0], keys[1], keys[2], keys[3], keys[4]);
     CGroup* group = theDatabase.FindGroup(p.groupId);
     CString note = p.note;
     note.Replace(L"\r\n", L"  ");
@@ -311,7 +315,7 @@ void RebuildPatientList(CMainWnd& wnd)
     list.SetItemText(row, 2, DecodeNonLatinName(p.lastName));
     list.SetItemText(row, 3, DecodeNonLatinName(p.firstName));
     list.SetItemText(row, 4, DecodeNonLatinName(p.middleName));
-    list.SetItemText(row, 5, dobText);
+    list.SetItemText(row, 5, dobOf());
     list.SetItemText(row, 6, sexText);
     list.SetItemText(row, 7, group ? group->name : CString());
     list.SetItemText(row, 8, p.registrationExtra == 1 ? L"Dicom" : L"");
