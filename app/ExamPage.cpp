@@ -738,9 +738,21 @@ CSize LayOutNote(CImgInfoWnd& preview, CFont* font, const CString& note, bool sp
   return line == 0 ? CSize(singleWidth, 30) : CSize(640, 60);
 }
 
-void FrameNote(CImgInfoWnd& preview, CSize used)
+int NoteWidth(CImgInfoWnd& preview, CFont* font, const CString& note)
 {
-  preview.m_MemDC.DrawRect(CRect(0, 0, used.cx, used.cy), RGB(64, 64, 64), (COLORREF)-1);
+  CFont* old = preview.m_MemDC.SelectObject(font);
+  const int width = preview.m_MemDC.GetTextExtent(note).cx;
+  preview.m_MemDC.SelectObject(old);
+  return width;
+}
+
+// Frames the laid-out note, places it and lets the main window's timer show it after 700 ms.
+void ArmNotePreview(CMainWnd& wnd, CSize used, int left, int top)
+{
+  wnd.m_NotePreview.m_MemDC.DrawRect(CRect(0, 0, used.cx, used.cy), RGB(64, 64, 64), (COLORREF)-1);
+  wnd.m_NotePreview.MoveWindow(CRect(left, top, left + used.cx, top + used.cy), FALSE);
+  wnd.m_NotePending = 1;
+  wnd.SetTimer(2, 700, nullptr);
 }
 
 }  // namespace
@@ -811,10 +823,7 @@ void CMainWnd::OnExamListHotTrack(int L, CPoint inList)
     HidePreviews();
     return;
   }
-  CMDC& dc = m_NotePreview.m_MemDC;
-  CFont* old = dc.SelectObject(m_PanelFont.get());
-  const int width = dc.GetTextExtent(note).cx;
-  dc.SelectObject(old);
+  const int width = NoteWidth(m_NotePreview, m_PanelFont.get(), note);
   if (width - 25 <= list.GetColumnWidth(noteColumn)) {
     HidePreviews();
     return;
@@ -824,12 +833,9 @@ void CMainWnd::OnExamListHotTrack(int L, CPoint inList)
   m_PreviewList = L;
   m_PreviewRow = row;
   const CSize used = LayOutNote(m_NotePreview, m_PanelFont.get(), note, true, width - 25 + 50);
-  FrameNote(m_NotePreview, used);
   const int left = IsRightEyeList(L) ? inMain.x : inMain.x - used.cx;
   const int top = wavefront ? inList.y + 137 : inMain.y - 10 - used.cy;
-  m_NotePreview.MoveWindow(CRect(left, top, left + used.cx, top + used.cy), FALSE);
-  m_NotePending = 1;
-  SetTimer(2, 700, nullptr);
+  ArmNotePreview(*this, used, left, top);
 }
 
 void CMainWnd::OnPatientListHotTrack(CPoint inList)
@@ -855,10 +861,7 @@ void CMainWnd::OnPatientListHotTrack(CPoint inList)
     HidePreviews();
     return;
   }
-  CMDC& dc = m_NotePreview.m_MemDC;
-  CFont* old = dc.SelectObject(m_PanelFont.get());
-  const int width = dc.GetTextExtent(note).cx;
-  dc.SelectObject(old);
+  const int width = NoteWidth(m_NotePreview, m_PanelFont.get(), note);
   if (width - 25 <= list.GetColumnWidth(9)) {
     HidePreviews();
     return;
@@ -871,10 +874,7 @@ void CMainWnd::OnPatientListHotTrack(CPoint inList)
   const bool encoded = stored.Find(L"Chinese") >= 0;
   const int single = encoded ? (width - 25) / 3 + 50 : width - 25 + 50;
   const CSize used = LayOutNote(m_NotePreview, m_PanelFont.get(), note, !encoded, single);
-  FrameNote(m_NotePreview, used);
   const int left = inMain.x - used.cx;
   const int top = row < 15 ? inMain.y + 20 : inMain.y - 15 - used.cy;
-  m_NotePreview.MoveWindow(CRect(left, top, left + used.cx, top + used.cy), FALSE);
-  m_NotePending = 1;
-  SetTimer(2, 700, nullptr);
+  ArmNotePreview(*this, used, left, top);
 }

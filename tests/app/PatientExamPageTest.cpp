@@ -86,6 +86,20 @@ protected:
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
   }
+  // A stored header without exam data.
+  GUID AddHeaderOnly(const CPatient& p)
+  {
+    CExamHeader h;
+    h.examId = NewGuid();
+    h.patientId = p.id;
+    h.type = 1;
+    h.eye = 1;
+    h.year = 2024;
+    h.month = 1;
+    h.day = 1;
+    EXPECT_EQ(theDatabase.SaveExamHeader(h), 1);
+    return h.examId;
+  }
   void Refill()
   {
     main->m_CurrentPatient.id = GUID_NULL;
@@ -464,17 +478,7 @@ TEST_F(PatientExamPageTest, SelectionCheckRefusesInvalidSetsAndLoadsPairs)
 TEST_F(PatientExamPageTest, ManyExamsAreListedAndAtMost1024Load)
 {
   CPatient p = AddPatient(L"Many", L"Pat");
-  for (int i = 0; i < 1100; ++i) {
-    CExamHeader h;
-    h.examId = NewGuid();
-    h.patientId = p.id;
-    h.type = 1;
-    h.eye = 1;
-    h.year = 2024;
-    h.month = 1;
-    h.day = 1;
-    ASSERT_EQ(theDatabase.SaveExamHeader(h), 1);
-  }
+  for (int i = 0; i < 1100; ++i) AddHeaderOnly(p);
   OpenExamPage(p);
   CXPListCtrl& list = main->m_ExamLists[0];
   ASSERT_EQ(list.GetItemCount(), 1100);
@@ -594,15 +598,7 @@ TEST_F(PatientExamPageTest, MergeKeepsAnOriginalWhoseExamCouldNotMove)
   CPatient b = AddPatient(L"Merge", L"Ann");
   AddWF(a, 1);
   // A header whose exam data are missing cannot be loaded, so it cannot move.
-  CExamHeader h;
-  h.examId = NewGuid();
-  h.patientId = b.id;
-  h.type = 1;
-  h.eye = 1;
-  h.year = 2024;
-  h.month = 1;
-  h.day = 1;
-  ASSERT_EQ(theDatabase.SaveExamHeader(h), 1);
+  const GUID unmovable = AddHeaderOnly(b);
   AddCT(b, 1, false);
   Refill();
   SelectRows({0, 1});
@@ -624,7 +620,7 @@ TEST_F(PatientExamPageTest, MergeKeepsAnOriginalWhoseExamCouldNotMove)
   ASSERT_NE(FindPatient(b.id), nullptr);
   theDatabase.LoadExamHeaders(b.id);
   ASSERT_EQ(theDatabase.m_examHeaders.rows, 1);
-  EXPECT_EQ(theDatabase.m_examHeaders[0].examId, h.examId);
+  EXPECT_EQ(theDatabase.m_examHeaders[0].examId, unmovable);
 }
 
 TEST_F(PatientExamPageTest, PatientPageRendersForTheOperator)
