@@ -141,6 +141,17 @@ void SaveEyes(const CPatient& patient, CEye& od, CEye& os, int odFlag, int osFla
   }
 }
 
+// The patient dialog on the records; after OK they are stored, made current and listed.
+void EditInDialog(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
+{
+  CPatientDlg dlg(&wnd, &patient, &od, &os);
+  if (dlg.DoModal() != IDOK) return;
+  theDatabase.SavePatient(patient);
+  SaveEyes(patient, od, os, dlg.m_odChanged, dlg.m_osChanged);
+  wnd.m_CurrentPatient = patient;
+  wnd.FillPatientList();
+}
+
 CString SideFilePath(const GUID& examId)
 {
   CString text;
@@ -410,13 +421,7 @@ void CMainWnd::OnNewPatient()
   CEye od, os;
   od.eye = 1;
   os.eye = 2;
-  CPatientDlg dlg(this, &patient, &od, &os);
-  if (dlg.DoModal() == IDOK) {
-    theDatabase.SavePatient(patient);
-    SaveEyes(patient, od, os, dlg.m_odChanged, dlg.m_osChanged);
-    m_CurrentPatient = patient;
-    FillPatientList();
-  }
+  EditInDialog(*this, patient, od, os);
   m_PatientList.SetFocus();
 }
 
@@ -479,13 +484,7 @@ void CMainWnd::OnEditPatient()
     CPatient patient;
     CEye od, os;
     if (MarkedPatient(*this, patient, od, os)) {
-      CPatientDlg dlg(this, &patient, &od, &os);
-      if (dlg.DoModal() == IDOK) {
-        theDatabase.SavePatient(patient);
-        SaveEyes(patient, od, os, dlg.m_odChanged, dlg.m_osChanged);
-        m_CurrentPatient = patient;
-        FillPatientList();
-      }
+      EditInDialog(*this, patient, od, os);
     }
     m_PatientList.SetFocus();
     return;
