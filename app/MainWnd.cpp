@@ -1,6 +1,7 @@
 #include "app/MainWnd.h"
 
 #include "app/KorvaneApp.h"
+#include "app/ExamPage.h"
 #include "app/MainWndHooks.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
@@ -308,6 +309,8 @@ CMainWnd::CMainWnd()
   m_VersionFont = std::make_unique<CMFont>(Floor(1.5 * m_StatusRect.Height()), 400, L"Arial");
 
   // 16.
+  RegisterPatientPage();
+  RegisterExamPage();
   m_Page = 0;
   ShowPatientPage();
   ShowWindow(SW_SHOW);
@@ -425,18 +428,6 @@ void CMainWnd::PostNcDestroy()
   delete this;
 }
 
-void CMainWnd::FreeExams()
-{
-  for (CWFExam*& e : m_WFExams) {
-    delete e;
-    e = nullptr;
-  }
-  for (CCTExam*& e : m_CTExams) {
-    delete e;
-    e = nullptr;
-  }
-}
-
 void CMainWnd::FillPatientList()
 {
   if (!m_ListFillEnabled) return;
@@ -467,6 +458,16 @@ bool CMainWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     korvane::ui::MapMessage(WM_DEVICECHANGE, &CMainWnd::OnDeviceChange),
   };
   if (map.Dispatch(this, msg, wParam, lParam, result)) return true;
+  if (msg == WM_COMMAND) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    const bool searchEdit = id == 1081 || id == 1082 || id == 1083 || id == 1084 || id == 1087;
+    if ((searchEdit && code == EN_CHANGE) || ((id == 1085 || id == 1094) && code == CBN_SELCHANGE)) {
+      FillPatientList();
+      result = 0;
+      return true;
+    }
+  }
+  if (msg == WM_NOTIFY && lParam && OnListNotify(reinterpret_cast<NMHDR*>(lParam), result)) return true;
   if (msg == WM_COMMAND && HIWORD(wParam) <= 1) {
     const UINT id = LOWORD(wParam);
     if (m_Buttons.count((int)id) || IsHookedCommand(id)) {
@@ -476,6 +477,53 @@ bool CMainWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     }
   }
   return CWnd::DispatchMapped(msg, wParam, lParam, result);
+}
+
+bool CMainWnd::OnListNotify(NMHDR* hdr, LRESULT& result)
+{
+  const int id = (int)hdr->idFrom;
+  if (id == 1080) {
+    if (hdr->code == LVN_COLUMNCLICK) {
+      OnPatientColumnClick(reinterpret_cast<NMLISTVIEW*>(hdr)->iSubItem);
+      result = 0;
+      return true;
+    }
+    if (hdr->code == NM_DBLCLK) {
+      result = 0;
+      OnPatientDblClk();
+      return true;
+    }
+    if (hdr->code == LVN_HOTTRACK) {
+      const auto* moved = reinterpret_cast<NMLISTVIEW*>(hdr);
+      OnPatientListHotTrack(CPoint(moved->ptAction.x, moved->ptAction.y));
+      result = 0;
+      return true;
+    }
+    return false;
+  }
+  if (id < 1121 || id > 1124) return false;
+  const int list = id - 1120;
+  auto* item = reinterpret_cast<NMITEMACTIVATE*>(hdr);
+  switch (hdr->code) {
+  case NM_CLICK: OnExamListClick(list, CPoint(item->ptAction.x, item->ptAction.y), &result); return true;
+  case NM_RCLICK:
+    OnExamListRClick(list, CPoint(item->ptAction.x, item->ptAction.y));
+    result = 0;
+    return true;
+  case NM_DBLCLK:
+    OnExamListDblClk(list);
+    result = 0;
+    return true;
+  case LVN_HOTTRACK:
+    OnExamListHotTrack(list, CPoint(item->ptAction.x, item->ptAction.y));
+    result = 0;
+    return true;
+  case LVN_COLUMNCLICK:
+    OnExamColumnClick(list - 1, reinterpret_cast<NMLISTVIEW*>(hdr)->iSubItem);
+    result = 0;
+    return true;
+  default: return false;
+  }
 }
 
 void CMainWnd::OnCommandHook(UINT id)

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CWFExam;
 class CCTExam;
@@ -78,6 +79,8 @@ public:
   void OnBack();
   void OnNewExamKey(UINT id);
   void OnCommandHook(UINT id);
+  // Notices of the patient list and the exam lists; true when handled.
+  bool OnListNotify(NMHDR* hdr, LRESULT& result);
 
   // The patient list's fill (the list's own part does the work through its hook).
   void FillPatientList();
@@ -120,7 +123,7 @@ public:
   int m_NotePending = 0;
   CImgInfoWnd m_ImagePreview, m_NotePreview;
   CXPListCtrl m_ExamLists[4];
-  CString m_PairMarks[1024];
+  std::vector<CString> m_PairMarks;  // per exam header, sized to the header table
   CRect m_DisplayRect, m_ScreenRect;
   CRect m_NameRect, m_IdRect, m_StatusRect;
   DicomPatientRecord m_DicomRecord;
@@ -131,6 +134,56 @@ public:
   CWnd* m_PlanBigWnd = nullptr;
   CWnd* m_OverlayWnd = nullptr;
   int m_PlanPanelKind = 0;  // the panel the planner was opened from
+
+  // ---- Patient page: the list, its filters and the patient commands ----
+  void OnRefreshDatabase();
+  void OnEraseSearch();
+  void OnRegistrationFilter();
+  void OnPatientColumnClick(int column);
+  void OnPatientDblClk();
+  void OnNewPatient();
+  void OnSelectPatient();
+  void OnEditPatient();
+  void OnDeletePatients();
+  GUID m_PreselectGuid = GUID_NULL;
+  int m_DobTextLength = 0;
+
+  // ---- Exam page: the four lists, their selection model and the loaded exams ----
+  void ShowExamPage();
+  void HideExamPage();
+  void FillExamLists();
+  void ClearExamSelection();
+  void CollectSelection();
+  void RecordClick(int list, int row);
+  void DropClicks(int first, int count);
+  void EnforceSelectionShape();
+  int LoadSelectedExams();
+  int LoadPairedExam();
+  // The checks View Exams and a task's start share; 1 when the selected exams were loaded.
+  int CheckAndLoadSelection();
+  int CheckTaskSelection(int task);
+  void OnExamListClick(int list, CPoint point, LRESULT* result);
+  void OnExamListRClick(int list, CPoint point);
+  void OnExamListDblClk(int list);
+  void OnExamColumnClick(int list, int column);
+  void HidePreviews();
+  void OnExamListHotTrack(int list, CPoint point);
+  void OnPatientListHotTrack(CPoint point);
+  // Back from the exam page to the patient page.
+  void BackToPatientPage();
+  int m_SelCount[4] = {};
+  int m_SelWFTotal = 0, m_SelCTTotal = 0;
+  int m_SelRows[4][1024] = {};
+  GUID m_SelGuids[4][1024] = {};
+  int m_SelTotal[4] = {};  // every selected row, also beyond the 1,024 recorded
+  int m_LoadedCount[4] = {};
+  int m_WFCount = 0, m_CTCount = 0;
+  std::vector<CString> m_ClickHistory;
+  int m_SelShape = 0;
+  long long m_LastClickTime = -1000;  // monotonic milliseconds
+  int m_RightClick = 0;
+  int m_ExamListValid = 0;
+  int m_PreviewList = -1, m_PreviewRow = -1;
 
   int W = 0, H = 0;  // the screen without the task bar
 

@@ -1,0 +1,20 @@
+// What the exam page shares with the commands of later steps: the multi-exam counts, the
+// per-exam caches of the current patient and the task check's need.
+#pragma once
+
+#include "settings/Task.h"
+
+#include <vector>
+
+extern int g_MultiExamCountOD;
+extern int g_MultiExamCountOS;
+// Per exam header of the current patient, micrometres and images of the stored exam.
+extern std::vector<double> g_ExamScanSizes;
+extern std::vector<int> g_ExamImageCounts;
+
+// Bit 1 a wavefront exam, bit 2 a topography exam, from all eight display codes of the task.
+int TaskNeed(const CTask& task);
+// The main window's exam-page commands and back step under their command ids.
+void RegisterExamPage();
+// The patient page's rebuild and commands.
+void RegisterPatientPage();

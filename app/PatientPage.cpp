@@ -1,0 +1,603 @@
+// The patient page: the searchable patient list and the four patient commands.
+#include "app/ExamPage.h"
+#include "app/KorvaneApp.h"
+#include "app/MainWnd.h"
+#include "app/MainWndHooks.h"
+#include "app/PatientPage.h"
+#include "app/ServicePassword.h"
+
+#include "database/Database.h"
+#include "database/PasswordDlg.h"
+#include "database/PatientDlg.h"
+#include "database/PatientsMergeDlg.h"
+#include "exam/CTExam.h"
+#include "exam/RecordFiles.h"
+#include "exam/WFExam.h"
+#include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
+#include "platform/base/File.h"
+#include "platform/base/MessageBox.h"
+#include "settings/Settings.h"
+#include "settings/SystemConfig.h"
+
+#include <algorithm>
+#include <vector>
+
+RegistrationFilterDialog g_RegistrationFilterDialog = nullptr;
+
+namespace {
+
+CMainWnd* g_SortWnd = nullptr;
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// The first n characters of field equal the text, case ignored; a longer text never matches.
+bool PrefixNoCase(const CString& field, const CString& text)
+{
+  if (text.IsEmpty()) return true;
+  if (field.GetLength() < text.GetLength()) return false;
+  return field.Left(text.GetLength()).CompareNoCase(text) == 0;
+}
+
+int ParseLeadingInt(const CString& part)
+{
+  int v = 0;
+  for (int i = 0; i < part.GetLength() && part[i] >= L'0' && part[i] <= L'9'; ++i) v = v * 10 + (part[i] - L'0');
+  return v;
+}
+
+void SplitBound(const CString& bound, int& year, int& month, int& day)
+{
+  const int a = bound.Find(L'/');
+  const int b = a < 0 ? -1 : bound.Find(L'/', a + 1);
+  const int c = b < 0 ? -1 : bound.Find(L'/', b + 1);
+  month = ParseLeadingInt(a < 0 ? bound : bound.Left(a));
+  day = a < 0 ? 0 : ParseLeadingInt(b < 0 ? bound.Mid(a + 1) : bound.Mid(a + 1, b - a - 1));
+  year = b < 0 ? 0 : ParseLeadingInt(c < 0 ? bound.Mid(b + 1) : bound.Mid(b + 1, c - b - 1));
+}
+
+int CompareDate(int y, int m, int d, const CString& bound)
+{
+  int by, bm, bd;
+  SplitBound(bound, by, bm, bd);
+  if (y != by) return y < by ? -1 : 1;
+  if (m != bm) return m < bm ? -1 : 1;
+  if (d != bd) return d < bd ? -1 : 1;
+  return 0;
+}
+
+CString SexText(int sex) { return sex == 1 ? L"M" : sex == 2 ? L"F" : L""; }
+
+CString RegistrationText(int y, int mo, int d, int h, int mi)
+{
+  CString t;
+  t.Format(L"%02i:%02i", h, mi);
+  return FormatDate(y, mo, d) + L" " + t;
+}
+
+void FillPatientListNow(CMainWnd& wnd) { RebuildPatientList(wnd); }
+
+void RunCommand(CMainWnd& wnd, UINT id)
+{
+  switch (id) {
+  case 1000: wnd.OnNewPatient(); break;
+  case 1001: wnd.OnSelectPatient(); break;
+  case 1002: wnd.OnEditPatient(); break;
+  case 1003: wnd.OnDeletePatients(); break;
+  case 274: wnd.OnRegistrationFilter(); break;
+  case 299: wnd.OnEraseSearch(); break;
+  case 410: wnd.OnRefreshDatabase(); break;
+  default: break;
+  }
+}
+
+
+// The selected rows' patients, in list order.
+std::vector<CPatient> SelectedPatients(CMainWnd& wnd)
+{
+  std::vector<CPatient> out;
+  for (int row = wnd.m_PatientList.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+       row = wnd.m_PatientList.GetNextItem(row, LVNI_SELECTED)) {
+    const int i = (int)wnd.m_PatientList.GetItemData(row);
+    if (i >= 0 && i < theDatabase.m_patients.rows) out.push_back(theDatabase.m_patients[i]);
+  }
+  return out;
+}
+
+// The marked row's patient and its eyes, loaded into two records of codes 1 and 2.
+bool MarkedPatient(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
+{
+  int row = wnd.m_PatientList.GetSelectionMark();
+  if (row < 0 || !(wnd.m_PatientList.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED))
+    row = wnd.m_PatientList.GetNextItem(-1, LVNI_SELECTED);
+  if (row < 0) return false;
+  const int i = (int)wnd.m_PatientList.GetItemData(row);
+  if (i < 0 || i >= theDatabase.m_patients.rows) return false;
+  patient = theDatabase.m_patients[i];
+  od = CEye();
+  od.eye = 1;
+  os = CEye();
+  os.eye = 2;
+  theDatabase.LoadEyes(patient.id);
+  for (int e = 0; e < theDatabase.m_eyes.rows; ++e) {
+    const CEye& eye = theDatabase.m_eyes[e];
+    if (eye.eye == 1) od = eye;
+    if (eye.eye == 2) os = eye;
+  }
+  return true;
+}
+
+void SaveEyes(const CPatient& patient, CEye& od, CEye& os, int odFlag, int osFlag)
+{
+  if (odFlag) {
+    od.eye = 1;
+    od.patientId = patient.id;
+    theDatabase.SaveEye(od);
+  }
+  if (osFlag) {
+    os.eye = 2;
+    os.patientId = patient.id;
+    theDatabase.SaveEye(os);
+  }
+}
+
+// The patient dialog on the records; after OK they are stored, made current and listed.
+void EditInDialog(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
+{
+  CPatientDlg dlg(&wnd, &patient, &od, &os);
+  if (dlg.DoModal() != IDOK) return;
+  theDatabase.SavePatient(patient);
+  SaveEyes(patient, od, os, dlg.m_odChanged, dlg.m_osChanged);
+  wnd.m_CurrentPatient = patient;
+  wnd.FillPatientList();
+}
+
+CString SideFilePath(const GUID& examId)
+{
+  CString text;
+  GuidToString(examId, text);
+  return g_MainFolder + L"\\Data\\" + text;
+}
+
+}  // namespace
+
+void RegisterPatientPage()
+{
+  g_FillPatientListHook = &FillPatientListNow;
+  for (UINT id : {1000u, 1001u, 1002u, 1003u, 274u, 299u, 410u}) SetMainWndCommandHook(id, &RunCommand);
+}
+
+bool IsOnOrAfterDate(int year, int month, int day, const CString& bound) { return CompareDate(year, month, day, bound) >= 0; }
+
+bool IsOnOrBeforeDate(int year, int month, int day, const CString& bound) { return CompareDate(year, month, day, bound) <= 0; }
+
+int ComparePatientRows(LPARAM a, LPARAM b, LPARAM)
+{
+  CMainWnd* wnd = g_SortWnd;
+  const Matrix<CPatient>& t = theDatabase.m_patients;
+  if (!wnd || a < 0 || b < 0 || a >= t.rows || b >= t.rows) return 0;
+  const CPatient& pa = t[(int)a];
+  const CPatient& pb = t[(int)b];
+  int r = 0;
+  auto num = [](int x, int y) { return x < y ? -1 : x > y ? 1 : 0; };
+  switch (wnd->m_PatientList.m_Header.m_SortColumn) {
+  case 0: r = Sign(pa.customId.CompareNoCase(pb.customId)); break;
+  case 1:
+    for (int k = 0; k < 5 && r == 0; ++k) r = num(g_PatientSortKeys[k][(int)a], g_PatientSortKeys[k][(int)b]);
+    break;
+  case 2: r = Sign(pa.lastName.CompareNoCase(pb.lastName)); break;
+  case 3: r = Sign(pa.firstName.CompareNoCase(pb.firstName)); break;
+  case 4: r = Sign(pa.middleName.CompareNoCase(pb.middleName)); break;
+  case 5:
+    r = num(pa.birthYear, pb.birthYear);
+    if (!r) r = num(pa.birthMonth, pb.birthMonth);
+    if (!r) r = num(pa.birthDay, pb.birthDay);
+    break;
+  case 6: r = num(pa.sex, pb.sex); break;
+  case 7: r = Sign(wnd->m_GroupNames[(int)a].CompareNoCase(wnd->m_GroupNames[(int)b])); break;
+  case 8: r = num(pa.registrationExtra, pb.registrationExtra); break;
+  case 9: r = Sign(pa.note.CompareNoCase(pb.note)); break;
+  default: r = -1; break;
+  }
+  return wnd->m_PatientList.m_Header.m_SortAscending ? r : -r;
+}
+
+void SortPatientRows(CMainWnd& wnd)
+{
+  g_SortWnd = &wnd;
+  wnd.m_PatientList.SortItems(&ComparePatientRows, 0);
+  g_SortWnd = nullptr;
+}
+
+void RebuildPatientList(CMainWnd& wnd)
+{
+  CXPListCtrla& list = wnd.m_PatientList;
+  AfxGetApp()->BeginWaitCursor();
+  list.DeleteAllItems();
+  theDatabase.LoadPatients();
+  Matrix<CPatient>& patients = theDatabase.m_patients;
+  const int n = patients.rows;
+  wnd.m_PatientTotal = n;
+
+  // Edits in the order 1081, 1082, 1083, 1084, 1087.
+  const CString id = wnd.m_SearchEdits[0].GetWindowText();
+  const CString last = wnd.m_SearchEdits[1].GetWindowText();
+  const CString middle = wnd.m_SearchEdits[2].GetWindowText();
+  const CString first = wnd.m_SearchEdits[3].GetWindowText();
+
+  GUID groupId = GUID_NULL;
+  const int entry = wnd.m_GroupList.GetCurSel();
+  if (entry >= 1 && entry <= theDatabase.m_groups.rows) groupId = theDatabase.m_groups[entry - 1].id;
+  theDatabase.LoadGroups();
+  wnd.m_GroupList.ResetContent();
+  wnd.m_GroupList.AddString(L"");
+  int select = 0;
+  for (int g = 0; g < theDatabase.m_groups.rows; ++g) {
+    wnd.m_GroupList.AddString(theDatabase.m_groups[g].name);
+    if (select == 0 && groupId != GUID_NULL && theDatabase.m_groups[g].id == groupId) select = g + 1;
+  }
+  wnd.m_GroupList.SetCurSel(select);
+  if (select == 0) groupId = GUID_NULL;
+
+  // Dashes appear while typing forward only, so deleting never brings one back.
+  CEdit& dobEdit = wnd.m_SearchEdits[4];
+  CString dob = dobEdit.GetWindowText();
+  const int dash1 = g_Settings.dateFormat == 2 ? 4 : 2, dash2 = g_Settings.dateFormat == 2 ? 7 : 5;
+  bool changed = false;
+  for (int pos : {dash1, dash2}) {
+    if (dob.GetLength() == pos && dob.GetLength() > wnd.m_DobTextLength) {
+      dob += L"-";
+      changed = true;
+    }
+  }
+  if (changed) {
+    // The edit's own change notice must not rebuild a second time.
+    const int enabled = wnd.m_ListFillEnabled;
+    wnd.m_ListFillEnabled = 0;
+    dobEdit.SetWindowText(dob);
+    dobEdit.SetSel(dob.GetLength(), dob.GetLength());
+    wnd.m_ListFillEnabled = enabled;
+  }
+  wnd.m_DobTextLength = dob.GetLength();
+
+  const CString sex = wnd.m_SexList.GetWindowText();
+
+  const bool filtering = !id.IsEmpty() || !last.IsEmpty() || !first.IsEmpty() || !middle.IsEmpty() || select > 0 ||
+                         !dob.IsEmpty() || !sex.IsEmpty() || !g_RegDateFilterFrom.IsEmpty();
+  if (CBtn* erase = wnd.Button(299)) {
+    erase->m_Enabled = filtering;
+    erase->Repaint();
+  }
+
+  wnd.m_GroupNames.Create(n);
+  for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
+
+  int rowCount = 0;
+  for (int i = 0; i < n; ++i) {
+    CPatient& p = patients[i];
+    // Texts are made only where a filter or a row needs them: the rebuild runs on every keystroke.
+    CString dobText;
+    bool dobMade = false;
+    auto dobOf = [&]() -> const CString& {
+      if (!dobMade) dobText = FormatDate(p.birthYear, p.birthMonth, p.birthDay);
+      dobMade = true;
+      return dobText;
+    };
+    const CString sexText = SexText(p.sex);
+    if (p.registrationExtra != 0 && p.registrationExtra != 1) {
+      p.registrationExtra = 0;
+      theDatabase.SavePatient(p);
+    }
+    if (p.registrationYear < 1 || p.registrationYear > 3009) {
+      theDatabase.LoadExamHeaders(p.id);
+      if (theDatabase.m_examHeaders.rows > 0) {
+        const CExamHeader& h = theDatabase.m_examHeaders[0];
+        p.registrationYear = h.year;
+        p.registrationMonth = h.month;
+        p.registrationDay = h.day;
+        p.registrationHour = h.hour;
+        p.registrationMinute = h.minute;
+      } else {
+        p.registrationYear = p.registrationMonth = p.registrationDay = p.registrationHour = p.registrationMinute = 0;
+      }
+    }
+    const int keys[5] = {p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
+                         p.registrationMinute};
+    for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
+
+    if (!PrefixNoCase(p.customId, id) || !PrefixNoCase(p.lastName, last) || !PrefixNoCase(p.firstName, first) ||
+        !PrefixNoCase(p.middleName, middle))
+      continue;
+    if (groupId != GUID_NULL && p.groupId != groupId) continue;
+    if (!dob.IsEmpty() && (dobOf().GetLength() < dob.GetLength() || dobOf().Left(dob.GetLength()) != dob)) continue;
+    if (!sex.IsEmpty() && sexText != sex) continue;
+    if (!g_RegDateFilterFrom.IsEmpty() &&
+        (!IsOnOrAfterDate(keys[0], keys[1], keys[2], g_RegDateFilterFrom) ||
+         !IsOnOrBeforeDate(keys[0], keys[1], keys[2], g_RegDateFilterTo)))
+      continue;
+
+    const CString regText = keys[0] == 0 ? CString()
+                                         : RegistrationText(keys[0], keys[1], keys[2], keys[3], keys[4]);
+    CGroup* group = theDatabase.FindGroup(p.groupId);
+    CString note = p.note;
+    note.Replace(L"\r\n", L"  ");
+    const int row = list.InsertItem(rowCount++, p.customId);
+    list.SetItemText(row, 1, regText);
+    list.SetItemText(row, 2, DecodeNonLatinName(p.lastName));
+    list.SetItemText(row, 3, DecodeNonLatinName(p.firstName));
+    list.SetItemText(row, 4, DecodeNonLatinName(p.middleName));
+    list.SetItemText(row, 5, dobOf());
+    list.SetItemText(row, 6, sexText);
+    list.SetItemText(row, 7, group ? group->name : CString());
+    list.SetItemText(row, 8, p.registrationExtra == 1 ? L"Dicom" : L"");
+    list.SetItemText(row, 9, DecodeNonLatinName(note));
+    wnd.m_GroupNames[i] = group ? group->name : CString();
+    list.SetItemData(row, (DWORD_PTR)i);
+  }
+
+  SortPatientRows(wnd);
+
+  const GUID want = wnd.m_PreselectGuid != GUID_NULL ? wnd.m_PreselectGuid : wnd.m_CurrentPatient.id;
+  if (want != GUID_NULL) {
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      const int i = (int)list.GetItemData(row);
+      if (patients[i].id != want) continue;
+      list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      list.SetSelectionMark(row);
+      list.EnsureVisible(row, FALSE);
+      break;
+    }
+  }
+  wnd.Invalidate(FALSE);
+  AfxGetApp()->EndWaitCursor();
+}
+
+void CMainWnd::OnRefreshDatabase()
+{
+  m_ListFillEnabled = 1;
+  FillPatientList();
+}
+
+void CMainWnd::OnEraseSearch()
+{
+  m_ListFillEnabled = 0;
+  g_RegDateFilterFrom.Empty();
+  g_RegDateFilterTo.Empty();
+  if (CBtn* b = Button(274)) {
+    b->m_Text = L"";
+    b->Repaint();
+  }
+  for (CEdit& e : m_SearchEdits) e.SetWindowText(L"");
+  m_GroupList.SetCurSel(0);
+  m_SexList.SetCurSel(0);
+  m_ListFillEnabled = 1;
+  FillPatientList();
+  if (CBtn* b = Button(299)) {
+    b->m_Enabled = 0;
+    b->Repaint();
+  }
+}
+
+void CMainWnd::OnRegistrationFilter()
+{
+  // The date-range dialog is supplied by the database dialogs; until it is there the command
+  // leaves the filter as it is.
+  if (!g_RegistrationFilterDialog) return;
+  CString from, to;
+  if (g_RegistrationFilterDialog(this, from, to)) {
+    g_RegDateFilterFrom = from;
+    g_RegDateFilterTo = to;
+  } else {
+    g_RegDateFilterFrom.Empty();
+    g_RegDateFilterTo.Empty();
+  }
+  if (CBtn* b = Button(274)) {
+    b->m_Text = g_RegDateFilterFrom.IsEmpty() ? CString() : g_RegDateFilterFrom + L" ~ " + g_RegDateFilterTo;
+    b->Repaint();
+  }
+  FillPatientList();
+}
+
+void CMainWnd::OnPatientColumnClick(int column)
+{
+  CXPHeaderCtrl& header = m_PatientList.m_Header;
+  if (column == header.m_SortColumn)
+    header.m_SortAscending = header.m_SortAscending ? 0 : 1;
+  else
+    header.m_SortColumn = column;
+  header.Invalidate(FALSE);
+  SortPatientRows(*this);
+  const int mark = m_PatientList.GetSelectionMark();
+  if (mark >= 0) m_PatientList.EnsureVisible(mark, FALSE);
+}
+
+void CMainWnd::OnPatientDblClk() { OnSelectPatient(); }
+
+void CMainWnd::OnNewPatient()
+{
+  CPatient patient;
+  patient.Clear();
+  patient.id = GUID_NULL;
+  CEye od, os;
+  od.eye = 1;
+  os.eye = 2;
+  EditInDialog(*this, patient, od, os);
+  m_PatientList.SetFocus();
+}
+
+void CMainWnd::OnSelectPatient()
+{
+  HidePreviews();
+  if (m_Page != 0) return;
+  const int selected = m_PatientList.GetSelectedCount();
+  if (selected == 0 || selected > 1) {
+    ErrorBox(selected == 0 ? L"No patient is selected." : L"Please select one patient at a time.");
+    m_PatientList.SetFocus();
+    return;
+  }
+  int row = m_PatientList.GetSelectionMark();
+  if (row < 0 || !(m_PatientList.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED))
+    row = m_PatientList.GetNextItem(-1, LVNI_SELECTED);
+  const int i = (int)m_PatientList.GetItemData(row);
+  if (i < 0 || i >= theDatabase.m_patients.rows) return;
+  m_CurrentPatient = theDatabase.m_patients[i];
+  if (m_CurrentPatient.middleName.IsEmpty()) m_CurrentPatient.middleName = L" ";
+  FillDicomRecord(m_DicomRecord, m_CurrentPatient);
+
+  HidePatientPage();
+  m_PreviousPage = 0;
+  m_ExamListValid = 0;
+  m_Page = 1;
+  Invalidate(FALSE);
+  ShowExamPage();
+  FillExamLists();
+}
+
+void FillDicomRecord(DicomPatientRecord& r, const CPatient& p)
+{
+  r.PatientDottedName = DecodeNonLatinName(p.firstName) + L"." + DecodeNonLatinName(p.middleName) + L"." +
+                        DecodeNonLatinName(p.lastName);
+  r.PatientName = p.lastName + L"^" + p.firstName + L"^" + p.middleName;
+  r.PatientID = p.customId.IsEmpty() ? CString(L"unknown") : p.customId;
+  GuidToString(p.id, r.OtherPatientIDs);
+  r.PatientBirthDate.Format(L"%04i%02i%02i", p.birthYear, p.birthMonth, p.birthDay);
+  r.PatientSex = SexText(p.sex);
+  r.Manufacturer = L"Halden Technologies";
+  r.ManufacturerModelName = L"Korvane VFA";
+  r.SoftwareVersions = L"6.2.0";
+  r.Modality = L"OPM";
+  r.ConversionType = L"SYN";
+  for (CString* empty : {&r.AccessionNumber, &r.Laterality, &r.InstanceNumber, &r.PatientOrientation, &r.StudyID,
+                         &r.PerformingPhysicianName, &r.StudyDescription, &r.SeriesInstanceUID, &r.SeriesNumber})
+    empty->Empty();
+}
+
+void CMainWnd::OnEditPatient()
+{
+  const int selected = m_PatientList.GetSelectedCount();
+  if (selected == 0) {
+    ErrorBox(L"No patient is selected.");
+    m_PatientList.SetFocus();
+    return;
+  }
+  if (selected == 1) {
+    CPatient patient;
+    CEye od, os;
+    if (MarkedPatient(*this, patient, od, os)) {
+      EditInDialog(*this, patient, od, os);
+    }
+    m_PatientList.SetFocus();
+    return;
+  }
+  MergeSelectedPatients(*this);
+  m_PatientList.SetFocus();
+}
+
+void MergeSelectedPatients(CMainWnd& wnd)
+{
+  {
+    CPasswordDlg password(&wnd);
+    const bool ok = password.DoModal() == IDOK && CheckServicePassword(password.m_password);
+    password.Clear();
+    if (!ok) return;
+  }
+  if (!AskYesNo(L"Merge selected patients?", TRUE, TRUE)) {
+    ErrorBox(L"Please select one patient at a time.");
+    return;
+  }
+  std::vector<CPatient> selected = SelectedPatients(wnd);
+  CString question;
+  question.Format(L" You are about to merge selected %i patients and all of related exams from the database."
+                  L" After combination all the original patients will be removed from database. Are you sure?",
+                  (int)selected.size());
+  if (!AskYesNo(question, TRUE, TRUE)) {
+    ErrorBox(L"Please select one patient at a time.");
+    return;
+  }
+  // The merge dialog holds 100 records; more are refused rather than merged in part.
+  if (selected.size() > 100) {
+    ErrorBox(L"Please select at most 100 patients to merge.");
+    return;
+  }
+  CPatient marked;
+  CEye od, os;
+  if (!MarkedPatient(wnd, marked, od, os)) return;
+  CPatient records[100];
+  for (size_t k = 0; k < selected.size(); ++k) records[k] = selected[k];
+  CPatient result;
+  result.Clear();
+  result.id = GUID_NULL;
+  CPatientsMergeDlg dlg(&wnd, records, (int)selected.size(), &od, &os, &result);
+  if (dlg.DoModal() != IDOK) return;
+
+  AfxGetApp()->BeginWaitCursor();
+  theDatabase.SavePatient(result);
+  SaveEyes(result, od, os, dlg.m_odChanged, dlg.m_osChanged);
+  std::vector<bool> complete(selected.size(), true);
+  for (size_t k = 0; k < selected.size(); ++k) {
+    theDatabase.LoadExamHeaders(selected[k].id);
+    std::vector<CExamHeader> headers;
+    for (int h = 0; h < theDatabase.m_examHeaders.rows; ++h) headers.push_back(theDatabase.m_examHeaders[h]);
+    for (const CExamHeader& h : headers) {
+      if (h.type == 1) {
+        CWFExam exam;
+        if (theDatabase.LoadWFExam(h.examId, exam) == 1) {
+          exam.m_header.patientId = result.id;
+          if (!theDatabase.SaveWFExam(exam)) complete[k] = false;
+        } else {
+          complete[k] = false;
+        }
+      } else if (h.type == 2) {
+        CCTExam exam;
+        if (theDatabase.LoadCTExam(h.examId, exam) == 1) {
+          exam.m_header.patientId = result.id;
+          if (!theDatabase.SaveCTExam(exam)) complete[k] = false;
+        } else {
+          complete[k] = false;
+        }
+      }
+    }
+  }
+  wnd.m_CurrentPatient = result;
+  // An original is deleted only when every exam moved: deleting it would take the rest along.
+  bool kept = false;
+  for (size_t k = 0; k < selected.size(); ++k) {
+    if (!complete[k]) {
+      kept = true;
+      continue;
+    }
+    if (theDatabase.m_DeletePatient) theDatabase.m_DeletePatient(&selected[k].id);
+  }
+  wnd.FillPatientList();
+  AfxGetApp()->EndWaitCursor();
+  if (kept) ErrorBox(L"Failed to move all exams of a merged patient; that patient was kept.");
+}
+
+void CMainWnd::OnDeletePatients()
+{
+  if (m_PatientList.GetSelectedCount() == 0) {
+    ErrorBox(L"No patient is selected.");
+    m_PatientList.SetFocus();
+    return;
+  }
+  if (!AskYesNo(L"Delete selected patients?", TRUE, TRUE)) return;
+  if (!AskYesNo(L"You are about to remove selected patients\nand all of the related exams from the database.\nAre you sure?",
+                FALSE, TRUE))
+    return;
+  for (const CPatient& p : SelectedPatients(*this)) {
+    theDatabase.LoadExamHeaders(p.id);
+    std::vector<GUID> wavefront;
+    for (int h = 0; h < theDatabase.m_examHeaders.rows; ++h)
+      if (theDatabase.m_examHeaders[h].type == 1) wavefront.push_back(theDatabase.m_examHeaders[h].examId);
+    // The side files go only with their patient: a failed delete keeps exams and files together.
+    if (!theDatabase.m_DeletePatient || theDatabase.m_DeletePatient(&p.id) != 1) continue;
+    for (const GUID& examId : wavefront) {
+      const CString path = SideFilePath(examId);
+      if (FileExists(path)) DeleteFile(path);
+    }
+  }
+  m_CurrentPatient.Clear();
+  m_CurrentPatient.id = GUID_NULL;
+  FillPatientList();
+  m_PatientList.SetFocus();
+}

@@ -1,0 +1,25 @@
+// The patient page's list rebuild, its date tests and the merge, for the main window and tests.
+#pragma once
+
+#include "database/DicomPatientRecord.h"
+#include "database/Patient.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+class CMainWnd;
+class CWnd;
+
+// The registration-date range dialog: TRUE with both bounds (month/day/year) after OK.
+using RegistrationFilterDialog = BOOL (*)(CWnd* parent, CString& from, CString& to);
+// Installed by whoever provides the dialog; null leaves the filter command without effect.
+extern RegistrationFilterDialog g_RegistrationFilterDialog;
+
+// Bounds are month/day/year texts split at "/"; each part counts its leading digits only.
+bool IsOnOrAfterDate(int year, int month, int day, const CString& bound);
+bool IsOnOrBeforeDate(int year, int month, int day, const CString& bound);
+int ComparePatientRows(LPARAM a, LPARAM b, LPARAM);
+void SortPatientRows(CMainWnd& wnd);
+void RebuildPatientList(CMainWnd& wnd);
+void MergeSelectedPatients(CMainWnd& wnd);
+// The patient's fields of the DICOM record; study and institution fields are left alone.
+void FillDicomRecord(DicomPatientRecord& record, const CPatient& patient);
