@@ -39,6 +39,7 @@ BOOL CWFGUICtrlWnd::Create(const RECT& rect, CWnd* parent, int reserved)
   m_captureButton.m_Themed = 0;
   m_captureButton.m_BkColor = kBlack;
   m_captureButton.SetImage(GetSystemMetrics(SM_CXSCREEN) == 1920 ? 411 : 410);
+  m_captureButton.ShowWindow(SW_HIDE);
   m_captureButtonShown = 0;
 
   const int B = RoundToInt(0.07 * wp), C = RoundToInt(0.225 * B);
@@ -46,7 +47,9 @@ BOOL CWFGUICtrlWnd::Create(const RECT& rect, CWnd* parent, int reserved)
   CMFont font(m_fontHeight, FW_NORMAL, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
   auto measure = [&](const wchar_t* text) { return (int)m_MemDC.GetTextExtent(text).cx; };
-  const int fixationWidth = measure(L"   Target Light:"), modeWidth = measure(L"   Mode:");
+  // The label drawn is "Fixation Light: "; its area is never narrower than that text.
+  const int fixationWidth = std::max(measure(L"   Target Light:"), measure(L"Fixation Light: "));
+  const int modeWidth = measure(L"   Mode:");
   const int centrationWidth = measure(L"    Centration:"), vessantWidth = measure(L"   Vessant Mode:");
   m_MemDC.SelectObject(old);
   // The selectors share what the labels leave, in units: light 1, mode 2.5, centration 1 and the

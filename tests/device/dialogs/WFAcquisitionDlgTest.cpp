@@ -292,11 +292,13 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
     test::RunFor(100);
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-live.png").c_str()));
     for (int dx : {39, 78, 117, 156}) EXPECT_EQ(live.GetPixel(312 + dx, 233 - 1), RGB(159, 159, 159)) << dx;
+    EXPECT_FALSE(dialog.m_optionPanel.m_captureButton.IsWindowVisible()) << "hidden in Auto";
 
     // Manual capture, the scale clicked at 5 mm, then Space.
     test::PressKey(&d, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return dialog.m_scalePanel.m_shown == 1; }));
     EXPECT_EQ(dialog.m_optionPanel.m_mode, WF_CAPTURE_MANUAL);
+    EXPECT_TRUE(dialog.m_optionPanel.m_captureButton.IsWindowVisible());
     dialog.m_scalePanel.m_slider.m_Pos = 0.5;
     dialog.m_scalePanel.SendMessage(WM_SLIDER_RELEASED, (WPARAM)&dialog.m_scalePanel.m_slider, 0);
     EXPECT_EQ(dialog.m_scalePanel.m_value, 5000);
