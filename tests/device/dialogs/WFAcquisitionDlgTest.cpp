@@ -5,6 +5,7 @@
 
 #include "device/Hardware.h"
 #include "exam/Refraction.h"
+#include "foundation/Helpers.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
 #include "settings/RunState.h"
@@ -270,7 +271,10 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
   VorlickEyeModel eye = PlainEye(-2.0, 0.0);
   eye.pupilRadius = 3500.0;
   eye.zernike[7] = 0.2;
-  ASSERT_TRUE(sim.SetEyeModel(&eye));
+  // Decentred at first, so that the automatic capture waits for the operator's Enter.
+  VorlickEyeModel decentred = eye;
+  decentred.decentrationX = 1500.0;
+  ASSERT_TRUE(sim.SetEyeModel(&decentred));
   CZernikeSurface model;
   model.Reset();
   model.m_r = eye.zernikeRadius;
@@ -291,7 +295,18 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
     ASSERT_TRUE(WaitFor([&] { return worker->m_exam.m_eyeImage.m_pupilFound != 0; }));
     test::RunFor(100);
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-live.png").c_str()));
-    for (int dx : {39, 78, 117, 156}) EXPECT_EQ(live.GetPixel(312 + dx, 233 - 1), RGB(159, 159, 159)) << dx;
+    // A little below the centre line, clear of the line to the pupil centre.
+    for (int dx : {39, 78, 117, 156}) {
+      bool grey = false;
+      for (int x = 312 + dx - 1; x <= 312 + dx + 1; ++x) grey = grey || live.GetPixel(x, 237) == RGB(159, 159, 159);
+      EXPECT_TRUE(grey) << dx;
+    }
+    // The green outline on the pupil's edge, 3,500 µm right of its centre.
+    const int edge = RoundToInt(312 + (worker->m_exam.m_eyeImage.m_pupilX + 3500.0) * 624.0 / 16000.0);
+    bool green = false;
+    for (int x = edge - 3; x <= edge + 3; ++x)
+      for (int y = 226; y < 241; ++y) green = green || live.GetPixel(x, y) == RGB(0, 255, 0);
+    EXPECT_TRUE(green) << edge;
     EXPECT_FALSE(dialog.m_optionPanel.m_captureButton.IsWindowVisible()) << "hidden in Auto";
 
     // Manual capture, the scale clicked at 5 mm, then Space.
@@ -305,6 +320,8 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
     ASSERT_TRUE(WaitFor([&] { return worker->m_exam.m_scanDiameter == 5000.0; }));
     test::RunFor(100);
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-manual.png").c_str()));
+    ASSERT_TRUE(sim.SetEyeModel(&eye));
+    test::RunFor(100);
     test::PressKey(&d, VK_SPACE);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
