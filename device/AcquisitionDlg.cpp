@@ -20,6 +20,21 @@ const ACCEL kKeys[] = {
     {FVIRTKEY | FSHIFT, VK_RETURN, ID_ACQ_TOGGLE_AUTO_SHIFT},
     {FVIRTKEY | FCONTROL, VK_RETURN, ID_ACQ_TOGGLE_AUTO_CONTROL},
     {FVIRTKEY | FCONTROL, 'D', ID_ACQ_DIAGNOSTICS},
+    {FVIRTKEY, VK_UP, ID_WF_SCAN_LARGER},
+    {FVIRTKEY, VK_DOWN, ID_WF_SCAN_SMALLER},
+    {FVIRTKEY, VK_RIGHT, ID_WF_OPTOMETER_PLUS},
+    {FVIRTKEY, VK_LEFT, ID_WF_OPTOMETER_MINUS},
+    {FVIRTKEY, VK_HOME, ID_WF_OPTOMETER_ZERO},
+    {FVIRTKEY, VK_F1, ID_WF_CENTRATION_KEY},
+    {FVIRTKEY, VK_F10, ID_WF_FIXATION_KEY},
+    {FVIRTKEY, '1', 32929}, {FVIRTKEY, '2', 32930}, {FVIRTKEY, '3', 32931},
+    {FVIRTKEY, '4', 32932}, {FVIRTKEY, '5', 32933}, {FVIRTKEY, '6', 32934},
+    {FVIRTKEY, '7', 32935}, {FVIRTKEY, '8', 32936}, {FVIRTKEY, '9', 32937},
+    {FVIRTKEY, VK_NUMPAD0 + 1, 32954}, {FVIRTKEY, VK_NUMPAD0 + 2, 32955}, {FVIRTKEY, VK_NUMPAD0 + 3, 32958},
+    {FVIRTKEY, VK_NUMPAD0 + 4, 32959}, {FVIRTKEY, VK_NUMPAD0 + 5, 32960}, {FVIRTKEY, VK_NUMPAD0 + 6, 32961},
+    {FVIRTKEY, VK_NUMPAD0 + 7, 32962}, {FVIRTKEY, VK_NUMPAD0 + 8, 32963}, {FVIRTKEY, VK_NUMPAD0 + 9, 32964},
+    {FVIRTKEY, VK_OEM_PERIOD, ID_WF_DECIMAL_POINT},
+    {FVIRTKEY, VK_DECIMAL, ID_WF_DECIMAL_POINT},
 };
 
 int Round(double v) { return (int)std::floor(v + 0.5); }
@@ -136,6 +151,10 @@ BOOL CAcquisitionDlg::OnInitDialog()
     m_scalePanel.m_shown = 0;
     m_scalePanel.m_slider.ShowWindow(SW_HIDE);
     m_scalePanel.RepaintLabels();
+    const int w5 = Round(kLiveWidth / 5.0);
+    m_optionPanel.Create(CRect(std::max(0, m_left - w5), kLiveHeight, sw, sh - m_top), this,
+                         sw - std::min(sw, m_left + w5 + kLiveWidth));
+    m_optionPanel.HideControls();
     m_background.Create(CRect(0, 0, m_left, sh), this);
   }
   // The background lies under the live view and the panels that share its area.

@@ -7,6 +7,7 @@
 #include "device/Acquisition.h"
 #include "device/ImgCptCtrlWnd.h"
 #include "device/WFGUICtrl0Wnd.h"
+#include "device/WFGUICtrlWnd.h"
 #include "display/MemWnd.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinApp.h"
@@ -19,6 +20,16 @@ enum : UINT {
   ID_ACQ_TOGGLE_AUTO_SHIFT = 32927,  // Shift+Enter
   ID_ACQ_TOGGLE_AUTO_CONTROL = 32928,  // Ctrl+Enter
   ID_ACQ_DIAGNOSTICS = 32904,  // Ctrl+D
+  // The wavefront dialog's own.
+  ID_WF_SCAN_LARGER = 32772,  // Up
+  ID_WF_SCAN_SMALLER = 32773,  // Down
+  ID_WF_OPTOMETER_MINUS = 32776,  // Left
+  ID_WF_OPTOMETER_PLUS = 32777,  // Right
+  ID_WF_OPTOMETER_ZERO = 32779,  // Home
+  ID_WF_CENTRATION_KEY = 32780,  // F1
+  ID_WF_FIXATION_KEY = 32789,  // F10
+  ID_WF_DIGIT_1 = 32929,  // 1 .. 9 are 32929 .. 32937
+  ID_WF_DECIMAL_POINT = 402,  // "."
 };
 
 class CAcquisitionDlg : public CDialog {
@@ -63,6 +74,7 @@ public:
   CMemWnd m_background;
   CImgCptCtrlWnd m_captureControls;
   CWFGUICtrl0Wnd m_scalePanel;
+  CWFGUICtrlWnd m_optionPanel;
 
   // Screen x of the live view.
   int m_left = 0;

@@ -221,7 +221,9 @@ int QtKey(UINT vk)
   if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (int)(vk - 'A');
   if (vk >= '0' && vk <= '9') return Qt::Key_0 + (int)(vk - '0');
   if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (int)(vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return Qt::Key_0 + (int)(vk - VK_NUMPAD0);
   switch (vk) {
+  case VK_DECIMAL: case VK_OEM_PERIOD: return Qt::Key_Period;
   case VK_RETURN: return Qt::Key_Return;
   case VK_ESCAPE: return Qt::Key_Escape;
   case VK_SPACE: return Qt::Key_Space;
@@ -250,6 +252,7 @@ void PressKey(CWnd* wnd, UINT vk, bool shift, bool control)
   Qt::KeyboardModifiers mods;
   if (shift) mods |= Qt::ShiftModifier;
   if (control) mods |= Qt::ControlModifier;
+  if ((vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL) mods |= Qt::KeypadModifier;
   QString text;
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) text = QChar((char16_t)(shift || !(vk >= 'A' && vk <= 'Z') ? vk : vk + 32));
   if (control) text.clear();

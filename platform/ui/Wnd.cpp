@@ -91,6 +91,15 @@ public:
 }  // namespace
 
 UINT VirtualKeyFromQt(int key);
+// The keypad's digits and decimal point have keys of their own.
+UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers)
+{
+  if (modifiers & Qt::KeypadModifier) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + (key - Qt::Key_0);
+    if (key == Qt::Key_Period) return VK_DECIMAL;
+  }
+  return VirtualKeyFromQt(key);
+}
 
 CWnd* WndFromWidget(const QObject* widget)
 {
@@ -128,6 +137,7 @@ UINT VirtualKeyFromQt(int key)
   case Qt::Key_Delete: return VK_DELETE;
   case Qt::Key_Plus: return VK_ADD;
   case Qt::Key_Minus: return VK_SUBTRACT;
+  case Qt::Key_Period: return VK_OEM_PERIOD;
   default: return 0;
   }
 }
@@ -136,7 +146,7 @@ bool KeyFilter::eventFilter(QObject* obj, QEvent* e)
 {
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
   auto* ke = static_cast<QKeyEvent*>(e);
-  UINT vk = VirtualKeyFromQt(ke->key());
+  UINT vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
   bool down = e->type() == QEvent::KeyPress;
   if (vk) KeyDown()[vk] = down;
   if (!down || !vk || !obj->isWidgetType()) return false;
@@ -267,7 +277,7 @@ protected:
   }
   void keyPressEvent(QKeyEvent* e) override
   {
-    UINT vk = VirtualKeyFromQt(e->key());
+    UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
     bool alt = e->modifiers() & Qt::AltModifier;
     if (vk) Send(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, MAKELPARAM(1, 0), false);
     QString text = e->text();
@@ -276,7 +286,7 @@ protected:
   }
   void keyReleaseEvent(QKeyEvent* e) override
   {
-    UINT vk = VirtualKeyFromQt(e->key());
+    UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
     if (vk) Send((e->modifiers() & Qt::AltModifier) ? WM_SYSKEYUP : WM_KEYUP, vk, MAKELPARAM(1, 0xC000), false);
   }
   void focusInEvent(QFocusEvent*) override { Send(WM_SETFOCUS, 0, 0, false); }

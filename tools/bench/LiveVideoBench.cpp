@@ -1,9 +1,12 @@
 // The live loop on the simulated instrument with a new frame at every grab: per frame the grab
 // thread, the conversion, FindPupil + FindVertex on the picture, and the frame message to a
 // window that copies the picture into a memory window. Prints the time per frame and its share
-// of the camera's 33 ms frame period (goal under 33 %), and where the time goes.
+// of the camera's 33 ms frame period (goal under 33 %), and where the time goes. A second pass
+// sends each frame to the wavefront acquisition dialog, whose live-view update copies the
+// picture, syncs its panels and draws the text panel and the overlays (goal under 50 %).
 #include "device/Hardware.h"
 #include "device/LiveVideo.h"
+#include "device/WFAcquisitionDlg.h"
 #include "display/MemWnd.h"
 #include "exam/EyeImage.h"
 #include "foundation/Helpers.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
 #include "platform/vorlick/VorlickControl.h"
+#include "settings/Settings.h"
 #include "tools/bench/SimulatorBench.h"
 
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -80,6 +85,7 @@ public:
       image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
       image.FindPupil();
       image.FindVertex();
+      if (shown) CopyResults(image, *shown);
       const Clock::time_point t1 = Clock::now();
       m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
       const Clock::time_point t2 = Clock::now();
@@ -99,6 +105,34 @@ public:
   }
   double work = 0.0, message = 0.0, join = 0.0, total = 0.0;
   int found = 0;
+  CEyeImage* shown = nullptr;  // the detections the dialog draws, when a dialog is the owner
+
+private:
+  static void CopyResults(const CEyeImage& from, CEyeImage& to)
+  {
+    to.m_pupilFound = from.m_pupilFound;
+    to.m_pupilX = from.m_pupilX;
+    to.m_pupilY = from.m_pupilY;
+    std::copy(std::begin(from.m_pupilR), std::end(from.m_pupilR), std::begin(to.m_pupilR));
+    to.m_pupilMeanR = from.m_pupilMeanR;
+    to.m_vertexFound = from.m_vertexFound;
+    to.m_vertexX = from.m_vertexX;
+    to.m_vertexY = from.m_vertexY;
+  }
+};
+
+// The wavefront dialog in a manual capture with a 5 mm pattern, its own worker idle: the bench's
+// loop sends the frames.
+class CBenchWFDlg : public CWFAcquisitionDlg {
+public:
+  using CWFAcquisitionDlg::CWFAcquisitionDlg;
+  BOOL OnInitDialog() override
+  {
+    CAcquisitionDlg::OnInitDialog();
+    m_optionPanel.m_mode = WF_CAPTURE_MANUAL;
+    m_optionPanel.m_ringView = 0;
+    return TRUE;
+  }
 };
 
 }  // namespace
@@ -123,5 +157,26 @@ int main()
                 "pupil found in %d of %d frames\n",
                 video.work / kFrames, video.message / kFrames, video.join / kFrames, video.found, kFrames);
     view.DestroyWindow();
+
+    CSettings settings = g_Settings;
+    CWFAcquisition worker(&hardware, &settings);
+    worker.m_exam.m_scanDiameter = 5000.0;
+    worker.m_manualScanRadius = 2500.0;
+    worker.m_exam.CreateScanPattern(worker.m_manualScanRadius);
+    CBenchWFDlg dialog(nullptr, &worker, 1);
+    CBenchVideo wfVideo(&hardware);
+    wfVideo.shown = &worker.m_exam.m_eyeImage;
+    test::UiScript script;
+    script.AnswerDialog([&](CDialog&) {
+      if (!StartWorkerThread(&wfVideo, &dialog)) dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    EndWorkerThread(&wfVideo);
+    const double wfPerFrame = wfVideo.total / kFrames;
+    std::printf("live loop with the wavefront dialog's live-view update (picture copy, panel sync, text panel, overlays): "
+                "%.2f ms per frame = %.1f %% of the 33 ms frame period (goal < 50 %%)\n",
+                wfPerFrame, 100.0 * wfPerFrame / kFramePeriodMs);
+    std::printf("  per frame: the live-view update %.2f ms = %.1f %% of the frame period\n", wfVideo.message / kFrames,
+                100.0 * wfVideo.message / kFrames / kFramePeriodMs);
   });
 }
