@@ -4,12 +4,13 @@
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
 #include "app/PatientPage.h"
-#include "app/ServicePassword.h"
+#include "database/ServicePassword.h"
 
 #include "database/Database.h"
 #include "database/PasswordDlg.h"
 #include "database/PatientDlg.h"
 #include "database/PatientsMergeDlg.h"
+#include "database/RegtimeDlg.h"
 #include "exam/CTExam.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
@@ -23,7 +24,13 @@
 #include <algorithm>
 #include <vector>
 
-RegistrationFilterDialog g_RegistrationFilterDialog = nullptr;
+BOOL RunRegistrationFilterDialog(CWnd* parent, CString& from, CString& to)
+{
+  CRegtimeDlg dlg(parent, &from, &to);
+  return dlg.DoModal() == IDOK;
+}
+
+RegistrationFilterDialog g_RegistrationFilterDialog = RunRegistrationFilterDialog;
 
 namespace {
 
@@ -380,8 +387,7 @@ void CMainWnd::OnEraseSearch()
 
 void CMainWnd::OnRegistrationFilter()
 {
-  // The date-range dialog is supplied by the database dialogs; until it is there the command
-  // leaves the filter as it is.
+  // Tests put their own answer in place of the dialog; null leaves the filter as it is.
   if (!g_RegistrationFilterDialog) return;
   CString from, to;
   if (g_RegistrationFilterDialog(this, from, to)) {
@@ -497,7 +503,7 @@ void MergeSelectedPatients(CMainWnd& wnd)
 {
   {
     CPasswordDlg password(&wnd);
-    const bool ok = password.DoModal() == IDOK && CheckServicePassword(password.m_password);
+    const bool ok = password.DoModal() == IDOK && IsServicePassword(password.m_password);
     password.Clear();
     if (!ok) return;
   }

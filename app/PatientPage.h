@@ -11,7 +11,8 @@ class CWnd;
 
 // The registration-date range dialog: TRUE with both bounds (month/day/year) after OK.
 using RegistrationFilterDialog = BOOL (*)(CWnd* parent, CString& from, CString& to);
-// Installed by whoever provides the dialog; null leaves the filter command without effect.
+// The registration-date dialog by default; tests answer in its place.
+BOOL RunRegistrationFilterDialog(CWnd* parent, CString& from, CString& to);
 extern RegistrationFilterDialog g_RegistrationFilterDialog;
 
 // Bounds are month/day/year texts split at "/"; each part counts its leading digits only.

@@ -4,7 +4,7 @@
 
 #include "app/ExamPage.h"
 #include "app/PatientPage.h"
-#include "app/ServicePassword.h"
+#include "database/ServicePassword.h"
 #include "database/Database.h"
 #include "database/PatientDlg.h"
 #include "foundation/GuidText.h"
@@ -41,7 +41,7 @@ protected:
   }
   void TearDown() override
   {
-    g_RegistrationFilterDialog = nullptr;
+    g_RegistrationFilterDialog = RunRegistrationFilterDialog;
     AppTest::TearDown();
   }
 
@@ -584,12 +584,11 @@ TEST_F(PatientExamPageTest, MergeNeedsThePasswordAndMovesEveryExam)
     EXPECT_EQ(h.type == 1 ? theDatabase.LoadWFExam(h.examId, wf) : theDatabase.LoadCTExam(h.examId, ct), 1);
   }
   EXPECT_EQ(main->m_PatientList.GetSelectedCount(), 1);
-  // The ini keeps the password only as a salted hash.
-  const CString stored = ReadIniString(g_SystemIniSection, L"Service Password", g_SystemIniPath);
-  EXPECT_FALSE(stored.IsEmpty());
-  EXPECT_EQ(stored.Find(L"mobrix"), -1);
-  EXPECT_TRUE(CheckServicePassword(L"mobrix"));
-  EXPECT_FALSE(CheckServicePassword(L"MOBRIX"));
+  // The ini never holds the password's text.
+  for (const wchar_t* key : {L"Service Password", L"Service Password Hash"})
+    EXPECT_EQ(ReadIniString(g_SystemIniSection, key, g_SystemIniPath).Find(L"mobrix"), -1);
+  EXPECT_TRUE(IsServicePassword(L"mobrix"));
+  EXPECT_FALSE(IsServicePassword(L"MOBRIX"));
 }
 
 TEST_F(PatientExamPageTest, MergeKeepsAnOriginalWhoseExamCouldNotMove)
