@@ -240,9 +240,9 @@ const PageBox kWFCTBoxes[] = {
     {kWFCTOpacity, 0, 8154, 8463, L"Opacity Grade", 17, 3},
 };
 
-const PageLayout kWFLayout{309, 497, 360, 8072, kWFBoxes, 49, 18, 16, 13, 13, 373, 7};
-const PageLayout kCTLayout{310, 495, 364, 8193, kCTBoxes, 68, 18, 16, 13, 13, 373, 7};
-const PageLayout kWFCTLayout{311, 534, 383, 8194, kWFCTBoxes, 91, 15, 11, 11, 11, 372, 6};
+const PageLayout kWFLayout{309, 497, 360, 8072, kWFBoxes, 49, 18, 16, 10, 13, 373, 7};
+const PageLayout kCTLayout{310, 495, 364, 8193, kCTBoxes, 68, 18, 16, 10, 13, 373, 7};
+const PageLayout kWFCTLayout{311, 534, 383, 8194, kWFCTBoxes, 91, 15, 11, 10, 11, 372, 6};
 
 // Label widths follow their texts: about four dialog units a character of the 8-point face.
 short LabelWidth(const wchar_t* text, short x)
@@ -409,10 +409,11 @@ HBRUSH CExcelSettingsPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
   return brush;
 }
 
-void CExcelSettingsPage::OnLButtonDown(UINT, CPoint)
+void CExcelSettingsPage::OnLButtonDown(UINT, CPoint point)
 {
-  CPoint screen;
-  GetCursorPos(&screen);
+  // The press's own place rather than the cursor's, which may have moved on since.
+  CPoint screen = point;
+  ClientToScreen(&screen);
   auto hit = [&](CStatic& label) {
     if (!label.m_hWnd) return false;
     CPoint p = screen;

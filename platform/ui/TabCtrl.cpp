@@ -23,6 +23,7 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
   if (!CWnd::Create(nullptr, L"", style | WS_CHILD, rect, parent, id)) return FALSE;
   QWidget* w = WidgetOf(this);
+  w->setAutoFillBackground(true);
   // The page area: a raised panel under the strip, as the pages' background.
   auto* panel = new QFrame(w);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);

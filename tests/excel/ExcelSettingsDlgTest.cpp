@@ -30,12 +30,14 @@ protected:
     m_settings = std::make_unique<CSettings>(g_Settings);
     m_new = std::make_unique<CNewSettings>(g_NewSettings);
     AllFlags('1');
+    m_edition = g_IsQuenbyEdition;
+    g_IsQuenbyEdition = 0;
   }
   void TearDown() override
   {
     g_Settings = *m_settings;
     g_NewSettings = *m_new;
-    g_IsQuenbyEdition = 0;
+    g_IsQuenbyEdition = m_edition;
     DataRootTest::TearDown();
   }
   static void AllFlags(char c)
@@ -56,6 +58,7 @@ protected:
   std::unique_ptr<CSettings> m_settings;
   std::unique_ptr<CNewSettings> m_new;
   korvane::test::MessageBoxRecorder m_boxes;
+  int m_edition = 0;
 };
 
 COLORREF LabelColour(CWnd* label)
