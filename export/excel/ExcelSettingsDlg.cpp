@@ -483,6 +483,7 @@ BOOL CExcelSettingsDlg2::OnInitDialog()
   }
   if (m_startCleared) ClearAll();
   else LoadFlags();
+  for (CExcelSettingsPage* page : m_pages) page->Repaint();
 
   CRect client;
   m_tab.GetClientRect(&client);

@@ -50,9 +50,10 @@ public:
   void OnBoxClicked();
   void OnSelectAll();
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // Draws the labels again in the colours of their boxes.
+  void Repaint();
 
 protected:
-  void Repaint();
   const PageLayout& m_layout;
   CStatic m_pictures[3];
   CButton m_selectAll;

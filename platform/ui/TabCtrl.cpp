@@ -23,7 +23,12 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
   if (!CWnd::Create(nullptr, L"", style | WS_CHILD, rect, parent, id)) return FALSE;
   QWidget* w = WidgetOf(this);
-  w->setAutoFillBackground(true);
+  // The window itself paints nothing: a filler under the strip and the panel keeps the area
+  // right of the tabs clean.
+  auto* filler = new QWidget(w);
+  filler->setAutoFillBackground(true);
+  filler->setGeometry(0, 0, w->width(), w->height());
+  filler->show();
   // The page area: a raised panel under the strip, as the pages' background.
   auto* panel = new QFrame(w);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -34,6 +39,7 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
   const int strip = bar->sizeHint().height();
   panel->setGeometry(0, strip - 1, w->width(), std::max(0, w->height() - strip + 1));
   panel->lower();
+  filler->lower();
   panel->show();
   bar->show();
   HWND self = m_hWnd;

@@ -91,6 +91,8 @@ TEST_F(ExcelSettingsDlgTest, PagesShowTheirBoxesOnTheGridWithTickPictures)
     EXPECT_TRUE(ui::RenderToPng(&d, CString((Folder() + "/spreadsheet-settings-wf.png").c_str())));
     CExcelSettingsPage& wf = dlg.m_wfPage;
     EXPECT_EQ(49, wf.BoxCount());
+    EXPECT_EQ(RGB(0, 0, 255), LabelColour(wf.GetDlgItem(8416))) << "a checked box's label starts blue";
+    EXPECT_EQ(RGB(0, 0, 255), LabelColour(wf.GetDlgItem(8462)));
     EXPECT_TRUE(wf.IsWindowVisible());
     EXPECT_FALSE(dlg.m_ctPage.IsWindowVisible());
     // The four columns of boxes, in dialog units of the page.
