@@ -16,6 +16,8 @@ const wchar_t* const kWFExamsWorkbook = L"\\620PatientsWFExams.xlsx";
 const wchar_t* const kWFRecordWorkbook = L"\\610WFSpreadsheetRec.xlsx";
 const wchar_t* const kCTExamsWorkbook = L"\\620PatientsCTExams.xlsx";
 const wchar_t* const kCTRecordWorkbook = L"\\610CTSpreadsheetRec.xlsx";
+const wchar_t* const kWFCTExamsWorkbook = L"\\620PatientsWFCTExams.xlsx";
+const wchar_t* const kWFCTRecordWorkbook = L"\\610WFCTSpreadsheetRec.xlsx";
 
 CString ExcelWorkbookPath(const wchar_t* name)
 {

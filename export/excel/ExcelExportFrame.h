@@ -16,6 +16,8 @@ extern const wchar_t* const kWFExamsWorkbook;  // "\620PatientsWFExams.xlsx"
 extern const wchar_t* const kWFRecordWorkbook;  // "\610WFSpreadsheetRec.xlsx"
 extern const wchar_t* const kCTExamsWorkbook;  // "\620PatientsCTExams.xlsx"
 extern const wchar_t* const kCTRecordWorkbook;  // "\610CTSpreadsheetRec.xlsx"
+extern const wchar_t* const kWFCTExamsWorkbook;  // "\620PatientsWFCTExams.xlsx"
+extern const wchar_t* const kWFCTRecordWorkbook;  // "\610WFCTSpreadsheetRec.xlsx"
 
 // The full path of a workbook of that name.
 CString ExcelWorkbookPath(const wchar_t* name);

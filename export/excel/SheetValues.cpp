@@ -33,6 +33,12 @@ CString GuidText(const GUID& id)
 void WriteIdentityColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& h, const CPatient& p,
                           int clinicFlag)
 {
+  WritePatientColumns(out, flag, h, p);
+  WriteExamColumns(out, flag, h, clinicFlag);
+}
+
+void WritePatientColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& h, const CPatient& p)
+{
   SYSTEMTIME now;
   GetLocalTime(&now);
   out.Put(FormatString(L"%02i-%02i-%04i %02i:%02i", now.wMonth, now.wDay, now.wYear, now.wHour, now.wMinute));
@@ -53,7 +59,10 @@ void WriteIdentityColumns(SheetCursor& out, const FlagText& flag, const CExamHea
   out.Put(flag(16), GuidText(p.groupId));
   const CGroup* group = theDatabase.FindGroup(p.groupId);
   out.Put(flag(17) && group, group ? group->name : CString());
+}
 
+void WriteExamColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& h, int clinicFlag)
+{
   out.Put(GuidText(h.examId));
   out.Put(flag(18), GuidText(theHardware.m_calibration.id));
   out.Put(h.GetTypeText());

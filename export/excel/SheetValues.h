@@ -46,6 +46,10 @@ CString GuidText(const GUID& id);
 // the exam note. clinicFlag chooses the eight clinic columns.
 void WriteIdentityColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& header, const CPatient& patient,
                           int clinicFlag);
+// The two halves of those columns: export time, patient GUID and patient (1 to 20), then the
+// exam's 24 columns from its GUID to its note.
+void WritePatientColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& header, const CPatient& patient);
+void WriteExamColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& header, int clinicFlag);
 
 // Sph, Cyl, Axis and VD of the surface's refraction when shown; eighth rounds sphere and
 // cylinder to 1/8 D first.

@@ -27,9 +27,14 @@ protected:
   CString m_initialText;
 };
 
+class CBitmap;
+
 class CStatic : public CControl {
 public:
   CStatic() : CControl(ControlKind::Static) {}
+  // Shows a copy of the picture in place of the text (null clears it); the control owns what
+  // it shows, so the picture may go at once.
+  void SetBitmap(const CBitmap* picture);
 };
 
 class CEdit : public CControl {

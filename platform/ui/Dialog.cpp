@@ -77,7 +77,9 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent)
                       t.fontFace ? t.fontFace : L"MS Shell Dlg");
     CRect size(0, 0, t.cx, t.cy);
     MapDialogRect(&size);
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
+    // A template with WS_CHILD is a page inside another window, without caption or frame.
+    DWORD style = (t.style & WS_CHILD) ? (t.style & ~(WS_VISIBLE | WS_POPUP | WS_CAPTION | WS_SYSMENU))
+                                       : WS_POPUP | WS_CAPTION | WS_SYSMENU | (t.style & ~WS_VISIBLE);
     if (!CreateEx((t.style & 0x8) ? (DWORD)WS_EX_TOPMOST : 0u, nullptr, t.caption, style, size, parent, t.id)) return FALSE;
     QWidget* w = WidgetOf(this);
     w->setFont(QtFont(m_font));

@@ -79,11 +79,12 @@ public:
 
 protected:
   void OnWidgetCreated() override;
+  // Asks OnCtlColor again for every control, as a repaint of the dialog does.
+  void ApplyControlColors();
   CWnd* m_pParentWnd;
 
 private:
   BOOL CreateFromTemplate(CWnd* parent);
-  void ApplyControlColors();
   const DialogTemplate& m_template;
   CFont m_font;
   std::vector<std::unique_ptr<CWnd>> m_items;
