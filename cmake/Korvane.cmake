@@ -1,4 +1,5 @@
 # Helpers shared by every folder's CMakeLists.txt.
+set(KORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # KORVANE_SANITIZE=address (with UndefinedBehaviorSanitizer) or thread builds the whole tree,
 # modules included, with that sanitizer (tools/sanitize); any report ends its test with failure.
@@ -54,4 +55,17 @@ function(korvane_test name)
     PROPERTIES LABELS "${K_LABEL}" TIMEOUT ${K_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "KORVANE_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Compiles every <number>.png of <dir> into target as resources of type "PNG" under their
+# numbers, registered by calling the generated function.
+function(korvane_embed_pictures target dir function)
+  file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*.png)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DPICTURES_DIR=${dir} -DOUTPUT=${output} -DFUNCTION=${function}
+            -P ${KORVANE_CMAKE_DIR}/EmbedPictures.cmake
+    DEPENDS ${pictures} ${KORVANE_CMAKE_DIR}/EmbedPictures.cmake
+    COMMENT "Embedding the pictures of ${dir}")
+  target_sources(${target} PRIVATE ${output})
 endfunction()
