@@ -130,6 +130,8 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     DWORD type = style & BS_TYPEMASK;
     if (type == BS_GROUPBOX) {
       auto* g = new QGroupBox(t, parent);
+      // A frame drawn round other controls: clicks inside reach the controls it frames.
+      g->setAttribute(Qt::WA_TransparentForMouseEvents);
       w = g;
       break;
     }

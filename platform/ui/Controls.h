@@ -145,8 +145,8 @@ private:
   int m_step = 10;
 };
 
-// A date picker: the date in the short date format of the user's locale, a calendar that drops
-// down; it starts on today's local date. Its window text is the date as displayed.
+// A date picker: the date shown as M/D/YYYY in every locale, a calendar that drops down; it
+// starts on today's local date. Its window text is the date as displayed.
 inline constexpr DWORD DTS_SHORTDATEFORMAT = 0x0;
 inline constexpr DWORD DTS_RIGHTALIGN = 0x20;
 

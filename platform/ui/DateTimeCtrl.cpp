@@ -4,7 +4,6 @@
 #include "platform/ui/WndImpl.h"
 
 #include <QDateEdit>
-#include <QLocale>
 
 using namespace korvane::ui;
 
@@ -12,7 +11,9 @@ QWidget* korvane::ui::MakeDatePicker(DWORD style, QWidget* parent)
 {
   auto* d = new QDateEdit(parent);
   d->setCalendarPopup(true);
-  d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+  // Month first with "/" and a four-digit year whatever the user's locale: the callers turn the
+  // shown text into dates by that order, and a locale's order would swap day and month.
+  d->setDisplayFormat(QStringLiteral("M/d/yyyy"));
   d->setAlignment((style & DTS_RIGHTALIGN) ? Qt::AlignRight : Qt::AlignLeft);
   SYSTEMTIME now{};
   GetLocalTime(&now);

@@ -167,21 +167,25 @@ void PressButton(CWnd* dialog, int id)
 }
 
 namespace {
-void SendMouse(CWnd* wnd, QEvent::Type type, CPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+void SendMouse(CWnd* wnd, QEvent::Type type, CPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
   QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (!w) return;
   QPointF local(p.x, p.y);
-  QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+  QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, mods);
   QCoreApplication::sendEvent(w, &e);
 }
 }  // namespace
 
-void Click(CWnd* wnd, CPoint p, Button button)
+void Click(CWnd* wnd, CPoint p, Button button) { Click(wnd, p, button, false); }
+
+void Click(CWnd* wnd, CPoint p, Button button, bool control)
 {
   Qt::MouseButton b = button == Button::Left ? Qt::LeftButton : Qt::RightButton;
-  SendMouse(wnd, QEvent::MouseButtonPress, p, b, b);
-  SendMouse(wnd, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+  const Qt::KeyboardModifiers mods = control ? Qt::ControlModifier : Qt::NoModifier;
+  SendMouse(wnd, QEvent::MouseButtonPress, p, b, b, mods);
+  SendMouse(wnd, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
 }
 
 void DoubleClick(CWnd* wnd, CPoint p)

@@ -67,6 +67,8 @@ void PressButton(CWnd* dialog, int id);
 enum class Button { Left, Right };
 // Client coordinates of wnd.
 void Click(CWnd* wnd, CPoint point, Button button = Button::Left);
+// The same with the Ctrl key held.
+void Click(CWnd* wnd, CPoint point, Button button, bool control);
 void DoubleClick(CWnd* wnd, CPoint point);
 void MoveMouse(CWnd* wnd, CPoint point);
 // One half of a click, a move with the left button held, and the pointer leaving the window.

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractSpinBox>
+#include <QDateTimeEdit>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -149,9 +150,18 @@ bool KeyFilter::eventFilter(QObject* obj, QEvent* e)
   UINT vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
   bool down = e->type() == QEvent::KeyPress;
   if (vk) KeyDown()[vk] = down;
-  if (!down || !vk || !obj->isWidgetType()) return false;
+  if (!vk || !obj->isWidgetType()) return false;
   CWnd* wnd = WndFromWidget(obj);
   if (!wnd) return false;
+  if (!down) {
+    // A release reaches the windows that asked for it, once, as the focus control's WM_KEYUP
+    // (a release that its widget ignores comes by again for the parents).
+    if (static_cast<QWidget*>(obj)->window()->focusWidget() != obj) return false;
+    MSG up{wnd->m_hWnd, WM_KEYUP, vk, (LPARAM)0xC0000001, 0, {0, 0}};
+    for (CWnd* w = wnd; w; w = w->GetParent())
+      if (w->Impl()->translateKeyReleases && w->PreTranslateMessage(&up)) return true;
+    return false;
+  }
   bool alt = ke->modifiers() & Qt::AltModifier;
   MSG m{wnd->m_hWnd, alt ? (UINT)WM_SYSKEYDOWN : (UINT)WM_KEYDOWN, vk, 1, 0, {0, 0}};
   for (CWnd* w = wnd; w; w = w->GetParent())
@@ -663,6 +673,11 @@ void CWnd::SetWindowText(LPCTSTR text)
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
     else if (auto* c = qobject_cast<QComboBox*>(w)) { if (c->isEditable()) c->setEditText(t); }
+    else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
+      // A date picker takes a text in the form it shows; any other text leaves its date.
+      const QDate date = QDate::fromString(t, d->displayFormat());
+      if (date.isValid()) d->setDate(date);
+    }
     else w->setWindowTitle(t);
   });
 }
@@ -1030,6 +1045,8 @@ int CWnd::ReleaseDC(CDC* dc)
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWnd::TranslateKeyReleases(BOOL on) { m_impl->translateKeyReleases = on != FALSE; }
 bool CWnd::DispatchMapped(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
 BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }

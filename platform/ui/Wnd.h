@@ -233,6 +233,10 @@ public:
   int ReleaseDC(CDC* dc);
 
   virtual BOOL PreTranslateMessage(MSG* msg);
+  // Key releases of the focus control inside this window pass this window's PreTranslateMessage
+  // too (WM_KEYUP, after the control has taken the key's character); off by default, as the
+  // windows that translate keys act on presses.
+  void TranslateKeyReleases(BOOL on = TRUE);
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   virtual LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   virtual bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -33,6 +33,7 @@ struct WndImpl {
   const QRegion* paintRegion = nullptr;  // during WM_PAINT
   QPainter* painter = nullptr;    // during WM_PAINT
   bool destroying = false;
+  bool translateKeyReleases = false;  // WM_KEYUP passes PreTranslateMessage
 };
 
 void AssertUiThread(const char* file, int line);

@@ -1,0 +1,140 @@
+#include "export/DicomMWLResDlg.h"
+
+#include "display/MemWnd.h"
+#include "export/DicomPersonName.h"
+#include "foundation/Helpers.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kListId = 1080;
+constexpr int kSelectAll = 8482;
+
+const DialogItem kItems[] = {
+    {IDOK, ControlKind::Button, L"Ok", 315, 214, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlKind::Button, L"Cancel", 374, 214, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
+    {kSelectAll, ControlKind::Button, L" Select All", 28, 209, 49, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+    {-1, ControlKind::Static, L"[Ctrl + left mouse click for multiple selection. Right mouse click for de-select]", 27,
+     220, 263, 8, SS_LEFT},
+};
+const DialogTemplate kTemplate = {CDicomMWLResDlg::IDD, L"Records Selection", L"MS Shell Dlg", 8, 455, 235,
+                                  DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, kItems,
+                                  (int)(sizeof kItems / sizeof kItems[0])};
+
+struct Column {
+  const wchar_t* title;
+  double width;  // of the client width
+};
+const Column kColumns[] = {{L"ID", 0.13},         {L"Modality", 0.10}, {L"Last name", 0.15}, {L"First name", 0.15},
+                           {L"Middle name", 0.15}, {L"DOB", 0.16},      {L"Sex", 0.06}};
+
+constexpr UINT kRowStates = (UINT)LVIS_SELECTED | (UINT)LVIS_FOCUSED;
+
+}  // namespace
+
+CDicomMWLResDlg::CDicomMWLResDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
+
+CDicomMWLResDlg::~CDicomMWLResDlg() = default;
+
+void CDicomMWLResDlg::DoDataExchange(CDataExchange* dx)
+{
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, kSelectAll, m_selectAllButton);
+}
+
+bool CDicomMWLResDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CDicomMWLResDlg> map{MapCommand(kSelectAll, &CDicomMWLResDlg::OnSelectAll),
+                                               MapNotify(kListId, NM_CLICK, &CDicomMWLResDlg::OnListClick),
+                                               MapNotify(kListId, NM_RCLICK, &CDicomMWLResDlg::OnListRightClick)};
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDialog::DispatchMapped(msg, wParam, lParam, result);
+}
+
+int CDicomMWLResDlg::RecordCount() const { return std::clamp(m_count, 0, kWorklistTableSize); }
+
+BOOL CDicomMWLResDlg::OnInitDialog()
+{
+  CRect client;
+  GetClientRect(&client);
+  const int W = client.Width(), H = client.Height();
+  m_listFont = std::make_unique<CMFont>(RoundToInt(0.1 * H), FW_NORMAL, L"Arial");
+  const CRect rect(RoundToInt(0.05 * W), RoundToInt(0.05 * H), RoundToInt(0.95 * W), RoundToInt(0.88 * H));
+  // The row font must be there before the list exists: the list measures its rows from it.
+  m_list.m_Header.m_SortShown = 1;
+  m_list.m_Header.m_pFont = m_listFont.get();
+  m_list.m_pFont = m_listFont.get();
+  m_list.Create(WS_CHILD | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED, rect, this, kListId);
+  // The header takes its height from the list's font.
+  m_list.SetFont(m_listFont.get(), FALSE);
+  for (int c = 0; c < (int)(sizeof kColumns / sizeof kColumns[0]); ++c)
+    m_list.InsertColumn(c, kColumns[c].title, RoundToInt(kColumns[c].width * W));
+  m_list.ShowWindow(SW_SHOW);
+  CDialog::OnInitDialog();
+  CenterWindow();
+  m_selectAll = 1;
+  m_selectAllButton.SetCheck(BST_CHECKED);
+  FillList();
+  return FALSE;
+}
+
+void CDicomMWLResDlg::FillList()
+{
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  m_list.DeleteAllItems();
+  for (int i = 0; i < RecordCount(); ++i) {
+    const DicomPatientRecord& r = m_records[i];
+    CString first, last, middle;
+    SplitDicomPersonName(r.PatientName, &first, &last, &middle);
+    const int row = m_list.InsertItem(i, r.PatientID);
+    // Worklist records carry no modality; a record that has one shows it.
+    m_list.SetItemText(row, 1, r.Modality);
+    m_list.SetItemText(row, 2, last);
+    m_list.SetItemText(row, 3, first);
+    m_list.SetItemText(row, 4, middle);
+    m_list.SetItemText(row, 5, r.PatientBirthDate);
+    m_list.SetItemText(row, 6, r.PatientSex);
+  }
+  if (m_selectAll == 1) SelectEveryRow(true);
+  Invalidate(FALSE);
+  SetArrowCursor();
+}
+
+void CDicomMWLResDlg::SelectEveryRow(bool selected)
+{
+  for (int i = 0; i < m_list.GetItemCount(); ++i) m_list.SetItemState(i, selected ? kRowStates : 0, kRowStates);
+}
+
+void CDicomMWLResDlg::OnSelectAll()
+{
+  const bool checked = m_selectAllButton.GetCheck() == BST_CHECKED;
+  m_selectAll = checked ? 1 : 0;
+  SelectEveryRow(checked);
+}
+
+void CDicomMWLResDlg::OnListClick(NMHDR*, LRESULT* result)
+{
+  int selected = 0;
+  for (int i = 0; i < RecordCount(); ++i)
+    if (m_list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) ++selected;
+  m_selectAll = selected == m_count ? 1 : 0;
+  m_selectAllButton.SetCheck(m_selectAll ? BST_CHECKED : BST_UNCHECKED);
+  *result = 0;
+}
+
+void CDicomMWLResDlg::OnListRightClick(NMHDR*, LRESULT*)
+{
+  m_selectAll = 0;
+  m_selectAllButton.SetCheck(BST_UNCHECKED);
+}
+
+void CDicomMWLResDlg::OnOK()
+{
+  m_selectedCount = 0;
+  for (int i = 0; i < RecordCount(); ++i) {
+    m_selected[i] = (m_list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) ? 1 : 0;
+    m_selectedCount += m_selected[i];
+  }
+  CDialog::OnOK();
+}
