@@ -118,7 +118,7 @@ void CDicomMWLResDlg::OnListClick(NMHDR*, LRESULT* result)
   int selected = 0;
   for (int i = 0; i < RecordCount(); ++i)
     if (m_list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) ++selected;
-  m_selectAll = selected == m_count ? 1 : 0;
+  m_selectAll = selected == RecordCount() ? 1 : 0;
   m_selectAllButton.SetCheck(m_selectAll ? BST_CHECKED : BST_UNCHECKED);
   *result = 0;
 }

@@ -109,6 +109,52 @@ TEST(DialogTest, EscapeCancelsAndKeepsTheData)
   EXPECT_EQ(dlg.m_name, CString(L"Smith"));
 }
 
+// Records the key messages that pass the dialog's PreTranslateMessage, with the name box's text.
+class CKeyWatchDlg : public COptionsDlg {
+public:
+  BOOL PreTranslateMessage(MSG* msg) override
+  {
+    if (msg->message == WM_KEYUP || msg->message == WM_KEYDOWN) {
+      CWnd* name = GetDlgItem(IDC_NAME);
+      seen.push_back({msg->message, (UINT)msg->wParam, msg->hwnd == (name ? name->m_hWnd : nullptr),
+                      name ? name->GetWindowText() : CString()});
+    }
+    return COptionsDlg::PreTranslateMessage(msg);
+  }
+  struct Key {
+    UINT message, key;
+    bool fromNameBox;
+    CString text;
+  };
+  std::vector<Key> seen;
+};
+
+TEST(DialogTest, KeyReleasesReachOnlyTheWindowsThatAskForThem)
+{
+  for (bool ask : {false, true}) {
+    test::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      if (ask) d.TranslateKeyReleases();
+      CWnd* name = test::FindControl(&d, IDC_NAME);
+      test::SetText(&d, IDC_NAME, L"");
+      name->SetFocus();
+      test::PressKey(name, 'A');
+      test::PressButton(&d, IDCANCEL);
+    });
+    CKeyWatchDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(dlg.seen.size(), ask ? 2u : 1u) << ask;
+    EXPECT_EQ(dlg.seen[0].message, (UINT)WM_KEYDOWN);
+    if (ask) {
+      // Once, as the focus control's message, after the control took the character.
+      EXPECT_EQ(dlg.seen[1].message, (UINT)WM_KEYUP);
+      EXPECT_EQ(dlg.seen[1].key, (UINT)'A');
+      EXPECT_TRUE(dlg.seen[1].fromNameBox);
+      EXPECT_EQ(dlg.seen[1].text, CString(L"a"));
+    }
+  }
+}
+
 TEST(DialogTest, AnUnansweredDialogIsCancelledOffScreen)
 {
   test::UiScript script;
