@@ -255,8 +255,14 @@ void CImageReviewDlg::LayoutControls()
     if (IsWFImage == 0) {
       y = PlaceGroup(limbus, 5, y + G, L);
       y = PlaceGroup(rings, 5, y + G, L);
+      PlaceGroup(vertex, 5, y + G, L);
+    } else {
+      // Vertex follows Pupil; the template would put Limbus and Rings beyond the narrower window,
+      // so they go below it, still usable.
+      y = PlaceGroup(vertex, 5, y + G, L);
+      y = PlaceGroup(limbus, 5, y + G, L);
+      PlaceGroup(rings, 5, y + G, L);
     }
-    PlaceGroup(vertex, 5, y + G, L);
   } else {
     if (m_variant == Variant::Dlg3) {
       // Only Original and No Limbus, then the note on editing the limbus elsewhere.
