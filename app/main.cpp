@@ -1,3 +1,9 @@
 #include "app/KorvaneApp.h"
+#include "imagereview/ImageReviewHooks.h"
 
-int main() { return KorvaneMain(); }
+// The review dialogs sit above the application library: the program fills their hooks itself.
+int main()
+{
+  RegisterImageReviewHooks();
+  return KorvaneMain();
+}

@@ -92,6 +92,10 @@ public:
   int m_ringCount = 0;  // ring edges to look for, at most EYE_MAX_RINGS
   int m_ringsFound = 0;
   double m_rings[EYE_MAX_RINGS][EYE_MERIDIANS];  // from the vertex; EYE_UNSET where not found
+  // Work data a ring search leaves for the review's diagnostics: set when the histogram and the
+  // work grid are its own, and the histogram bin it marks.
+  int m_ringsDiagnosticReady = 0;
+  int m_ringsHistogramMarker = 0;
 
   int m_lensDotsFound = 0;
   double m_lensDotX[3] = {};  // left to right once validated

@@ -1,0 +1,26 @@
+// The windows that offer an eye-image review open it through these hooks, which the review
+// dialogs' folder fills at start-up. Unset, nothing opens and the result is IDCANCEL.
+#pragma once
+
+#include "platform/base/Types.h"
+
+class CEyeImage;
+class CWnd;
+
+// The four-group review (pupil, limbus, rings, vertex); isWFImage 1 for a wavefront exam's image.
+using OpenImageDlgHook = int (*)(CWnd* parent, CEyeImage* image, int isWFImage);
+inline OpenImageDlgHook g_OpenImageDlgHook = nullptr;
+
+// The wavefront review with rulers and disk; second is the paired topography image or null.
+using OpenImageDlg3Hook = int (*)(CWnd* parent, CEyeImage* image, CEyeImage* second);
+inline OpenImageDlg3Hook g_OpenImageDlg3Hook = nullptr;
+
+inline int OpenImageDlg(CWnd* parent, CEyeImage* image, int isWFImage)
+{
+  return g_OpenImageDlgHook ? g_OpenImageDlgHook(parent, image, isWFImage) : IDCANCEL;
+}
+
+inline int OpenImageDlg3(CWnd* parent, CEyeImage* image, CEyeImage* second)
+{
+  return g_OpenImageDlg3Hook ? g_OpenImageDlg3Hook(parent, image, second) : IDCANCEL;
+}

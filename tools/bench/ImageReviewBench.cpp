@@ -1,0 +1,81 @@
+// The review dialog's rebuild, which follows every drag move and wheel notch: the pixel copy
+// alone (reference) against a whole CImageDlg rebuild plus paint on 640 × 480 with 26 full rings,
+// pupil and limbus. Goal: rebuild plus paint under 8 ms, so that a drag keeps up with 60 Hz.
+#include "imagereview/ImageDlg.h"
+#include "platform/ui/TestDriver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 200;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+CEyeImage MakeEye()
+{
+  CEyeImage image;
+  image.m_width = 640;
+  image.m_height = 480;
+  image.m_fovW = 12000.0;
+  image.m_fovH = 9000.0;
+  image.m_pixels.Create(480, CBasicImage::GetStride(640));
+  for (int i = 0; i < image.m_pixels.GetCount(); ++i) image.m_pixels.data[i] = (unsigned char)(i * 7 % 251);
+  image.m_pupilFound = image.m_limbusFound = 1;
+  for (int d = 0; d < 360; ++d) {
+    image.m_pupilR[d] = 2500.0 + 50.0 * (d % 7);
+    image.m_limbusR[d] = 5600.0;
+  }
+  image.m_pupilMeanR = 2600.0;
+  image.m_limbusMeanR = 5600.0;
+  image.m_vertexFound = image.m_ringsFound = 1;
+  image.m_ringCount = 26;
+  for (int k = 0; k < 26; ++k)
+    for (int d = 0; d < 360; ++d) image.m_rings[k][d] = 300.0 + 180.0 * k + 20.0 * (d % 5);
+  return image;
+}
+
+}  // namespace
+
+int main()
+{
+  using namespace korvane::ui::test;
+  PretendScreen(1920, 1080, RECT{0, 0, 1920, 1040});
+  CEyeImage image = MakeEye();
+  double copyMs = 0.0, rebuildMs = 0.0;
+  {
+    UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      auto& dlg = static_cast<CImageDlg&>(d);
+      dlg.CheckDlgButton(IDC_IR_PUPIL, BST_UNCHECKED);
+      dlg.CheckDlgButton(IDC_IR_RINGS, BST_CHECKED);
+      RunUntilIdle();
+      // The reference: the image rows into the picture, nothing else.
+      const int stride = dlg.MemDC.Stride();
+      auto t0 = Clock::now();
+      for (int r = 0; r < kRounds; ++r)
+        for (int y = 0; y < 480; ++y)
+          std::memcpy(dlg.MemDC.m_RGBData + (size_t)y * stride, image.m_pixels.data + (size_t)y * image.m_pixels.cols,
+                      3 * 640);
+      auto t1 = Clock::now();
+      for (int r = 0; r < kRounds; ++r) {
+        // Pupil and limbus shown too, as while a ring edit shows them.
+        dlg.RedrawImage();
+        dlg.UpdateWindow();
+      }
+      auto t2 = Clock::now();
+      copyMs = Ms(t0, t1) / kRounds;
+      rebuildMs = Ms(t1, t2) / kRounds;
+      PressButton(&dlg, IDCANCEL);
+    });
+    CImageDlg dlg(nullptr, &image, 0);
+    dlg.DoModal();
+  }
+  std::printf("pixel copy          %8.3f ms (reference)\n", copyMs);
+  std::printf("rebuild plus paint  %8.3f ms, %.1f x the copy, goal under 8 ms: %s\n", rebuildMs,
+              copyMs > 0 ? rebuildMs / copyMs : 0.0, rebuildMs < 8.0 ? "met" : "missed");
+  return 0;
+}
