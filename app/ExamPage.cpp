@@ -308,8 +308,8 @@ void CMainWnd::FillExamLists()
     SortExamList(*this, k);
     // Row flags follow the sorted rows.
     CXPListCtrl& list = m_ExamLists[k];
-    std::fill(std::begin(list.m_RowFlags), std::end(list.m_RowFlags), 0);
-    for (int row = 0; row < list.GetItemCount() && row < 1024; ++row) {
+    list.m_RowFlags.Clear();
+    for (int row = 0; row < list.GetItemCount(); ++row) {
       const int i = (int)list.GetItemData(row);
       list.m_RowFlags[row] = g_ExamImageCounts[i] == 2 ? 1 : 0;
     }
@@ -568,7 +568,7 @@ void CMainWnd::OnExamColumnClick(int k, int column)
     header.m_SortColumn = column;
   header.Invalidate(FALSE);
   SortExamList(*this, k);
-  for (int row = 0; row < list.GetItemCount() && row < 1024; ++row) {
+  for (int row = 0; row < list.GetItemCount(); ++row) {
     const int i = (int)list.GetItemData(row);
     list.m_RowFlags[row] = i < (int)g_ExamImageCounts.size() && g_ExamImageCounts[i] == 2 ? 1 : 0;
   }

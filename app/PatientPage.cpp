@@ -22,6 +22,7 @@
 #include "settings/SystemConfig.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 BOOL RunRegistrationFilterDialog(CWnd* parent, CString& from, CString& to)
@@ -75,11 +76,53 @@ int CompareDate(int y, int m, int d, const CString& bound)
 
 CString SexText(int sex) { return sex == 1 ? L"M" : sex == 2 ? L"F" : L""; }
 
-CString RegistrationText(int y, int mo, int d, int h, int mi)
+// Dates as the settings write them, made once per day: patients share birth and registration
+// days, and the list is rebuilt on every keystroke.
+class DateTexts {
+public:
+  const CString& Of(int year, int month, int day)
+  {
+    const Key key{year, month, day};
+    auto [place, added] = m_texts.try_emplace(key);
+    if (added) place->second = FormatDate(year, month, day);
+    return place->second;
+  }
+
+private:
+  struct Key {
+    int year, month, day;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const
+    {
+      return std::hash<long long>()(((long long)k.year * 31 + k.month) * 37 + k.day);
+    }
+  };
+  std::unordered_map<Key, CString, Hash> m_texts;
+};
+
+// "%02i" of a number.
+void AppendTwoDigits(CString& text, int v)
 {
-  CString t;
-  t.Format(L"%02i:%02i", h, mi);
-  return FormatDate(y, mo, d) + L" " + t;
+  if (v < 0 || v > 99) {
+    CString t;
+    t.Format(L"%02i", v);
+    text += t;
+    return;
+  }
+  const wchar_t digits[] = {(wchar_t)(L'0' + v / 10), (wchar_t)(L'0' + v % 10), 0};
+  text += digits;
+}
+
+CString RegistrationText(DateTexts& dates, int y, int mo, int d, int h, int mi)
+{
+  CString t = dates.Of(y, mo, d);
+  t += L" ";
+  AppendTwoDigits(t, h);
+  t += L":";
+  AppendTwoDigits(t, mi);
+  return t;
 }
 
 void FillPatientListNow(CMainWnd& wnd) { RebuildPatientList(wnd); }
@@ -279,6 +322,7 @@ void RebuildPatientList(CMainWnd& wnd)
   wnd.m_GroupNames.Create(n);
   for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
 
+  DateTexts dates;
   int rowCount = 0;
   for (int i = 0; i < n; ++i) {
     CPatient& p = patients[i];
@@ -286,7 +330,7 @@ void RebuildPatientList(CMainWnd& wnd)
     CString dobText;
     bool dobMade = false;
     auto dobOf = [&]() -> const CString& {
-      if (!dobMade) dobText = FormatDate(p.birthYear, p.birthMonth, p.birthDay);
+      if (!dobMade) dobText = dates.Of(p.birthYear, p.birthMonth, p.birthDay);
       dobMade = true;
       return dobText;
     };
@@ -324,7 +368,7 @@ void RebuildPatientList(CMainWnd& wnd)
       continue;
 
     const CString regText = keys[0] == 0 ? CString()
-                                         : RegistrationText(keys[0], keys[1], keys[2], keys[3], keys[4]);
+                                         : RegistrationText(dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
     CGroup* group = theDatabase.FindGroup(p.groupId);
     CString note = p.note;
     note.Replace(L"\r\n", L"  ");

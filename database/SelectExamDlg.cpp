@@ -103,8 +103,7 @@ BOOL CSelectExamDlg::OnInitDialog()
     const int row = m_list.InsertItem(m_list.GetItemCount(), L"");
     SetExamRowTexts(m_list, row, h, mark, {scan, eyeText, h.note});
     m_list.SetItemData(row, (DWORD_PTR)i);
-    if (h.type == 2 && imageCount == 2 && row < (int)(sizeof m_list.m_RowFlags / sizeof m_list.m_RowFlags[0]))
-      m_list.m_RowFlags[row] = 1;
+    if (h.type == 2 && imageCount == 2) m_list.m_RowFlags[row] = 1;
   }
 
   CreateExamPreview(m_preview, this);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr UINT kWfListId = 312;
 constexpr UINT kCtListId = 313;
-constexpr int kRowFlagCount = (int)(sizeof(CXPListCtrl::m_RowFlags) / sizeof(int));
 
 const DialogItem kItems[] = {
     {IDCANCEL, ControlKind::Button, L"Cancel", 40, 65, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
@@ -111,7 +110,7 @@ BOOL CSelectTwoExamDlg::OnInitDialog()
     const int row = list.InsertItem(list.GetItemCount(), L"");
     SetExamRowTexts(list, row, h, m_marks[i], {h.type == 1 ? ScanText(m_scanDiameters[i]) : CString(), h.note});
     list.SetItemData(row, (DWORD_PTR)i);
-    if (m_imageCounts[i] == 2 && row < kRowFlagCount) list.m_RowFlags[row] = 1;
+    if (m_imageCounts[i] == 2) list.m_RowFlags[row] = 1;
   }
   for (auto [list, label] : {std::pair{&m_wfList, &m_wfCountLabel}, std::pair{&m_ctList, &m_ctCountLabel}}) {
     CString text;

@@ -13,7 +13,7 @@ struct XPList {
   CListCtrl& list;
   CXPHeaderCtrl& header;
   int markedRow;
-  const int* rowFlags;  // null: the list has none
+  const CRowFlags* rowFlags;  // null: the list has none
   COLORREF sel, mark, hot;
   CMFont* font;
   int& tracking;
@@ -67,7 +67,7 @@ void Draw(const XPList& x, LPDRAWITEMSTRUCT d)
     if (!x.list.GetSubItemRect(row, c, LVIR_LABEL, sub)) continue;
     CRect cell(sub.left + 3, R.top, sub.left + x.list.GetColumnWidth(c) - 1, R.bottom);
     COLORREF color = text;
-    if (c == 0 && x.rowFlags && row >= 0 && row < 1024 && x.rowFlags[row] == 1)
+    if (c == 0 && x.rowFlags && (*x.rowFlags)[row] == 1)
       color = selected ? RGB(255, 255, 0) : RGB(255, 0, 255);
     DrawTextAligned(dc, x.list.GetItemText(row, c), cell, x.font, color, 0, (COLORREF)-1);
   }
@@ -122,6 +122,16 @@ bool DeselectAt(CListCtrl& list, CPoint point, int* row)
 
 // ---- exam lists and list dialogs --------------------------------------------------------------
 
+int& CRowFlags::operator[](int row)
+{
+  if (row < 0) {
+    m_scratch = 0;
+    return m_scratch;
+  }
+  if (row >= (int)m_flags.size()) m_flags.resize((size_t)row + 1, 0);
+  return m_flags[(size_t)row];
+}
+
 CXPListCtrl::CXPListCtrl() = default;
 
 BOOL CXPListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -133,7 +143,7 @@ int CXPListCtrl::InsertColumn(int index, LPCTSTR title, int width) { return ::In
 
 void CXPListCtrl::DrawItem(LPDRAWITEMSTRUCT d)
 {
-  Draw(XPList{*this, m_Header, m_MarkedRow, m_RowFlags, m_SelColor, m_MarkColor, m_HotColor, m_pFont, m_Tracking, m_HotRow}, d);
+  Draw(XPList{*this, m_Header, m_MarkedRow, &m_RowFlags, m_SelColor, m_MarkColor, m_HotColor, m_pFont, m_Tracking, m_HotRow}, d);
 }
 
 void CXPListCtrl::MeasureItem(LPMEASUREITEMSTRUCT mi) { Measure(m_pFont, mi); }
@@ -161,13 +171,13 @@ void CXPListCtrl::OnRButtonDown(UINT, CPoint point)
 
 void CXPListCtrl::OnMouseMove(UINT flags, CPoint point)
 {
-  MouseMove(XPList{*this, m_Header, m_MarkedRow, m_RowFlags, m_SelColor, m_MarkColor, m_HotColor, m_pFont, m_Tracking, m_HotRow}, point);
+  MouseMove(XPList{*this, m_Header, m_MarkedRow, &m_RowFlags, m_SelColor, m_MarkColor, m_HotColor, m_pFont, m_Tracking, m_HotRow}, point);
   CListCtrl::OnMouseMove(flags, point);
 }
 
 void CXPListCtrl::OnMouseLeave()
 {
-  MouseLeave(XPList{*this, m_Header, m_MarkedRow, m_RowFlags, m_SelColor, m_MarkColor, m_HotColor, m_pFont, m_Tracking, m_HotRow});
+  MouseLeave(XPList{*this, m_Header, m_MarkedRow, &m_RowFlags, m_SelColor, m_MarkColor, m_HotColor, m_pFont, m_Tracking, m_HotRow});
 }
 
 // ---- patient list -------------------------------------------------------------------------------

@@ -6,12 +6,27 @@
 #include "display/MFont.h"
 #include "display/XPHeaderCtrl.h"
 
+#include <vector>
+
+// A flag per row of a list, for any number of rows: a row never set reads 0.
+class CRowFlags {
+public:
+  // Grows to hold the row; a negative row gets a scratch flag that no row reads.
+  int& operator[](int row);
+  int operator[](int row) const { return row >= 0 && row < (int)m_flags.size() ? m_flags[(size_t)row] : 0; }
+  void Clear() { m_flags.clear(); }
+
+private:
+  std::vector<int> m_flags;
+  int m_scratch = 0;
+};
+
 class CXPListCtrl : public CListCtrl {
 public:
   CXPListCtrl();
   CXPHeaderCtrl m_Header;
   int m_MarkedRow = -1;
-  int m_RowFlags[1024] = {};
+  CRowFlags m_RowFlags;  // 1: the row's first text in the two-image colour
   COLORREF m_SelColor = RGB(111, 127, 143);
   COLORREF m_MarkColor = RGB(0, 255, 255);
   COLORREF m_HotColor = RGB(223, 255, 239);

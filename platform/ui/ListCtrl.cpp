@@ -1,15 +1,17 @@
 #include "platform/ui/ListCtrl.h"
 
 #include "platform/ui/DC.h"
+#include "platform/ui/DCImpl.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
-#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace korvane::ui {
 
@@ -26,11 +28,25 @@ struct ListRow {
   UINT state = 0;
 };
 
+struct ListModel;
+
+// Each list widget's model, found without a property lookup: every call on a list asks for it.
+std::unordered_map<const QWidget*, ListModel*>& Models()
+{
+  static std::unordered_map<const QWidget*, ListModel*> models;
+  return models;
+}
+
 // The rows and columns of one list, kept with its widget so that whichever object holds the
 // list's window (after a subclassing) sees the same rows.
 struct ListModel : QObject {
-  explicit ListModel(QWidget* owner) : QObject(owner) {}
-  ~ListModel() override { delete ownHeader; }
+  explicit ListModel(QWidget* owner) : QObject(owner), owner(owner) { Models()[owner] = this; }
+  ~ListModel() override
+  {
+    Models().erase(owner);
+    delete ownHeader;
+  }
+  const QWidget* owner;
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
   int top = 0;
@@ -44,6 +60,10 @@ struct ListModel : QObject {
   CHeaderCtrl* ownHeader = nullptr;  // the header object made with the list
   QScrollBar* vbar = nullptr;
   int pressedColumn = -1;
+  // What the last layout set, so that a layout that changes nothing touches no widget.
+  QRect headerPlace, barPlace;
+  int barMaximum = -1, barPage = -1;
+  bool barShown = false;
   int TotalWidth() const
   {
     int w = 0;
@@ -51,30 +71,31 @@ struct ListModel : QObject {
     return w;
   }
   bool Valid(int row) const { return row >= 0 && row < (int)rows.size(); }
+  int rowsInView = -1;  // at least the rows the client area shows, from the last layout
+  // A change at or above the row returns only repaints when the row may be in view; rows
+  // below the view are painted when they scroll in.
+  bool ChangesView(int row, bool shiftsBelow) const
+  {
+    return rowsInView < 0 || ((shiftsBelow || row >= top) && row <= top + rowsInView);
+  }
 };
 
 namespace {
-const char* kModelProperty = "korvaneListModel";
 constexpr int kScrollBarWidth = 17;
 
 ListModel* ModelOf(QWidget* w)
 {
   if (!w) return nullptr;
-  QVariant v = w->property(kModelProperty);
-  return v.isValid() ? static_cast<ListModel*>(v.value<void*>()) : nullptr;
+  auto found = Models().find(w);
+  return found == Models().end() ? nullptr : found->second;
 }
 
+// The text height of the window's font, as a device context's text metrics give it.
 int TextHeight(CWnd* wnd)
 {
-  CBitmap picture;
-  picture.CreateDIBSection(1, 1);
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  dc.SelectObject(&picture);
-  if (CFont* font = wnd->GetFont()) dc.SelectObject(font);
-  TEXTMETRIC tm{};
-  dc.GetTextMetrics(&tm);
-  return std::max<int>(1, tm.tmHeight);
+  const CFont* font = wnd->GetFont();
+  if (!font || !font->IsCreated()) font = static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT));
+  return std::max(1, QFontMetrics(QtFont(*font)).height());
 }
 }  // namespace
 
@@ -244,19 +265,35 @@ void Layout(CListCtrl* list)
   list->GetClientRect(&client);
   CHeaderCtrl* header = list->GetHeaderCtrl();
   int hh = header ? header->GetHeight() : 0;
-  if (header) header->MoveWindow(0, 0, client.Width(), hh);
+  const QRect headerPlace(0, 0, client.Width(), hh);
+  if (header && (headerPlace != m->headerPlace || WidgetOf(header)->geometry() != headerPlace)) {
+    header->MoveWindow(0, 0, client.Width(), hh);
+    m->headerPlace = headerPlace;
+  }
   int rh = m->rowHeight > 0 ? m->rowHeight : TextHeight(list) + 4;
   int page = std::max(1, (client.Height() - hh) / rh);
+  m->rowsInView = client.Height() / rh + 1;
   int count = (int)m->rows.size();
   m->top = std::clamp(m->top, 0, std::max(0, count - page));
   bool needed = count > page;
-  m->vbar->setGeometry(client.Width() - kScrollBarWidth, hh, kScrollBarWidth, std::max(0, client.Height() - hh));
+  const QRect barPlace(client.Width() - kScrollBarWidth, hh, kScrollBarWidth, std::max(0, client.Height() - hh));
+  if (barPlace != m->barPlace) {
+    m->vbar->setGeometry(barPlace);
+    m->barPlace = barPlace;
+  }
   m->vbar->blockSignals(true);
-  m->vbar->setRange(0, std::max(0, count - page));
-  m->vbar->setPageStep(page);
+  if (m->barMaximum != std::max(0, count - page) || m->barPage != page) {
+    m->barMaximum = std::max(0, count - page);
+    m->barPage = page;
+    m->vbar->setRange(0, m->barMaximum);
+    m->vbar->setPageStep(page);
+  }
   m->vbar->setValue(m->top);
   m->vbar->blockSignals(false);
-  m->vbar->setVisible(needed);
+  if (needed != m->barShown || m->vbar->isVisibleTo(WidgetOf(list)) != needed) {
+    m->vbar->setVisible(needed);
+    m->barShown = needed;
+  }
 }
 
 }  // namespace
@@ -266,7 +303,6 @@ void CListCtrl::OnWidgetCreated()
   QWidget* w = WidgetOf(this);
   w->setFocusPolicy(Qt::StrongFocus);
   auto* m = new ListModel(w);
-  w->setProperty(kModelProperty, QVariant::fromValue((void*)m));
   m->vbar = new QScrollBar(Qt::Vertical, w);
   m->vbar->hide();
   QObject::connect(m->vbar, &QScrollBar::valueChanged, [m, w](int v) {
@@ -426,11 +462,12 @@ int CListCtrl::InsertItem(int index, LPCTSTR text)
     int n = (int)m->rows.size();
     if (index < 0 || index > n) index = n;
     ListRow row;
+    row.texts.reserve(std::max<size_t>(1, m->columns.size()));
     row.texts.push_back(CString(text));
     m->rows.insert(m->rows.begin() + index, std::move(row));
     if (m->mark >= index) ++m->mark;
     Layout(this);
-    Invalidate(FALSE);
+    if (m->ChangesView(index, true)) Invalidate(FALSE);
     return index;
   });
 }
@@ -443,7 +480,7 @@ BOOL CListCtrl::SetItemText(int index, int sub, LPCTSTR text)
     ListRow& row = m->rows[index];
     if ((int)row.texts.size() <= sub) row.texts.resize(sub + 1);
     row.texts[sub] = CString(text);
-    Invalidate(FALSE);
+    if (m->ChangesView(index, false)) Invalidate(FALSE);
     return TRUE;
   });
 }

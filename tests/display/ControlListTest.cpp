@@ -3,7 +3,9 @@
 #include "display/XPMenu.h"
 #include "tests/display/ControlFixture.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -73,6 +75,37 @@ TEST_F(XPListTest, RowsAreMeasuredAtCreationAndDrawnWithTheirColours)
   EXPECT_TRUE(magenta);
   // Below the rows the list's own background.
   EXPECT_EQ(PixelAt(shot, 150, 190), RGB(246, 246, 240));
+}
+
+TEST_F(XPListTest, RowFlagsHoldForRowsPastTheFirstThousand)
+{
+  CXPListCtrl list;
+  list.m_pFont = &font;
+  list.m_Header.m_pFont = &font;
+  ASSERT_TRUE(list.Create(0, CRect(10, 10, 310, 210), &host, 1123));
+  Fill(list, list.m_Header, 1100);
+  list.m_RowFlags[1090] = 1;
+  EXPECT_EQ(list.m_RowFlags[1091], 0);
+  EXPECT_EQ(std::as_const(list.m_RowFlags)[5000], 0) << "a row never set reads 0";
+  list.m_RowFlags[-1] = 1;  // lands nowhere
+  EXPECT_EQ(std::as_const(list.m_RowFlags)[-1], 0);
+  list.ShowWindow(SW_SHOW);
+  list.EnsureVisible(1091, FALSE);
+  CBitmap shot;
+  ASSERT_TRUE(Render(&list, shot));
+  auto magentaIn = [&](int row) {
+    CRect r;
+    EXPECT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));
+    for (int x = r.left; x < r.left + 90; ++x)
+      for (int y = std::max(0, (int)r.top); y < r.bottom; ++y)
+        if (PixelAt(shot, x, y) == RGB(255, 0, 255)) return true;
+    return false;
+  };
+  EXPECT_TRUE(magentaIn(1090));
+  EXPECT_FALSE(magentaIn(1089));
+  EXPECT_FALSE(magentaIn(1091));
+  list.m_RowFlags.Clear();
+  EXPECT_EQ(list.m_RowFlags[1090], 0);
 }
 
 TEST_F(XPListTest, RightClickDeselectsAndOnlyTheExamListTellsItsParent)
