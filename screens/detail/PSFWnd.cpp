@@ -1,0 +1,180 @@
+#include "screens/detail/PSFWnd.h"
+
+#include "display/Btn.h"
+#include "foundation/Helpers.h"
+#include "platform/gl/GL.h"
+#include "screens/detail/DetailShared.h"
+
+#include <vector>
+
+CPSFWnd::CPSFWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
+
+CPSFWnd::~CPSFWnd()
+{
+  delete zoomInButton;
+  delete zoomOutButton;
+}
+
+void CPSFWnd::CreateZoomButtons() { ::CreateZoomButtons(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100); }
+
+void CPSFWnd::RepaintMemDC()
+{
+  ClearBackground();
+  DrawPsf();
+  DrawLabels();
+  DrawFrame();
+}
+
+void CPSFWnd::DrawPsf()
+{
+  // The values do not depend on the picture, so they show even when GL cannot draw it.
+  m_TypeLines[3].Format(L"Strehl ratio = %.5f", psf.m_strehl);
+  if (showR50) m_TypeLines[4].Format(L"R50 = %i'", psf.m_r50);
+  if (!DrawPsfPicture()) return;
+  DrawSpacingText(*this);
+}
+
+bool CPSFWnd::DrawPsfPicture()
+{
+  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
+  HANDLE hdc = m_MemDC.GetSafeHdc();
+  int format = ChoosePixelFormat(hdc, &pfd);
+  if (!format || !SetPixelFormat(hdc, format, &pfd)) return false;
+  HGLRC rc = wglCreateContext(hdc);
+  if (!rc) return false;
+  if (!wglMakeCurrent(hdc, rc)) {
+    wglDeleteContext(rc);
+    return false;
+  }
+
+  const int W = m_w, H = m_h;
+  const float fg = g_Printing ? 0.0f : 1.0f, bg = 1.0f - fg;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double a = H > 0 ? (double)W / H : 1.0;
+  glOrtho(-a, a, -1, 1, -5, 5);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (m_Is3D) {
+    glRotated(-45.0 - m_RotX, 1, 0, 0);
+    glRotated(-45.0 - m_RotZ, 0, 0, 1);
+    glTranslated(0, 0, -0.2);
+  }
+  // One image cell is the same size whatever the grid, so a larger grid shows a wider field.
+  const double s = zoom / 100.0 * 0.825 * 2.0 / 1024.0;
+  glScaled(s, s, 1);
+  glViewport(0, 0, W, H);
+  glClearColor(bg, bg, bg, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_LIGHTING);
+  glShadeModel(GL_SMOOTH);
+
+  // The lit cells only: a 1024-cell image has a million cells, most of them dark.
+  const Matrix<double>& image = psf.m_image;
+  const int N = image.rows == image.cols ? image.rows : 0;
+  const float half = N / 2.0f;
+  if (N >= 2 && image.data) {
+    std::vector<float> vertices, colours;
+    const double* v = image.data;
+    for (int r = 0; r + 1 < N; ++r) {
+      const double* row = v + (size_t)r * N;
+      const double* next = row + N;
+      for (int c = 0; c + 1 < N; ++c) {
+        const double q[4] = {row[c], next[c], next[c + 1], row[c + 1]};
+        if (!(q[0] > 0.01 || q[1] > 0.01 || q[2] > 0.01 || q[3] > 0.01)) continue;
+        const int dr[4] = {0, 1, 1, 0}, dc[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+          const float value = (float)q[k], grey = g_Printing ? 1.0f - value : value;
+          vertices.insert(vertices.end(), {c + dc[k] - half, r + dr[k] - half, value});
+          colours.insert(colours.end(), {grey, grey, grey});
+        }
+      }
+    }
+    if (!vertices.empty()) {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_COLOR_ARRAY);
+      glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+      glColorPointer(3, GL_FLOAT, 0, colours.data());
+      glDrawArrays(GL_QUADS, 0, (GLsizei)(vertices.size() / 3));
+      glDisableClientState(GL_COLOR_ARRAY);
+      glDisableClientState(GL_VERTEX_ARRAY);
+    }
+  }
+
+  const double ppa = psf.m_pixelsPerArcmin;
+  if (showR50) {
+    const double cx = psf.m_centreColumn - half, cy = psf.m_centreRow - half;
+    glColor3f(1, 0, 0);
+    for (double radius : {psf.m_r50 * ppa, 2.0}) {
+      glBegin(GL_LINE_LOOP);
+      for (int d = 0; d < 360; ++d) glVertex3d(cx + radius * g_CosDeg[d], cy + radius * g_SinDeg[d], 1);
+      glEnd();
+    }
+  }
+
+  // The grid is centred on the image, not on the PSF.
+  const int n = ZoomGridSteps(zoom);
+  const double g = 10 * ppa, L = n * g, M = 1.02 * L;
+  const float grid = g_Printing ? 0.8f : 0.2f;
+  glColor3f(grid, grid, grid);
+  glBegin(GL_LINES);
+  for (int k = -n; k <= n; ++k) {
+    glVertex3d(-L, k * g, 0);
+    glVertex3d(L, k * g, 0);
+    glVertex3d(k * g, -L, 0);
+    glVertex3d(k * g, L, 0);
+  }
+  glEnd();
+
+  glColor3f(fg, fg, fg);
+  glBegin(GL_LINES);
+  glVertex3d(-M, 0, 0), glVertex3d(-L, 0, 0);
+  glVertex3d(M, 0, 0), glVertex3d(L, 0, 0);
+  glVertex3d(0, -M, 0), glVertex3d(0, -L, 0);
+  glVertex3d(0, M, 0), glVertex3d(0, L, 0);
+  glEnd();
+
+  if (m_Is3D) {
+    glBegin(GL_TRIANGLES);
+    for (double side : {-0.02, 0.02}) {
+      glVertex3d(1.15 * L, 0, 0), glVertex3d(1.13 * L, side * L, 0), glVertex3d(1.21 * L, 0, 0);
+      glVertex3d(0, 1.15 * L, 0), glVertex3d(side * L, 1.13 * L, 0), glVertex3d(0, 1.21 * L, 0);
+    }
+    glEnd();
+  }
+
+  glFlush();
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(rc);
+  return true;
+}
+
+void CPSFWnd::OnZoomIn()
+{
+  const int z = ZoomLevelIn(zoom);
+  if (z == zoom) return;
+  zoom = z;
+  ZoomChanged(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100);
+}
+
+void CPSFWnd::OnZoomOut()
+{
+  const int z = ZoomLevelOut(zoom);
+  if (z == zoom) return;
+  zoom = z;
+  ZoomChanged(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100);
+}
+
+bool CPSFWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CPSFWnd> map{
+      MapCommand(IDC_ZOOM_IN, &CPSFWnd::OnZoomIn),
+      MapCommand(IDC_ZOOM_OUT, &CPSFWnd::OnZoomOut),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDispWnd::DispatchMapped(msg, wParam, lParam, result);
+}
