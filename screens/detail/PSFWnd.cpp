@@ -5,7 +5,6 @@
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
 
-#include <vector>
 
 CPSFWnd::CPSFWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
 
@@ -78,28 +77,32 @@ bool CPSFWnd::DrawPsfPicture()
   const int N = image.rows == image.cols ? image.rows : 0;
   const float half = N / 2.0f;
   if (N >= 2 && image.data) {
-    std::vector<float> vertices, colours;
-    const double* v = image.data;
+    // Each lit corner once, shared by the cells around it; the ids of two rows at a time.
+    m_vertices.clear();
+    m_quads.clear();
+    for (std::vector<int>& ids : m_rowIds) ids.assign(N, -1);
+    auto corner = [&](std::vector<int>& ids, int r, int c, double value) {
+      if (ids[c] < 0) {
+        ids[c] = (int)(m_vertices.size() / 6);
+        const float v = (float)value, grey = g_Printing ? 1.0f - v : v;
+        m_vertices.insert(m_vertices.end(), {grey, grey, grey, c - half, r - half, v});
+      }
+      return (unsigned)ids[c];
+    };
     for (int r = 0; r + 1 < N; ++r) {
-      const double* row = v + (size_t)r * N;
+      const double* row = image.data + (size_t)r * N;
       const double* next = row + N;
+      std::vector<int>&low = m_rowIds[r % 2], &high = m_rowIds[(r + 1) % 2];
+      std::fill(high.begin(), high.end(), -1);
       for (int c = 0; c + 1 < N; ++c) {
-        const double q[4] = {row[c], next[c], next[c + 1], row[c + 1]};
-        if (!(q[0] > 0.01 || q[1] > 0.01 || q[2] > 0.01 || q[3] > 0.01)) continue;
-        const int dr[4] = {0, 1, 1, 0}, dc[4] = {0, 0, 1, 1};
-        for (int k = 0; k < 4; ++k) {
-          const float value = (float)q[k], grey = g_Printing ? 1.0f - value : value;
-          vertices.insert(vertices.end(), {c + dc[k] - half, r + dr[k] - half, value});
-          colours.insert(colours.end(), {grey, grey, grey});
-        }
+        if (!(row[c] > 0.01 || next[c] > 0.01 || next[c + 1] > 0.01 || row[c + 1] > 0.01)) continue;
+        m_quads.insert(m_quads.end(), {corner(low, r, c, row[c]), corner(high, r + 1, c, next[c]),
+                                       corner(high, r + 1, c + 1, next[c + 1]), corner(low, r, c + 1, row[c + 1])});
       }
     }
-    if (!vertices.empty()) {
-      glEnableClientState(GL_VERTEX_ARRAY);
-      glEnableClientState(GL_COLOR_ARRAY);
-      glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-      glColorPointer(3, GL_FLOAT, 0, colours.data());
-      glDrawArrays(GL_QUADS, 0, (GLsizei)(vertices.size() / 3));
+    if (!m_quads.empty()) {
+      glInterleavedArrays(GL_C3F_V3F, 0, m_vertices.data());
+      glDrawElements(GL_QUADS, (GLsizei)m_quads.size(), GL_UNSIGNED_INT, m_quads.data());
       glDisableClientState(GL_COLOR_ARRAY);
       glDisableClientState(GL_VERTEX_ARRAY);
     }

@@ -6,6 +6,8 @@
 #include "display/DispWnd.h"
 #include "exam/Psf.h"
 
+#include <vector>
+
 class CBtn;
 
 class CPSFWnd : public CDispWnd {
@@ -29,4 +31,10 @@ private:
   bool DrawPsfPicture();
   void OnZoomIn();
   void OnZoomOut();
+
+  // Working buffers of the surface, kept between repaints: a turned relief is repainted at every
+  // mouse move, and new buffers of this size cost page faults on each.
+  std::vector<float> m_vertices;  // grey, grey, grey, x, y, z per lit corner
+  std::vector<unsigned> m_quads;  // four corners per lit cell
+  std::vector<int> m_rowIds[2];
 };
