@@ -38,6 +38,13 @@ void ZoomChanged(CDispWnd& wnd, CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, 
   wnd.Repaint();
 }
 
+void StepZoomLevel(CDispWnd& wnd, int& zoom, int level, CBtn* zoomIn, CBtn* zoomOut)
+{
+  if (level == zoom) return;
+  zoom = level;
+  ZoomChanged(wnd, zoomIn, zoomOut, zoom != 400, zoom != 100);
+}
+
 int ZoomLevelIn(int zoom) { return zoom == 100 ? 200 : zoom == 200 ? 400 : zoom; }
 int ZoomLevelOut(int zoom) { return zoom == 400 ? 200 : zoom == 200 ? 100 : zoom; }
 int ZoomGridSteps(int zoom) { return zoom == 100 ? 12 : zoom == 200 ? 6 : 3; }

@@ -17,6 +17,9 @@ void EnableZoomButtons(CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomO
 // After a zoom change: the enabled states, then the window redrawn and shown.
 void ZoomChanged(CDispWnd& wnd, CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled);
 
+// Moves a 100/200/400 zoom to level and, when it changed, applies that level's enabling rule.
+void StepZoomLevel(CDispWnd& wnd, int& zoom, int level, CBtn* zoomIn, CBtn* zoomOut);
+
 // The three zoom levels of the picture displays, per cent: 100, 200, 400. A value at its end
 // stays as it is.
 int ZoomLevelIn(int zoom);

@@ -156,21 +156,9 @@ bool CPSFWnd::DrawPsfPicture()
   return true;
 }
 
-void CPSFWnd::OnZoomIn()
-{
-  const int z = ZoomLevelIn(zoom);
-  if (z == zoom) return;
-  zoom = z;
-  ZoomChanged(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100);
-}
+void CPSFWnd::OnZoomIn() { StepZoomLevel(*this, zoom, ZoomLevelIn(zoom), zoomInButton, zoomOutButton); }
 
-void CPSFWnd::OnZoomOut()
-{
-  const int z = ZoomLevelOut(zoom);
-  if (z == zoom) return;
-  zoom = z;
-  ZoomChanged(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100);
-}
+void CPSFWnd::OnZoomOut() { StepZoomLevel(*this, zoom, ZoomLevelOut(zoom), zoomInButton, zoomOutButton); }
 
 bool CPSFWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

@@ -142,21 +142,9 @@ LRESULT CRSDWnd::OnMapCursor(WPARAM, LPARAM lParam)
   return 0;
 }
 
-void CRSDWnd::OnZoomIn()
-{
-  const int z = ZoomLevelIn(zoom);
-  if (z == zoom) return;
-  zoom = z;
-  ZoomChanged(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100);
-}
+void CRSDWnd::OnZoomIn() { StepZoomLevel(*this, zoom, ZoomLevelIn(zoom), zoomInButton, zoomOutButton); }
 
-void CRSDWnd::OnZoomOut()
-{
-  const int z = ZoomLevelOut(zoom);
-  if (z == zoom) return;
-  zoom = z;
-  ZoomChanged(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100);
-}
+void CRSDWnd::OnZoomOut() { StepZoomLevel(*this, zoom, ZoomLevelOut(zoom), zoomInButton, zoomOutButton); }
 
 bool CRSDWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
