@@ -8,6 +8,7 @@
 #include "exam/Logo.h"
 #include "export/ExportHooks.h"
 #include "foundation/Helpers.h"
+#include "screens/detail/DetailDisplays.h"
 #include "settings/DicomEdition.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
@@ -110,6 +111,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterAppPictures();
   RegisterUiHooks();
   RegisterExportHooks();
+  RegisterDetailDisplays();
   SetLogoScreenWidthSource(&ScreenWidth);
 
   LoadSystemConfig();

@@ -70,8 +70,6 @@ public:
 
   // The button side of this window: 5.8 % of its width, at least 25 pixels.
   int ButtonSide() const;
-
-protected:
   // A button made as every display makes it: flat, black, picture, tip, cut out of the region.
   CBtn* MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip);
 

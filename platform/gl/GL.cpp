@@ -12,6 +12,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -127,8 +128,15 @@ BOOL SetPixelFormat(HANDLE hdc, int format, const PIXELFORMATDESCRIPTOR*)
   return TRUE;
 }
 
+namespace {
+std::atomic<bool> g_contextsFail{false};
+}  // namespace
+
+void SetContextCreationFails(bool fail) { g_contextsFail = fail; }
+
 HGLRC wglCreateContext(HANDLE hdc)
 {
+  if (g_contextsFail) return nullptr;
   CDC* dc = static_cast<CDC*>(hdc);
   {
     std::lock_guard<std::mutex> lock(g_formatsLock);

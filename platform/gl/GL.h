@@ -58,6 +58,8 @@ int ChoosePixelFormat(HANDLE hdc, const PIXELFORMATDESCRIPTOR* pfd);
 BOOL SetPixelFormat(HANDLE hdc, int format, const PIXELFORMATDESCRIPTOR* pfd);
 // A context over the picture of hdc (its pixel format set); null when the renderer fails.
 HGLRC wglCreateContext(HANDLE hdc);
+// While set (tests), every wglCreateContext fails as it does without a renderer.
+void SetContextCreationFails(bool fail);
 // Makes rc current on hdc: the picture is copied into the render buffer. Making another
 // context current, or none (rc null), copies the buffer back into the picture first.
 BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc);

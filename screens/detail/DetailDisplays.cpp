@@ -1,0 +1,60 @@
+#include "screens/detail/DetailDisplays.h"
+
+#include "exam/WFExam.h"
+#include "screens/detail/PSFWnd.h"
+#include "screens/detail/RSDWnd.h"
+#include "screens/detail/SignalWnd.h"
+#include "screens/summary/DetailDisplayHooks.h"
+#include "settings/MapSettings.h"
+
+namespace {
+void TakeFlags(CDispWnd& wnd, int type, int view3d, const CMapSettings& record)
+{
+  wnd.m_Type = type;
+  wnd.m_Is3D = view3d;
+  wnd.m_SmallButtons = record.normalSize;
+}
+
+CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                            int showR50)
+{
+  return CreatePsfDisplay(rect, parent, surface, record, showR50);
+}
+}  // namespace
+
+CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                          int showR50)
+{
+  auto* w = new CPSFWnd(rect, parent);
+  ComputePsf(surface, w->psf, record.energyCircleAt);
+  TakeFlags(*w, record.type, record.view3d, record);
+  w->m_TypeLines[0] = L"Point Spread Function";
+  w->showR50 = showR50;
+  w->CreateZoomButtons();
+  return w;
+}
+
+CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record)
+{
+  auto* w = new CRSDWnd(rect, parent);
+  TakeFlags(*w, 4, 0, record);
+  w->m_TypeLines[0] = L"Retinal Spot Diagram";
+  w->exam = &exam;
+  w->surface = exam.m_wavefront;
+  w->CreateZoomButtons();
+  return w;
+}
+
+CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record, int horizontal)
+{
+  auto* w = new CSignalWnd(rect, parent);
+  TakeFlags(*w, 3, 0, record);
+  w->m_TypeLines[0] = horizontal ? L"Horizontal Point Profile" : L"Vertical Point Profile";
+  w->exam = &exam;
+  w->horizontal = horizontal;
+  w->amplitudeShift = SignalAmplitudeShift(exam.m_highestPeak);
+  w->CreateZoomButtons();
+  return w;
+}
+
+void RegisterDetailDisplays() { g_PsfDisplayCreator = &PsfDisplayForHook; }

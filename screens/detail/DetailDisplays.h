@@ -1,0 +1,25 @@
+// How the screens build the detail displays: the creators, and their registration at start-up
+// on the summary screens' hook.
+#pragma once
+
+#include "platform/base/Types.h"
+
+class CPSFWnd;
+class CRSDWnd;
+class CSignalWnd;
+class CWFExam;
+class CWnd;
+class CZernikeSurface;
+struct CMapSettings;
+
+// Type 12, "Point Spread Function": the PSF of the surface, centred as the record asks.
+CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                          int showR50);
+// Type 4, "Retinal Spot Diagram", on a copy of the exam's fitted surface.
+CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record);
+// Type 3, the X ("Horizontal Point Profile") or Y ("Vertical Point Profile") reading of the
+// current point, at the full scale of the exam's largest peak.
+CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record, int horizontal);
+
+// Installs the creators that the summary screens reach through their hook.
+void RegisterDetailDisplays();

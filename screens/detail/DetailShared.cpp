@@ -1,0 +1,59 @@
+#include "screens/detail/DetailShared.h"
+
+#include "display/Btn.h"
+#include "display/DispWnd.h"
+#include "display/MFont.h"
+#include "foundation/Helpers.h"
+
+namespace {
+const int kZoomIn[6] = {172, 173, 174, 256, 257, 258};
+const int kZoomOut[6] = {175, 176, 177, 259, 260, 261};
+}  // namespace
+
+void CreateZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled)
+{
+  const int s = wnd.ButtonSide(), H = wnd.m_h, screen = GetSystemMetrics(SM_CXSCREEN);
+  zoomOut = wnd.MakeButton(IDC_ZOOM_OUT, CRect(2, H - 2 - s, 2 + s, H - 2),
+                           ButtonPictureId(kZoomOut, wnd.m_SmallButtons, screen), L"Zoom out");
+  zoomIn = wnd.MakeButton(IDC_ZOOM_IN, CRect(s + 2, H - 2 - s, 2 * s + 2, H - 2),
+                          ButtonPictureId(kZoomIn, wnd.m_SmallButtons, screen), L"Zoom in");
+  EnableZoomButtons(zoomIn, zoomOut, zoomInEnabled, zoomOutEnabled);
+}
+
+void EnableZoomButtons(CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled)
+{
+  if (zoomIn) {
+    zoomIn->m_Enabled = zoomInEnabled ? 1 : 0;
+    zoomIn->Repaint();
+  }
+  if (zoomOut) {
+    zoomOut->m_Enabled = zoomOutEnabled ? 1 : 0;
+    zoomOut->Repaint();
+  }
+}
+
+void ZoomChanged(CDispWnd& wnd, CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled)
+{
+  EnableZoomButtons(zoomIn, zoomOut, zoomInEnabled, zoomOutEnabled);
+  wnd.Repaint();
+}
+
+void StepZoomLevel(CDispWnd& wnd, int& zoom, int level, CBtn* zoomIn, CBtn* zoomOut)
+{
+  if (level == zoom) return;
+  zoom = level;
+  ZoomChanged(wnd, zoomIn, zoomOut, zoom != 400, zoom != 100);
+}
+
+int ZoomLevelIn(int zoom) { return zoom == 100 ? 200 : zoom == 200 ? 400 : zoom; }
+int ZoomLevelOut(int zoom) { return zoom == 400 ? 200 : zoom == 200 ? 100 : zoom; }
+int ZoomGridSteps(int zoom) { return zoom == 100 ? 12 : zoom == 200 ? 6 : 3; }
+
+void DrawSpacingText(CDispWnd& wnd)
+{
+  const int W = wnd.m_w, H = wnd.m_h, f = RoundToInt(0.045 * H);
+  CMFont font(f, 400, L"Arial");
+  CString text;
+  text.Format(L"Spacing:  %i arcmin", 10);
+  wnd.m_MemDC.DrawTextAligned(text, CRect(0, H - 3 - f, W, H - 3), &font, g_Printing ? 0 : 0xFFFFFF, 1, (COLORREF)-1);
+}

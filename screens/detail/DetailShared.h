@@ -1,0 +1,31 @@
+// What the detail displays share: the two zoom buttons in their lower left corner (each window
+// steps its own value and says which of the two may be pressed) and the grid's spacing text.
+#pragma once
+
+#include "platform/base/Types.h"
+
+class CBtn;
+class CDispWnd;
+
+enum : UINT { IDC_ZOOM_IN = 3044, IDC_ZOOM_OUT = 3045 };
+
+// Creates "Zoom out" and "Zoom in" on wnd (its width, height and normal-size flag set), with
+// their pictures, tips and enabled states, cut out of its region and shown.
+void CreateZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled);
+// The enabled states after a change, both buttons repainted.
+void EnableZoomButtons(CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled);
+// After a zoom change: the enabled states, then the window redrawn and shown.
+void ZoomChanged(CDispWnd& wnd, CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled);
+
+// Moves a 100/200/400 zoom to level and, when it changed, applies that level's enabling rule.
+void StepZoomLevel(CDispWnd& wnd, int& zoom, int level, CBtn* zoomIn, CBtn* zoomOut);
+
+// The three zoom levels of the picture displays, per cent: 100, 200, 400. A value at its end
+// stays as it is.
+int ZoomLevelIn(int zoom);
+int ZoomLevelOut(int zoom);
+// Grid cells of 10 arcminutes each side of the centre at a zoom level: 12, 6 or 3.
+int ZoomGridSteps(int zoom);
+
+// "Spacing:  10 arcmin" centred at the bottom of the window's picture.
+void DrawSpacingText(CDispWnd& wnd);

@@ -1,0 +1,106 @@
+#include "screens/detail/SignalWnd.h"
+
+#include "display/Btn.h"
+#include "display/MFont.h"
+#include "exam/WFExam.h"
+#include "foundation/Helpers.h"
+#include "screens/detail/DetailShared.h"
+
+#include <vector>
+
+int SignalAmplitudeShift(int largestPeak)
+{
+  int shift = 8;
+  while (shift > 1 && largestPeak >= (1 << (16 - shift))) --shift;
+  return shift;
+}
+
+CSignalWnd::~CSignalWnd()
+{
+  delete zoomInButton;
+  delete zoomOutButton;
+}
+
+void CSignalWnd::CreateZoomButtons()
+{
+  ::CreateZoomButtons(*this, zoomInButton, zoomOutButton, amplitudeShift < 8, amplitudeShift > 2);
+}
+
+void CSignalWnd::RepaintMemDC()
+{
+  ClearBackground();
+  DrawPlot();
+  DrawLabels();
+  DrawFrame();
+}
+
+void CSignalWnd::DrawPlot()
+{
+  if (!exam || !exam->m_wavefrontFitted) return;
+  const CScanPoint* point = exam->m_points.GetAt(exam->m_currentPoint);
+  if (!point) return;
+  const CLADSignal& reading = horizontal ? point->m_xSignal : point->m_ySignal;
+
+  const COLORREF text = g_Printing ? 0 : 0xFFFFFF, grid = g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64);
+  const COLORREF curve = g_Printing ? RGB(255, 143, 0) : RGB(255, 255, 0), peak = RGB(0, 0, 255), centroid = RGB(255, 0, 0);
+  const double W = m_w, H = m_h;
+  const int f = RoundToInt(0.045 * H);
+  CMFont font(f, 400, L"Arial");
+  CMDC& dc = m_MemDC;
+
+  const int F = 1 << (16 - amplitudeShift);
+  auto Y = [&](double v) { return RoundToInt(0.9 * H - v * 0.8 * H / F); };
+  auto X = [&](double i) { return RoundToInt(i * 0.8 * W / 512 + 0.1 * W); };
+  const int left = RoundToInt(0.1 * W), right = RoundToInt(0.9 * W), top = RoundToInt(0.1 * H), bottom = RoundToInt(0.9 * H);
+
+  CString label;
+  for (int k = 0; k <= 16; ++k) {
+    const int v = k * F / 16, y = Y(v);
+    dc.DrawLine(left, y, right + 1, y, 1, grid);
+    label.Format(L"%i ", v);
+    dc.DrawTextAligned(label, CRect(0, y - 100, left, y + 100), &font, text, 2, (COLORREF)-1);
+  }
+  for (int i = 0; i <= LAD_SAMPLES; i += 32) dc.DrawLine(X(i), top, X(i), bottom + 1, 1, grid);
+
+  std::vector<POINT> line(LAD_SAMPLES);
+  for (int i = 0; i < LAD_SAMPLES; ++i) line[i] = {X(i), Y(reading.m_samples[i])};
+  CPen pen(PS_SOLID, 2, curve);
+  CPen* old = dc.SelectObject(&pen);
+  dc.Polyline(line.data(), LAD_SAMPLES);
+  dc.SelectObject(old);
+
+  const int yp = Y(reading.m_peak);
+  dc.DrawDottedHLine(left, right, yp, peak);
+  label.Format(L" %i", reading.m_peak);
+  dc.DrawTextAligned(label, CRect(right, yp - 100, right + 1000, yp + 100), &font, peak, 0, (COLORREF)-1);
+
+  if (reading.m_invalid) return;
+  const int xc = X(reading.m_centroid);
+  dc.DrawLine(xc, top, xc, bottom + 1, 1, centroid);
+  label.Format(L"%i", RoundToInt(reading.m_centroid));
+  dc.DrawTextAligned(label, CRect(xc - 1000, bottom + 3, xc + 1000, bottom + 3 + f), &font, centroid, 1, (COLORREF)-1);
+}
+
+void CSignalWnd::OnZoomIn()
+{
+  if (amplitudeShift >= 8) return;
+  ++amplitudeShift;
+  ZoomChanged(*this, zoomInButton, zoomOutButton, amplitudeShift < 8, amplitudeShift > 2);
+}
+
+void CSignalWnd::OnZoomOut()
+{
+  if (amplitudeShift <= 2) return;
+  --amplitudeShift;
+  ZoomChanged(*this, zoomInButton, zoomOutButton, amplitudeShift < 8, amplitudeShift > 2);
+}
+
+bool CSignalWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CSignalWnd> map{
+      MapCommand(IDC_ZOOM_IN, &CSignalWnd::OnZoomIn),
+      MapCommand(IDC_ZOOM_OUT, &CSignalWnd::OnZoomOut),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDispWnd::DispatchMapped(msg, wParam, lParam, result);
+}
