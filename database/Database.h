@@ -11,6 +11,7 @@
 #include <vector>
 
 enum class ArchiveFault;
+enum class ExamRecordFault;
 class CCalibration;
 class CCTExam;
 class CExam;
@@ -121,9 +122,9 @@ public:
   int SaveExam(CExam& exam);
   int SaveWFExam(CWFExam& exam);
   int SaveCTExam(CCTExam& exam);
-  // 1 when the record was read and the calibration loaded.
-  int LoadWFExam(const GUID& examId, CWFExam& exam);
-  int LoadCTExam(const GUID& examId, CCTExam& exam);
+  // 1 when the record was read and the calibration loaded; fault, when given, says why not.
+  int LoadWFExam(const GUID& examId, CWFExam& exam, ExamRecordFault* fault = nullptr);
+  int LoadCTExam(const GUID& examId, CCTExam& exam, ExamRecordFault* fault = nullptr);
   // The linked exam's GUID and a few values of a stored record, without building an exam.
   GUID PeekExam(const GUID& examId, double& scanDiameter, int& imageCount, int examType);
 
@@ -136,7 +137,8 @@ public:
 
 private:
   // The unpacked exam record of a stored exam (legacy databases deliver it unpacked).
-  int ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int& databaseType);
+  int ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int& databaseType,
+                     ExamRecordFault* fault = nullptr);
   int StoreExamRecord(CExam& exam, const std::vector<BYTE>& record);
   // The patient's header records through a count and load that are repeated while the count
   // changes; -1 when the module failed, else the number of records.

@@ -122,16 +122,52 @@ bool ReadPending(const CString& path, PendingSave& p)
   return true;
 }
 
+// The record inside packed stored exam data (legacy databases, type 2, store it unpacked).
+ExamRecordFault UnpackStoredExam(const std::vector<BYTE>& stored, std::vector<BYTE>& record)
+{
+  const int unpacked = GetCheckedUnpackedSize(stored.data(), (int)stored.size(), EXAM_RECORD_MAX_SIZE);
+  if (unpacked < EXAM_RECORD_FIXED_START) return ExamRecordFault::Packing;
+  try {
+    record.resize((size_t)unpacked);
+  } catch (...) {
+    return ExamRecordFault::Memory;
+  }
+  return UnpackData(stored.data(), (int)stored.size(), record.data(), unpacked) ? ExamRecordFault::None
+                                                                                 : ExamRecordFault::Packing;
+}
+
+// The header that stored exam data begin with: the exam's header as of its last whole save.
+bool StoredHeader(const std::vector<BYTE>& stored, int databaseType, ExamHeaderRecord& header)
+{
+  std::vector<BYTE> unpacked;
+  const std::vector<BYTE>* record = &stored;
+  if (databaseType != 2) {
+    if (UnpackStoredExam(stored, unpacked) != ExamRecordFault::None) return false;
+    record = &unpacked;
+  }
+  if (record->size() < sizeof header) return false;
+  std::memcpy(&header, record->data(), sizeof header);
+  return true;
+}
+
+bool FindHeader(const std::vector<ExamHeaderRecord>& headers, const GUID& examId, ExamHeaderRecord& found)
+{
+  for (const ExamHeaderRecord& h : headers)
+    if (h.examId == examId) {
+      found = h;
+      return true;
+    }
+  return false;
+}
+
 // Header and data both stored: the exam opens.
 bool IsWhole(CDatabase& db, const GUID& examId, const GUID& patientId,
              int (CDatabase::*loadHeaders)(const GUID&, std::vector<ExamHeaderRecord>&))
 {
   if (!db.m_GetExamSize || db.m_GetExamSize(&examId) <= 0) return false;
   std::vector<ExamHeaderRecord> headers;
-  if ((db.*loadHeaders)(patientId, headers) <= 0) return false;
-  for (const ExamHeaderRecord& h : headers)
-    if (h.examId == examId) return true;
-  return false;
+  ExamHeaderRecord found;
+  return (db.*loadHeaders)(patientId, headers) > 0 && FindHeader(headers, examId, found);
 }
 
 // Puts the exam back as the note says. A new exam that is whole by now stays: a save whose
@@ -270,8 +306,18 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
       SaveFailed(3);
       return exam.m_header.fromDatabase;
     }
-    for (const ExamHeaderRecord& h : headers)
-      if (h.examId == examId) p.header = h;
+    // An exam given to another patient is still listed under the patient its stored data name;
+    // put back under the new one, a failed move would move it all the same.
+    ExamHeaderRecord before;
+    if (!FindHeader(headers, examId, p.header) && StoredHeader(p.data, p.type, before) &&
+        before.patientId != header.patientId) {
+      p.header = before;
+      if (LoadExamHeaderRecords(before.patientId, headers) < 0) {
+        SaveFailed(3);
+        return exam.m_header.fromDatabase;
+      }
+      FindHeader(headers, examId, p.header);
+    }
     p.existed = kWhole;
   }
   // Without the note (a full disk) the save still goes on; only the finishing after a crash
@@ -298,8 +344,12 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
   return exam.m_header.fromDatabase;
 }
 
-int CDatabase::ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int& databaseType)
+int CDatabase::ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int& databaseType,
+                              ExamRecordFault* fault)
 {
+  ExamRecordFault ignored = ExamRecordFault::None;
+  ExamRecordFault& why = fault ? *fault : ignored;
+  why = ExamRecordFault::NotStored;
   databaseType = 0;
   GetDatabaseType(databaseType);
   if (!m_module || !m_GetExamSize || !m_LoadExam) return 0;
@@ -309,45 +359,47 @@ int CDatabase::ReadStoredExam(const GUID& examId, std::vector<BYTE>& record, int
   try {
     stored.resize((size_t)size);
   } catch (...) {
+    why = ExamRecordFault::Memory;
     return 0;
   }
   if (!m_LoadExam(&examId, stored.data(), size)) return 0;
   if (databaseType == 2) {
     record.swap(stored);
+    why = ExamRecordFault::None;
     return 1;
   }
-  const int unpacked = GetCheckedUnpackedSize(stored.data(), size, EXAM_RECORD_MAX_SIZE);
-  if (unpacked < EXAM_RECORD_FIXED_START) return 0;
-  try {
-    record.resize((size_t)unpacked);
-  } catch (...) {
-    return 0;
-  }
-  return UnpackData(stored.data(), size, record.data(), unpacked) ? 1 : 0;
+  why = UnpackStoredExam(stored, record);
+  return why == ExamRecordFault::None ? 1 : 0;
 }
 
-int CDatabase::LoadWFExam(const GUID& examId, CWFExam& exam)
+int CDatabase::LoadWFExam(const GUID& examId, CWFExam& exam, ExamRecordFault* fault)
 {
   exam.m_points.RemoveAll();
   exam.m_eyeImage.Clear();
   exam.m_eyeImage2.Clear();
-  if (!m_module) return 0;
+  ExamRecordFault ignored = ExamRecordFault::None;
+  ExamRecordFault& why = fault ? *fault : ignored;
   std::vector<BYTE> record;
   int type = 0;
-  if (!ReadStoredExam(examId, record, type)) return 0;
-  if (!ReadWFExamRecord(record.data(), record.size(), exam, type)) return 0;
-  return LoadCalibration(exam.m_header.calibrationId, exam.m_calibration);
+  if (!ReadStoredExam(examId, record, type, &why)) return 0;
+  if (!ReadWFExamRecord(record.data(), record.size(), exam, type, &why)) return 0;
+  if (LoadCalibration(exam.m_header.calibrationId, exam.m_calibration)) return 1;
+  why = ExamRecordFault::Calibration;
+  return 0;
 }
 
-int CDatabase::LoadCTExam(const GUID& examId, CCTExam& exam)
+int CDatabase::LoadCTExam(const GUID& examId, CCTExam& exam, ExamRecordFault* fault)
 {
   exam.m_eyeImage.Clear();
-  if (!m_module) return 0;
+  ExamRecordFault ignored = ExamRecordFault::None;
+  ExamRecordFault& why = fault ? *fault : ignored;
   std::vector<BYTE> record;
   int type = 0;
-  if (!ReadStoredExam(examId, record, type)) return 0;
-  if (!ReadCTExamRecord(record.data(), record.size(), exam, type)) return 0;
-  return LoadCalibration(exam.m_header.calibrationId, exam.m_calibration);
+  if (!ReadStoredExam(examId, record, type, &why)) return 0;
+  if (!ReadCTExamRecord(record.data(), record.size(), exam, type, &why)) return 0;
+  if (LoadCalibration(exam.m_header.calibrationId, exam.m_calibration)) return 1;
+  why = ExamRecordFault::Calibration;
+  return 0;
 }
 
 GUID CDatabase::PeekExam(const GUID& examId, double& scanDiameter, int& imageCount, int examType)

@@ -230,6 +230,10 @@ enum class ExamRecordFault {
   ImageCount,   // fewer than none or more than three pictures
   ImageSize,    // a picture's byte count missing, negative or past the record's end
   Memory,       // the points could not be kept
+  // Why the database object's exam loading gave no exam before or after the readers:
+  NotStored,    // no stored data for the exam, more than a record may hold, or the module failed
+  Packing,      // stored data that do not unpack to a record (damaged, or a wrong digest)
+  Calibration,  // the record was read but its calibration is missing or damaged
 };
 
 // Fill the exam from an unpacked record. Every stated length (fixed part, points, images) is

@@ -21,11 +21,16 @@ void CLiveVideo::ApplyVideoValue(int command)
   CHardware& hw = *m_hardware;
   const CVideoSettings* block = hw.m_videoSettings;
   if (!hw.IsLibraryLoaded() || !block) return;
+  CVideoSettings values;
+  {
+    std::lock_guard<std::mutex> lock(m_valuesMutex);
+    values = *block;
+  }
   switch (command) {
-    case ACQ_COMMAND_BRIGHTNESS: hw.Sarnel_SetVideoBrightness(block->brightness); break;
-    case ACQ_COMMAND_CONTRAST: hw.Sarnel_SetVideoContrast(block->contrast); break;
-    case ACQ_COMMAND_HUE: hw.Sarnel_SetVideoHue(block->hue); break;
-    case ACQ_COMMAND_SATURATION: hw.Sarnel_SetVideoSaturation(block->saturation); break;
+    case ACQ_COMMAND_BRIGHTNESS: hw.Sarnel_SetVideoBrightness(values.brightness); break;
+    case ACQ_COMMAND_CONTRAST: hw.Sarnel_SetVideoContrast(values.contrast); break;
+    case ACQ_COMMAND_HUE: hw.Sarnel_SetVideoHue(values.hue); break;
+    case ACQ_COMMAND_SATURATION: hw.Sarnel_SetVideoSaturation(values.saturation); break;
     default: break;
   }
 }

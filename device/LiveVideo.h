@@ -8,6 +8,7 @@
 #include "platform/base/Types.h"
 
 #include <atomic>
+#include <mutex>
 
 class CHardware;
 class CWnd;
@@ -45,6 +46,8 @@ public:
   std::atomic<double> m_msPerFrame{0.0};
   std::atomic<int> m_command{ACQ_COMMAND_NONE};  // written by the dialog, taken by the worker
   HANDLE m_thread = nullptr;  // created and closed by the dialog
+  // Guards the video block's camera values: the dialog writes them while the worker reads them.
+  std::mutex m_valuesMutex;
 
 protected:
   // Passes one value of the active video block to the camera.

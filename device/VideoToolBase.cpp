@@ -101,7 +101,10 @@ void CVideoToolBase::OnHScroll(UINT, UINT, CWnd* scrollBar)
     if (s.slider != id) continue;
     const int pos = static_cast<CSliderCtrl*>(scrollBar)->GetPos();
     // The value first, then the word: the worker sends what the block holds when it takes it.
-    Block().*s.value = pos;
+    {
+      std::lock_guard<std::mutex> lock(m_liveVideo->m_valuesMutex);
+      Block().*s.value = pos;
+    }
     ShowIntInBox(this, s.box, pos);
     m_liveVideo->m_command = s.command;
     return;

@@ -3,7 +3,10 @@
 
 #define JET_EXPORT extern "C" __attribute__((visibility("default")))
 
-JET_EXPORT void Disconnect() { TheJetModule().Disconnect(); }
+JET_EXPORT void Disconnect()
+{
+  if (!JetModuleEnded()) TheJetModule().Disconnect();
+}
 JET_EXPORT int IsReadOnly() { return TheJetModule().IsReadOnly(); }
 JET_EXPORT int GetGroupsCount() { return TheJetModule().GetGroupsCount(); }
 JET_EXPORT int LoadGroups(GroupRecord* r) { return TheJetModule().LoadGroups(r); }

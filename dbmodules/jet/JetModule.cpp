@@ -18,14 +18,26 @@ void ModuleError(const wchar_t* text) { ErrorBox(text, L"Error"); }
 
 }  // namespace
 
+namespace {
+// Set once the instance is gone at process exit; a plain bool, so it is still readable when the
+// program's own exit handlers call the module after that.
+bool g_moduleEnded = false;
+}  // namespace
+
 CJetModule& TheJetModule()
 {
   static CJetModule module;
   return module;
 }
 
+bool JetModuleEnded() { return g_moduleEnded; }
+
 CJetModule::CJetModule() = default;
-CJetModule::~CJetModule() { Disconnect(); }
+CJetModule::~CJetModule()
+{
+  Disconnect();
+  g_moduleEnded = true;
+}
 
 int CJetModule::Connect(const char* path, int readOnly)
 {

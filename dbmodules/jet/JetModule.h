@@ -87,3 +87,5 @@ private:
 
 // The module's one instance.
 CJetModule& TheJetModule();
+// True once that instance was destroyed at process exit (it disconnected itself then).
+bool JetModuleEnded();

@@ -17,7 +17,37 @@
 #include <deque>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define KORVANE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVANE_TSAN 1
+#endif
+#endif
+#ifdef KORVANE_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace korvane::ui {
+
+void ReleasePostedEvent(const void* event)
+{
+#ifdef KORVANE_TSAN
+  __tsan_release(const_cast<void*>(event));
+#else
+  (void)event;
+#endif
+}
+
+void AcquirePostedEvent(const void* event)
+{
+#ifdef KORVANE_TSAN
+  __tsan_acquire(const_cast<void*>(event));
+#else
+  (void)event;
+#endif
+}
 
 std::atomic<int> g_pendingPosts{0};
 std::function<BOOL(MSG*)> g_appPreTranslate;
@@ -56,6 +86,7 @@ class Dispatcher : public QObject {
 public:
   bool event(QEvent* e) override
   {
+    AcquirePostedEvent(e);
     if (e->type() != kWake) return QObject::event(e);
     Entry entry;
     {
@@ -88,7 +119,9 @@ void Enqueue(const Entry& entry)
     std::lock_guard<std::mutex> lock(g_queueMutex);
     g_queue.push_back(entry);
   }
-  QCoreApplication::postEvent(g_dispatcher.load(), new QEvent(kWake));
+  auto* wake = new QEvent(kWake);
+  ReleasePostedEvent(wake);
+  QCoreApplication::postEvent(g_dispatcher.load(), wake);
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ extern std::atomic<int> g_pendingPosts;
 // The application's PreTranslateMessage, asked after the windows' chain.
 extern std::function<BOOL(MSG*)> g_appPreTranslate;
 
+// A wake-up event is made on a worker and handed over inside Qt's posting, which the thread
+// sanitizer cannot see: the worker releases it, and the user-interface thread acquires it before
+// its first look (the application's event filter). No-ops outside that sanitizer.
+void ReleasePostedEvent(const void* event);
+void AcquirePostedEvent(const void* event);
+
 // Reports a touch of Qt from a thread other than the user-interface thread.
 void AssertUiThread(const char* file, int line);
 #define ASSERT_UI_THREAD() ::korvane::ui::AssertUiThread(__FILE__, __LINE__)

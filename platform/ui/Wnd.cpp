@@ -145,6 +145,7 @@ UINT VirtualKeyFromQt(int key)
 
 bool KeyFilter::eventFilter(QObject* obj, QEvent* e)
 {
+  AcquirePostedEvent(e);
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
   auto* ke = static_cast<QKeyEvent*>(e);
   UINT vk = VirtualKeyFromQt(ke->key(), ke->modifiers());

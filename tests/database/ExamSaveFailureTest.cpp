@@ -213,6 +213,45 @@ TEST_P(ExamSaveFailureTest, StoredExamKeepsItsHeaderAndDataWhenAResaveFails)
   }
 }
 
+// A stored exam given to another patient whose save then fails stays with its own patient, with
+// its old header and data, also when the server dies before the put-back.
+TEST_P(ExamSaveFailureTest, ExamMovedToAnotherPatientStaysWithItsPatientWhenTheMoveFails)
+{
+  CWFExam exam;
+  MakeWFExam(exam, 8, 1);
+  AddPatient(exam.m_header.patientId);
+  exam.m_header.note = L"first";
+  ASSERT_EQ(theDatabase.SaveExam(exam), 1);
+  const GUID other = NewGuid();
+  AddPatient(other);
+
+  for (bool restoreFails : {false, true}) {
+    SCOPED_TRACE(restoreFails ? "server gone" : "server still there");
+    CWFExam moved;
+    ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, moved), 1);
+    moved.m_header.patientId = other;
+    moved.m_header.note = L"second";
+    moved.m_points.RemoveAll();
+    InjectFaults();
+    g_faults.examFailures = restoreFails ? 1000 : 1;
+    if (restoreFails) g_faults.headerFailsFrom = 2;
+    EXPECT_EQ(theDatabase.SaveExam(moved), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>({"Failed to save exam. Error code: 4."}));
+    if (restoreFails) {
+      EXPECT_EQ(ListedNote(other), CString(L"second"));
+      EXPECT_EQ(Notes(), 1u);
+      Reopen();
+    }
+    EXPECT_EQ(Notes(), 0u);
+    EXPECT_EQ(ListedNote(exam.m_header.patientId), CString(L"first"));
+    EXPECT_EQ(ListedNote(other), CString(L"(none)"));
+    CWFExam back;
+    ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, back), 1);
+    EXPECT_EQ(back.m_points.GetCount(), 8) << "the old data";
+    EXPECT_EQ(back.m_header.patientId, exam.m_header.patientId);
+  }
+}
+
 // A save asks only for the stored size to learn whether the exam was stored before. When that
 // question fails once (a server blip) and the save then fails half way, the stored exam is still
 // not taken for a new one and removed: it stays whole, with its old data.

@@ -241,6 +241,78 @@ TEST_P(ExamRoundTripTest, TopographyExamWithBothImagesComesBack)
   EXPECT_EQ(theDatabase.LoadWFExam(NewGuid(), notThere), 0);
 }
 
+// The loads say why a stored exam gave no exam: from the stored bytes, the record readers or the
+// calibration beside the record.
+TEST_P(ExamRoundTripTest, LoadsSayWhyAStoredExamGivesNoExam)
+{
+  using F = ExamRecordFault;
+  const SYSTEMTIME written = {2025, 1, 0, 2, 3, 4, 5, 0};
+  CWFExam wf;
+  MakeWFExam(wf, 8, 1);
+  AddPatient(wf.m_header.patientId);
+  ASSERT_EQ(theDatabase.SaveExam(wf), 1);
+  CCTExam ct;
+  MakeCTExam(ct, false);
+  ct.m_header.patientId = wf.m_header.patientId;
+  ASSERT_EQ(theDatabase.SaveExam(ct), 1);
+
+  auto packed = [](const std::vector<BYTE>& record) {
+    std::vector<BYTE> out;
+    int size = 0;
+    EXPECT_EQ(PackRecord(record.data(), (int)record.size(), out, size), 1);
+    out.resize((size_t)size);
+    return out;
+  };
+  std::vector<BYTE> wfRecord, ctRecord;
+  ASSERT_EQ(WriteWFExamRecord(wf, written, wfRecord), 1);
+  ASSERT_EQ(WriteCTExamRecord(ct, written, ctRecord), 1);
+  std::vector<BYTE> tooManyPoints = wfRecord;
+  const int32_t nine = 9;
+  std::memcpy(tooManyPoints.data() + 309, &nine, 4);
+  std::vector<BYTE> noImageCount = ctRecord;
+  const int32_t minusTwo = -2;
+  std::memcpy(noImageCount.data() + 257, &minusTwo, 4);
+  CWFExam otherCalibration = wf;
+  otherCalibration.m_header.calibrationId = NewGuid();
+  std::vector<BYTE> uncalibrated;
+  ASSERT_EQ(WriteWFExamRecord(otherCalibration, written, uncalibrated), 1);
+
+  struct Case {
+    const char* what;
+    int type;  // 1 wavefront, 2 topography
+    std::vector<BYTE> stored;  // empty: the exam's data left as saved
+    bool missing;  // an exam the database never held
+    int result;
+    ExamRecordFault why;
+  } cases[] = {
+    {"sound wavefront exam", 1, {}, false, 1, F::None},
+    {"sound topography exam", 2, {}, false, 1, F::None},
+    {"exam not stored", 1, {}, true, 0, F::NotStored},
+    {"bytes that are no packed record", 1, std::vector<BYTE>(400, 0x55), false, 0, F::Packing},
+    {"more points than the record holds", 1, packed(tooManyPoints), false, 0, F::PointCount},
+    {"negative image count", 2, packed(noImageCount), false, 0, F::ImageCount},
+    {"calibration not stored", 1, packed(uncalibrated), false, 0, F::Calibration},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GUID id = c.type == 1 ? wf.m_header.examId : ct.m_header.examId;
+    if (c.missing) id = NewGuid();
+    if (!c.stored.empty()) {
+      ASSERT_EQ(theDatabase.m_SaveExam(&id, c.stored.data(), (int)c.stored.size()), 1);
+    }
+    ExamRecordFault why = F::Memory;
+    CWFExam wfBack;
+    CCTExam ctBack;
+    EXPECT_EQ(c.type == 1 ? theDatabase.LoadWFExam(id, wfBack, &why) : theDatabase.LoadCTExam(id, ctBack, &why),
+              c.result);
+    EXPECT_EQ(why, c.why);
+    Texts();
+    if (c.stored.empty()) continue;
+    const std::vector<BYTE> sound = packed(c.type == 1 ? wfRecord : ctRecord);
+    ASSERT_EQ(theDatabase.m_SaveExam(&id, sound.data(), (int)sound.size()), 1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, ExamRoundTripTest, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0 ? "qormsjet62" : "qormysqldebug");

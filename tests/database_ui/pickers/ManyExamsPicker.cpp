@@ -4,8 +4,11 @@
 
 #include "database/SelectTwoExamDlg.h"
 
-// Third-party leaks (the font configuration) are listed in the suppressions file.
+// Third-party leaks (the font configuration) are listed in the suppressions file; in a sanitizer
+// build of the whole tree the test main names it.
+#ifdef KORVANE_LSAN_SUPPRESSIONS
 extern "C" const char* __lsan_default_options() { return "suppressions=" KORVANE_LSAN_SUPPRESSIONS; }
+#endif
 
 namespace exam_dlg_test {
 namespace {
