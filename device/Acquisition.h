@@ -6,6 +6,9 @@
 
 #include <atomic>
 
+class CCalibration;
+class CEyeImage;
+
 class CAcquisition : public CLiveVideo {
 public:
   explicit CAcquisition(CHardware* hardware) : CLiveVideo(hardware) {}
@@ -14,4 +17,13 @@ public:
   std::atomic<int> m_autoCapture{1};  // topography run
   std::atomic<int> m_captureMode{1};  // wavefront run
   std::atomic<int> m_remainingMs{0};  // shown by the dialogs
+
+protected:
+  // The eye the device reports: 1 OD when its state is nonzero or cannot be read, else 2 OS.
+  void ReadEyeCode();
+  bool ButtonPressed();
 };
+
+// The converted video picture copied into an exam's eye image with the calibration's picture
+// size, kept within the 624 × 468 of the picture, and its field of view.
+void CopyVideoPicture(const BYTE* picture, const CCalibration& calibration, CEyeImage& image);

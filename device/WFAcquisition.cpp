@@ -158,23 +158,6 @@ int CWFAcquisition::JudgeAlignment(double previousX, double previousY)
 
 // --- the frame and the commands ----------------------------------------------------------------
 
-void CWFAcquisition::ReadEyeCode()
-{
-  CHardware& hw = *m_hardware;
-  int32_t od = 0;
-  if (!hw.IsLibraryLoaded() || !hw.Sarnel_GetODOSState(&od))
-    m_eye = 1;
-  else
-    m_eye = od ? 1 : 2;
-}
-
-bool CWFAcquisition::ButtonPressed()
-{
-  CHardware& hw = *m_hardware;
-  int32_t unused = 0, pressed = 0;
-  return hw.IsLibraryLoaded() && hw.Sarnel_GetButtonState(&unused, &pressed) && pressed;
-}
-
 int CWFAcquisition::Frame(DWORD loopStart, bool examPhase, int& command)
 {
   CHardware& hw = *m_hardware;
@@ -478,23 +461,7 @@ int CWFAcquisition::Capture(bool automatic, bool averaging)
   if (!IsConnected(hw)) return Simulate();
 
   if (!RunScan()) return 0;
-  const CCalibration& cal = exam.m_calibration;
-  CEyeImage& image = exam.m_eyeImage;
-  const int width = std::clamp(cal.videoWidth, 0, VIDEO_IMAGE_WIDTH);
-  const int height = std::clamp(cal.videoHeight, 0, VIDEO_IMAGE_HEIGHT);
-  image.m_fovW = cal.videoFieldWidth;
-  image.m_fovH = cal.videoFieldHeight;
-  if (width > 0 && height > 0) {
-    const int stride = CBasicImage::GetStride(width);
-    if (image.m_pixels.Create(height, stride)) {
-      image.m_width = width;
-      image.m_height = height;
-      const BYTE* picture = hw.GetVideoImage();
-      for (int row = 0; row < height; ++row)
-        std::memcpy(image.m_pixels.data + (size_t)row * stride, picture + (size_t)row * VIDEO_IMAGE_STRIDE,
-                    3 * (size_t)width);
-    }
-  }
+  CopyVideoPicture(hw.GetVideoImage(), exam.m_calibration, exam.m_eyeImage);
   return ReadSignals();
 }
 
