@@ -17,7 +17,9 @@ constexpr int kRings = 24;
 constexpr double kFirstRing = 420.0, kRingStep = 185.0;  // image radii on a 7.8 mm cornea, µm
 constexpr double kRingHalfWidth = 35.0;
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
-constexpr double kSpotSize = 120.0, kSideSpot = 3850.0;
+// The alignment unit's spots: bright discs with soft edges, the side spot where the alignment
+// analysis looks for it (43 pixels right of the vertex), the central one moving with the distance.
+constexpr double kSpotSize = 220.0, kSpotEdge = 40.0, kSideSpot = 43.0 * kMicronsPerPixelX;
 constexpr double kMicronsOfDistancePerMicron = 0.5;  // the distance spot's shift per µm of distance
 
 struct Colour {
@@ -63,6 +65,13 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   return s;
 }
 
+// A flat disc whose edge falls off over kSpotEdge.
+double Spot(double dx, double dy)
+{
+  const double d = std::sqrt(dx * dx + dy * dy);
+  return std::clamp((kSpotSize - d) / kSpotEdge + 0.5, 0.0, 1.0);
+}
+
 double Disc(double dx, double dy, double size)
 {
   const double d = std::sqrt(dx * dx + dy * dy);
@@ -98,7 +107,7 @@ double Highlights(const Scene& s, double x, double y)
   }
   if (s.spots && std::fabs(dy) < kSpotSize) {
     const double shift = s.pose.distance * kMicronsOfDistancePerMicron;
-    add += 250.0 * (Disc(dx - shift, dy, kSpotSize) + Disc(dx - kSideSpot, dy, kSpotSize));
+    add += 250.0 * (Spot(dx - shift, dy) + Spot(dx - kSideSpot, dy));
   }
   return add;
 }

@@ -210,7 +210,7 @@ TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
     bright = now;
   }
   EXPECT_GE(crossings, 18);
-  EXPECT_GT(At(rings, m.vertexX + 3850, m.vertexY), 200);  // the side spot of the alignment unit
+  EXPECT_GT(At(rings, m.vertexX + 43 * 16000.0 / 624, m.vertexY), 200);  // the side spot of the alignment unit
 
   // Half the infrared light, a darker iris.
   const int32_t dim[8] = {25, -1, -1, -1, -1, -1, -1, -1};
