@@ -1,6 +1,8 @@
 #include "device/Acquisition.h"
 
+#include "database/ExamHeader.h"
 #include "device/Hardware.h"
+#include "platform/base/Time.h"
 #include "exam/EyeImage.h"
 
 #include <algorithm>
@@ -37,4 +39,25 @@ bool CAcquisition::ButtonPressed()
   CHardware& hw = *m_hardware;
   int32_t unused = 0, pressed = 0;
   return hw.IsLibraryLoaded() && hw.Sarnel_GetButtonState(&unused, &pressed) && pressed;
+}
+
+void StartExamHeader(CExamHeader& h, const GUID& calibrationId, int type, int mode, int eye, uint32_t version)
+{
+  h = CExamHeader();
+  CoCreateGuid(&h.examId);
+  h.calibrationId = calibrationId;
+  h.type = type;
+  h.mode = mode;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  h.year = now.wYear;
+  h.month = now.wMonth;
+  h.day = now.wDay;
+  h.hour = now.wHour;
+  h.minute = now.wMinute;
+  h.second = now.wSecond;
+  h.eye = eye;
+  h.preop = 0;
+  h.seriesNumber = 0;
+  h.version = version;
 }

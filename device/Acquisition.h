@@ -8,6 +8,7 @@
 
 class CCalibration;
 class CEyeImage;
+class CExamHeader;
 
 class CAcquisition : public CLiveVideo {
 public:
@@ -27,3 +28,7 @@ protected:
 // The converted video picture copied into an exam's eye image with the calibration's picture
 // size, kept within the 624 × 468 of the picture, and its field of view.
 void CopyVideoPicture(const BYTE* picture, const CCalibration& calibration, CEyeImage& image);
+
+// A new exam's header: cleared, a new exam id, the calibration's id, type, capture mode, the
+// local time, the eye and the version word; pre/post and series 0.
+void StartExamHeader(CExamHeader& header, const GUID& calibrationId, int type, int mode, int eye, uint32_t version);

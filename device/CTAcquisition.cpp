@@ -321,25 +321,9 @@ int CCTAcquisition::Execute()
   for (int i = 0; i < kFramesAfterCapture; ++i) GrabFrame(0, false);
 
   CExamHeader& h = m_exam.m_header;
-  h = CExamHeader();
-  CoCreateGuid(&h.examId);
-  h.calibrationId = m_exam.m_calibration.id;
-  h.type = 2;
-  h.mode = state == kCapturedAuto ? 1 : 2;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  h.year = now.wYear;
-  h.month = now.wMonth;
-  h.day = now.wDay;
-  h.hour = now.wHour;
-  h.minute = now.wMinute;
-  h.second = now.wSecond;
-  h.eye = m_eye;
-  h.preop = 0;
-  h.seriesNumber = 0;
+  StartExamHeader(h, m_exam.m_calibration.id, 2, state == kCapturedAuto ? 1 : 2, m_eye, CT_EXAM_VERSION);
   h.note.Empty();
   h.resultText.Empty();
-  h.version = CT_EXAM_VERSION;
   h.fromDatabase = 0;
   // The lent live picture is let go before the captured one is copied in.
   image.m_pixels.Attach(0, 0, nullptr);

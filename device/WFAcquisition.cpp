@@ -427,25 +427,9 @@ int CWFAcquisition::Capture(bool automatic, bool averaging)
   }
   m_scanRadius = radius;
 
-  CExamHeader& h = exam.m_header;
-  h = CExamHeader();
-  CoCreateGuid(&h.examId);
-  h.calibrationId = exam.m_calibration.id;
-  h.type = 1;
   const int mode = g_AcquisitionMode;
-  h.mode = mode == INLAY_SCAN_64 ? 3 : mode == INLAY_SCAN_256 ? 4 : automatic ? 1 : 2;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  h.year = now.wYear;
-  h.month = now.wMonth;
-  h.day = now.wDay;
-  h.hour = now.wHour;
-  h.minute = now.wMinute;
-  h.second = now.wSecond;
-  h.eye = m_eye;
-  h.preop = 0;
-  h.seriesNumber = 0;
-  h.version = WF_EXAM_VERSION;
+  StartExamHeader(exam.m_header, exam.m_calibration.id, 1,
+                  mode == INLAY_SCAN_64 ? 3 : mode == INLAY_SCAN_256 ? 4 : automatic ? 1 : 2, m_eye, WF_EXAM_VERSION);
 
   exam.m_scanDiameter = 2.0 * radius;
   exam.m_targetPosition = hw.m_optometerRefraction;

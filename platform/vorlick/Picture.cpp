@@ -15,10 +15,11 @@ constexpr double kMicronsPerPixelX = kFieldWidth / 624.0;
 constexpr double kMicronsPerPixelY = kFieldHeight / 468.0;
 // The Placido pattern: bright and dark bands of equal width, their edges at image radii (on a
 // 7.8 mm cornea) from kFirstEdge in steps of kEdgeStep; even edges lead into a bright band. The
-// first 26 edges stay within 5 mm of the vertex on the largest calibration ball, and a few more
+// centre stays dark where the alignment looks for its spots, the first 24 edges lie within 5.1 mm of
+// the vertex on the largest calibration ball, and a few more
 // are drawn so that the last measured edge has a neighbour.
 constexpr int kEdges = 30;
-constexpr double kFirstEdge = 420.0, kEdgeStep = 170.0;  // µm
+constexpr double kFirstEdge = 700.0, kEdgeStep = 160.0;  // µm
 constexpr double kEdgeBlur = 20.0;  // µm in the picture
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
 // The alignment unit's spots: bright discs with soft edges, the side spot where the alignment

@@ -110,6 +110,25 @@ protected:
     return boxes.Boxes().empty() ? std::wstring() : boxes.Boxes().back().text.str();
   }
 
+  // A toric cornea, flat 7.80 mm at 180°, steep 7.60 mm at 90°.
+  VorlickEyeModel ToricEye() const
+  {
+    VorlickEyeModel m = PlainEye();
+    m.kind = 0;
+    m.flatRadius = 7800.0;
+    m.steepRadius = 7600.0;
+    m.flatAxis = 180.0;
+    return m;
+  }
+  static void ExpectToricKeratometry(CCTExam exam)
+  {
+    ASSERT_EQ(exam.Process(), 1);
+    ASSERT_EQ(exam.m_simKValid, 1);
+    EXPECT_NEAR(exam.m_flatRadius, 7800.0, 20.0);
+    EXPECT_NEAR(exam.m_steepRadius, 7600.0, 20.0);
+    EXPECT_LE(std::abs(exam.m_steepAxis - 90), 3);
+  }
+
   std::unique_ptr<CCTAcquisition> acquisition;
   int suppressed = 0;
 };
@@ -300,17 +319,8 @@ TEST_F(RingsToolDlgTest, AFreshDeviceMeasuresACorneaWithItsFactoryRingTable)
   EXPECT_NE(hardware->m_calibration.ringRadius[3][0][0], 0.0);
   EXPECT_EQ(hardware->m_calibration.ringRadius[3][25][0], 1e9);
   g_NewSettings.serviceAcquisition = 0;
-  VorlickEyeModel toric = PlainEye();
-  toric.kind = 0;
-  toric.flatRadius = 7800.0;
-  toric.steepRadius = 7600.0;
-  toric.flatAxis = 180.0;
-  CCTExam exam = TakeExam(hardware.get(), sim, toric);
-  ASSERT_EQ(exam.Process(), 1);
-  ASSERT_EQ(exam.m_simKValid, 1);
-  EXPECT_NEAR(exam.m_flatRadius, 7800.0, 20.0);
-  EXPECT_NEAR(exam.m_steepRadius, 7600.0, 20.0);
-  EXPECT_LE(std::abs(exam.m_steepAxis - 90), 3);
+  const VorlickEyeModel toric = ToricEye();
+  ExpectToricKeratometry(TakeExam(hardware.get(), sim, toric));
 }
 
 TEST_F(RingsToolDlgTest, FourBallsCalibratedThenACorneaMeasured)
@@ -320,21 +330,12 @@ TEST_F(RingsToolDlgTest, FourBallsCalibratedThenACorneaMeasured)
   // KORVANE_WRITE_FACTORY_RINGS=1 writes these tables as the simulator's factory ring table.
   if (std::getenv("KORVANE_WRITE_FACTORY_RINGS")) WriteFactoryRings(hardware->m_calibration);
 
-  VorlickEyeModel toric = PlainEye();
-  toric.kind = 0;
-  toric.flatRadius = 7800.0;
-  toric.steepRadius = 7600.0;
-  toric.flatAxis = 180.0;
-  CCTExam exam = TakeExam(hardware.get(), sim, toric);
-  ASSERT_EQ(exam.Process(), 1);
-  ASSERT_EQ(exam.m_simKValid, 1);
-  EXPECT_NEAR(exam.m_flatRadius, 7800.0, 20.0);
-  EXPECT_NEAR(exam.m_steepRadius, 7600.0, 20.0);
-  EXPECT_LE(std::abs(exam.m_steepAxis - 90), 3);
+  const VorlickEyeModel toric = ToricEye();
+  ExpectToricKeratometry(TakeExam(hardware.get(), sim, toric));
 
   VorlickEyeModel sphere = toric;
   sphere.flatRadius = sphere.steepRadius = 8000.0;
-  exam = TakeExam(hardware.get(), sim, sphere);
+  CCTExam exam = TakeExam(hardware.get(), sim, sphere);
   ASSERT_EQ(exam.Process(), 1);
   EXPECT_NEAR(exam.m_meanK, 42.19, 0.1);
 }
