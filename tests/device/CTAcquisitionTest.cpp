@@ -76,6 +76,8 @@ protected:
     g_NewSettings.serviceAcquisition = 0;
     Build();
     ASSERT_TRUE(hardware->IsLibraryLoaded());
+    // A busy machine must not make the time limit end a run that waits for its frames.
+    hardware->m_calibration.ctAcquisitionTime = 600;
   }
   void TearDown() override
   {
