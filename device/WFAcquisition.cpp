@@ -158,23 +158,6 @@ int CWFAcquisition::JudgeAlignment(double previousX, double previousY)
 
 // --- the frame and the commands ----------------------------------------------------------------
 
-void CWFAcquisition::ReadEyeCode()
-{
-  CHardware& hw = *m_hardware;
-  int32_t od = 0;
-  if (!hw.IsLibraryLoaded() || !hw.Sarnel_GetODOSState(&od))
-    m_eye = 1;
-  else
-    m_eye = od ? 1 : 2;
-}
-
-bool CWFAcquisition::ButtonPressed()
-{
-  CHardware& hw = *m_hardware;
-  int32_t unused = 0, pressed = 0;
-  return hw.IsLibraryLoaded() && hw.Sarnel_GetButtonState(&unused, &pressed) && pressed;
-}
-
 int CWFAcquisition::Frame(DWORD loopStart, bool examPhase, int& command)
 {
   CHardware& hw = *m_hardware;
@@ -444,25 +427,9 @@ int CWFAcquisition::Capture(bool automatic, bool averaging)
   }
   m_scanRadius = radius;
 
-  CExamHeader& h = exam.m_header;
-  h = CExamHeader();
-  CoCreateGuid(&h.examId);
-  h.calibrationId = exam.m_calibration.id;
-  h.type = 1;
   const int mode = g_AcquisitionMode;
-  h.mode = mode == INLAY_SCAN_64 ? 3 : mode == INLAY_SCAN_256 ? 4 : automatic ? 1 : 2;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  h.year = now.wYear;
-  h.month = now.wMonth;
-  h.day = now.wDay;
-  h.hour = now.wHour;
-  h.minute = now.wMinute;
-  h.second = now.wSecond;
-  h.eye = m_eye;
-  h.preop = 0;
-  h.seriesNumber = 0;
-  h.version = WF_EXAM_VERSION;
+  StartExamHeader(exam.m_header, exam.m_calibration.id, 1,
+                  mode == INLAY_SCAN_64 ? 3 : mode == INLAY_SCAN_256 ? 4 : automatic ? 1 : 2, m_eye, WF_EXAM_VERSION);
 
   exam.m_scanDiameter = 2.0 * radius;
   exam.m_targetPosition = hw.m_optometerRefraction;
@@ -478,23 +445,7 @@ int CWFAcquisition::Capture(bool automatic, bool averaging)
   if (!IsConnected(hw)) return Simulate();
 
   if (!RunScan()) return 0;
-  const CCalibration& cal = exam.m_calibration;
-  CEyeImage& image = exam.m_eyeImage;
-  const int width = std::clamp(cal.videoWidth, 0, VIDEO_IMAGE_WIDTH);
-  const int height = std::clamp(cal.videoHeight, 0, VIDEO_IMAGE_HEIGHT);
-  image.m_fovW = cal.videoFieldWidth;
-  image.m_fovH = cal.videoFieldHeight;
-  if (width > 0 && height > 0) {
-    const int stride = CBasicImage::GetStride(width);
-    if (image.m_pixels.Create(height, stride)) {
-      image.m_width = width;
-      image.m_height = height;
-      const BYTE* picture = hw.GetVideoImage();
-      for (int row = 0; row < height; ++row)
-        std::memcpy(image.m_pixels.data + (size_t)row * stride, picture + (size_t)row * VIDEO_IMAGE_STRIDE,
-                    3 * (size_t)width);
-    }
-  }
+  CopyVideoPicture(hw.GetVideoImage(), exam.m_calibration, exam.m_eyeImage);
   return ReadSignals();
 }
 

@@ -103,8 +103,6 @@ private:
   static double ScanRadiusOf(int diameter);
   void ResetAlignment();
   void ClearLiveResults();
-  void ReadEyeCode();
-  bool ButtonPressed();
   // The per-frame step of both loops; returns the alignment test's result and takes the
   // command word into command.
   int Frame(DWORD loopStart, bool examPhase, int& command);

@@ -13,11 +13,18 @@ namespace {
 
 constexpr double kMicronsPerPixelX = kFieldWidth / 624.0;
 constexpr double kMicronsPerPixelY = kFieldHeight / 468.0;
-constexpr int kRings = 24;
-constexpr double kFirstRing = 420.0, kRingStep = 185.0;  // image radii on a 7.8 mm cornea, µm
-constexpr double kRingHalfWidth = 35.0;
+// The Placido pattern: bright and dark bands of equal width, their edges at image radii (on a
+// 7.8 mm cornea) from kFirstEdge in steps of kEdgeStep; even edges lead into a bright band. The
+// centre stays dark where the alignment looks for its spots, the first 24 edges lie within 5.1 mm of
+// the vertex on the largest calibration ball, and a few more
+// are drawn so that the last measured edge has a neighbour.
+constexpr int kEdges = 30;
+constexpr double kFirstEdge = 700.0, kEdgeStep = 160.0;  // µm
+constexpr double kEdgeBlur = 20.0;  // µm in the picture
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
-constexpr double kSpotSize = 120.0, kSideSpot = 3850.0;
+// The alignment unit's spots: bright discs with soft edges, the side spot where the alignment
+// analysis looks for it (43 pixels right of the vertex), the central one moving with the distance.
+constexpr double kSpotSize = 220.0, kSpotEdge = 40.0, kSideSpot = 43.0 * kMicronsPerPixelX;
 constexpr double kMicronsOfDistancePerMicron = 0.5;  // the distance spot's shift per µm of distance
 
 struct Colour {
@@ -63,6 +70,13 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   return s;
 }
 
+// A flat disc whose edge falls off over kSpotEdge.
+double Spot(double dx, double dy)
+{
+  const double d = std::sqrt(dx * dx + dy * dy);
+  return std::clamp((kSpotSize - d) / kSpotEdge + 0.5, 0.0, 1.0);
+}
+
 double Disc(double dx, double dy, double size)
 {
   const double d = std::sqrt(dx * dx + dy * dy);
@@ -88,17 +102,19 @@ double Highlights(const Scene& s, double x, double y)
       const double scale = curvature > 0.0 ? s.ringScale / (curvature * 7800.0) : 0.0;
       if (scale > 0.0) {
         const double q = r / scale;  // the radius on a 7.8 mm cornea
-        const int k = (int)std::floor((q - kFirstRing) / kRingStep + 0.5);
-        if (k >= 0 && k < kRings) {
-          const double off = std::fabs(q - (kFirstRing + k * kRingStep)) * scale;
-          if (off < kRingHalfWidth) add += 230.0 * (1.0 - off / kRingHalfWidth);
+        // Only the nearest edge shapes the level; between edges it is flat.
+        const int k = std::clamp((int)std::floor((q - kFirstEdge) / kEdgeStep + 0.5), 0, kEdges - 1);
+        const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale / kEdgeBlur;
+        const double level = 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::tanh(d));
+        {
+          add += 230.0 * level;
         }
       }
     }
   }
   if (s.spots && std::fabs(dy) < kSpotSize) {
     const double shift = s.pose.distance * kMicronsOfDistancePerMicron;
-    add += 250.0 * (Disc(dx - shift, dy, kSpotSize) + Disc(dx - kSideSpot, dy, kSpotSize));
+    add += 250.0 * (Spot(dx - shift, dy) + Spot(dx - kSideSpot, dy));
   }
   return add;
 }

@@ -64,6 +64,12 @@ void DefaultEye(VorlickEyeModel& m)
   m.ballRadius = 7939.0;
 }
 
+// The ring table the rings tool measures on the instrument's four balls, so that topography is
+// processed on a device fresh from the factory.
+const int32_t kFactoryRings[CCalibration::kBalls * CCalibration::kRings * CCalibration::kMeridians] = {
+#include "platform/vorlick/FactoryRings.inc"
+};
+
 void MakeHeader(DEV_BROADCAST_DEVICEINTERFACE& header)
 {
   std::memset(&header, 0, sizeof(header));
@@ -171,6 +177,13 @@ void Simulator::CreateFactoryFlash()
     const double d = k - 10.0;
     c->optometerTable[k] = (int32_t)std::lround(8000.0 + 650.0 * d + 6.0 * d * d);
   }
+  const int32_t* ring = kFactoryRings;
+  for (auto& ball : c->ringRadius)
+    for (auto& radii : ball)
+      for (double& v : radii) {
+        v = *ring < 0 ? 1e9 : *ring / 100.0;
+        ++ring;
+      }
   int packed = 0;
   if (PackData(c.get(), (int)sizeof(CCalibration), flash.data() + 4, kDataFlashSize - 4, packed)) {
     const uint32_t n = (uint32_t)packed;

@@ -209,8 +209,8 @@ TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
     if (now && !bright) ++crossings;
     bright = now;
   }
-  EXPECT_GE(crossings, 18);
-  EXPECT_GT(At(rings, m.vertexX + 3850, m.vertexY), 200);  // the side spot of the alignment unit
+  EXPECT_GE(crossings, 12);  // bands of 170 µm on a 7.8 mm cornea
+  EXPECT_GT(At(rings, m.vertexX + 43 * 16000.0 / 624, m.vertexY), 200);  // the side spot of the alignment unit
 
   // Half the infrared light, a darker iris.
   const int32_t dim[8] = {25, -1, -1, -1, -1, -1, -1, -1};
@@ -247,8 +247,8 @@ TEST_F(VorlickTest, RingsOnACalibrationBallScaleWithItsRadius)
     EXPECT_TRUE(NextFrame(0, frame->bytes));
     const std::vector<int> picture = DefaultWindow(frame->bytes, false);
     double last = 0;
-    for (double r = 300; r < 5900; r += 5)
-      if (At(picture, 0, r) > 200) last = r;
+    for (double r = 300; r < 7500; r += 5)
+      if (At(picture, r, 0) > 200) last = r;
     return last;
   };
   const double small = outermostRing(6129), large = outermostRing(9000);

@@ -1,0 +1,352 @@
+#include "device/CTAcquisition.h"
+
+#include "device/Hardware.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Time.h"
+#include "platform/ui/Wnd.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+std::atomic<int> g_ColorImageTaken{0};
+
+namespace {
+
+constexpr int kMessageAfterFrames = 20;  // the camera settles before anything is shown
+constexpr int kAnalysisAfterFrames = 30;
+constexpr int kEyeCodeFrames = 30;
+constexpr int kMsPerSecondOfLimit = 1050;
+constexpr int kFramesAfterCapture = 4;
+constexpr int kCentredPixels2 = 25;
+constexpr int kDistancePixels = 5;
+
+enum State { kAligning = 0, kCancelled = 1, kCapturedAuto = 2, kCapturedByHand = 3 };
+
+int Elapsed(DWORD from) { return (int)(GetTickCount() - from); }
+
+}  // namespace
+
+CCTAcquisition::CCTAcquisition(CHardware* hardware, int ringsToolMode)
+    : CAcquisition(hardware), m_ringsToolMode(ringsToolMode)
+{
+  m_eye = 1;
+  m_autoCapture = 1;
+}
+
+CCTAcquisition::~CCTAcquisition() = default;
+
+bool CCTAcquisition::IsCentred(const CEyeImage& image)
+{
+  const int dx = image.m_alignOffsetX, dy = image.m_alignOffsetY;
+  return image.m_alignFound && dx * dx + dy * dy <= kCentredPixels2;
+}
+
+bool CCTAcquisition::IsDistanceGood(const CEyeImage& image)
+{
+  return DistanceMarkFound(image) && std::abs(image.m_distanceOffset) <= kDistancePixels && image.m_distanceValid;
+}
+
+int CCTAcquisition::CorrectedBrightness(int mean, int brightness)
+{
+  // A black picture is the darkest case there is: the brightest setting, not a division by 0.
+  if (mean <= 0) return 130;
+  if (mean < 75) return std::min(75 * 75 / mean, 130);
+  if (mean > 130) return std::max(65 * mean / 75, 40);
+  return brightness;
+}
+
+int CCTAcquisition::MeanGrey(const BYTE* picture, int width, int height, int stride)
+{
+  if (!picture || width <= 0 || height <= 0) return 0;
+  long long sum = 0;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* p = picture + (size_t)y * stride;
+    for (int x = 0; x < width; ++x, p += 3) sum += (long long)std::floor(0.3 * p[2] + 0.59 * p[1] + 0.11 * p[0] + 0.5);
+  }
+  return (int)(sum / ((long long)width * height));
+}
+
+void CCTAcquisition::ClearAlignmentResults()
+{
+  CEyeImage& image = m_exam.m_eyeImage;
+  image.m_alignFound = 0;
+  image.m_alignOffsetX = image.m_alignOffsetY = 0;
+  image.m_distanceValid = 0;
+  image.m_distanceOffset = 0;
+  image.m_sideSpotFound = 0;
+  image.m_centralBrightness = 0;
+}
+
+void CCTAcquisition::CheckAutoCapture()
+{
+  CHardware& hw = *m_hardware;
+  CEyeImage& image = m_exam.m_eyeImage;
+  // The live picture is lent, not copied; it is always the converted 624 × 468 picture, whatever
+  // size the calibration names, so the analysis never reads past it.
+  image.m_width = VIDEO_IMAGE_WIDTH;
+  image.m_height = VIDEO_IMAGE_HEIGHT;
+  image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
+  ClearAlignmentResults();
+  image.AnalyzeAlignment(m_alignmentUnitOn, hw.m_calibration.ctLaserThreshold);
+  m_centred = IsCentred(image);
+  if (hw.m_calibration.ctAlignmentMode == 1) {
+    m_captureReady = m_centred && m_sensorDistance > hw.m_calibration.ctSensorThreshold;
+  } else {
+    m_distanceGood = IsDistanceGood(image);
+    m_captureReady = m_centred && m_distanceGood;
+  }
+}
+
+void CCTAcquisition::SwitchAlignmentUnit(int on)
+{
+  CHardware& hw = *m_hardware;
+  if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(on ? -1 : 0, SARNEL_POWER_TOPO_ALIGNMENT);
+  m_alignmentUnitOn = on;
+}
+
+void CCTAcquisition::ApplyPictureValues()
+{
+  for (int command : {ACQ_COMMAND_BRIGHTNESS, ACQ_COMMAND_CONTRAST, ACQ_COMMAND_HUE, ACQ_COMMAND_SATURATION})
+    ApplyVideoValue(command);
+}
+
+void CCTAcquisition::GrabFrame(LPARAM phase, bool message)
+{
+  CHardware& hw = *m_hardware;
+  hw.StartFrameGrab();
+  if (message && m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, phase);
+  hw.FinishFrameGrab();
+}
+
+void CCTAcquisition::Settle(DWORD ms, LPARAM phase)
+{
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    GrabFrame(phase, true);
+    Sleep(0);
+  }
+}
+
+void CCTAcquisition::TakeColourPicture()
+{
+  CEyeImage& colour = m_exam.m_colorImage;
+  CopyVideoPicture(m_hardware->GetVideoImage(), m_exam.m_calibration, colour);
+  g_ColorImageTaken = 1;
+}
+
+void CCTAcquisition::ColourAutomatic()
+{
+  CHardware& hw = *m_hardware;
+  CCalibration& cal = hw.m_calibration;
+  if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+  hw.m_videoSettings = &cal.wfColorVideo;
+  std::memset(hw.m_frameA, 0, sizeof(SarnelRawFrame));
+  std::memset(hw.m_frameB, 0, sizeof(SarnelRawFrame));
+  ApplyPictureValues();
+  hw.SetIllumination(1, cal.wfColorVideo.infraredLevel);
+  hw.ApplyWhiteLedLevel();
+  const DWORD delay = (DWORD)std::max(0, cal.colorVideoDelay);
+  Settle(delay, 2);
+
+  const int saved = cal.wfColorVideo.brightness;
+  m_savedColour[1] = saved;
+  GrabFrame(0, false);
+  const int mean = MeanGrey(hw.GetVideoImage(), VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE);
+  const int corrected = CorrectedBrightness(mean, saved);
+  if (mean < 75 || mean > 130) {
+    cal.wfColorVideo.brightness = corrected;
+    ApplyVideoValue(ACQ_COMMAND_BRIGHTNESS);
+    Settle(delay, 0);
+  }
+  hw.WhiteLedsOff();
+  hw.InfraredLedsOff();
+  hw.FixationLightOff();
+  TakeColourPicture();
+  cal.wfColorVideo.brightness = saved;
+}
+
+int CCTAcquisition::ColourManual()
+{
+  CHardware& hw = *m_hardware;
+  CCalibration& cal = hw.m_calibration;
+  CVideoSettings& block = cal.wfColorVideo;
+  int32_t CVideoSettings::*const values[5] = {&CVideoSettings::whiteLevel, &CVideoSettings::brightness,
+                                              &CVideoSettings::contrast, &CVideoSettings::hue,
+                                              &CVideoSettings::saturation};
+  g_NewSettings.colorCapturePhase = 1;
+  if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+  for (int i = 0; i < 5; ++i) {
+    m_savedColour[i] = block.*values[i];
+    // Until the panel has spoken (no frame is shown before the 21st) its values are the block's.
+    m_panelValues[i] = m_savedColour[i];
+  }
+  hw.m_videoSettings = &block;
+  std::memset(hw.m_frameA, 0, sizeof(SarnelRawFrame));
+  std::memset(hw.m_frameB, 0, sizeof(SarnelRawFrame));
+  hw.SetIllumination(1, block.infraredLevel);
+  hw.ApplyWhiteLedLevel();
+
+  const bool shown = m_frameCount > (unsigned)kMessageAfterFrames;
+  const DWORD phaseStart = GetTickCount();
+  int taken = 0;
+  for (;;) {
+    GrabFrame(1, shown);
+    for (int i = 0; i < 5; ++i) block.*values[i] = m_panelValues[i];
+    ApplyPictureValues();
+    const int remaining = hw.m_calibration.ctAcquisitionTime * kMsPerSecondOfLimit - Elapsed(phaseStart);
+    m_remainingMs = remaining;
+    const int command = m_command.exchange(ACQ_COMMAND_NONE);
+    if ((m_timeoutEnabled && remaining < 1) || command == ACQ_COMMAND_STOP) {
+      hw.WhiteLedsOff();
+      hw.InfraredLedsOff();
+      if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+      hw.FixationLightOff();
+      break;
+    }
+    if (command == ACQ_COMMAND_CAPTURE || ButtonPressed()) {
+      Settle((DWORD)std::max(0, cal.colorVideoDelay), 1);
+      hw.WhiteLedsOff();
+      hw.InfraredLedsOff();
+      TakeColourPicture();
+      taken = 1;
+      break;
+    }
+    Sleep(0);
+  }
+  for (int i = 0; i < 5; ++i) block.*values[i] = m_savedColour[i];
+  return taken;
+}
+
+int CCTAcquisition::Execute()
+{
+  CHardware& hw = *m_hardware;
+  CCalibration& cal = hw.m_calibration;
+  const bool loaded = hw.IsLibraryLoaded();
+
+  g_NewSettings.colorCapturePhase = 0;
+  cal.ClampTopographyLimits();
+
+  m_exam.Reset();
+  m_exam.m_calibration = cal;
+  CEyeImage& image = m_exam.m_eyeImage;
+  image.Clear();
+  m_exam.m_colorImage.Clear();
+  image.m_width = cal.videoWidth;
+  image.m_height = cal.videoHeight;
+  image.m_fovW = cal.videoFieldWidth;
+  image.m_fovH = cal.videoFieldHeight;
+  image.m_ringCount = cal.GetRingCount();
+  image.m_spotHistoryCount = 0;
+  image.m_spotOnRight = 0;
+  std::memset(hw.m_frameA, 0, sizeof(SarnelRawFrame));
+  std::memset(hw.m_frameB, 0, sizeof(SarnelRawFrame));
+
+  hw.m_videoSettings = &cal.ctMonoVideo;
+  ApplyPictureValues();
+  if (loaded) hw.Sarnel_SetPowerState(-1, SARNEL_POWER_TOPOGRAPHY);
+  hw.FixationLightOn();
+  if (hw.m_powered == 0) {
+    if (loaded) hw.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
+    hw.m_powered = 1;
+  }
+
+  m_alignmentUnitOn = m_captureReady = m_centred = m_distanceGood = 0;
+  m_sensorDistance = 0;
+  ClearAlignmentResults();
+  m_autoCapture = 1;
+  ReadEyeCode();
+
+  const DWORD start = GetTickCount();
+  const int limit = cal.ctAcquisitionTime * kMsPerSecondOfLimit;
+  m_remainingMs = limit;
+  m_frameCount = 0;
+  m_msPerFrame = 0.0;
+  const bool sensor = cal.ctAlignmentMode == 1;
+  if (sensor) SwitchAlignmentUnit(1);
+
+  State state = kAligning;
+  while (state == kAligning) {
+    if (sensor) {
+      int32_t reading = 0;
+      m_sensorDistance = loaded && hw.Sarnel_GetTriangulationSensorReading(&reading) ? 0xFFFF - reading : 0;
+    }
+    const unsigned int done = m_frameCount;
+    if (done > 0 && done % kEyeCodeFrames == 0) ReadEyeCode();
+
+    hw.StartFrameGrab();
+    if (done > (unsigned)kMessageAfterFrames) {
+      if (done > (unsigned)kAnalysisAfterFrames) CheckAutoCapture();
+      if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
+    }
+    hw.FinishFrameGrab();
+
+    const int remaining = limit - Elapsed(start);
+    m_remainingMs = remaining;
+    // Taken and cleared in one step, so that a command written meanwhile waits for the next frame.
+    const int command = m_command.exchange(ACQ_COMMAND_NONE);
+    if ((m_timeoutEnabled && remaining < 1) || command == ACQ_COMMAND_STOP) {
+      state = kCancelled;
+    } else if (m_autoCapture) {
+      if (m_captureReady) state = kCapturedAuto;
+    } else if (command == ACQ_COMMAND_CAPTURE || ButtonPressed()) {
+      state = kCapturedByHand;
+    }
+    if (state == kAligning) {
+      switch (command) {
+        case ACQ_COMMAND_TOGGLE_CAPTURE_MODE: m_autoCapture = !m_autoCapture; break;
+        case ACQ_COMMAND_BRIGHTNESS:
+        case ACQ_COMMAND_CONTRAST: ApplyVideoValue(command); break;
+        default: break;
+      }
+    }
+    if (!sensor && m_centred && !m_alignmentUnitOn) SwitchAlignmentUnit(1);
+
+    const unsigned int frames = ++m_frameCount;
+    m_msPerFrame = (double)Elapsed(start) / frames;
+    Sleep(0);
+  }
+
+  if (m_alignmentUnitOn) SwitchAlignmentUnit(0);
+
+  if (state == kCancelled) {
+    if (loaded) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+    hw.FixationLightOff();
+    return 0;
+  }
+
+  // The picture is taken with the alignment unit's spots gone.
+  for (int i = 0; i < kFramesAfterCapture; ++i) GrabFrame(0, false);
+
+  CExamHeader& h = m_exam.m_header;
+  StartExamHeader(h, m_exam.m_calibration.id, 2, state == kCapturedAuto ? 1 : 2, m_eye, CT_EXAM_VERSION);
+  h.note.Empty();
+  h.resultText.Empty();
+  h.fromDatabase = 0;
+  // The lent live picture is let go before the captured one is copied in.
+  image.m_pixels.Attach(0, 0, nullptr);
+  image.m_width = image.m_height = 0;
+  CopyVideoPicture(hw.GetVideoImage(), m_exam.m_calibration, image);
+  g_ColorImageTaken = 0;
+
+  if (!g_Settings.captureColorImage || g_NewSettings.serviceAcquisition) {
+    if (loaded) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+    hw.FixationLightOff();
+  } else if (g_Settings.colorImageAuto) {
+    ColourAutomatic();
+  } else {
+    ColourManual();
+  }
+  hw.FixationLightOff();
+  g_NewSettings.colorCapturePhase = 0;
+  return 1;
+}
+
+int CCTAcquisition::Run()
+{
+  const int result = Execute();
+  if (m_owner) m_owner->PostMessage(WM_ACQ_FINISHED, (WPARAM)result, 0);
+  return result;
+}

@@ -1,0 +1,64 @@
+// The worker of one topography acquisition: the Placido picture is taken while the operator
+// moves the instrument toward the patient, automatically once the eye is centred and at the
+// working distance or by hand, and is followed, when the settings ask, by a colour picture.
+// The rings calibration tool runs the same worker on its calibration balls.
+#pragma once
+
+#include "device/Acquisition.h"
+#include "exam/CTExam.h"
+
+#include <atomic>
+
+// The software version word of every exam this worker takes (6.2.1).
+constexpr uint32_t CT_EXAM_VERSION = 0x06214116;
+
+// Set by a run that took a colour picture; the main window reads it when the exam is accepted.
+extern std::atomic<int> g_ColorImageTaken;
+
+class CCTAcquisition : public CAcquisition {
+public:
+  // ringsToolMode: 0 from the main window, 1 from the rings calibration tool.
+  CCTAcquisition(CHardware* hardware, int ringsToolMode);
+  ~CCTAcquisition() override;
+
+  int Run() override;
+  // The per-frame auto-capture test on the picture of the last frame.
+  void CheckAutoCapture();
+
+  // The rules of the test, on the alignment results of a frame.
+  static bool IsCentred(const CEyeImage& image);
+  static bool IsDistanceGood(const CEyeImage& image);
+  // The distance mark of the analysis: its central spot reached the threshold level.
+  static bool DistanceMarkFound(const CEyeImage& image) { return image.m_centralBrightness > 0; }
+  // The camera brightness that brings a colour picture of mean grey `mean` into 75..130; the
+  // stored value when it already lies there.
+  static int CorrectedBrightness(int mean, int brightness);
+  // Mean over the picture of the rounded grey 0.3 R + 0.59 G + 0.11 B.
+  static int MeanGrey(const BYTE* picture, int width, int height, int stride);
+
+  // Fields in the order of the original object. The dialog reads them, and writes the panel
+  // values, while the worker waits in its frame message.
+  int m_ringsToolMode = 0;
+  CCTExam m_exam;
+  std::atomic<int> m_timeoutEnabled{1};
+  int m_alignmentUnitOn = 0;
+  int m_centred = 0;
+  int m_distanceGood = 0;
+  int m_captureReady = 0;
+  int m_sensorDistance = 0;  // 0xFFFF − the triangulation sensor's reading, 0 when not read
+  int m_savedColour[5] = {};  // white level, brightness, contrast, hue, saturation
+  int m_panelValues[5] = {};  // the capture-control panel's, in the same order
+
+private:
+  int Execute();
+  void ClearAlignmentResults();
+  void SwitchAlignmentUnit(int on);
+  void ApplyPictureValues();
+  void GrabFrame(LPARAM phase, bool message);
+  // Frames with messages for ms.
+  void Settle(DWORD ms, LPARAM phase);
+  void TakeColourPicture();
+  void ColourAutomatic();
+  // 1 when the picture was taken, 0 when the phase was left without one.
+  int ColourManual();
+};

@@ -1,0 +1,440 @@
+// The topography acquisition worker with a test window in place of its dialog: the limits it
+// writes back, the auto-capture rules, automatic and manual captures on the simulated
+// instrument, the time-out, and the three endings of the colour picture.
+#include "device/CTAcquisition.h"
+
+#include "device/Hardware.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/WinApp.h"
+#include "platform/ui/Wnd.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+#include "tests/device/DeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devicetest::DeviceTest;
+using namespace korvane::ui;
+
+// Stands in for the acquisition dialog: counts the frames by phase, lets a test act at each
+// and joins the worker at its closing message.
+class CCTStandIn : public CWnd {
+public:
+  bool DispatchMapped(UINT msg, WPARAM w, LPARAM l, LRESULT& r) override
+  {
+    static const MessageMap<CCTStandIn> map{
+        MapMessage(WM_ACQ_FRAME_READY, &CCTStandIn::OnFrameReady),
+        MapMessage(WM_ACQ_FINISHED, &CCTStandIn::OnFinished),
+    };
+    return map.Dispatch(this, msg, w, l, r) || CWnd::DispatchMapped(msg, w, l, r);
+  }
+  LRESULT OnFrameReady(WPARAM, LPARAM phase)
+  {
+    ++frames;
+    phases.push_back((int)phase);
+    if (onFrame) onFrame(frames, (int)phase);
+    return 0;
+  }
+  LRESULT OnFinished(WPARAM w, LPARAM l)
+  {
+    finished.push_back({(int)w, (int)l});
+    finishedAt = GetTickCount();
+    EndWorkerThread(worker);
+    return 0;
+  }
+
+  CCTAcquisition* worker = nullptr;
+  std::function<void(int frame, int phase)> onFrame;
+  int frames = 0;
+  DWORD finishedAt = 0;
+  std::vector<int> phases;
+  std::vector<std::pair<int, int>> finished;
+};
+
+class CTAcquisitionTest : public DeviceTest {
+protected:
+  void SetUp() override
+  {
+    DeviceTest::SetUp();
+    EnsureApplication();
+    ASSERT_TRUE(standIn.Create(nullptr, L"topography acquisition", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    savedCapture = g_Settings.captureColorImage;
+    savedAuto = g_Settings.colorImageAuto;
+    savedSuppressed = g_NewSettings.serviceAcquisition;
+    g_Settings.captureColorImage = 0;
+    g_Settings.colorImageAuto = 0;
+    g_NewSettings.serviceAcquisition = 0;
+    Build();
+    ASSERT_TRUE(hardware->IsLibraryLoaded());
+    // A busy machine must not make the time limit end a run that waits for its frames.
+    hardware->m_calibration.ctAcquisitionTime = 600;
+  }
+  void TearDown() override
+  {
+    if (worker && worker->m_thread) {
+      worker->m_command = ACQ_COMMAND_STOP;
+      for (int i = 0; i < 2000 && standIn.finished.empty(); ++i) test::RunFor(5);
+    }
+    standIn.DestroyWindow();
+    worker.reset();
+    g_Settings.captureColorImage = savedCapture;
+    g_Settings.colorImageAuto = savedAuto;
+    g_NewSettings.serviceAcquisition = savedSuppressed;
+    g_NewSettings.colorCapturePhase = 0;
+    DeviceTest::TearDown();
+  }
+  void Make(int ringsTool = 0)
+  {
+    worker = std::make_unique<CCTAcquisition>(hardware.get(), ringsTool);
+    standIn.worker = worker.get();
+  }
+  void RunWorker()
+  {
+    if (!worker) Make();
+    ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
+    for (int i = 0; i < 12000 && standIn.finished.empty(); ++i) test::RunFor(5);
+    test::RunUntilIdle();
+    ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
+  }
+  // A still, centred eye at `distance` µm from the working distance.
+  void PlaceEye(double distance)
+  {
+    VorlickEyeModel m = PlainEye();
+    m.distance = distance;
+    ASSERT_TRUE(sim.SetEyeModel(&m));
+  }
+
+  CCTStandIn standIn;
+  std::unique_ptr<CCTAcquisition> worker;
+  int savedCapture = 0, savedAuto = 0, savedSuppressed = 0;
+};
+
+// A still eye, vertex on the pupil centre, moving in toward the working distance by 100 µm a
+// frame from 3 mm away.
+std::function<void(int, int)> MovingIn(devicetest::VorlickDriver& sim, VorlickEyeModel eye)
+{
+  return [&sim, eye](int frame, int) mutable {
+    eye.distance = std::max(0.0, 3000.0 - 100.0 * frame);
+    sim.SetEyeModel(&eye);
+  };
+}
+
+TEST_F(CTAcquisitionTest, OutOfRangeLimitsAreWrittenBack)
+{
+  const struct {
+    int time, laser, sensor;
+    int wantTime, wantLaser, wantSensor;
+  } cases[] = {
+      {0, 0, 70000, 30, 160, 30000},
+      {700, 256, -1, 30, 160, 30000},
+      {1, 1, 0, 1, 1, 0},
+      {600, 255, 65535, 600, 255, 65535},
+  };
+  for (const auto& c : cases) {
+    CCalibration& cal = hardware->m_calibration;
+    cal.ctAcquisitionTime = c.time;
+    cal.ctLaserThreshold = c.laser;
+    cal.ctSensorThreshold = c.sensor;
+    standIn.finished.clear();
+    Make();
+    worker->m_command = ACQ_COMMAND_STOP;
+    RunWorker();
+    EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0));
+    EXPECT_EQ(cal.ctAcquisitionTime, c.wantTime) << c.time;
+    EXPECT_EQ(cal.ctLaserThreshold, c.wantLaser) << c.laser;
+    EXPECT_EQ(cal.ctSensorThreshold, c.wantSensor) << c.sensor;
+    EXPECT_EQ(worker->m_exam.m_calibration.ctAcquisitionTime, c.wantTime) << "the exam's copy is taken after";
+  }
+}
+
+TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
+{
+  const struct {
+    int found, dx, dy;
+    bool centred;
+  } offsets[] = {{1, 3, 4, true}, {1, -3, -4, true}, {1, 4, 4, false}, {1, 0, 5, true}, {1, 0, 6, false}, {0, 0, 0, false}};
+  for (const auto& o : offsets) {
+    CEyeImage image;
+    image.m_alignFound = o.found;
+    image.m_alignOffsetX = o.dx;
+    image.m_alignOffsetY = o.dy;
+    EXPECT_EQ(CCTAcquisition::IsCentred(image), o.centred) << o.dx << ", " << o.dy;
+  }
+  const struct {
+    int offset, valid, brightness;
+    bool good;
+  } distances[] = {{5, 1, 200, true}, {-5, 1, 200, true}, {6, 1, 200, false}, {0, 0, 200, false}, {0, 1, 0, false}};
+  for (const auto& d : distances) {
+    CEyeImage image;
+    image.m_distanceOffset = d.offset;
+    image.m_distanceValid = d.valid;
+    image.m_centralBrightness = d.brightness;
+    EXPECT_EQ(CCTAcquisition::IsDistanceGood(image), d.good) << d.offset << " " << d.valid << " " << d.brightness;
+  }
+  // Mean grey → brightness, the stored brightness 77.
+  const int means[][2] = {{50, 112}, {150, 130}, {75, 77}, {130, 77}, {0, 130}, {1, 130}, {74, 76}, {131, 113}, {255, 221}};
+  for (const auto& m : means) EXPECT_EQ(CCTAcquisition::CorrectedBrightness(m[0], 77), m[1]) << m[0];
+
+  // Grey of pure red, green and blue pixels, rounded each, over a padded 2 × 2 picture.
+  const BYTE picture[2 * 8] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+  // Rows: (R 255) 77, (G 255) 150; (B 255) 28, (white) 255 → mean 127.
+  EXPECT_EQ(CCTAcquisition::MeanGrey(picture, 2, 2, 8), 127);
+}
+
+TEST_F(CTAcquisitionTest, AnEyeMovingInIsCapturedAutomatically)
+{
+  SetClockRate(10.0);
+  VorlickEyeModel eye = PlainEye();
+  eye.vertexX = eye.vertexY = 0.0;
+  eye.distance = 3000.0;
+  ASSERT_TRUE(sim.SetEyeModel(&eye));
+  Make();
+  standIn.onFrame = MovingIn(sim, eye);
+  RunWorker();
+  EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+  const CCTExam& exam = worker->m_exam;
+  const CExamHeader& h = exam.m_header;
+  EXPECT_EQ(h.type, 2);
+  EXPECT_EQ(h.mode, 1);
+  EXPECT_EQ(h.version, 0x06214116u);
+  EXPECT_EQ(h.eye, 1);
+  EXPECT_NE(h.examId, GUID_NULL);
+  EXPECT_EQ(h.calibrationId, hardware->m_calibration.id);
+  EXPECT_EQ(h.patientId, GUID_NULL);
+  EXPECT_EQ(std::memcmp(&exam.m_calibration, &hardware->m_calibration, sizeof(CCalibration)), 0);
+  EXPECT_EQ(exam.m_eyeImage.m_width, 624);
+  EXPECT_EQ(exam.m_eyeImage.m_height, 468);
+  EXPECT_TRUE(exam.m_eyeImage.m_pixels.data && exam.m_eyeImage.m_pixels.data != hardware->GetVideoImage())
+      << "the captured picture is a copy";
+  EXPECT_FALSE(exam.m_colorImage.HasPixels());
+  EXPECT_EQ(g_ColorImageTaken, 0);
+  EXPECT_GT(standIn.frames, 10);
+
+  const std::vector<std::string> power = CallsOf({"SetPowerState"});
+  ASSERT_GE(power.size(), 3u);
+  EXPECT_EQ(power.front(), "SetPowerState(-1, 64)");
+  EXPECT_EQ(power.back(), "SetPowerState(0, 64)");
+  // The alignment unit came on with the first centred frame and went off with the loop.
+  EXPECT_NE(std::find(power.begin(), power.end(), "SetPowerState(-1, 32)"), power.end());
+  EXPECT_NE(std::find(power.begin(), power.end(), "SetPowerState(0, 32)"), power.end());
+  EXPECT_EQ(sim.GetPowerMask() & (SARNEL_POWER_TOPOGRAPHY | SARNEL_POWER_TOPO_ALIGNMENT), 0);
+  int32_t lights[8] = {};
+  sim.GetIllumination(lights);
+  EXPECT_EQ(lights[2], 0) << "fixation light off";
+}
+
+TEST_F(CTAcquisitionTest, SpaceAndTheButtonCaptureOnlyInManualMode)
+{
+  SetClockRate(10.0);
+  PlaceEye(5000.0);  // never at the working distance
+  Make();
+  int toggledAt = 0;
+  standIn.onFrame = [&](int frame, int) {
+    if (frame <= 10) {
+      // Automatic mode: neither the capture command nor the device button does anything.
+      worker->m_command = ACQ_COMMAND_CAPTURE;
+      sim.SetButton(frame == 10);
+      return;
+    }
+    if (frame == 11) {
+      sim.SetButton(0);
+      EXPECT_EQ(worker->m_autoCapture, 1);
+      worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;  // Enter
+      toggledAt = frame;
+    } else if (frame == 13) {
+      EXPECT_EQ(worker->m_autoCapture, 0);
+      worker->m_command = ACQ_COMMAND_CAPTURE;  // Space
+    }
+  };
+  RunWorker();
+  EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+  EXPECT_EQ(toggledAt, 11);
+  EXPECT_EQ(standIn.frames, 13) << "captured at the first Space after Enter";
+  EXPECT_EQ(worker->m_exam.m_header.mode, 2);
+  EXPECT_EQ(worker->m_exam.m_header.type, 2);
+
+  // The button captures as well once manual.
+  standIn.finished.clear();
+  standIn.frames = 0;
+  Make();
+  standIn.onFrame = [&](int frame, int) {
+    if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+    if (frame == 3) sim.SetButton(1);
+  };
+  RunWorker();
+  sim.SetButton(0);
+  EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+  EXPECT_EQ(standIn.frames, 3);
+  EXPECT_EQ(worker->m_exam.m_header.mode, 2);
+}
+
+TEST_F(CTAcquisitionTest, WithTheSensorTheUnitIsOnFromTheStartAndTheDistanceMustExceedTheThreshold)
+{
+  SetClockRate(10.0);
+  VorlickEyeModel eye = PlainEye();
+  eye.vertexX = eye.vertexY = 0.0;
+  ASSERT_TRUE(sim.SetEyeModel(&eye));  // at the working distance: reading 20,000, distance 45,535
+  hardware->m_calibration.ctAlignmentMode = 1;
+  for (const int threshold : {45535, 45534}) {
+    SCOPED_TRACE(threshold);
+    hardware->m_calibration.ctSensorThreshold = threshold;
+    standIn.finished.clear();
+    standIn.frames = 0;
+    sim.ClearLog();
+    Make();
+    standIn.onFrame = [&](int frame, int) {
+      if (frame == 1) {
+        EXPECT_EQ(sim.GetPowerMask() & SARNEL_POWER_TOPO_ALIGNMENT, SARNEL_POWER_TOPO_ALIGNMENT);
+      }
+      if (frame == 40) worker->m_command = ACQ_COMMAND_STOP;
+    };
+    RunWorker();
+    EXPECT_EQ(worker->m_sensorDistance, 45535);
+    const bool strictlyAbove = 45535 > threshold;
+    EXPECT_EQ(standIn.finished[0].first, strictlyAbove ? 1 : 0);
+    if (strictlyAbove) {
+      EXPECT_LT(standIn.frames, 40);
+    }
+    // The unit goes on before the first frame is grabbed.
+    const std::vector<std::string> calls = CallsOf({"SetPowerState", "GetMostRecentVideoFrame"});
+    const auto unit = std::find(calls.begin(), calls.end(), "SetPowerState(-1, 32)");
+    const auto firstFrame = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+      return c.rfind("GetMostRecentVideoFrame(", 0) == 0;
+    });
+    ASSERT_NE(unit, calls.end());
+    EXPECT_LT(unit - calls.begin(), firstFrame - calls.begin());
+    EXPECT_EQ(calls[0], "SetPowerState(-1, 64)");
+  }
+}
+
+TEST_F(CTAcquisitionTest, ThirtySecondsCancelAfterThirtyOneAndAHalf)
+{
+  SetClockRate(50.0);
+  PlaceEye(5000.0);
+  hardware->m_calibration.ctAcquisitionTime = 30;
+  Make();
+  const DWORD start = GetTickCount();
+  RunWorker();
+  EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0));
+  const int elapsed = (int)(standIn.finishedAt - start);
+  EXPECT_GE(elapsed, 31500);
+  EXPECT_LT(elapsed, 31500 + 5000);
+  EXPECT_LE(worker->m_remainingMs, 0);
+  const std::vector<std::string> power = CallsOf({"SetPowerState"});
+  ASSERT_FALSE(power.empty());
+  EXPECT_EQ(power.back(), "SetPowerState(0, 64)");
+  int32_t lights[8] = {};
+  sim.GetIllumination(lights);
+  EXPECT_EQ(lights[2], 0) << "fixation light off";
+}
+
+TEST_F(CTAcquisitionTest, AutomaticColourPicture)
+{
+  SetClockRate(10.0);
+  g_Settings.captureColorImage = 1;
+  g_Settings.colorImageAuto = 1;
+  PlaceEye(5000.0);
+  CVideoSettings& colour = hardware->m_calibration.wfColorVideo;
+  colour.brightness = 20;  // a dark picture that the brightness rule lifts
+  Make();
+  standIn.onFrame = [&](int frame, int) {
+    if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+    if (frame == 2) worker->m_command = ACQ_COMMAND_CAPTURE;
+  };
+  g_ColorImageTaken = 0;
+  RunWorker();
+  EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+  EXPECT_TRUE(worker->m_exam.m_colorImage.HasPixels());
+  EXPECT_EQ(worker->m_exam.m_colorImage.m_width, 624);
+  EXPECT_EQ(g_ColorImageTaken, 1);
+  EXPECT_EQ(colour.brightness, 20) << "the stored brightness is back";
+  EXPECT_NE(std::find(standIn.phases.begin(), standIn.phases.end(), 2), standIn.phases.end()) << "settling frames";
+  EXPECT_EQ(std::find(standIn.phases.begin(), standIn.phases.end(), 1), standIn.phases.end());
+  const std::vector<std::string> brightness = CallsOf({"SetVideoBrightness"});
+  ASSERT_FALSE(brightness.empty());
+  EXPECT_NE(brightness.back(), "SetVideoBrightness(20)") << "the corrected value went to the camera";
+  EXPECT_EQ(g_NewSettings.colorCapturePhase, 0);
+}
+
+TEST_F(CTAcquisitionTest, SuppressedColourPictureIsSkippedEvenWithCaptureOn)
+{
+  SetClockRate(10.0);
+  g_NewSettings.serviceAcquisition = 1;
+  for (const int automatic : {1, 0}) {
+    SCOPED_TRACE(automatic);
+    g_Settings.captureColorImage = 1;
+    g_Settings.colorImageAuto = automatic;
+    PlaceEye(5000.0);
+    standIn.finished.clear();
+    standIn.phases.clear();
+    standIn.frames = 0;
+    Make();
+    standIn.onFrame = [&](int frame, int) {
+      if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+      if (frame == 2) worker->m_command = ACQ_COMMAND_CAPTURE;
+    };
+    g_ColorImageTaken = 1;
+    RunWorker();
+    EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+    EXPECT_FALSE(worker->m_exam.m_colorImage.HasPixels());
+    EXPECT_EQ(g_ColorImageTaken, 0);
+    for (int phase : standIn.phases) EXPECT_EQ(phase, 0);
+  }
+}
+
+TEST_F(CTAcquisitionTest, ManualColourPictureTakesThePanelValuesAndPutsThemBack)
+{
+  SetClockRate(10.0);
+  g_Settings.captureColorImage = 1;
+  g_Settings.colorImageAuto = 0;
+  PlaceEye(5000.0);
+  CVideoSettings& colour = hardware->m_calibration.wfColorVideo;
+  const CVideoSettings stored = colour;
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "Esc" : "Space");
+    standIn.finished.clear();
+    standIn.phases.clear();
+    standIn.frames = 0;
+    Make();
+    int colourFrames = 0;
+    bool sawPanelValues = false;
+    standIn.onFrame = [&](int frame, int phase) {
+      if (phase == 0) {
+        if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+        if (frame == 2) worker->m_command = ACQ_COMMAND_CAPTURE;
+        return;
+      }
+      EXPECT_EQ(g_NewSettings.colorCapturePhase, 1);
+      ++colourFrames;
+      // The dialog copies the panel's values in at every frame of the phase.
+      const int panel[5] = {33, 44, 55, 66, 77};
+      std::copy(std::begin(panel), std::end(panel), worker->m_panelValues);
+      if (colourFrames > 1)
+        sawPanelValues = sawPanelValues || (colour.whiteLevel == 33 && colour.brightness == 44 && colour.contrast == 55 &&
+                                            colour.hue == 66 && colour.saturation == 77);
+      if (colourFrames == 5) worker->m_command = abort ? ACQ_COMMAND_STOP : ACQ_COMMAND_CAPTURE;
+    };
+    g_ColorImageTaken = 0;
+    RunWorker();
+    EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0)) << "an exam either way";
+    EXPECT_TRUE(sawPanelValues);
+    EXPECT_GE(colourFrames, 5);
+    EXPECT_EQ(worker->m_exam.m_colorImage.HasPixels(), !abort);
+    EXPECT_EQ(g_ColorImageTaken, abort ? 0 : 1);
+    EXPECT_EQ(std::memcmp(&colour, &stored, sizeof(CVideoSettings)), 0) << "the five values are back";
+    EXPECT_EQ(g_NewSettings.colorCapturePhase, 0);
+    EXPECT_EQ(worker->m_exam.m_header.mode, 2);
+  }
+}
+
+}  // namespace
