@@ -361,6 +361,8 @@ void CCalDlg::DrawRingPlot()
       const int next = (m + 1) % 360;
       if (radius[m] == 1e9 || radius[next] == 1e9) continue;
       const CPoint p = point(m, radius[m]), q = point(next, radius[next]);
+      // A segment within one pixel still marks its point.
+      m_plot.SetPixel(p.x, p.y, colour);
       m_plot.DrawLine(p.x, p.y, q.x, q.y, 1, colour);
     }
   }
