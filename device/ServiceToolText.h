@@ -12,3 +12,9 @@ int ReadDecimalInt(const CString& text);
 int ReadDecimalBox(const CWnd* dialog, int id);
 // A value shown in a box as "%i".
 void ShowIntInBox(CWnd* dialog, int id, int value);
+// A box's text as a decimal number the way atof reads one (C locale); 0 when it starts with none.
+double ReadDoubleBox(const CWnd* dialog, int id);
+// A value shown in a box in a printf format such as "%.3f".
+void ShowDoubleInBox(CWnd* dialog, int id, const wchar_t* format, double value);
+// A scan diameter typed in millimetres as the settings keep it: µm to the nearest 100, 2,000..8,000.
+int ScanDiameterFromMillimetres(double millimetres);
