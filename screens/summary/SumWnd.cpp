@@ -300,10 +300,6 @@ LRESULT CSumWnd::OnCorrectionCycle(WPARAM wParam, LPARAM)
   SetMask(z->mask, type == SettingsMask::HoTotal ? SettingsMask::Total
                    : type == SettingsMask::Total ? SettingsMask::TotalNoDefocus
                                                  : SettingsMask::HoTotal);
-  CreateChildDisplay();
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-  SetArrowCursor();
+  Rebuild();
   return 0;
 }
