@@ -483,7 +483,7 @@ void CMainWnd::OnPaint()
     }
     CString version;
     GetVersionString(version);
-    if (g_IsVessantEdition) version += L" (Vessant)";
+    if (g_IsVessantEdition) version += CString(L" (") + EditionCode() + L")";
     m.DrawTextAligned(L"Version " + version, m_StatusRect, m_VersionFont.get(), text, 0, (COLORREF)-1);
   }
   dc.BitBlt(0, 0, W, H, &m, 0, 0, SRCCOPY);

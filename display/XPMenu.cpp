@@ -33,6 +33,35 @@ CXPMenu* CXPMenu::AppendSubMenu(const CString& text, const CString& rightText)
   return stored->m_pSubMenu;
 }
 
+namespace {
+void DumpInto(const CMenu& menu, const CString& indent, CString& out)
+{
+  for (const CMenu::Item& it : menu.Items()) {
+    if (it.flags & MF_SEPARATOR) {
+      out += indent + L"---\n";
+      continue;
+    }
+    const auto* item = (it.flags & MF_OWNERDRAW) ? reinterpret_cast<const CXPMenuItem*>(it.data) : nullptr;
+    const CString text = item ? item->m_Text : it.text;
+    if (it.submenu) {
+      out += indent + L"> " + text + L"\n";
+      DumpInto(*it.submenu, indent + L"  ", out);
+      continue;
+    }
+    CString line;
+    line.Format(L"%u\t%s\t", it.id, item && item->m_Radio ? L"R" : item && item->m_Check ? L"C" : L"-");
+    out += indent + line + text + L"\t" + (item ? item->m_RightText : CString()) + L"\n";
+  }
+}
+}  // namespace
+
+CString CXPMenu::Dump() const
+{
+  CString out;
+  DumpInto(*this, CString(), out);
+  return out;
+}
+
 void CXPMenu::MeasureItem(LPMEASUREITEMSTRUCT mi)
 {
   mi->itemWidth = (UINT)m_ItemWidth;

@@ -26,6 +26,10 @@ public:
 
   void AppendItem(UINT id, int radio, int check, const CString& text, const CString& rightText);
   CXPMenu* AppendSubMenu(const CString& text, const CString& rightText);
+  // The menu as text for tests, a line an item: "id<TAB>marks<TAB>text<TAB>right-hand text",
+  // marks "R" radio, "C" check, "-" none; "---" a separator; "> text" a submenu, whose items
+  // follow indented by two blanks.
+  CString Dump() const;
 
   List<CXPMenuItem> m_Items;
   int m_ItemWidth;

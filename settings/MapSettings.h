@@ -20,13 +20,14 @@ struct CMapSettings {
   int32_t showPupil;
   int32_t showVertex;
   int32_t showLimbus;
-  int32_t reserved220[2];
+  int32_t showLensDots;
+  int32_t showScanPoints;
   int32_t showRings;
   int32_t showSolid;
   int32_t showMesh;
   int32_t showEnergyCircle;
   int32_t showRadialAverage;
-  int32_t reserved248;
+  int32_t mtfMeridian;  // degrees, 0..179
   int32_t letterSize;  // Snellen denominator x of 20/x
   int32_t splitView;
   int32_t refSurface;  // 0 best fit sphere, 1 best fit conicoid, 2 user conicoid
@@ -44,7 +45,8 @@ struct CMapSettings {
   int32_t showAstigAxes;
   int32_t showAngleScale;
   int32_t showCaliper;
-  int32_t reserved328;
+  uint8_t reserved328[3];
+  uint8_t viewChoice;  // 0 default, 1..5
   int32_t rmsMode;
   int32_t hideDetails;
   int32_t hideDetails2;
@@ -72,13 +74,14 @@ static_assert(offsetof(CMapSettings, showEyeImage) == 204);
 static_assert(offsetof(CMapSettings, showPupil) == 208);
 static_assert(offsetof(CMapSettings, showVertex) == 212);
 static_assert(offsetof(CMapSettings, showLimbus) == 216);
-static_assert(offsetof(CMapSettings, reserved220) == 220);
+static_assert(offsetof(CMapSettings, showLensDots) == 220);
+static_assert(offsetof(CMapSettings, showScanPoints) == 224);
 static_assert(offsetof(CMapSettings, showRings) == 228);
 static_assert(offsetof(CMapSettings, showSolid) == 232);
 static_assert(offsetof(CMapSettings, showMesh) == 236);
 static_assert(offsetof(CMapSettings, showEnergyCircle) == 240);
 static_assert(offsetof(CMapSettings, showRadialAverage) == 244);
-static_assert(offsetof(CMapSettings, reserved248) == 248);
+static_assert(offsetof(CMapSettings, mtfMeridian) == 248);
 static_assert(offsetof(CMapSettings, letterSize) == 252);
 static_assert(offsetof(CMapSettings, splitView) == 256);
 static_assert(offsetof(CMapSettings, refSurface) == 260);
@@ -97,6 +100,7 @@ static_assert(offsetof(CMapSettings, showAstigAxes) == 316);
 static_assert(offsetof(CMapSettings, showAngleScale) == 320);
 static_assert(offsetof(CMapSettings, showCaliper) == 324);
 static_assert(offsetof(CMapSettings, reserved328) == 328);
+static_assert(offsetof(CMapSettings, viewChoice) == 331);
 static_assert(offsetof(CMapSettings, rmsMode) == 332);
 static_assert(offsetof(CMapSettings, hideDetails) == 336);
 static_assert(offsetof(CMapSettings, hideDetails2) == 340);

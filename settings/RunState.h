@@ -12,6 +12,8 @@ extern int g_IsQuenbyEdition;   // edition 0
 extern int g_HasTopography;     // editions 1 and 5
 extern int g_IsVessantEdition;  // edition 5
 void SetEdition(int edition);
+// The edition's short code for version lines: "Vessant" in the inlay edition.
+const wchar_t* EditionCode();
 
 // Topography display slot on show, 0 to 4; -1 when none.
 extern int g_CurrentCTDisplay;

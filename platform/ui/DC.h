@@ -11,10 +11,20 @@
 #include "platform/ui/UiTypes.h"
 
 #include <memory>
+#include <vector>
 
 namespace korvane::ui {
 struct DCImpl;
 }
+
+// One text as a device context drew it, for tests that read back what a picture says.
+struct DCTextEntry {
+  CString text;
+  RECT rect;  // TextOut: the reference point as an empty rectangle
+  UINT format;  // DrawText's format, or TextOut's alignment
+  COLORREF color;
+  int fontHeight;  // pixels of the selected font
+};
 
 class CDC {
 public:
@@ -83,6 +93,8 @@ public:
   // Returns the text's height; DT_CALCRECT only measures and widens or heightens rect.
   int DrawText(const CString& text, LPRECT rect, UINT format);
   CSize GetTextExtent(const CString& text) const;
+  // While a log is set, every drawn text (not a measurement) is added to it; null stops.
+  void SetTextLog(std::vector<DCTextEntry>* log) { m_textLog = log; }
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
@@ -97,7 +109,9 @@ public:
   korvane::ui::DCImpl* Impl() const { return m_impl.get(); }
 
 private:
+  void LogText(const CString& text, const RECT& rect, UINT format) const;
   std::unique_ptr<korvane::ui::DCImpl> m_impl;
+  std::vector<DCTextEntry>* m_textLog = nullptr;
 };
 
 // The window device contexts come with the device context.

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace korvane::ui;
@@ -62,8 +63,18 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
   return TRUE;
 }
 
+void CDC::LogText(const CString& text, const RECT& rect, UINT format) const
+{
+  if (!m_textLog) return;
+  LOGFONT lf{};
+  if (m_impl->font && m_impl->font->IsCreated()) m_impl->font->GetLogFont(&lf);
+  const int height = lf.lfHeight ? std::abs((int)lf.lfHeight) : FontOf(m_impl->font).pixelSize();
+  m_textLog->push_back({text, rect, format, m_impl->text, height});
+}
+
 BOOL CDC::TextOut(int x, int y, const CString& text)
 {
+  LogText(text, RECT{x, y, x, y}, m_impl->align);
   QPainter* p = m_impl->Painter();
   if (!p) return FALSE;
   const QFont& font = FontOf(m_impl->font);
@@ -176,6 +187,7 @@ void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, QRect ink, COLO
 int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
 {
   if (!rect) return 0;
+  if (!(format & DT_CALCRECT)) LogText(text, *rect, format);
   const QFont& font = FontOf(m_impl->font);
   QFontMetrics fm(font);
   QString q = ToQ(text);

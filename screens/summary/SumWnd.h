@@ -1,0 +1,138 @@
+// The base of every summary screen: up to six child displays composed into one picture with the
+// patient header, the title, the logo and the version line; the zone and correction buttons of
+// its children; the shared context submenus and the display commands they send.
+#pragma once
+
+#include "display/Btn.h"
+#include "display/MemWnd.h"
+#include "display/XPMenu.h"
+#include "exam/ZernikeSurface.h"
+#include "settings/MapSettings.h"
+
+class CPatient;
+
+// Largest zone radii in µm: of the exam being stepped, and of the first and second exam of a
+// two-exam or both-eye screen.
+extern double g_MaxZoneRadius;
+extern double g_MaxZoneRadius1;
+extern double g_MaxZoneRadius2;
+
+// The reference-surface dialog lives in a later library, which registers it at start-up. It is
+// preset with the radius (µm) and Q and returns 1 with them edited on OK, 0 on Cancel. Returns
+// the previous hook; without one the command ends as on Cancel.
+using RefSurfaceDialogHook = int (*)(CWnd* owner, double* radius, double* q);
+RefSurfaceDialogHook SetRefSurfaceDialogHook(RefSurfaceDialogHook hook);
+
+class CSumWnd : public CMemWnd {
+public:
+  // The zone-step flags before a screen has decided them.
+  static constexpr int kZoneStepNotSet = -1;
+
+  CSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CMapSettings* records);
+  ~CSumWnd() override;
+
+  double m_u;  // 0.01 of the height: the unit of header lines and panel gaps
+  int m_TwoExams = 0;  // sub-displays 0-2 show one exam, 3-5 another
+  int m_BothEyes = 0;
+  int m_ZoneStepA = kZoneStepNotSet;
+  int m_ZoneStepB = kZoneStepNotSet;
+  int m_ZoneLinked = 0;  // a zone change applies to records 0-3
+  int m_IndexedRecord = 0;  // the active record is record [active index]
+  int m_LensIndex = 0;  // smallest zone 2.5 mm, steps tied to 1250 µm
+  int m_NoHeader = 0;
+  int m_UsePrivateRecord = 0;
+  int m_InlayZone[6] = {0, 0, 0, 0, 0, 0};
+  CPatient* m_pPatient;
+  CMapSettings* m_pMapSettings;
+  CMapSettings m_PrivateMapSettings{};
+  CMemWnd* m_pDispWnd[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  CZernikeSurface m_Surfaces[6];
+  CZernikeSurface m_WorkSurfaces[3];
+  CZernikeSurface m_WorkSurface;
+  RECT m_Rect[12] = {};
+  RECT m_LargeRect = {};
+  int m_Extra = 0;
+  int m_Active = 0;
+  int m_ScreenWidth;
+  CBtn m_Buttons[5];
+  CXPMenu* m_pMenu = nullptr;
+
+  void RepaintMemDC() override;
+  virtual CMapSettings* GetActiveMapSettings() { return nullptr; }
+  virtual void CreateChildDisplay() {}
+  virtual CString GetTitle() { return CString(); }
+  virtual void BuildContextMenu() {}
+  virtual void ToggleLargeWindow() {}
+
+  // The badge of mask type 0, 4 or 9 just left of the zone buttons of sub-display index.
+  void DrawMaskIcon(int maskType, int small, int index);
+  // A zone radius released on a slider, snapped to the 500 µm grid or to the limit.
+  static int SnapZoneRadius(int radius, int limit);
+
+  // The shared submenus, filled from the active record into the context menu.
+  void AddAberrationMenu();
+  void AddZoneMenu(int withoutInlay);
+  void AddMapStepMenu();
+  void AddMapColorMenu();
+  void AddLetterMenu();
+
+  // The record the commands and zone buttons change.
+  CMapSettings* ActiveRecord();
+
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+protected:
+  // Recreates the active sub-display and repaints the screen, with the wait cursor meanwhile.
+  void Rebuild();
+
+  LRESULT OnChildButtonDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnChildRButtonUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMapCursor(WPARAM wParam, LPARAM lParam);
+  LRESULT OnZoneDecrease(WPARAM wParam, LPARAM lParam);
+  LRESULT OnZoneIncrease(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCorrectionCycle(WPARAM wParam, LPARAM lParam);
+
+  void SetDisplayType(int type);
+  void SetZoneRadius(int radius);
+  void SetMaskType(int type);
+  void ToggleOption(int* flag);
+  void OnDisplayTypeCommand(UINT id);
+  void OnZoneCommand(UINT id);
+  void OnMaskCommand(UINT id);
+  void OnShowFlagCommand(UINT id);
+  void OnPlannerFlagCommand(UINT id);
+  void OnStepCommand(UINT id);
+  void OnLetterCommand(UINT id);
+  void OnViewChoiceCommand(UINT id);
+  void OnInlayZone();
+  void OnPiston();
+  void OnTilt();
+  void On3D();
+  void OnLargeWindow();
+  void OnCurvatureUnits(UINT id);
+  void OnCircleCentre(UINT id);
+  void OnAutoMiddle();
+  void OnFixedMiddle();
+  void OnAutoStep();
+  void OnFixedStep();
+  void OnDefaultColors(UINT id);
+  void OnCustomColors();
+  void OnRadialAverage();
+  void OnCombined();
+  void OnReferenceSurface(UINT id);
+  void OnUserReferenceSurface();
+  void OnSaveCoefficients();
+  void OnIrisImaging();
+
+private:
+  // The slot of a sub-display window; -1 when it is none of them.
+  int SlotOf(WPARAM window) const;
+  // The end of a zone step: the linked records, the recreated sub-displays, the repaint.
+  void FinishZoneStep(int zone);
+  // Asks for a number; FALSE on Cancel.
+  BOOL AskNumber(const CString& prompt, double& value);
+  // Writes a value into the records a change is copied to: 3-5 on two-exam screens, 0-5 on
+  // both-eye screens.
+  template <class Copy>
+  void CopyToMirrors(Copy copy);
+};
