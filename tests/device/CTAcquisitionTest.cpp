@@ -9,6 +9,7 @@
 #include "platform/ui/Wnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/device/AcquisitionStandIn.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,40 +27,7 @@ namespace {
 using devicetest::DeviceTest;
 using namespace korvane::ui;
 
-// Stands in for the acquisition dialog: counts the frames by phase, lets a test act at each
-// and joins the worker at its closing message.
-class CCTStandIn : public CWnd {
-public:
-  bool DispatchMapped(UINT msg, WPARAM w, LPARAM l, LRESULT& r) override
-  {
-    static const MessageMap<CCTStandIn> map{
-        MapMessage(WM_ACQ_FRAME_READY, &CCTStandIn::OnFrameReady),
-        MapMessage(WM_ACQ_FINISHED, &CCTStandIn::OnFinished),
-    };
-    return map.Dispatch(this, msg, w, l, r) || CWnd::DispatchMapped(msg, w, l, r);
-  }
-  LRESULT OnFrameReady(WPARAM, LPARAM phase)
-  {
-    ++frames;
-    phases.push_back((int)phase);
-    if (onFrame) onFrame(frames, (int)phase);
-    return 0;
-  }
-  LRESULT OnFinished(WPARAM w, LPARAM l)
-  {
-    finished.push_back({(int)w, (int)l});
-    finishedAt = GetTickCount();
-    EndWorkerThread(worker);
-    return 0;
-  }
-
-  CCTAcquisition* worker = nullptr;
-  std::function<void(int frame, int phase)> onFrame;
-  int frames = 0;
-  DWORD finishedAt = 0;
-  std::vector<int> phases;
-  std::vector<std::pair<int, int>> finished;
-};
+using CCTStandIn = devicetest::AcquisitionStandIn<CCTAcquisition, std::function<void(int frame, int phase)>>;
 
 class CTAcquisitionTest : public DeviceTest {
 protected:

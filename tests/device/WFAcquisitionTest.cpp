@@ -12,6 +12,7 @@
 #include "platform/ui/Wnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/device/AcquisitionStandIn.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,37 +30,14 @@ namespace {
 using devicetest::DeviceTest;
 using namespace korvane::ui;
 
-// Stands in for the acquisition dialog: counts the frames, lets a test act at each of them and
-// joins the worker at its closing message.
-class CAcquisitionStandIn : public CWnd {
+// The acquisition dialog's stand-in, noting the countdown text each frame shows.
+class CAcquisitionStandIn : public devicetest::AcquisitionStandIn<CWFAcquisition, std::function<void(int frame)>> {
 public:
-  bool DispatchMapped(UINT msg, WPARAM w, LPARAM l, LRESULT& r) override
+  void FrameSeen() override
   {
-    static const MessageMap<CAcquisitionStandIn> map{
-        MapMessage(WM_ACQ_FRAME_READY, &CAcquisitionStandIn::OnFrameReady),
-        MapMessage(WM_ACQ_FINISHED, &CAcquisitionStandIn::OnFinished),
-    };
-    return map.Dispatch(this, msg, w, l, r) || CWnd::DispatchMapped(msg, w, l, r);
-  }
-  LRESULT OnFrameReady(WPARAM, LPARAM)
-  {
-    ++frames;
     if (worker->m_countdownText != L"-1") countdown.push_back(worker->m_countdownText.str());
-    if (onFrame) onFrame(frames);
-    return 0;
   }
-  LRESULT OnFinished(WPARAM w, LPARAM l)
-  {
-    finished.push_back({(int)w, (int)l});
-    EndWorkerThread(worker);
-    return 0;
-  }
-
-  CWFAcquisition* worker = nullptr;
-  std::function<void(int frame)> onFrame;
-  int frames = 0;
   std::vector<std::wstring> countdown;
-  std::vector<std::pair<int, int>> finished;
 };
 
 class WFAcquisitionTest : public DeviceTest {
