@@ -6,6 +6,7 @@
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
+#include "tools/bench/GlYardstick.h"
 #include "platform/ui/TestDriver.h"
 
 #include <chrono>
@@ -119,17 +120,7 @@ int main()
   view.m_Fill3D = view.m_Grid3D = 1;
   const double gl = TimeMs(10, [&] { view.RepaintMemDC(); });
   // The reference: a context on the same picture that only clears and copies back.
-  const double clear = TimeMs(10, [&] {
-    PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-    HANDLE hdc = view.m_MemDC.GetSafeHdc();
-    SetPixelFormat(hdc, ChoosePixelFormat(hdc, &pfd), &pfd);
-    HGLRC rc = wglCreateContext(hdc);
-    wglMakeCurrent(hdc, rc);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFlush();
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(rc);
-  });
+  const double clear = TimeMs(10, [&] { GlClearAndCopy(view.m_MemDC.GetSafeHdc()); });
   std::printf("3-D view 800x600, 50 rings filled with grid: %.2f ms (goal 50 ms, %.2f x), clear-and-copy %.2f ms (%.1f x)\n",
               gl, gl / 50.0, clear, gl / clear);
   return 0;

@@ -1,6 +1,7 @@
 // The PSF display's relief repaint at 800 × 600 of a 1024-cell PSF with 100,000 lit cells, as
 // while the operator turns it, beside a GL clear-and-copy of the same picture. Goal: 50 ms.
 #include "platform/gl/GL.h"
+#include "tools/bench/GlYardstick.h"
 #include "platform/ui/TestDriver.h"
 #include "screens/detail/PSFWnd.h"
 
@@ -52,17 +53,7 @@ int main()
     w.m_RotX = (++turn * 2) % 90;
     w.RepaintMemDC();
   });
-  const double clear = TimeMs(10, [&] {
-    PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-    HANDLE hdc = w.m_MemDC.GetSafeHdc();
-    SetPixelFormat(hdc, ChoosePixelFormat(hdc, &pfd), &pfd);
-    HGLRC rc = wglCreateContext(hdc);
-    wglMakeCurrent(hdc, rc);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFlush();
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(rc);
-  });
+  const double clear = TimeMs(10, [&] { GlClearAndCopy(w.m_MemDC.GetSafeHdc()); });
   std::printf("PSF relief 800x600, 1024-cell PSF with %d lit cells: %.2f ms (goal 50 ms, %.2f x), "
               "clear-and-copy %.2f ms (%.1f x)\n", lit, relief, relief / 50.0, clear, relief / clear);
   return 0;
