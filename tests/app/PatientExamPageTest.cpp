@@ -93,10 +93,12 @@ protected:
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
   }
-  GUID AddCT(const CPatient& p, int eye, bool twoImages, const GUID& examId = GUID_NULL, const GUID& linked = GUID_NULL)
+  GUID AddCT(const CPatient& p, int eye, bool twoImages, const GUID& examId = GUID_NULL, const GUID& linked = GUID_NULL,
+             int hour = 9)
   {
     CCTExam exam;
     tables_test::MakeCTExam(exam, twoImages);
+    exam.m_header.hour = hour;
     if (examId != GUID_NULL) exam.m_header.examId = examId;
     exam.m_header.patientId = p.id;
     exam.m_header.eye = eye;
@@ -381,10 +383,11 @@ TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
 {
   CPatient p = AddPatient(L"Fixture", L"Pat");
   const GUID ctId = NewGuid();
-  const GUID wf = AddWF(p, 1, ctId);
-  AddCT(p, 1, true, ctId, wf);
-  AddWF(p, 2);
-  AddCT(p, 2, false);
+  // Exams of one second keep the module's order, which on MySQL is not the order of saving.
+  const GUID wf = AddWF(p, 1, ctId, 9);
+  AddCT(p, 1, true, ctId, wf, 10);
+  AddWF(p, 2, GUID_NULL, 11);
+  AddCT(p, 2, false, GUID_NULL, GUID_NULL, 12);
   OpenExamPage(p);
   CXPListCtrl& wfOD = main->m_ExamLists[0];
   ASSERT_EQ(wfOD.GetItemCount(), 1);
