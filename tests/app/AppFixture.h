@@ -83,9 +83,14 @@ protected:
   {
     if (!m_built) return;
     m_built = false;
-    if (theApp.m_pMainWnd) theApp.m_pMainWnd->DestroyWindow();
-    ui::RunUntilIdle();
-    theApp.ExitInstance();
+    if (theApp.m_pMainWnd) {
+      // The window's end posts the quit, which the program's own loop takes.
+      theApp.m_pMainWnd->DestroyWindow();
+      theApp.Run();
+    } else {
+      ui::RunUntilIdle();
+      theApp.ExitInstance();
+    }
     DestroyGlobalObjects();
     main = nullptr;
   }
@@ -98,7 +103,11 @@ protected:
     if (theApp.m_pMainWnd) return false;
     main = nullptr;
     m_built = false;
-    theApp.ExitInstance();
+    // The run above took the window's quit outside any application loop, which leaves every
+    // later modal loop of this process ending at once; the program's loop takes one more and
+    // clears that, then runs the exit routine.
+    PostQuitMessage(0);
+    theApp.Run();
     DestroyGlobalObjects();
     return true;
   }

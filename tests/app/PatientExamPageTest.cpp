@@ -13,7 +13,10 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
+#include "tests/common/MariaDbServer.h"
 #include "tests/database/DatabaseTestSupport.h"
+
+#include <algorithm>
 
 namespace apptest {
 namespace {
@@ -32,9 +35,24 @@ int FailingDelete(const GUID*) { return 0; }
 
 class PatientExamPageTest : public AppTest {
 protected:
+  // The system ini's "Database Type" the program starts on: 0 the embedded module, 1 MySQL.
+  virtual int DatabaseType() const { return 0; }
   void SetUp() override
   {
     AppTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    if (DatabaseType() == 1) {
+      // A fresh schema on the tests' private server, made as an installation makes it.
+      korvane::test::MariaDbServer& server = korvane::test::SharedMariaDbServer();
+      ASSERT_TRUE(server.Start()) << server.Error();
+      HMODULE module = LoadLibrary(GetDatabaseModuleFile(1));
+      ASSERT_NE(module, nullptr);
+      auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(module, "InitDatabase"));
+      const int made = init ? init(korvane::test::MariaDbServer::kRootPassword) : 0;
+      FreeLibrary(module);
+      ASSERT_EQ(made, 1);
+      WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"1", L"C:\\Halden\\Halden620sys.ini");
+    }
     Start();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(theDatabase.IsModuleLoaded());
@@ -75,10 +93,12 @@ protected:
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
   }
-  GUID AddCT(const CPatient& p, int eye, bool twoImages, const GUID& examId = GUID_NULL, const GUID& linked = GUID_NULL)
+  GUID AddCT(const CPatient& p, int eye, bool twoImages, const GUID& examId = GUID_NULL, const GUID& linked = GUID_NULL,
+             int hour = 9)
   {
     CCTExam exam;
     tables_test::MakeCTExam(exam, twoImages);
+    exam.m_header.hour = hour;
     if (examId != GUID_NULL) exam.m_header.examId = examId;
     exam.m_header.patientId = p.id;
     exam.m_header.eye = eye;
@@ -148,12 +168,58 @@ protected:
     for (int r = l.GetNextItem(-1, LVNI_SELECTED); r >= 0; r = l.GetNextItem(r, LVNI_SELECTED)) rows.push_back(r);
     return rows;
   }
+  // What the database's own command-line client reads for the patient: one line per row,
+  // columns tab separated (patients: last, first name; eyes: eye, sphere; exams: type).
+  enum StoredTable { kPatients, kEyes, kExams };
+  std::vector<std::string> StoredRows(StoredTable table, const GUID& patientId)
+  {
+    static const struct {
+      const char *jet, *mysql;
+    } kSelect[] = {
+      {"SELECT LastName, FirstName FROM Patients WHERE lower(PatientID)",
+       "SELECT last_name, first_name FROM korvanedatabase.t_patient WHERE lower(patient_id)"},
+      {"SELECT Type, ManifestSphere FROM Eyes WHERE lower(PatientID)",
+       "SELECT eye, manifest_sphere FROM korvanedatabase.t_eye WHERE lower(patient_id)"},
+      {"SELECT Type FROM ExamHeaders WHERE lower(PatientID)",
+       "SELECT type FROM korvanedatabase.t_exam WHERE lower(patient_id)"},
+    };
+    CString text;
+    GuidToString(patientId, text);
+    std::string hex = Utf8(text).substr(1, 36);
+    std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    const std::string where = " LIKE '%" + hex + "%'";
+    std::string out;
+    if (DatabaseType() == 1) {
+      EXPECT_TRUE(korvane::test::SharedMariaDbServer().Sql(kSelect[table].mysql + where, &out)) << out;
+    } else {
+      const std::string file = MapPath(L"C:\\Halden\\Data\\MSJet\\qor.mdb");
+      EXPECT_EQ(korvane::test::RunProgram({"sqlite3", "-separator", "\t", file, kSelect[table].jet + where}, &out, 20), 0)
+          << out;
+    }
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      if (end > at) rows.push_back(out.substr(at, end - at));
+      at = end + 1;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
   void SavePng(CWnd* wnd, const char* name)
   {
     const std::string path = korvane::test::SourceDir() + "/build/" + name;
     EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(path))));
   }
 };
+
+// The tests that store and read back run on the embedded module and on MySQL.
+class PatientExamPageStoreTest : public PatientExamPageTest, public ::testing::WithParamInterface<const char*> {
+protected:
+  int DatabaseType() const override { return std::string(GetParam()) == "qormysqldebug" ? 1 : 0; }
+};
+INSTANTIATE_TEST_SUITE_P(Modules, PatientExamPageStoreTest, ::testing::Values("qormsjet62", "qormysqldebug"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(PatientExamPageTest, SearchFieldsFilterByPrefixAndTheDateRangeByDay)
 {
@@ -234,7 +300,7 @@ TEST_F(PatientExamPageTest, BirthDateSearchGetsItsDashesOnlyWhileTyping)
   g_Settings.dateFormat = 0;
 }
 
-TEST_F(PatientExamPageTest, NewPatientWithRightEyeDataStoresThePatientAndOneEye)
+TEST_P(PatientExamPageStoreTest, NewPatientWithRightEyeDataStoresThePatientAndOneEye)
 {
   ui::UiScript script;
   script.AnswerDialog([](CDialog& dlg) {
@@ -256,6 +322,8 @@ TEST_F(PatientExamPageTest, NewPatientWithRightEyeDataStoresThePatientAndOneEye)
   ASSERT_EQ(theDatabase.m_eyes.rows, 1);
   EXPECT_EQ(theDatabase.m_eyes[0].eye, 1);
   EXPECT_EQ(theDatabase.m_eyes[0].manifestSphere, -2.5);
+  EXPECT_EQ(StoredRows(kPatients, main->m_CurrentPatient.id), std::vector<std::string>{"Lee\tAnn"});
+  EXPECT_EQ(StoredRows(kEyes, main->m_CurrentPatient.id), std::vector<std::string>{"1\t-2.5"});
   // The list shows and selects the new patient.
   ASSERT_EQ(main->m_PatientList.GetItemCount(), 1);
   EXPECT_EQ(main->m_PatientList.GetSelectedCount(), 1);
@@ -311,14 +379,15 @@ TEST_F(PatientExamPageTest, SelectPatientChecksTheSelectionAndFillsTheDicomRecor
   EXPECT_FALSE(main->m_ExamLists[0].IsWindowVisible());
 }
 
-TEST_F(PatientExamPageTest, ExamListsShowPairsVersionScanAndTwoImageExams)
+TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
 {
   CPatient p = AddPatient(L"Fixture", L"Pat");
   const GUID ctId = NewGuid();
-  const GUID wf = AddWF(p, 1, ctId);
-  AddCT(p, 1, true, ctId, wf);
-  AddWF(p, 2);
-  AddCT(p, 2, false);
+  // Exams of one second keep the module's order, which on MySQL is not the order of saving.
+  const GUID wf = AddWF(p, 1, ctId, 9);
+  AddCT(p, 1, true, ctId, wf, 10);
+  AddWF(p, 2, GUID_NULL, 11);
+  AddCT(p, 2, false, GUID_NULL, GUID_NULL, 12);
   OpenExamPage(p);
   CXPListCtrl& wfOD = main->m_ExamLists[0];
   ASSERT_EQ(wfOD.GetItemCount(), 1);
@@ -330,7 +399,8 @@ TEST_F(PatientExamPageTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   EXPECT_EQ(main->m_ExamLists[2].m_RowFlags[0], 1) << "two-image exam";
   EXPECT_EQ(main->m_ExamLists[3].m_RowFlags[0], 0);
   ui::RunUntilIdle();
-  SavePng(main, "exam_page.png");
+  const std::string tag = DatabaseType() == 1 ? "_mysql" : "";
+  SavePng(main, ("exam_page" + tag + ".png").c_str());
 
   // Over "#" the eye image shows; over a long note the note shows after 700 ms.
   CRect r;
@@ -338,7 +408,7 @@ TEST_F(PatientExamPageTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   ui::MoveMouse(&wfOD, CPoint(r.left + 5, r.CenterPoint().y));
   ui::RunUntilIdle();
   EXPECT_TRUE(main->m_ImagePreview.IsWindowVisible());
-  SavePng(main, "exam_page_preview.png");
+  SavePng(main, ("exam_page_preview" + tag + ".png").c_str());
   int noteLeft = 0;
   for (int c = 0; c < 11; ++c) noteLeft += wfOD.GetColumnWidth(c);
   ui::MoveMouse(&wfOD, CPoint(noteLeft + 10, r.CenterPoint().y));
@@ -347,7 +417,7 @@ TEST_F(PatientExamPageTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   EXPECT_EQ(main->m_NotePending, 1);
   ui::RunFor(800);
   EXPECT_TRUE(main->m_NotePreview.IsWindowVisible());
-  SavePng(main, "exam_page_note.png");
+  SavePng(main, ("exam_page_note" + tag + ".png").c_str());
 }
 
 TEST_F(PatientExamPageTest, ClicksKeepTheSelectionShapes)
@@ -415,7 +485,7 @@ TEST_F(PatientExamPageTest, ClicksKeepTheSelectionShapes)
   EXPECT_TRUE(Selected(2).empty());
 }
 
-TEST_F(PatientExamPageTest, SelectionCheckRefusesInvalidSetsAndLoadsPairs)
+TEST_P(PatientExamPageStoreTest, SelectionCheckRefusesInvalidSetsAndLoadsPairs)
 {
   CPatient p = AddPatient(L"Check", L"Pat");
   const GUID ct = NewGuid();
@@ -491,7 +561,7 @@ TEST_F(PatientExamPageTest, ManyExamsAreListedAndAtMost1024Load)
   EXPECT_EQ(main->m_WFCount, 0);
 }
 
-TEST_F(PatientExamPageTest, DeleteRemovesSideFilesOnlyOfPatientsReallyDeleted)
+TEST_P(PatientExamPageStoreTest, DeleteRemovesSideFilesOnlyOfPatientsReallyDeleted)
 {
   CPatient gone = AddPatient(L"Gone", L"Pat");
   CPatient stays = AddPatient(L"Stays", L"Pat");
@@ -513,6 +583,7 @@ TEST_F(PatientExamPageTest, DeleteRemovesSideFilesOnlyOfPatientsReallyDeleted)
   main->OnDeletePatients();
   theDatabase.m_DeletePatient = real;
   EXPECT_TRUE(FileExists(fa));
+  EXPECT_EQ(StoredRows(kPatients, gone.id).size(), 1u);
 
   Refill();
   SelectRows({RowOf(gone)});
@@ -530,9 +601,12 @@ TEST_F(PatientExamPageTest, DeleteRemovesSideFilesOnlyOfPatientsReallyDeleted)
   EXPECT_EQ(theDatabase.m_patients[0].id, stays.id);
   theDatabase.LoadExamHeaders(gone.id);
   EXPECT_EQ(theDatabase.m_examHeaders.rows, 0);
+  for (StoredTable table : {kPatients, kEyes, kExams}) EXPECT_TRUE(StoredRows(table, gone.id).empty()) << table;
+  EXPECT_EQ(StoredRows(kPatients, stays.id), std::vector<std::string>{"Stays\tPat"});
+  EXPECT_EQ(StoredRows(kExams, stays.id), std::vector<std::string>{"1"});
 }
 
-TEST_F(PatientExamPageTest, MergeNeedsThePasswordAndMovesEveryExam)
+TEST_P(PatientExamPageStoreTest, MergeNeedsThePasswordAndMovesEveryExam)
 {
   CPatient a = AddPatient(L"Merge", L"Ann");
   CPatient b = AddPatient(L"Merge", L"Ann");
@@ -577,6 +651,9 @@ TEST_F(PatientExamPageTest, MergeNeedsThePasswordAndMovesEveryExam)
   EXPECT_NE(merged, b.id);
   theDatabase.LoadExamHeaders(merged);
   EXPECT_EQ(theDatabase.m_examHeaders.rows, 5);
+  EXPECT_EQ(StoredRows(kExams, merged), (std::vector<std::string>{"1", "1", "1", "2", "2"}));
+  EXPECT_TRUE(StoredRows(kPatients, a.id).empty());
+  EXPECT_TRUE(StoredRows(kPatients, b.id).empty());
   for (int i = 0; i < 5; ++i) {
     CWFExam wf;
     CCTExam ct;
@@ -591,7 +668,7 @@ TEST_F(PatientExamPageTest, MergeNeedsThePasswordAndMovesEveryExam)
   EXPECT_FALSE(IsServicePassword(L"MOBRIX"));
 }
 
-TEST_F(PatientExamPageTest, MergeKeepsAnOriginalWhoseExamCouldNotMove)
+TEST_P(PatientExamPageStoreTest, MergeKeepsAnOriginalWhoseExamCouldNotMove)
 {
   CPatient a = AddPatient(L"Merge", L"Ann");
   CPatient b = AddPatient(L"Merge", L"Ann");
@@ -620,6 +697,8 @@ TEST_F(PatientExamPageTest, MergeKeepsAnOriginalWhoseExamCouldNotMove)
   theDatabase.LoadExamHeaders(b.id);
   ASSERT_EQ(theDatabase.m_examHeaders.rows, 1);
   EXPECT_EQ(theDatabase.m_examHeaders[0].examId, unmovable);
+  EXPECT_EQ(StoredRows(kExams, b.id), std::vector<std::string>{"1"});
+  EXPECT_TRUE(StoredRows(kPatients, a.id).empty());
 }
 
 TEST_F(PatientExamPageTest, PatientPageRendersForTheOperator)
