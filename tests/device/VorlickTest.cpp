@@ -175,8 +175,8 @@ TEST_F(VorlickTest, MonochromeFrameShowsTheEyeInTheDefaultWindow)
   for (double sx : {-o, o})
     for (double sy : {-o, o}) EXPECT_GT(At(picture, m.vertexX + sx, m.vertexY + sy), 180);
   // No new frame before a frame time has passed (the clock slowed down so that none can pass
-  // meanwhile), one again after it.
-  SetClockRate(0.1);
+  // meanwhile, not even while a loaded machine holds this thread back), one again after it.
+  SetClockRate(0.001);
   ASSERT_TRUE(NextFrame(0, frame->bytes));
   int32_t fresh = 1;
   ASSERT_TRUE(api->frame(0, 0, 0, &fresh, frame->bytes));

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,19 @@ public:
     CAcquisitionDlg::OnInitDialog();
     return TRUE;
   }
+};
+
+// The dialog with a look at the live view as the first frame arrives, before that frame is drawn:
+// by the time the test's script first runs, the worker may already have drawn over it.
+class CFirstFrameWFDlg : public CWFAcquisitionDlg {
+public:
+  using CWFAcquisitionDlg::CWFAcquisitionDlg;
+  int UpdateLiveView(WPARAM wParam, LPARAM lParam) override
+  {
+    if (m_beforeFirstFrame) std::exchange(m_beforeFirstFrame, nullptr)();
+    return CWFAcquisitionDlg::UpdateLiveView(wParam, lParam);
+  }
+  std::function<void()> m_beforeFirstFrame;
 };
 
 class WFAcquisitionDlgTest : public devicetest::DeviceTest {
@@ -280,20 +294,39 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
   model.m_r = eye.zernikeRadius;
   for (int j = 0; j < ZERNIKE_TERMS; ++j) model.m_c[j] = eye.zernike[j] * g_ZernikeNorm[j] / model.m_r;
 
-  CWFAcquisitionDlg dialog(nullptr, worker.get(), 1);
+  CFirstFrameWFDlg dialog(nullptr, worker.get(), 1);
+  int yellow = -1;
+  dialog.m_beforeFirstFrame = [&] {
+    test::RenderToPng(&dialog, CString(PngPath("wf-acquisition-initializing.png").c_str()));
+    yellow = 0;
+    for (int x = 200; x < 424; ++x)
+      for (int y = 225; y < 242; ++y) yellow += dialog.m_liveView.m_MemDC.GetPixel(x, y) == RGB(255, 255, 0);
+    // The clock ran fast for the optometer's start; from here on the run's one-minute time-out
+    // must not end it while a loaded machine runs the script below slowly.
+    SetClockRate(1.0);
+  };
+  // Frames the worker has finished: one counted after a moment began was drawn wholly after it.
+  auto framesAfterNow = [&](unsigned int frames) {
+    const unsigned int from = worker->m_frameCount;
+    return WaitFor([&] { return worker->m_frameCount >= from + 1 + frames; });
+  };
   test::UiScript script;
   script.AnswerDialog([&](CDialog& d) {
+    // A script that stops early stops the run too, instead of leaving it to its time-out.
+    struct StopUnlessCaptured {
+      CWFAcquisition& w;
+      bool captured = false;
+      ~StopUnlessCaptured()
+      {
+        if (!captured) w.m_command = ACQ_COMMAND_STOP;
+      }
+    } stop{*worker};
     CMDC& live = dialog.m_liveView.m_MemDC;
-    test::RenderToPng(&d, CString(PngPath("wf-acquisition-initializing.png").c_str()));
-    int yellow = 0;
-    for (int x = 200; x < 424; ++x)
-      for (int y = 225; y < 242; ++y) yellow += live.GetPixel(x, y) == RGB(255, 255, 0);
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_optionPanel.m_controlsShown == 1 && worker->m_frameCount > 0; }));
     EXPECT_GT(yellow, 100) << "the waiting text at the centre";
 
-    ASSERT_TRUE(WaitFor([&] { return dialog.m_optionPanel.m_controlsShown == 1 && worker->m_frameCount > 0; }) ||
-                WaitFor([&] { return dialog.m_optionPanel.m_controlsShown == 1; }));
     ASSERT_TRUE(WaitFor([&] { return worker->m_exam.m_eyeImage.m_pupilFound != 0; }));
-    test::RunFor(100);
+    ASSERT_TRUE(framesAfterNow(1)) << "a frame drawn with the pupil";
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-live.png").c_str()));
     // A little below the centre line, clear of the line to the pupil centre.
     for (int dx : {39, 78, 117, 156}) {
@@ -318,11 +351,12 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
     dialog.m_scalePanel.SendMessage(WM_SLIDER_RELEASED, (WPARAM)&dialog.m_scalePanel.m_slider, 0);
     EXPECT_EQ(dialog.m_scalePanel.m_value, 5000);
     ASSERT_TRUE(WaitFor([&] { return worker->m_exam.m_scanDiameter == 5000.0; }));
-    test::RunFor(100);
+    ASSERT_TRUE(framesAfterNow(1)) << "a frame drawn with the 5 mm scan";
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-manual.png").c_str()));
     ASSERT_TRUE(sim.SetEyeModel(&eye));
-    test::RunFor(100);
+    ASSERT_TRUE(framesAfterNow(1)) << "a frame of the centred eye";
     test::PressKey(&d, VK_SPACE);
+    stop.captured = true;
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
   const CWFExam& exam = worker->m_exam;
