@@ -100,12 +100,23 @@ LRESULT CAcquisitionDlg::OnAcquisitionDone(WPARAM wParam, LPARAM lParam)
 {
   EndWorkerThread(m_worker);
   if (lParam == 1) m_laserSafetyVerified = 0;
-  EndDialog(wParam == 1 ? IDOK : IDCANCEL);
+  EndDialog(wParam == 1 && !m_closeRequested ? IDOK : IDCANCEL);
   return 0;
+}
+
+void CAcquisitionDlg::EndDialog(int result)
+{
+  if (m_worker && m_worker->m_thread) {
+    m_closeRequested = true;
+    m_worker->m_command = ACQ_COMMAND_STOP;
+    return;
+  }
+  CDialog::EndDialog(result);
 }
 
 bool CAcquisitionDlg::StartWorker()
 {
+  m_closeRequested = false;
   if (StartWorkerThread(m_worker, this)) return true;
   EndDialog(IDCANCEL);
   return false;

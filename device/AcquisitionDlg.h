@@ -46,6 +46,9 @@ public:
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // Closing while the worker runs stops it first: the dialog ends, with IDCANCEL, once the worker
+  // has finished, so that no thread outlives the dialog and the worker object its caller deletes.
+  void EndDialog(int result) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   void OnAbort();
@@ -78,6 +81,8 @@ public:
 
   // Screen x of the live view.
   int m_left = 0;
+  // A close asked for while the worker ran: the worker's end then closes with IDCANCEL.
+  bool m_closeRequested = false;
 
 protected:
   // Starts the worker on its thread. A thread that cannot start would never send its closing

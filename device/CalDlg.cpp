@@ -208,7 +208,7 @@ const std::vector<DialogItem>& Items()
       const short y = (short)(258 + 15 * b);
       l.Item({kBall1 + b, ControlKind::Button, balls[b], 337, (short)(y + 1), 62, 10,
               (DWORD)(BS_AUTORADIOBUTTON | (b == 0 ? WS_GROUP | WS_TABSTOP : 0))});
-      l.Item({4072 + b, ControlKind::Edit, L"", 402, y, 50, 13, kEdit | WS_GROUP});
+      l.Item({4072 + b, ControlKind::Edit, L"", 402, y, 50, 13, kEdit});
       l.Item({-1, ControlKind::Static, L"\u00b5", 455, (short)(y + 2), 10, 8, 0});
     }
     l.Item({kRings, ControlKind::Button, L"Rings tool", 337, 318, 138, 14, kPush});
@@ -242,8 +242,8 @@ const std::vector<DialogItem>& Items()
     l.Column(582, 92, 137);
     l.Group(L" CT alignment ", 3);
     l.Item({4227, ControlKind::Button, L" Laser threshold", 588, 149, 56, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP});
-    l.Item({4066, ControlKind::Edit, L"", 645, 148, 24, 13, kDigits | WS_GROUP});
-    l.Item({4228, ControlKind::Button, L" Sensor threshold", 588, 164, 56, 10, BS_AUTORADIOBUTTON | WS_GROUP});
+    l.Item({4066, ControlKind::Edit, L"", 645, 148, 24, 13, kDigits});
+    l.Item({4228, ControlKind::Button, L" Sensor threshold", 588, 164, 56, 10, BS_AUTORADIOBUTTON});
     l.Item({4229, ControlKind::Edit, L"", 645, 163, 24, 13, kDigits | WS_GROUP});
     l.Item({-1, ControlKind::Static, L"Laser duration, s", 588, 180, 56, 8, 0});
     l.Item({4067, ControlKind::Edit, L"", 645, 178, 24, 13, kDigits});

@@ -222,8 +222,7 @@ TEST_F(ServiceDialogsTest, AlignmentScanDiametersAndTheCalibrationFile)
   EXPECT_EQ(std::atol(count), 300360);
 }
 
-// The pixels of the drawn rings are not found where expected yet; left disabled until the cause is known.
-TEST_F(ServiceDialogsTest, DISABLED_CalibrationRingPlotStaysInsideTheTable)
+TEST_F(ServiceDialogsTest, CalibrationRingPlotStaysInsideTheTable)
 {
   const CCalibration saved = theHardware.m_calibration;
   CCalibration& c = theHardware.m_calibration;
@@ -278,8 +277,7 @@ TEST_F(ServiceDialogsTest, CalibrationViewingModeKeepsOnlyTheQuickTestAndTheBall
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
-// Crashes once the cancelled acquisition returns; left disabled until that is found.
-TEST_F(ServiceDialogsTest, DISABLED_QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
+TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
 {
   g_Settings.maxManualScanDiameter = 5000;
   g_Settings.maxAutoScanDiameter = 6000;
