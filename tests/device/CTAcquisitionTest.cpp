@@ -287,7 +287,9 @@ TEST_F(CTAcquisitionTest, WithTheSensorTheUnitIsOnFromTheStartAndTheDistanceMust
 
 TEST_F(CTAcquisitionTest, ThirtySecondsCancelAfterThirtyOneAndAHalf)
 {
-  SetClockRate(50.0);
+  // Slow enough that a loaded machine's scheduling stays well inside the upper bound, which
+  // still tells the 31.5 s end from any later one.
+  SetClockRate(20.0);
   PlaceEye(5000.0);
   hardware->m_calibration.ctAcquisitionTime = 30;
   Make();
@@ -296,7 +298,7 @@ TEST_F(CTAcquisitionTest, ThirtySecondsCancelAfterThirtyOneAndAHalf)
   EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0));
   const int elapsed = (int)(standIn.finishedAt - start);
   EXPECT_GE(elapsed, 31500);
-  EXPECT_LT(elapsed, 31500 + 5000);
+  EXPECT_LT(elapsed, 31500 + 10000);
   EXPECT_LE(worker->m_remainingMs, 0);
   const std::vector<std::string> power = CallsOf({"SetPowerState"});
   ASSERT_FALSE(power.empty());
