@@ -31,6 +31,8 @@ void CLiveVideo::ApplyVideoValue(int command)
     case ACQ_COMMAND_CONTRAST: hw.Sarnel_SetVideoContrast(values.contrast); break;
     case ACQ_COMMAND_HUE: hw.Sarnel_SetVideoHue(values.hue); break;
     case ACQ_COMMAND_SATURATION: hw.Sarnel_SetVideoSaturation(values.saturation); break;
+    case ACQ_COMMAND_INFRARED: hw.SetIllumination(1, values.infraredLevel); break;
+    case ACQ_COMMAND_WHITE: hw.SetIllumination(2, values.whiteLevel); break;
     default: break;
   }
 }
@@ -41,10 +43,9 @@ int CLiveVideo::Run()
   std::memset(hw.m_frameA, 0, sizeof(SarnelRawFrame));
   std::memset(hw.m_frameB, 0, sizeof(SarnelRawFrame));
 
-  for (int command : {ACQ_COMMAND_BRIGHTNESS, ACQ_COMMAND_CONTRAST, ACQ_COMMAND_HUE, ACQ_COMMAND_SATURATION})
+  for (int command : {ACQ_COMMAND_BRIGHTNESS, ACQ_COMMAND_CONTRAST, ACQ_COMMAND_HUE, ACQ_COMMAND_SATURATION,
+                      ACQ_COMMAND_INFRARED, ACQ_COMMAND_WHITE})
     ApplyVideoValue(command);
-  if (hw.m_videoSettings) hw.SetIllumination(1, hw.m_videoSettings->infraredLevel);
-  hw.ApplyWhiteLedLevel();
 
   if (hw.m_powered == 0) {
     if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
@@ -68,11 +69,9 @@ int CLiveVideo::Run()
       case ACQ_COMMAND_BRIGHTNESS:
       case ACQ_COMMAND_CONTRAST:
       case ACQ_COMMAND_HUE:
-      case ACQ_COMMAND_SATURATION: ApplyVideoValue(command); break;
+      case ACQ_COMMAND_SATURATION:
       case ACQ_COMMAND_INFRARED:
-        if (hw.m_videoSettings) hw.SetIllumination(1, hw.m_videoSettings->infraredLevel);
-        break;
-      case ACQ_COMMAND_WHITE: hw.ApplyWhiteLedLevel(); break;
+      case ACQ_COMMAND_WHITE: ApplyVideoValue(command); break;
       default: break;
     }
     const unsigned int frames = ++m_frameCount;

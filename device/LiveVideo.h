@@ -50,7 +50,8 @@ public:
   std::mutex m_valuesMutex;
 
 protected:
-  // Passes one value of the active video block to the camera.
+  // Passes one value of the active video block (a camera setting or a light level) to the
+  // instrument, read under the values lock.
   void ApplyVideoValue(int command);
 };
 

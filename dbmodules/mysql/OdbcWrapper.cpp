@@ -3,6 +3,7 @@
 #include "dbmodules/mysql/Account.h"
 #include "platform/base/CodePage.h"
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -95,6 +96,12 @@ void CParams::Blob(const void* data, int size)
 COdbcWrapper::COdbcWrapper(const char* dataSource, const char* user, const char* password)
     : m_dataSource(dataSource), m_user(user), m_password(password), m_timeout(ReadTimeoutSeconds())
 {
+  // The driver manager caches the ODBC ini files in its globals and never frees them. This
+  // module is unloaded and loaded again each time the database is closed and opened, so the
+  // manager it pulled in stays loaded for the life of the process: one cache, reused, instead
+  // of one lost per load.
+  static void* const driverManager = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  (void)driverManager;
   m_rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
   if (!Succeeded(m_rc)) {
     m_env = nullptr;
