@@ -109,6 +109,15 @@ protected:
     return RoundToInt(panelRect.top + 5 + k * (panelRect.Height() - 5) / slots);
   }
 
+  // Renders show the panels alone, without the sub-displays over them.
+  void HideDisplays()
+  {
+    for (CMemWnd*& d : screen->m_pDispWnd) {
+      delete d;
+      d = nullptr;
+    }
+  }
+
   CSettings saved{};
   CWFExam exam;
   CRect panelRect{20, 100, 420, 760};
@@ -292,8 +301,9 @@ TEST_F(WFPanelTest, RendersInScreenAndPrintColours)
 {
   exam.m_header.note = L"Patient reports glare at night. Follow-up in three months.";
   exam.m_header.resultText = L"\nAligned on IR dots.\nAngle Kappa Distance:   0.354 mm @ 12°";
-  exam.m_wavefront.m_c[7] = 0.12;
-  exam.m_wavefront.m_c[12] = -0.05;
+  exam.m_wavefront.m_c[7] = 0.0004;
+  exam.m_wavefront.m_c[12] = -0.0002;
+  HideDisplays();
   exam.m_comaGrade = 2;
   const CRect detailed(20, 100, 500, 560), summary(520, 100, 960, 860), angle(980, 100, 1420, 860);
   screen->panel = [&] {
@@ -477,14 +487,15 @@ TEST_F(WFPanelTest, CompactPanelsRender)
   exam.m_header.note = L"Patient reports glare at night. Follow-up in three months.";
   exam.m_header.resultText = L"\nAligned on IR dots.";
   exam.m_header.angleAlpha = CExamOffset{1, 354.0, 20, 0, 0};
-  exam.m_wavefront.m_c[7] = 0.12;
-  exam.m_wavefront.m_c[12] = -0.05;
+  exam.m_wavefront.m_c[7] = 0.0004;
+  exam.m_wavefront.m_c[12] = -0.0002;
+  HideDisplays();
   exam.m_trefoilGrade = 2;
   exam.m_comaGrade = 1;
   screen->panel = [&] {
     screen->DrawWFInfoCompact(&exam, CRect(20, 100, 420, 400), 1, 1);
     screen->DrawDofExamInfo(&exam, CRect(20, 420, 420, 580), 1, 1);
-    screen->DrawRefractionAnalysisInfo(&exam, CRect(460, 100, 900, 140), CRect(460, 150, 900, 400), CRect(460, 410, 900, 640),
+    screen->DrawRefractionAnalysisInfo(&exam, CRect(460, 100, 1420, 140), CRect(460, 150, 900, 400), CRect(460, 410, 900, 640),
                                        CRect(460, 650, 900, 880), TRUE);
   };
   for (int printing : {0, 1}) {
