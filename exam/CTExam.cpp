@@ -240,3 +240,8 @@ void CCTExam::ComputeCornealWavefront()
   zone.RescaleToRadius(3000.0);
   m_cornealSphericalAberration = zone.GetCoefficient(12);
 }
+
+int CCTExam::IsKeratoconusSuspect() const
+{
+  return m_processed && m_apexPower > 47.2 && m_isValid && m_isValue > 1.4 ? 1 : 0;
+}

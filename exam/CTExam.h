@@ -26,6 +26,9 @@ public:
   void ComputeRingSphereRadii();
   int FitSurface();
   int ComputeApexValues();
+  // 1 for a processed exam whose apex power is above 47.2 D and whose valid I-S value is above
+  // 1.4 D; the panels colour such an exam as a keratoconus suspect.
+  int IsKeratoconusSuspect() const;
   void ComputeKeratometry();
   void ComputeRefractivePower3mm();
   int ComputeISValue();

@@ -10,6 +10,7 @@
 #include "settings/MapSettings.h"
 
 class CPatient;
+class CWFExam;
 
 // Largest zone radii in µm: of the exam being stepped, and of the first and second exam of a
 // two-exam or both-eye screen.
@@ -80,6 +81,21 @@ public:
   CMapSettings* ActiveRecord();
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  // The wavefront exam text panels, drawn into the memory picture; they keep nothing and change
+  // nothing. The detailed panel draws line k only where flags[k] (22 entries) is non-zero.
+  void DrawWFInfoDetailed(CWFExam* exam, RECT rect, const int* flags);
+  // 33 slots, or 35 when verification is non-zero.
+  void DrawWFSummaryInfo(CWFExam* exam, int verification, RECT rect);
+  void DrawAngleWFInfo(CWFExam* exam, RECT rect);
+  // The compact panel of a screen whose exam details are hidden. An angle alpha distance of
+  // exactly 0 sets the exam's angle alpha angle to 0.
+  void DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int showAngleAlpha);
+  // One depth-of-focus exam block; curveIndex 0 blue, 1 magenta, else the text colour.
+  void DrawDofExamInfo(CWFExam* exam, RECT rect, int showHeader, int curveIndex);
+  // The four refraction-analysis blocks of one eye; selected frames the complaints block.
+  void DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT information, RECT complaints, RECT zones,
+                                  BOOL selected);
 
 protected:
   // Recreates the active sub-display and repaints the screen, with the wait cursor meanwhile.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,8 +40,11 @@ public:
   void RepaintMemDC() override
   {
     CSumWnd::RepaintMemDC();
+    if (panel) panel();
     ++repaints;
   }
+  // Drawn over the base picture, as a screen draws its text panels.
+  std::function<void()> panel;
   int created[6] = {0, 0, 0, 0, 0, 0};
   int repaints = 0;
   int toggles = 0;

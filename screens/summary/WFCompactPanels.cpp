@@ -1,0 +1,267 @@
+// The compact wavefront panel, the depth-of-focus exam block and the refraction-analysis blocks.
+#include "display/MFont.h"
+#include "exam/RecordFiles.h"
+#include "exam/WFExam.h"
+#include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
+#include "screens/summary/PanelText.h"
+#include "screens/summary/SumWnd.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+constexpr int kHoTotal = 4, kComa = 5, kTrefoil = 6, kSpherical = 7;
+
+// The rows the compact panel and the depth-of-focus block share.
+class CCompactRows {
+public:
+  CCompactRows(CDC& dc, CWFExam* exam, const RECT& rect, int slots)
+      : m_dc(dc), m_exam(exam), m_x0(rect.left + 3), m_x1(rect.right - 3), m_top(rect.top),
+        m_h((rect.bottom - rect.top) / slots), m_large(RoundToInt(1.65 * m_h), 400, L"Arial"),
+        m_label(RoundToInt(0.88 * m_h), 400, L"Arial"), m_row(RoundToInt(0.77 * m_h), 400, L"Arial"),
+        m_name(RoundToInt(0.55 * m_h), 400, L"Arial")
+  {
+    DrawRect(m_dc, rect, m_c.dim, (COLORREF)-1);
+  }
+  CRect Row(double y, int x0, int x1) const { return CRect(x0, RoundToInt(y), x1, RoundToInt(y + m_h + 1)); }
+  CRect Row(double y) const { return Row(y, m_x0, m_x1); }
+  void Text(const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
+  {
+    DrawTextAligned(m_dc, s, r, font, c, align, (COLORREF)-1);
+  }
+  int Width(CFont* font, const CString& s) { return PanelTextWidth(m_dc, font, s); }
+
+  void Header(COLORREF userEye, COLORREF deviceEye)
+  {
+    const CExamHeader& hd = m_exam->m_header;
+    const CRect r(m_x0, m_top + 8, m_x1 - 25, m_top + m_h + 13);
+    Text(WFEyeText(hd.eye), r, &m_large, hd.eye == 3 || hd.eye == 4 ? userEye : deviceEye, 2);
+    Text(FormatString(L"  %s  %02i:%02i:%02i", FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second), r,
+         &m_label, m_c.text, 0);
+  }
+  void Names()
+  {
+    const double y = m_top + 3 + m_h;
+    const int c = RoundToInt((m_x1 - m_x0 - 10) / 3.0);
+    CString name;
+    if (WFClinicName(*m_exam, name)) Text(L"  " + name, Row(y, m_x0, m_x0 + c), &m_name, m_c.text, 0);
+    if (WFPhysicianName(*m_exam, name)) Text(L" " + name, Row(y, m_x0 + c, m_x0 + 2 * c), &m_name, m_c.text, 0);
+    if (WFOperatorName(*m_exam, name)) Text(L" " + name, Row(y, m_x0 + 2 * c, m_x0 + 3 * c), &m_name, m_c.text, 0);
+  }
+  void PupilScan(const RECT& r)
+  {
+    const CEyeImage& e = m_exam->m_eyeImage;
+    const CString p = e.m_pupilFound ? FormatString(L"Pupil %.2f mm  /  ", e.m_pupilMeanR * 0.002) : CString(L"Pupil ---  /  ");
+    Text(p + FormatString(L"Scan %.2f mm", m_exam->m_scanDiameter * 0.001), r, &m_row, m_c.text, 0);
+  }
+  void Refraction(double y)
+  {
+    double sphere, cylinder;
+    int axis;
+    WFRefraction(*m_exam, 2000.0, true, sphere, cylinder, axis);
+    const COLORREF c = WFGradeColor(*m_exam, m_c);
+    Text(L"  Halden Refraction", Row(y), &m_label, c, 0);
+    Text(FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), Row(y), &m_label, c, 2);
+  }
+  int HoTotal(double y)
+  {
+    const int xh = m_x0 + Width(&m_label, L"   HO Total @ D <= 0.00 mm");
+    Text(FormatString(L"  HO Total @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Row(y, m_x0, xh), &m_label, m_c.text, 0);
+    Text(FormatString(L"%6.3f µ ", WFMaskRms(*m_exam, kHoTotal)), Row(y, xh, m_x1), &m_label, m_c.text, 2);
+    return xh;
+  }
+  // The single note line: " " + note, cut back to a blank after the leading one.
+  void Note(double y)
+  {
+    const CString text = L" " + DecodeNonLatinName(m_exam->m_header.note);
+    const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, NoteCut::ToBlank, 2);
+    Text(L" " + CString(text.str().substr(0, n)) + L" ", Row(y), &m_row, m_c.text, 0);
+  }
+
+  CDC& m_dc;
+  CWFExam* m_exam;
+  PanelColors m_c;
+  int m_x0, m_x1, m_top, m_h;
+  CMFont m_large, m_label, m_row, m_name;
+};
+
+}  // namespace
+
+void CSumWnd::DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int showAngleAlpha)
+{
+  CCompactRows p(m_MemDC, exam, rect, 15);
+  const int h = p.m_h, x0 = p.m_x0, x1 = p.m_x1;
+  const PanelColors& c = p.m_c;
+  if (showHeader == 1) {
+    p.Header(c.red, c.text);
+    p.PupilScan(p.Row(rect.top + 3 + 2.0 * h));
+  }
+  p.Names();
+  const double yR = rect.top + 3 + 3.0 * h;
+  p.Refraction(yR);
+
+  const int xz = x0 + p.Width(&p.m_label, L"          %.2f mm ");
+  for (int k = 0; k < 4; ++k) {
+    const double y = yR + (k + 1) * 0.8 * h;
+    const double radius = k < 3 ? g_Settings.zoneDiameter[k] * 0.5 : exam->m_wavefront.m_r;
+    if (k < 3 && exam->m_wavefront.m_r < radius) {
+      p.Text(FormatString(L"         %.2f mm ", radius * 0.002), p.Row(y, x0, xz), &p.m_row, c.dim, 0);
+      continue;
+    }
+    double sphere, cylinder, shown;
+    int axis;
+    WFRefraction(*exam, radius, false, sphere, cylinder, axis, &shown);
+    p.Text(FormatString(L"         %.2f mm ", shown * 0.002), p.Row(y, x0, xz), &p.m_row, c.text, 0);
+    p.Text(FormatString(L"%+.2f D ", sphere) + FormatString(L"%+.2f D x ", cylinder) + FormatString(L"%i° ", axis),
+           p.Row(y, xz, x1), &p.m_row, c.text, 2);
+  }
+
+  const int xh = p.HoTotal(yR + 6 * 0.8 * h);
+  const int wv = p.Width(&p.m_row, L"+00.000 µ ");
+  const int xv = x1 - p.Width(&p.m_row, L"x 000° ") - wv;
+  const double* z = exam->m_wavefront.m_c;
+  const struct {
+    int type;
+    const wchar_t* suffix;
+  } rows[3] = {{kComa, L""}, {kSpherical, L" Aberration"}, {kTrefoil, L""}};
+  for (int i = 0; i < 3; ++i) {
+    const double y = yR + (7 + i) * 0.8 * h;
+    p.Text(L"          " + WFMaskName(rows[i].type) + rows[i].suffix, p.Row(y, x0, xh), &p.m_row, c.text, 0);
+    CString value = FormatString(L"%6.3f µ ", WFMaskRms(*exam, rows[i].type));
+    if (rows[i].type == kSpherical && z[12] != 0.0) value = (z[12] > 0.0 ? L"+" : L"-") + value;
+    p.Text(value, p.Row(y, xv, xv + wv), &p.m_row, c.text, 2);
+    if (rows[i].type == kComa) {
+      p.Text(L"x", p.Row(y, xv + wv, x1), &p.m_row, c.text, 0);
+      p.Text(FormatString(L"%i° ", RoundToInt(PolarAngle(z[7], z[8]) * kDegrees) % 360), p.Row(y, xv + wv, x1), &p.m_row,
+             c.text, 2);
+    } else if (rows[i].type == kTrefoil) {
+      p.Text(L"x ", p.Row(y, xv + wv, x1), &p.m_row, c.text, 0);
+      p.Text(FormatString(L"%i° ", RoundToInt(PolarAngle(z[6], z[9]) * kDegrees / 3.0) % 120), p.Row(y, xv + wv, x1),
+             &p.m_row, c.text, 2);
+    }
+  }
+
+  const double yA = yR + 9 * 0.8 * h + 1.6 * h;
+  if (showAngleAlpha) {
+    CExamOffset& alpha = exam->m_header.angleAlpha;
+    const CString label = L"  Angle Alpha  D = ";
+    const int xa = x0 + p.Width(&p.m_label, label + L"      ");
+    if (alpha.valid) {
+      if (alpha.distance == 0.0) alpha.angle = 0;
+      const COLORREF col = alpha.distance < 300.0 ? c.green : alpha.distance < 500.0 ? c.yellow : c.red;
+      p.Text(label, p.Row(yA, x0, xa), &p.m_label, col, 0);
+      p.Text(FormatString(L"%.3f mm @ %i° ", alpha.distance * 0.001, alpha.angle), p.Row(yA, xa, x1), &p.m_label, col, 2);
+    } else {
+      p.Text(label, p.Row(yA, x0, xa), &p.m_label, c.dim, 0);
+    }
+  }
+  p.Note(yA + 2.0 * h);
+}
+
+void CSumWnd::DrawDofExamInfo(CWFExam* exam, RECT rect, int showHeader, int curveIndex)
+{
+  CCompactRows p(m_MemDC, exam, rect, 8);
+  const double h = p.m_h, top = rect.top;
+  const COLORREF curve = curveIndex == 0 ? RGB(0, 0, 255) : curveIndex == 1 ? RGB(255, 0, 255) : p.m_c.text;
+  if (showHeader == 1) {
+    p.Header(RGB(0, 0, 255), curve);
+    p.PupilScan(CRect(p.m_x0, RoundToInt(top + 3 + 2 * h + 5), p.m_x1, RoundToInt(top + 3 + 3 * h + 10)));
+  }
+  p.Names();
+  p.Refraction(top + 3 + 3 * h);
+  p.HoTotal(top + 3 + 4 * h);
+  p.Note(top + 3 + 7 * h);
+}
+
+void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT information, RECT complaints, RECT zones,
+                                         BOOL selected)
+{
+  CDC& dc = m_MemDC;
+  const PanelColors c;
+  const double u = (information.bottom - information.top) / 13.33;
+  CMFont refractionFont(RoundToInt(0.8 * (refraction.bottom - refraction.top)), 400, L"Arial");
+  CMFont block(RoundToInt(1.1 * u), 400, L"Arial");
+  CMFont noteFont(RoundToInt(0.92 * u), 400, L"Arial");
+  CMFont small(RoundToInt(0.8 * u), 400, L"Arial");
+  auto text = [&](const CString& s, const RECT& r, CFont* f, COLORREF col, int align) {
+    DrawTextAligned(dc, s, r, f, col, align, (COLORREF)-1);
+  };
+  auto row = [&](const RECT& b, double y) { return CRect(b.left, RoundToInt(y), b.right, RoundToInt(y + u + 1)); };
+
+  double sphere, cylinder;
+  int axis;
+  WFRefraction(*exam, 2000.0, true, sphere, cylinder, axis);
+  const COLORREF grade = WFGradeColor(*exam, c);
+  text(L" Halden Refraction        " + FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), refraction,
+       &refractionFont, grade, 2);
+
+  const CExamHeader& hd = exam->m_header;
+  const CEyeImage& eye = exam->m_eyeImage;
+  const double B = information.top;
+  text(FormatString(L"%s  %02i:%02i:%02i", FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second),
+       row(information, B + 2 * u), &block, c.text, 0);
+  const struct {
+    const wchar_t* label;
+    CString value;
+  } sizes[3] = {
+      {L" Limbus ", eye.m_limbusFound ? FormatString(L"%.2f mm", eye.m_limbusMeanR * 0.002) : CString(L"---")},
+      {L" Pupil ", eye.m_pupilFound ? FormatString(L"%.2f mm", eye.m_pupilMeanR * 0.002) : CString(L"---")},
+      {L" Scan ", FormatString(L"%.2f mm", exam->m_scanDiameter * 0.001)},
+  };
+  for (int i = 0; i < 3; ++i) {
+    text(sizes[i].label, row(information, B + (4 + i) * u), &block, c.text, 0);
+    text(sizes[i].value, row(information, B + (4 + i) * u), &block, c.text, 2);
+  }
+  double y = B + 8 * u;
+  const CString note = DecodeNonLatinName(hd.note) + DecodeNonLatinName(hd.resultText);
+  for (const CString& line : WrapNote(dc, &noteFont, note, information.right - information.left, NoteCut::Unlimited, 0)) {
+    text(L" " + line + L" ", row(information, y), &noteFont, c.text, 0);
+    y += u;
+  }
+
+  DrawRect(dc, complaints, selected ? c.text : c.dim, (COLORREF)-1);
+  y = complaints.top + RoundToInt(0.5 * u);
+  text(L" Higher-Order Total", row(complaints, y), &block, c.text, 0);
+  text(FormatString(L"%6.3f µ ", WFMaskRms(*exam, kHoTotal)), row(complaints, y), &block, c.text, 2);
+  y += 3 * u;
+  text(L" Potential Visual Complaints", row(complaints, y), &block, c.text, 0);
+  const struct {
+    const wchar_t* label;
+    int grade;
+  } list[6] = {{L"     Night Myopia", exam->m_myopicShiftGrade},     {L"     Night Hyperopia", exam->m_hyperopicShiftGrade},
+               {L"     Blur / Double Vision", exam->m_comaGrade}, {L"     Glare / Halo", exam->m_sphericalAberrationGrade},
+               {L"     Mixed Focus", exam->m_secondaryAstigmatismGrade}, {L"     Starburst", exam->m_trefoilGrade}};
+  for (const auto& item : list) {
+    if (item.grade == 0) continue;
+    y += u;
+    const COLORREF col = item.grade >= 3 ? c.red : item.grade == 2 ? c.yellow : c.text;
+    text(item.label, row(complaints, y), &block, col, 0);
+    text(item.grade >= 3 ? L"+++ " : item.grade == 2 ? L"++ " : L"+ ", row(complaints, y), &block, col, 2);
+  }
+  // Only a found pupil has a size to complain about; one not found has radius 0.
+  if (eye.m_pupilFound && eye.m_pupilMeanR < 1250.0) {
+    y += u;
+    text(L"     Small pupil", row(complaints, y), &block, c.text, 0);
+    y += u;
+    text(L"     Consider pinhole effect", row(complaints, y), &block, c.text, 0);
+  }
+
+  const double D = zones.top;
+  text(L"Multi-zone refraction", row(zones, D + u), &block, c.text, 0);
+  text(FormatString(L" (VD = %.2f mm)", g_Settings.vertexDistance * 0.001), row(zones, D + u), &small, c.text, 2);
+  const int w1 = PanelTextWidth(dc, &block, L"+0.00 D"), w2 = PanelTextWidth(dc, &block, L"+00.00 D x "),
+            w3 = PanelTextWidth(dc, &block, L"000° "), w4 = PanelTextWidth(dc, &block, L"@%.2f mm");
+  const int a = zones.left + w1, b = a + w2, cc = b + w3, d = cc + w4;
+  for (int k = 0; k < 4; ++k) {
+    const double radius = k < 3 ? g_Settings.zoneDiameter[k] * 0.5 : exam->m_wavefront.m_r;
+    if (k < 3 && exam->m_wavefront.m_r < radius) continue;
+    double shown;
+    WFRefraction(*exam, radius, false, sphere, cylinder, axis, &shown);
+    const CRect r = row(zones, D + 2 * u + (k + 1) * u);
+    text(FormatString(L"%+.2f D ", sphere), CRect(zones.left, r.top, a, r.bottom), &block, c.text, 1);
+    text(FormatString(L"%+.2f D x ", cylinder), CRect(a, r.top, b, r.bottom), &block, c.text, 2);
+    text(FormatString(L"%i° ", axis), CRect(b, r.top, cc, r.bottom), &block, c.text, 2);
+    text(FormatString(L"@%.2f mm ", shown * 0.002), CRect(cc, r.top, d, r.bottom), &block, c.text, 2);
+  }
+}

@@ -1,0 +1,268 @@
+// The wavefront exam text panels: one line catalogue, three geometries.
+#include "database/Database.h"
+#include "database/Physician.h"
+#include "display/MFont.h"
+#include "exam/RecordFiles.h"
+#include "exam/Refraction.h"
+#include "exam/WFExam.h"
+#include "exam/ZernikeMask.h"
+#include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
+#include "screens/summary/PanelText.h"
+#include "screens/summary/SumWnd.h"
+#include "settings/RunState.h"
+#include "settings/Settings.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+
+enum class WFPanelKind { Detailed, Summary, Angle };
+
+// One call's drawing of a wavefront panel: geometry, fonts and the line catalogue.
+class CWFPanel {
+public:
+  CWFPanel(CDC& dc, CWFExam* exam, const RECT& rect, WFPanelKind kind, double slots)
+      : m_dc(dc), m_exam(exam), m_kind(kind)
+  {
+    const int margin = kind == WFPanelKind::Detailed ? 3 : 5;
+    m_x0 = rect.left + margin;
+    m_x1 = rect.right - margin;
+    m_top = rect.top;
+    m_h = (rect.bottom - rect.top - 5) / slots;
+    const bool detailed = kind == WFPanelKind::Detailed;
+    m_normal = new CMFont(RoundToInt(m_h * (detailed ? 1.1 : 0.85)), 400, L"Arial");
+    m_large = new CMFont(RoundToInt(m_h * (detailed ? 1.65 : 1.2)), 400, L"Arial");
+    m_W1 = Width(L"+00.00 D ");
+    m_W2 = Width(L"+00.00 D x ");
+    m_W3 = Width(L"000° ");
+    m_W4 = Width(L"@ D <= %.2f mm ");
+    m_WV = Width(L"+00.000 µ ");
+    m_WA = Width(L"x 000° ");
+    m_xv = m_x1 - m_WA - m_WV;
+  }
+  ~CWFPanel()
+  {
+    delete m_normal;
+    delete m_large;
+  }
+
+  double SlotY(int k) const
+  {
+    if (m_kind != WFPanelKind::Detailed) return m_top + 5 + k * m_h;
+    return k == 0 ? m_top + 3 : m_top + 8 + k * m_h;
+  }
+  CRect Line(int k, int x0, int x1) const
+  {
+    const double y = SlotY(k);
+    return CRect(x0, RoundToInt(y), x1, RoundToInt(y + m_h + 1));
+  }
+  CRect Line(int k) const { return Line(k, m_x0, m_x1); }
+  int Width(const CString& s) { return PanelTextWidth(m_dc, m_normal, s); }
+  void Text(const CString& s, const RECT& r, COLORREF c, int align, CFont* font = nullptr)
+  {
+    DrawTextAligned(m_dc, s, r, font ? font : m_normal, c, align, (COLORREF)-1);
+  }
+
+  void Header(int k)
+  {
+    const CExamHeader& hd = m_exam->m_header;
+    const CRect r = Line(k, m_x0, m_kind == WFPanelKind::Detailed ? m_x1 - 25 : m_x1);
+    Text(WFEyeText(hd.eye), r, hd.eye == 3 || hd.eye == 4 ? m_c.red : m_c.text, 2, m_large);
+    Text(FormatString(L" %s  %02i:%02i:%02i", FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second), r,
+         m_c.text, 0);
+  }
+
+  void Records(int clinicSlot, int physicianSlot, int operatorSlot)
+  {
+    CString name;
+    if (clinicSlot >= 0) Record(clinicSlot, L" Clinic", name, WFClinicName(*m_exam, name));
+    if (physicianSlot >= 0) Record(physicianSlot, L" Physician", name, WFPhysicianName(*m_exam, name));
+    if (operatorSlot >= 0) Record(operatorSlot, L" Operator", name, WFOperatorName(*m_exam, name));
+  }
+  void Record(int k, const CString& label, const CString& value, bool found)
+  {
+    Text(label, Line(k), found ? m_c.text : m_c.dim, 0);
+    if (found) Text(value + L" ", Line(k), m_c.text, 2);
+  }
+
+  CString PupilScan() const
+  {
+    const CEyeImage& e = m_exam->m_eyeImage;
+    const CString p = e.m_pupilFound ? FormatString(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
+    return p + L" / " + FormatString(L"%.2f", m_exam->m_scanDiameter * 0.001) + L" mm ";
+  }
+  void PupilLine(int k)
+  {
+    if (m_kind == WFPanelKind::Angle) {
+      const CEyeImage& e = m_exam->m_eyeImage;
+      const CString l = e.m_limbusFound ? FormatString(L"%.2f", e.m_limbusMeanR * 0.002) : CString(L"---");
+      Text(L" Limbus / Pupil / Scan", Line(k), m_c.text, 0);
+      Text(l + L" / " + PupilScan(), Line(k), m_c.text, 2);
+    } else {
+      Text(L" Pupil / Scan", Line(k), m_c.text, 0);
+      Text(PupilScan(), Line(k), m_c.text, 2);
+    }
+  }
+
+  void FixationLine(int k)
+  {
+    const double f = m_exam->m_targetPosition;
+    CString v = FormatString(L"%.2f D ", std::fabs(f));
+    if (f < -0.001) v = L"- " + v;
+    else if (f > 0.001) v = L"+ " + v;
+    Text(L" Fixation Target Position", Line(k), m_c.text, 0);
+    Text(v, Line(k), m_c.text, 2);
+  }
+
+  void RefractionLine(int k)
+  {
+    const COLORREF c = WFGradeColor(*m_exam, m_c);
+    const CRect r = m_kind == WFPanelKind::Detailed ? Line(k) : Line(k, m_x0 + 4, m_x1 - 4);
+    double sphere, cylinder;
+    int axis;
+    WFRefraction(*m_exam, 2000.0, true, sphere, cylinder, axis);
+    Text(L" Halden Refraction", r, c, 0);
+    Text(FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), r, c, 2);
+  }
+
+  void ZoneLine(int k, int zone)
+  {
+    const double radius = zone < 3 ? g_Settings.zoneDiameter[zone] * 0.5 : m_exam->m_wavefront.m_r;
+    const int a = m_x0 + m_W1, b = a + m_W2, c = b + m_W3, d = c + m_W4;
+    const CString vd = FormatString(L"VD = %.2f mm ", g_Settings.vertexDistance * 0.001);
+    if (zone == 3 || m_exam->m_wavefront.m_r >= radius) {
+      double sphere, cylinder;
+      int axis;
+      double shown = 0.0;
+      WFRefraction(*m_exam, radius, false, sphere, cylinder, axis, &shown);
+      Text(FormatString(L"%+.2f D ", sphere), Line(k, m_x0, a), m_c.text, 2);
+      Text(FormatString(L"%+.2f D x ", cylinder), Line(k, a, b), m_c.text, 2);
+      Text(FormatString(L"%i° ", axis), Line(k, b, c), m_c.text, 2);
+      Text(FormatString(L"@ D <= %.2f mm ", shown * 0.002), Line(k, c, d), m_c.text, 2);
+      Text(vd, Line(k, d, m_x1), m_c.text, 2);
+    } else {
+      Text(FormatString(L"@ D <= %.2f mm ", g_Settings.zoneDiameter[zone] * 0.001), Line(k, c, d), m_c.dim, 2);
+      Text(vd, Line(k, d, m_x1), m_c.dim, 2);
+    }
+  }
+
+  void RmsHeader(int k)
+  {
+    Text(FormatString(L" Root Mean Square @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Line(k), m_c.text, 0);
+  }
+  // Row 0..8 of the RMS table.
+  void RmsRow(int k, int row)
+  {
+    static const int kTypes[9] = {0, 1, 2, 3, 4, 5, 7, 8, 6};
+    const int type = kTypes[row];
+    const double* c = m_exam->m_wavefront.m_c;
+    Text(L"     " + WFMaskName(type), Line(k, m_x0, m_xv), m_c.text, 0);
+    CString value = FormatString(L"%6.3f µ ", WFMaskRms(*m_exam, type));
+    const double signOf = type == 2 ? c[4] : type == 7 ? c[12] : 0.0;
+    if (signOf > 0.0) value = L"+" + value;
+    else if (signOf < 0.0) value = L"-" + value;
+    if (type == 4) {
+      const CRect box = Line(k, m_x0 + Width(L"     ") - 3, m_xv + m_WV);
+      DrawRect(m_dc, box, m_c.text, (COLORREF)-1);
+    }
+    Text(value, Line(k, m_xv, m_xv + m_WV), m_c.text, 2);
+    int axis = -1;
+    if (type == 3) axis = RoundToInt(PolarAngle(c[3], c[5]) * kDegrees * 0.5) % 180;
+    else if (type == 5) axis = RoundToInt(PolarAngle(c[7], c[8]) * kDegrees) % 360;
+    else if (type == 6) axis = RoundToInt(PolarAngle(c[6], c[9]) * kDegrees / 3.0) % 120;
+    else if (type == 8) axis = RoundToInt(PolarAngle(c[11], c[13]) * kDegrees * 0.5) % 180;
+    if (axis >= 0) {
+      Text(L"x", Line(k, m_xv + m_WV, m_x1), m_c.text, 0);
+      Text(FormatString(L"%i° ", axis), Line(k, m_xv + m_WV, m_x1), m_c.text, 2);
+    }
+  }
+
+  // The note and the results text cut into pieces over slots first..last; draw decides per
+  // piece whether and in which colour it is drawn (false: the slot stays empty).
+  template <class Draw>
+  void Notes(int first, int last, Draw draw)
+  {
+    const CString text = DecodeNonLatinName(m_exam->m_header.note) + DecodeNonLatinName(m_exam->m_header.resultText);
+    int k = first;
+    for (const CString& piece : WrapNote(m_dc, m_normal, text, m_x1 - m_x0, NoteCut::ToBlank, last - first + 1)) {
+      COLORREF color = m_c.text;
+      if (draw(k, piece, color)) Text(L" " + piece + L" ", Line(k), color, 0);
+      ++k;
+    }
+  }
+
+  CDC& m_dc;
+  CWFExam* m_exam;
+  WFPanelKind m_kind;
+  PanelColors m_c;
+  int m_x0, m_x1, m_top;
+  double m_h;
+  CMFont* m_normal;
+  CMFont* m_large;
+  int m_W1, m_W2, m_W3, m_W4, m_WV, m_WA, m_xv;
+};
+
+bool IsAngleRemark(const CString& piece)
+{
+  return piece.str().find(L"Alpha") != std::wstring::npos || piece.str().find(L"Kappa") != std::wstring::npos;
+}
+
+bool Contains(const CString& s, const wchar_t* what) { return s.str().find(what) != std::wstring::npos; }
+
+// The summary and angle panels: every line, fixed slots.
+void DrawFullPanel(CWFPanel& p)
+{
+  p.Header(0);
+  p.Records(2, 3, 4);
+  p.PupilLine(6);
+  p.FixationLine(7);
+  p.RefractionLine(9);
+  for (int z = 0; z < 4; ++z) p.ZoneLine(10 + z, z);
+  p.RmsHeader(15);
+  for (int r = 0; r < 9; ++r) p.RmsRow(16 + r, r);
+  const bool angle = p.m_kind == WFPanelKind::Angle;
+  p.Notes(26, 32, [&](int, const CString& piece, COLORREF& color) {
+    if (!IsAngleRemark(piece)) return true;
+    if (!angle) return false;
+    if (Contains(piece, L"0.0") || Contains(piece, L"0.1") || Contains(piece, L"0.2")) color = p.m_c.green;
+    else if (Contains(piece, L"0.3") || Contains(piece, L"0.4")) color = p.m_c.yellow;
+    else color = p.m_c.red;
+    return true;
+  });
+}
+
+}  // namespace
+
+void CSumWnd::DrawWFInfoDetailed(CWFExam* exam, RECT rect, const int* flags)
+{
+  CWFPanel p(m_MemDC, exam, rect, WFPanelKind::Detailed, 22.5);
+  DrawRect(m_MemDC, rect, p.m_c.dim, (COLORREF)-1);
+  if (flags[0]) p.Header(0);
+  p.Records(flags[1] ? 1 : -1, flags[2] ? 2 : -1, flags[3] ? 3 : -1);
+  if (flags[4]) p.PupilLine(4);
+  if (flags[5]) p.FixationLine(5);
+  if (flags[6]) p.RefractionLine(6);
+  for (int z = 0; z < 4; ++z)
+    if (flags[7 + z]) p.ZoneLine(7 + z, z);
+  if (flags[11]) p.RmsHeader(11);
+  for (int r = 0; r < 9; ++r)
+    if (flags[12 + r]) p.RmsRow(12 + r, r);
+  p.Notes(21, 21, [&](int, const CString& piece, COLORREF&) { return flags[21] && !IsAngleRemark(piece); });
+}
+
+void CSumWnd::DrawWFSummaryInfo(CWFExam* exam, int verification, RECT rect)
+{
+  CWFPanel p(m_MemDC, exam, rect, WFPanelKind::Summary, verification ? 35.0 : 33.0);
+  DrawRect(m_MemDC, rect, p.m_c.dim, (COLORREF)-1);
+  DrawFullPanel(p);
+}
+
+void CSumWnd::DrawAngleWFInfo(CWFExam* exam, RECT rect)
+{
+  CWFPanel p(m_MemDC, exam, rect, WFPanelKind::Angle, 33.0);
+  DrawRect(m_MemDC, rect, p.m_c.dim, (COLORREF)-1);
+  DrawFullPanel(p);
+}
