@@ -1,6 +1,9 @@
 #include "screens/detail/DetailDisplays.h"
 
 #include "exam/WFExam.h"
+#include "exam/ZernikeMask.h"
+#include "screens/detail/EEFWnd.h"
+#include "screens/detail/MaskDlg.h"
 #include "screens/detail/PSFWnd.h"
 #include "screens/detail/RSDWnd.h"
 #include "screens/detail/SignalWnd.h"
@@ -57,4 +60,18 @@ CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, cons
   return w;
 }
 
-void RegisterDetailDisplays() { g_PsfDisplayCreator = &PsfDisplayForHook; }
+CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                       const CMapSettings& record)
+{
+  auto* w = new CEEFWnd(rect, parent);
+  ComputePsf(surface, w->psf, record.energyCircleAt);
+  TakeFlags(*w, 13, 0, record);
+  w->m_TypeLines[0] = L"Encircled Energy Function";
+  return w;
+}
+
+void RegisterDetailDisplays()
+{
+  g_PsfDisplayCreator = &PsfDisplayForHook;
+  SetMaskDialogHook(&RunMaskDialog);
+}
