@@ -32,7 +32,9 @@ void CLtrWnd::RepaintMemDC()
 
 void CLtrWnd::DrawLetter()
 {
-  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers)) return;
+  // The letter image has its row 0 at the top: drawn upwards, every turn but 0 and 180 would
+  // show the wrong way round.
+  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers, 1)) return;
   DrawSpacingText(*this);
   if (indexValue >= 0.0 && indexValue <= 10.0) DrawIndexScale();
 }

@@ -33,7 +33,7 @@ void CPSFWnd::DrawPsf()
   DrawSpacingText(*this);
 }
 
-bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers)
+bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
 {
   PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
   HANDLE hdc = wnd.m_MemDC.GetSafeHdc();
@@ -85,7 +85,7 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
       if (ids[c] < 0) {
         ids[c] = (int)(buffers.vertices.size() / 6);
         const float v = (float)value, grey = g_Printing ? 1.0f - v : v;
-        buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, r - half, v});
+        buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, rowsDown ? half - r : r - half, v});
       }
       return (unsigned)ids[c];
     };

@@ -20,8 +20,10 @@ struct PsfSurfaceBuffers {
 
 // The GL part of a PSF-style picture into wnd's memory picture: the image as a grey surface
 // (flat or as wnd's relief), the R50 and centre circles when asked, the grid of the zoom level,
-// the axis stubs and, in 3-D, their arrowheads. False when no pixel format or context could be had.
-bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers);
+// the axis stubs and, in 3-D, their arrowheads. rowsDown puts image row 0 at the top, as a
+// letter image has it. False when no pixel format or context could be had.
+bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers,
+                    int rowsDown = 0);
 
 class CPSFWnd : public CDispWnd {
 public:

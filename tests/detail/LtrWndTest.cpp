@@ -31,34 +31,38 @@ protected:
     wnd->RepaintMemDC();
     return *wnd;
   }
-  // Where image cell (row, column) lands: s·H/2 pixels a cell about the middle, rows upwards.
+  // Where image cell (row, column) lands: s·H/2 pixels a cell about the middle, row 0 at the top.
   POINT CellPixel(double row, double column) const
   {
     const int N = wnd->psf.m_image.rows;
     const double k = 4.0 * 0.825 * 2.0 / 1024.0 * 400 / 2;
-    return {RoundToInt(200 + (column - N / 2.0) * k), RoundToInt(200 - (row - N / 2.0) * k)};
+    return {RoundToInt(200 + (column - N / 2.0) * k), RoundToInt(200 + (row - N / 2.0) * k)};
   }
   double Cell(int r, int c) const { return wnd->psf.m_image.data[(size_t)r * wnd->psf.m_image.cols + c]; }
-  // Checks the grey at the middle of every flat stretch of the middle column; the range of the
-  // image there.
+  // Checks the grey at every flat cell of the image, strokes and gaps alike, where it lands in
+  // the picture; the range of the image.
   double CheckFlatCells(int printed)
   {
     const int N = wnd->psf.m_image.rows;
     double lo = 1, hi = 0;
-    int checked = 0;
-    for (int r = 2; r < N - 2; ++r) {
-      const int c = N / 2;
-      double v = Cell(r, c), spread = 0;
-      for (int dr = -2; dr <= 2; ++dr)
-        for (int dc = -2; dc <= 2; ++dc) spread = std::max(spread, std::fabs(Cell(r + dr, c + dc) - v));
-      lo = std::min(lo, v), hi = std::max(hi, v);
-      if (spread > 0.02 || v < 0.05) continue;
-      const POINT p = CellPixel(r, c);
-      const int want = RoundToInt(255 * (printed ? 1 - v : v));
-      EXPECT_NEAR(Grey(MemPixel(*wnd, p.x, p.y)), want, 8) << r;
-      ++checked;
-    }
-    EXPECT_GT(checked, 10);
+    int checked = 0, wrong = 0;
+    for (int r = 2; r < N - 2; r += 3)
+      for (int c = 2; c < N - 2; c += 3) {
+        const double v = Cell(r, c);
+        lo = std::min(lo, v), hi = std::max(hi, v);
+        double spread = 0;
+        for (int dr = -2; dr <= 2; ++dr)
+          for (int dc = -2; dc <= 2; ++dc) spread = std::max(spread, std::fabs(Cell(r + dr, c + dc) - v));
+        const POINT p = CellPixel(r, c);
+        if (spread > 0.02 || p.x < 5 || p.y < 5 || p.x > 395 || p.y > 360) continue;
+        const int want = RoundToInt(255 * (printed ? 1 - v : v)), got = Grey(MemPixel(*wnd, p.x, p.y));
+        // Grid lines cross the dark field; they are not the letter.
+        if (v < 0.05) continue;
+        wrong += std::abs(got - want) > 8;
+        ++checked;
+      }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(wrong, 0);
     return hi - lo;
   }
   std::unique_ptr<CLtrWnd> wnd;
