@@ -2,7 +2,9 @@
 
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
+#include "exam/LetterImage.h"
 #include "screens/detail/EEFWnd.h"
+#include "screens/detail/LtrWnd.h"
 #include "screens/detail/MaskDlg.h"
 #include "screens/detail/PSFWnd.h"
 #include "screens/detail/RSDWnd.h"
@@ -67,6 +69,18 @@ CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZer
   ComputePsf(surface, w->psf, record.energyCircleAt);
   TakeFlags(*w, 13, 0, record);
   w->m_TypeLines[0] = L"Encircled Energy Function";
+  return w;
+}
+
+CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                             double indexValue)
+{
+  auto* w = new CLtrWnd(rect, parent);
+  w->indexValue = indexValue;
+  ComputeLetterImage(surface, w->psf, record.letterType, record.letterSize, record.letterRotation);
+  TakeFlags(*w, 14, record.view3d, record);
+  w->m_TypeLines[0] = L"Letter";
+  w->CreateZoomButtons();
   return w;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/base/Types.h"
 
 class CEEFWnd;
+class CLtrWnd;
 class CPSFWnd;
 class CRSDWnd;
 class CSignalWnd;
@@ -19,6 +20,10 @@ CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface&
 // Type 13, "Encircled Energy Function": the encircled energy of the surface's PSF.
 CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
                                        const CMapSettings& record);
+// Type 14, "Letter": the record's letter, size and turn seen through the surface; the index
+// scale shows for an index of 0 to 10 (-1: none).
+CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                             double indexValue);
 // Type 4, "Retinal Spot Diagram", on a copy of the exam's fitted surface.
 CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record);
 // Type 3, the X ("Horizontal Point Profile") or Y ("Vertical Point Profile") reading of the

@@ -3,7 +3,13 @@
 #include "exam/LetterImage.h"
 #include "exam/ZernikeSurface.h"
 #include "foundation/Helpers.h"
+#include "exam/ZernikeMask.h"
+#include "screens/detail/DetailDisplays.h"
+#include "screens/detail/EEFWnd.h"
 #include "screens/detail/LtrWnd.h"
+#include "screens/detail/MaskDlg.h"
+#include "screens/summary/DetailDisplayHooks.h"
+#include "settings/MapSettings.h"
 #include "tests/detail/DetailFixture.h"
 
 #include <cmath>
@@ -149,6 +155,39 @@ TEST_F(LtrWndTest, NoScaleOutsideTheRange)
       for (int x = 360; x < 400; ++x) band += IndexBandColor(9) == MemPixel(w, x, y) || IndexBandColor(0) == MemPixel(w, x, y);
     EXPECT_EQ(band, 0) << value;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LtrWndTest, CreatorsTakeTheRecord)
+{
+  CZernikeSurface surface;
+  surface.m_r = 3000;
+  CMapSettings record{};
+  record.normalSize = 0;
+  record.letterType = 1;
+  record.letterSize = 40;
+  record.letterRotation = 180;
+  std::unique_ptr<CLtrWnd> letter(CreateLetterDisplay(CRect(0, 0, 300, 300), &host, surface, record, 4.5));
+  EXPECT_EQ(letter->m_Type, 14);
+  EXPECT_EQ(letter->m_SmallButtons, 0);
+  EXPECT_EQ(letter->indexValue, 4.5);
+  EXPECT_TRUE(letter->zoomInButton && letter->zoomOutButton);
+  CPsf expected;
+  ComputeLetterImage(surface, expected, 1, 40, 180);
+  ASSERT_EQ(letter->psf.m_image.rows, expected.m_image.rows);
+  EXPECT_EQ(letter->psf.m_image.data[expected.m_image.rows * expected.m_image.rows / 2 + 3],
+            expected.m_image.data[expected.m_image.rows * expected.m_image.rows / 2 + 3]);
+  std::unique_ptr<CEEFWnd> energy(CreateEncircledEnergyDisplay(CRect(0, 0, 300, 300), &host, surface, record));
+  EXPECT_EQ(energy->m_Type, 13);
+  EXPECT_EQ(energy->m_TypeLines[0], CString(L"Encircled Energy Function"));
+  EXPECT_GT(energy->psf.m_encircledEnergy[50], 90.0);
+  // Start-up registration puts the mask dialog on the mask routine's hook.
+  RegisterDetailDisplays();
+  EXPECT_EQ(SetMaskDialogHook(nullptr), &RunMaskDialog);
+  g_PsfDisplayCreator = nullptr;
 }
 
 }  // namespace
