@@ -104,6 +104,7 @@ QWidget* korvane::ui::MakeControlWidget(ControlKind kind, DWORD style, const CSt
     l->setAlignment(Qt::Alignment(align | ((style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop)));
     l->setWordWrap(!(style & SS_CENTERIMAGE));
     if ((style & 0x1F) == SS_BLACKFRAME || (style & SS_SUNKEN)) l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    if ((style & 0x1F) == SS_ETCHEDHORZ) l->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     w = l;
     break;
   }

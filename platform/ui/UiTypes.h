@@ -151,6 +151,7 @@ inline constexpr DWORD SS_CENTER = 0x1;
 inline constexpr DWORD SS_RIGHT = 0x2;
 inline constexpr DWORD SS_BITMAP = 0xE;
 inline constexpr DWORD SS_BLACKFRAME = 0x7;
+inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr DWORD SS_CENTERIMAGE = 0x200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;

@@ -1,6 +1,11 @@
 #include "screens/detail/DetailDisplays.h"
 
 #include "exam/WFExam.h"
+#include "exam/ZernikeMask.h"
+#include "exam/LetterImage.h"
+#include "screens/detail/EEFWnd.h"
+#include "screens/detail/LtrWnd.h"
+#include "screens/detail/MaskDlg.h"
 #include "screens/detail/PSFWnd.h"
 #include "screens/detail/RSDWnd.h"
 #include "screens/detail/SignalWnd.h"
@@ -57,4 +62,30 @@ CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, cons
   return w;
 }
 
-void RegisterDetailDisplays() { g_PsfDisplayCreator = &PsfDisplayForHook; }
+CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                       const CMapSettings& record)
+{
+  auto* w = new CEEFWnd(rect, parent);
+  ComputePsf(surface, w->psf, record.energyCircleAt);
+  TakeFlags(*w, 13, 0, record);
+  w->m_TypeLines[0] = L"Encircled Energy Function";
+  return w;
+}
+
+CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                             double indexValue)
+{
+  auto* w = new CLtrWnd(rect, parent);
+  w->indexValue = indexValue;
+  ComputeLetterImage(surface, w->psf, record.letterType, record.letterSize, record.letterRotation);
+  TakeFlags(*w, 14, record.view3d, record);
+  w->m_TypeLines[0] = L"Letter";
+  w->CreateZoomButtons();
+  return w;
+}
+
+void RegisterDetailDisplays()
+{
+  g_PsfDisplayCreator = &PsfDisplayForHook;
+  SetMaskDialogHook(&RunMaskDialog);
+}

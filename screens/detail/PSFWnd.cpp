@@ -29,14 +29,14 @@ void CPSFWnd::DrawPsf()
   // The values do not depend on the picture, so they show even when GL cannot draw it.
   m_TypeLines[3].Format(L"Strehl ratio = %.5f", psf.m_strehl);
   if (showR50) m_TypeLines[4].Format(L"R50 = %i'", psf.m_r50);
-  if (!DrawPsfPicture()) return;
+  if (!DrawPsfPicture(*this, psf, zoom, showR50, m_buffers)) return;
   DrawSpacingText(*this);
 }
 
-bool CPSFWnd::DrawPsfPicture()
+bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
 {
   PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-  HANDLE hdc = m_MemDC.GetSafeHdc();
+  HANDLE hdc = wnd.m_MemDC.GetSafeHdc();
   int format = ChoosePixelFormat(hdc, &pfd);
   if (!format || !SetPixelFormat(hdc, format, &pfd)) return false;
   HGLRC rc = wglCreateContext(hdc);
@@ -46,7 +46,7 @@ bool CPSFWnd::DrawPsfPicture()
     return false;
   }
 
-  const int W = m_w, H = m_h;
+  const int W = wnd.m_w, H = wnd.m_h;
   const float fg = g_Printing ? 0.0f : 1.0f, bg = 1.0f - fg;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -54,9 +54,9 @@ bool CPSFWnd::DrawPsfPicture()
   glOrtho(-a, a, -1, 1, -5, 5);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  if (m_Is3D) {
-    glRotated(-45.0 - m_RotX, 1, 0, 0);
-    glRotated(-45.0 - m_RotZ, 0, 0, 1);
+  if (wnd.m_Is3D) {
+    glRotated(-45.0 - wnd.m_RotX, 1, 0, 0);
+    glRotated(-45.0 - wnd.m_RotZ, 0, 0, 1);
     glTranslated(0, 0, -0.2);
   }
   // One image cell is the same size whatever the grid, so a larger grid shows a wider field.
@@ -78,31 +78,31 @@ bool CPSFWnd::DrawPsfPicture()
   const float half = N / 2.0f;
   if (N >= 2 && image.data) {
     // Each lit corner once, shared by the cells around it; the ids of two rows at a time.
-    m_vertices.clear();
-    m_quads.clear();
-    for (std::vector<int>& ids : m_rowIds) ids.assign(N, -1);
+    buffers.vertices.clear();
+    buffers.quads.clear();
+    for (std::vector<int>& ids : buffers.rowIds) ids.assign(N, -1);
     auto corner = [&](std::vector<int>& ids, int r, int c, double value) {
       if (ids[c] < 0) {
-        ids[c] = (int)(m_vertices.size() / 6);
+        ids[c] = (int)(buffers.vertices.size() / 6);
         const float v = (float)value, grey = g_Printing ? 1.0f - v : v;
-        m_vertices.insert(m_vertices.end(), {grey, grey, grey, c - half, r - half, v});
+        buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, rowsDown ? half - r : r - half, v});
       }
       return (unsigned)ids[c];
     };
     for (int r = 0; r + 1 < N; ++r) {
       const double* row = image.data + (size_t)r * N;
       const double* next = row + N;
-      std::vector<int>&low = m_rowIds[r % 2], &high = m_rowIds[(r + 1) % 2];
+      std::vector<int>&low = buffers.rowIds[r % 2], &high = buffers.rowIds[(r + 1) % 2];
       std::fill(high.begin(), high.end(), -1);
       for (int c = 0; c + 1 < N; ++c) {
         if (!(row[c] > 0.01 || next[c] > 0.01 || next[c + 1] > 0.01 || row[c + 1] > 0.01)) continue;
-        m_quads.insert(m_quads.end(), {corner(low, r, c, row[c]), corner(high, r + 1, c, next[c]),
+        buffers.quads.insert(buffers.quads.end(), {corner(low, r, c, row[c]), corner(high, r + 1, c, next[c]),
                                        corner(high, r + 1, c + 1, next[c + 1]), corner(low, r, c + 1, row[c + 1])});
       }
     }
-    if (!m_quads.empty()) {
-      glInterleavedArrays(GL_C3F_V3F, 0, m_vertices.data());
-      glDrawElements(GL_QUADS, (GLsizei)m_quads.size(), GL_UNSIGNED_INT, m_quads.data());
+    if (!buffers.quads.empty()) {
+      glInterleavedArrays(GL_C3F_V3F, 0, buffers.vertices.data());
+      glDrawElements(GL_QUADS, (GLsizei)buffers.quads.size(), GL_UNSIGNED_INT, buffers.quads.data());
       glDisableClientState(GL_COLOR_ARRAY);
       glDisableClientState(GL_VERTEX_ARRAY);
     }
@@ -141,7 +141,7 @@ bool CPSFWnd::DrawPsfPicture()
   glVertex3d(0, M, 0), glVertex3d(0, L, 0);
   glEnd();
 
-  if (m_Is3D) {
+  if (wnd.m_Is3D) {
     glBegin(GL_TRIANGLES);
     for (double side : {-0.02, 0.02}) {
       glVertex3d(1.15 * L, 0, 0), glVertex3d(1.13 * L, side * L, 0), glVertex3d(1.21 * L, 0, 0);

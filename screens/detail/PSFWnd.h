@@ -10,6 +10,21 @@
 
 class CBtn;
 
+// Working buffers of the surface, kept between repaints: a turned relief is repainted at every
+// mouse move, and new buffers of this size cost page faults on each.
+struct PsfSurfaceBuffers {
+  std::vector<float> vertices;  // grey, grey, grey, x, y, z per lit corner
+  std::vector<unsigned> quads;  // four corners per lit cell
+  std::vector<int> rowIds[2];
+};
+
+// The GL part of a PSF-style picture into wnd's memory picture: the image as a grey surface
+// (flat or as wnd's relief), the R50 and centre circles when asked, the grid of the zoom level,
+// the axis stubs and, in 3-D, their arrowheads. rowsDown puts image row 0 at the top, as a
+// letter image has it. False when no pixel format or context could be had.
+bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers,
+                    int rowsDown = 0);
+
 class CPSFWnd : public CDispWnd {
 public:
   CPSFWnd(const RECT& rect, CWnd* parent);
@@ -27,14 +42,8 @@ public:
 
 private:
   void DrawPsf();
-  // The GL part of the picture; false when no pixel format or context could be had.
-  bool DrawPsfPicture();
   void OnZoomIn();
   void OnZoomOut();
 
-  // Working buffers of the surface, kept between repaints: a turned relief is repainted at every
-  // mouse move, and new buffers of this size cost page faults on each.
-  std::vector<float> m_vertices;  // grey, grey, grey, x, y, z per lit corner
-  std::vector<unsigned> m_quads;  // four corners per lit cell
-  std::vector<int> m_rowIds[2];
+  PsfSurfaceBuffers m_buffers;
 };

@@ -1,0 +1,94 @@
+#include "screens/detail/LtrWnd.h"
+
+#include "display/Btn.h"
+#include "display/MFont.h"
+#include "foundation/Helpers.h"
+#include "screens/detail/DetailShared.h"
+
+namespace {
+const COLORREF kBands[10] = {RGB(17, 247, 100), RGB(66, 207, 0),  RGB(137, 227, 0), RGB(176, 227, 0), RGB(200, 200, 0),
+                             RGB(227, 176, 0),  RGB(227, 137, 0), RGB(227, 97, 0),  RGB(220, 46, 0),  RGB(250, 0, 0)};
+}  // namespace
+
+COLORREF IndexBandColor(int band) { return kBands[band < 0 ? 0 : band > 9 ? 9 : band]; }
+
+CLtrWnd::CLtrWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
+
+CLtrWnd::~CLtrWnd()
+{
+  delete zoomInButton;
+  delete zoomOutButton;
+}
+
+void CLtrWnd::CreateZoomButtons() { ::CreateZoomButtons(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100); }
+
+void CLtrWnd::RepaintMemDC()
+{
+  ClearBackground();
+  DrawLetter();
+  DrawLabels();
+  DrawFrame();
+}
+
+void CLtrWnd::DrawLetter()
+{
+  // The letter image has its row 0 at the top: drawn upwards, every turn but 0 and 180 would
+  // show the wrong way round.
+  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers, 1)) return;
+  DrawSpacingText(*this);
+  if (indexValue >= 0.0 && indexValue <= 10.0) DrawIndexScale();
+}
+
+void CLtrWnd::DrawIndexScale()
+{
+  const int W = m_w, H = m_h, f1 = RoundToInt(0.045 * H), f2 = RoundToInt(0.085 * H);
+  CMFont labelFont(f1, 400, L"Arial"), valueFont(f2, 400, L"Arial");
+  CMDC& dc = m_MemDC;
+  const int xR = W - 10, xL = W - RoundToInt(0.05 * W) - 10, step = RoundToInt(0.08 * H), top = RoundToInt(0.1 * H);
+  for (int k = 0; k < 10; ++k) {
+    const int y = top + k * step, bottom = k == 9 ? RoundToInt(0.9 * H) : y + step;
+    const CRect band(xL, y, xR, bottom);
+    dc.FillSolidRect(&band, kBands[k]);
+  }
+  auto label = [&](const wchar_t* text, int y, int band) {
+    dc.DrawTextAligned(text, CRect(xL - f1 - 2, y - f1, xL - 2, y + f1), &labelFont, kBands[band], 1, (COLORREF)-1);
+  };
+  label(L"10", top, 0);
+  label(L"5", top + 5 * step, 5);
+  label(L"0", RoundToInt(0.9 * H), 9);
+
+  const int y0 = RoundToInt((10.0 - indexValue) * 0.08 * H + 0.1 * H);
+  const COLORREF c = IndexBandColor(RoundToInt(10.0 - indexValue));
+  const int x1 = xL - f1 - 4, large = m_SmallButtons ? 0 : 1;
+  const int head = large ? 16 : 8, halfHead = large ? 12 : 6, shaftEnd = large ? 45 : 25, halfShaft = large ? 5 : 2;
+  CPen pen(PS_SOLID, 1, c);
+  CBrush brush(c);
+  CPen* oldPen = dc.SelectObject(&pen);
+  CBrush* oldBrush = dc.SelectObject(&brush);
+  POINT tip[3] = {{x1, y0}, {x1 - head, y0 - halfHead}, {x1 - head, y0 + halfHead}};
+  dc.Polygon(tip, 3);
+  dc.Rectangle(x1 - shaftEnd, y0 - halfShaft, x1 - head, y0 + halfShaft);
+  dc.SelectObject(oldBrush);
+  dc.SelectObject(oldPen);
+
+  const int d = indexValue == 10.0 ? 2 * f2 : large ? RoundToInt(1.8 * f2) : f2;
+  const bool above = indexValue != 10.0 && indexValue <= 0.8;
+  const CRect box(x1 - shaftEnd - d, above ? y0 - f2 - 8 : y0 + 8, x1, above ? y0 - 8 : y0 + 8 + f2);
+  CString value;
+  value.Format(L"%.2f", indexValue);
+  dc.DrawTextAligned(value, box, &valueFont, c, 0, (COLORREF)-1);
+}
+
+void CLtrWnd::OnZoomIn() { StepZoomLevel(*this, zoom, ZoomLevelIn(zoom), zoomInButton, zoomOutButton); }
+
+void CLtrWnd::OnZoomOut() { StepZoomLevel(*this, zoom, ZoomLevelOut(zoom), zoomInButton, zoomOutButton); }
+
+bool CLtrWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CLtrWnd> map{
+      MapCommand(IDC_ZOOM_IN, &CLtrWnd::OnZoomIn),
+      MapCommand(IDC_ZOOM_OUT, &CLtrWnd::OnZoomOut),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDispWnd::DispatchMapped(msg, wParam, lParam, result);
+}
