@@ -51,6 +51,8 @@ function(korvane_test name)
   target_link_libraries(${name} PRIVATE ${K_LIBS} korvane_testmain GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a sanitizer build on a busy machine can take longer than the default.
+    DISCOVERY_TIMEOUT 120
     # One value per property: a list would be split into further property names on the way.
     PROPERTIES LABELS "${K_LABEL}" TIMEOUT ${K_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
