@@ -21,8 +21,10 @@ struct CVideoSettings {
 static_assert(sizeof(CVideoSettings) == 28);
 
 // The stored record uses 4-byte packing: some doubles sit at offsets that are not multiples of 8.
+// The object itself is kept on an 8-byte boundary so that the others (the ring table among
+// them) are aligned; the misaligned ones are only ever read and written by value.
 #pragma pack(push, 4)
-class CCalibration {
+class alignas(8) CCalibration {
 public:
   static constexpr int kBalls = 4;
   static constexpr int kRings = 26;
@@ -115,6 +117,7 @@ public:
 #pragma pack(pop)
 
 static_assert(sizeof(CCalibration) == 300360);
+static_assert(alignof(CCalibration) == 8);
 static_assert(offsetof(CCalibration, id) == 0);
 static_assert(offsetof(CCalibration, serialNumber) == 16);
 static_assert(offsetof(CCalibration, saveTime) == 44);

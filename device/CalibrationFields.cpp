@@ -11,16 +11,21 @@
 
 namespace {
 
+// The record is packed, so its fields can sit at any address: copy them in and out.
 template <class T>
-T& At(CCalibration& c, size_t offset)
+T Get(const CCalibration& c, size_t offset)
 {
-  return *reinterpret_cast<T*>(reinterpret_cast<BYTE*>(&c) + offset);
+  T value;
+  std::memcpy(&value, reinterpret_cast<const BYTE*>(&c) + offset, sizeof value);
+  return value;
 }
 template <class T>
-const T& At(const CCalibration& c, size_t offset)
+void Put(CCalibration& c, size_t offset, const T& value)
 {
-  return *reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(&c) + offset);
+  std::memcpy(reinterpret_cast<BYTE*>(&c) + offset, &value, sizeof value);
 }
+BYTE* Bytes(CCalibration& c, size_t offset) { return reinterpret_cast<BYTE*>(&c) + offset; }
+const BYTE* Bytes(const CCalibration& c, size_t offset) { return reinterpret_cast<const BYTE*>(&c) + offset; }
 
 void SetCheck(CWnd* dialog, int id, bool checked) { dialog->CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED); }
 bool IsChecked(const CWnd* dialog, int id) { return dialog->IsDlgButtonChecked(id) == BST_CHECKED; }
@@ -33,34 +38,34 @@ void FillCalibrationControls(CWnd* dialog, const CCalibration& record, const Cal
   for (int i = 0; i < count; ++i) {
     const CalFieldControl& f = fields[i];
     switch (f.kind) {
-    case CalField::Guid: dialog->SetDlgItemText(f.id, GuidString(At<GUID>(record, f.offset))); break;
+    case CalField::Guid: dialog->SetDlgItemText(f.id, GuidString(Get<GUID>(record, f.offset))); break;
     case CalField::Serial: {
       char serial[sizeof record.serialNumber + 1] = {};
-      std::memcpy(serial, At<char[28]>(record, f.offset), sizeof record.serialNumber);
+      std::memcpy(serial, Bytes(record, f.offset), sizeof record.serialNumber);
       dialog->SetDlgItemText(f.id, CString(AnsiToWide(serial).c_str()));
       break;
     }
     case CalField::Date: {
-      const SYSTEMTIME& t = At<SYSTEMTIME>(record, f.offset);
+      const SYSTEMTIME t = Get<SYSTEMTIME>(record, f.offset);
       text.Format(L"%04i-%02i-%02i", t.wYear, t.wMonth, t.wDay);
       dialog->SetDlgItemText(f.id, text);
       break;
     }
     case CalField::Time: {
-      const SYSTEMTIME& t = At<SYSTEMTIME>(record, f.offset);
+      const SYSTEMTIME t = Get<SYSTEMTIME>(record, f.offset);
       text.Format(L"%02i:%02i", t.wHour, t.wMinute);
       dialog->SetDlgItemText(f.id, text);
       break;
     }
     case CalField::Int:
-    case CalField::ShownInt: ShowIntInBox(dialog, f.id, At<int32_t>(record, f.offset)); break;
-    case CalField::Fixed0: ShowDoubleInBox(dialog, f.id, L"%.0f", At<double>(record, f.offset)); break;
-    case CalField::Fixed3: ShowDoubleInBox(dialog, f.id, L"%.3f", At<double>(record, f.offset)); break;
-    case CalField::Check: SetCheck(dialog, f.id, At<int32_t>(record, f.offset) != 0); break;
-    case CalField::CheckOne: SetCheck(dialog, f.id, At<int32_t>(record, f.offset) == 1); break;
-    case CalField::Flip: SetCheck(dialog, f.id, At<int32_t>(record, f.offset) == 0); break;
+    case CalField::ShownInt: ShowIntInBox(dialog, f.id, Get<int32_t>(record, f.offset)); break;
+    case CalField::Fixed0: ShowDoubleInBox(dialog, f.id, L"%.0f", Get<double>(record, f.offset)); break;
+    case CalField::Fixed3: ShowDoubleInBox(dialog, f.id, L"%.3f", Get<double>(record, f.offset)); break;
+    case CalField::Check: SetCheck(dialog, f.id, Get<int32_t>(record, f.offset) != 0); break;
+    case CalField::CheckOne: SetCheck(dialog, f.id, Get<int32_t>(record, f.offset) == 1); break;
+    case CalField::Flip: SetCheck(dialog, f.id, Get<int32_t>(record, f.offset) == 0); break;
     case CalField::RadioPair: {
-      const bool first = At<int32_t>(record, f.offset) == 0;
+      const bool first = Get<int32_t>(record, f.offset) == 0;
       SetCheck(dialog, f.id, first);
       SetCheck(dialog, f.id + 1, !first);
       break;
@@ -82,18 +87,18 @@ void ApplyCalibrationControls(const CWnd* dialog, CCalibration& record, const Ca
       CString text;
       dialog->GetDlgItemText(f.id, text);
       const CStringA ansi = text.Left(27).ToAnsi();
-      char (&serial)[28] = At<char[28]>(record, f.offset);
-      std::memset(serial, 0, sizeof serial);
+      char serial[sizeof record.serialNumber] = {};
       std::memcpy(serial, ansi.GetString(), std::min<size_t>((size_t)ansi.GetLength(), sizeof serial - 1));
+      std::memcpy(Bytes(record, f.offset), serial, sizeof serial);
       break;
     }
-    case CalField::Int: At<int32_t>(record, f.offset) = ReadDecimalBox(dialog, f.id); break;
+    case CalField::Int: Put<int32_t>(record, f.offset, ReadDecimalBox(dialog, f.id)); break;
     case CalField::Fixed0:
-    case CalField::Fixed3: At<double>(record, f.offset) = ReadDoubleBox(dialog, f.id); break;
+    case CalField::Fixed3: Put<double>(record, f.offset, ReadDoubleBox(dialog, f.id)); break;
     case CalField::Check:
-    case CalField::CheckOne: At<int32_t>(record, f.offset) = IsChecked(dialog, f.id) ? 1 : 0; break;
-    case CalField::Flip: At<int32_t>(record, f.offset) = IsChecked(dialog, f.id) ? 0 : 1; break;
-    case CalField::RadioPair: At<int32_t>(record, f.offset) = IsChecked(dialog, f.id) ? 0 : 1; break;
+    case CalField::CheckOne: Put<int32_t>(record, f.offset, IsChecked(dialog, f.id) ? 1 : 0); break;
+    case CalField::Flip: Put<int32_t>(record, f.offset, IsChecked(dialog, f.id) ? 0 : 1); break;
+    case CalField::RadioPair: Put<int32_t>(record, f.offset, IsChecked(dialog, f.id) ? 0 : 1); break;
     }
   }
 }

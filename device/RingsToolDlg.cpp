@@ -251,7 +251,9 @@ void CRingsToolDlg::DrawSlotPicture()
 
   const CCalibration* cal = m_acquisition && m_acquisition->m_hardware ? &m_acquisition->m_hardware->m_calibration : nullptr;
   if (cal) {
-    const int E = 1000 + (int)std::trunc(std::max(cal->videoFieldWidth, cal->videoFieldHeight) * 0.0005) * 1000;
+    // Copies: the packed record's doubles may be misaligned for std::max's references.
+    const double fieldWidth = cal->videoFieldWidth, fieldHeight = cal->videoFieldHeight;
+    const int E = 1000 + (int)std::trunc(std::max(fieldWidth, fieldHeight) * 0.0005) * 1000;
     for (int v = -E; v <= E; v += 1000) {
       dc.DrawDottedHLine(0, W, Round(m_centreY - v * m_ky), kGrid);
       dc.DrawDottedVLine(Round(v * m_kx + m_centreX), 0, H, kGrid);
@@ -307,7 +309,7 @@ void CRingsToolDlg::OnOK()
       cal.ringRadius[b][r][m] = sum * 0.25;
     }
   for (int r = N; r < CCalibration::kRings; ++r)
-    std::fill(std::begin(cal.ringRadius[b][r]), std::end(cal.ringRadius[b][r]), EYE_UNSET);
+    for (int m = 0; m < CCalibration::kMeridians; ++m) cal.ringRadius[b][r][m] = EYE_UNSET;
   double q = 0.0;
   for (int r = 0; r < N; ++r)
     for (int m = 0; m < CCalibration::kMeridians; ++m)

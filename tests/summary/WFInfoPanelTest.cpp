@@ -201,7 +201,8 @@ TEST_F(WFPanelTest, FixationEyeAndAxisTexts)
   } eyes[] = {{4, "OD ", RGB(255, 0, 0)}, {1, "OD ", RGB(255, 255, 255)}, {3, "OS ", RGB(255, 0, 0)}, {2, "OS ", RGB(255, 255, 255)}};
   for (const auto& e : eyes) {
     exam.m_header.eye = e.eye;
-    const DCTextEntry* t = Find(Detailed(), e.text);
+    const std::vector<DCTextEntry> log = Detailed();
+    const DCTextEntry* t = Find(log, e.text);
     ASSERT_NE(t, nullptr) << e.eye;
     EXPECT_EQ(t->color, e.color) << e.eye;
     EXPECT_EQ(t->fontHeight, RoundToInt((panelRect.Height() - 5) / 22.5 * 1.65));
@@ -378,7 +379,8 @@ TEST_F(WFPanelTest, CompactAngleAlphaBands)
   alpha.angle = 40;
   for (const auto& c : cases) {
     alpha.distance = c.distance;
-    const DCTextEntry* label = Find(Draw([&] { screen->DrawWFInfoCompact(&exam, CRect(20, 100, 420, 400), 1, 1); }), "  Angle Alpha  D = ");
+    const std::vector<DCTextEntry> log = Draw([&] { screen->DrawWFInfoCompact(&exam, CRect(20, 100, 420, 400), 1, 1); });
+    const DCTextEntry* label = Find(log, "  Angle Alpha  D = ");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->color, c.color) << c.distance;
   }
