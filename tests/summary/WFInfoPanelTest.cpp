@@ -79,29 +79,18 @@ protected:
     }
     sphereOf(0.5 * (lo + hi));
   }
-  std::vector<DCTextEntry> Draw(const std::function<void()>& panel)
-  {
-    std::vector<DCTextEntry> log;
-    screen->m_MemDC.SetTextLog(&log);
-    panel();
-    screen->m_MemDC.SetTextLog(nullptr);
-    return log;
-  }
+  std::vector<DCTextEntry> Draw(const std::function<void()>& panel) { return LogTexts(screen->m_MemDC, panel); }
   std::vector<DCTextEntry> Detailed(const int* flags = kAllFlags)
   {
     return Draw([&] { screen->DrawWFInfoDetailed(&exam, panelRect, flags); });
   }
   static std::vector<const DCTextEntry*> All(const std::vector<DCTextEntry>& log, const std::string& start)
   {
-    std::vector<const DCTextEntry*> out;
-    for (const DCTextEntry& e : log)
-      if (Utf8(e.text).rfind(start, 0) == 0) out.push_back(&e);
-    return out;
+    return TextsStarting(log, start);
   }
   static const DCTextEntry* Find(const std::vector<DCTextEntry>& log, const std::string& start)
   {
-    auto all = All(log, start);
-    return all.empty() ? nullptr : all[0];
+    return FirstText(log, start);
   }
   // Top of slot k of the summary and angle panels.
   int SummarySlot(int k, double slots = 33.0) const
