@@ -210,7 +210,12 @@ void CSumWnd::DrawCTSummaryInfo(CCTExam* exam, RECT rect)
     last += p.m_h + std::trunc(p.m_h / 2);
     p.Suspect(CRect(p.m_x0, RoundToInt(last), p.m_x1, RoundToInt(last + p.m_h + 1)), p.m_c.steep);
   }
-  p.Notes(last + 2 * p.m_h, 3);
+  // Three note lines fit under the I-S line; under a suspect's line they would run out of the
+  // panel, so they stop at its last line.
+  const double first = last + 2 * p.m_h;
+  int lines = 0;
+  while (lines < 3 && first + lines * p.m_h <= p.SlotY(32) + 1e-6) ++lines;
+  p.Notes(first, lines);
 }
 
 void CSumWnd::DrawCTInfoDetailed(CCTExam* exam, const int* flags, RECT rect)

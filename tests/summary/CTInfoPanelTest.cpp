@@ -474,10 +474,13 @@ TEST_F(CTPanelTest, NoteLines)
   EXPECT_EQ(compact->fontHeight, RoundToInt(0.77 * (compactRect.Height() / 15)));
   EXPECT_EQ(FirstText(log, " Seen"), nullptr);
 
-  // Under a suspect's line the summary note starts two lines lower than that line.
+  // Under a suspect's line the summary note starts two lines lower than that line, and keeps
+  // to the panel's last line.
   SetKeratoconus(47.21, 1, 1.41);
   log = Draw(Panel::Summary);
   EXPECT_EQ(Exactly(log, " Dry eye\n ")->rect.top, RoundToInt(summaryRect.top + 5 + 28 * h + h + std::trunc(h / 2) + 2 * h));
+  EXPECT_EQ(FirstText(log, " Seen"), nullptr);
+  for (const DCTextEntry& e : log) EXPECT_LE(e.rect.top, SummaryLine(32)) << Utf8(e.text);
 
   // A word wider than the panel is broken where it no longer fits, and nothing of it is lost.
   SetKeratoconus(40.0, 1, 0.5);
@@ -587,7 +590,7 @@ TEST_F(CTPanelTest, PanelsRenderInScreenAndPrintColours)
   SetKeratoconus(47.8, 1, 1.62);
   HideDisplays();
   const CRect summary(20, 100, 440, 860), detailed(460, 100, 900, 560), compact(920, 100, 1360, 420),
-      plain(920, 440, 1360, 740);
+      plain(920, 440, 1360, 740), simK(460, 580, 900, 860);
   CCTExam other(*exam);
   other.m_header.eye = 2;
   other.m_header.mode = 1;
@@ -598,6 +601,7 @@ TEST_F(CTPanelTest, PanelsRenderInScreenAndPrintColours)
     screen->DrawCTInfoCompact(exam.get(), compact);
     g_Settings.showSimK = 1;
     screen->DrawCTInfoCompact(&other, plain);
+    screen->DrawCTInfoCompact(exam.get(), simK);
     g_Settings.showSimK = 0;
   };
   for (int printing : {0, 1}) {
