@@ -44,14 +44,7 @@ protected:
     saved = g_Settings;
     g_Settings.showSimK = 0;
     g_Settings.dateFormat = 0;
-    theDatabase.m_clinics.Create(1);
-    theDatabase.m_clinics[0].id = kClinic;
-    theDatabase.m_clinics[0].name = L"Lake Eye Centre";
-    theDatabase.m_physicians.Create(1);
-    theDatabase.m_physicians[0].id = kPhysician;
-    theDatabase.m_physicians[0].firstName = L"Mara";
-    theDatabase.m_physicians[0].lastName = L"Holt";
-    theDatabase.m_operators.Create(0);
+    FillPanelRecords(kClinic, kPhysician);
 
     exam = std::make_unique<CCTExam>(*s_processed);
     CExamHeader& h = exam->m_header;
@@ -72,8 +65,7 @@ protected:
   {
     exam.reset();
     g_Settings = saved;
-    theDatabase.m_clinics.Create(0);
-    theDatabase.m_physicians.Create(0);
+    ClearPanelRecords();
     SummaryTest::TearDown();
   }
 
@@ -622,6 +614,9 @@ TEST_F(CTPanelTest, PanelsRenderInScreenAndPrintColours)
     EXPECT_EQ(Exactly(log, "Manual")->color, kRed);
     EXPECT_EQ(Exactly(log, " Central Radius / Power")->color, printing ? kRed : kSteep);
     EXPECT_EQ(FirstText(log, "  Central")->color, printing ? kRed : kSteep);
+    // The exam that is no suspect shows its steep apex in the warning colour, orange in print.
+    ASSERT_EQ(TextsStarting(log, "  Central").size(), 3u);
+    EXPECT_EQ(TextsStarting(log, "  Central")[1]->color, printing ? RGB(255, 143, 0) : kYellow);
     SaveRender(&host, printing ? "ct-panels-print" : "ct-panels");
   }
   g_Printing = 0;

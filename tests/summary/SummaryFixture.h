@@ -91,6 +91,10 @@ protected:
 };
 
 std::string Utf8(const CString& text);
+// The records the exam panels look up: clinic "Lake Eye Centre", physician "Mara Holt", no
+// operator; and the tables emptied again.
+void FillPanelRecords(const GUID& clinic, const GUID& physician);
+void ClearPanelRecords();
 // The texts that draw wrote into dc, from its text log.
 std::vector<DCTextEntry> LogTexts(CDC& dc, const std::function<void()>& draw);
 // The logged texts that begin with start, in drawing order; the first of them or null.

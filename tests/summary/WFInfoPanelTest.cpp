@@ -30,14 +30,7 @@ protected:
     g_Settings.zoneDiameter[1] = 5000;
     g_Settings.zoneDiameter[2] = 7000;
     g_Settings.roundToHundredth = 0;
-    theDatabase.m_clinics.Create(1);
-    theDatabase.m_clinics[0].id = kClinic;
-    theDatabase.m_clinics[0].name = L"Lake Eye Centre";
-    theDatabase.m_physicians.Create(1);
-    theDatabase.m_physicians[0].id = kPhysician;
-    theDatabase.m_physicians[0].firstName = L"Mara";
-    theDatabase.m_physicians[0].lastName = L"Holt";
-    theDatabase.m_operators.Create(0);
+    FillPanelRecords(kClinic, kPhysician);
 
     CExamHeader& h = exam.m_header;
     h.eye = 1;
@@ -56,8 +49,7 @@ protected:
   void TearDown() override
   {
     g_Settings = saved;
-    theDatabase.m_clinics.Create(0);
-    theDatabase.m_physicians.Create(0);
+    ClearPanelRecords();
     SummaryTest::TearDown();
   }
   // Pure defocus whose sphere at the set vertex distance is the given one.
