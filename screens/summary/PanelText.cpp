@@ -3,6 +3,8 @@
 #include "database/Database.h"
 #include "database/Physician.h"
 #include "display/MemWnd.h"
+#include "exam/Exam.h"
+#include "exam/RecordFiles.h"
 #include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
@@ -55,7 +57,9 @@ PanelColors::PanelColors()
       dim(g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64)),
       red(RGB(255, 0, 0)),
       yellow(g_Printing ? RGB(255, 143, 0) : RGB(255, 255, 0)),
-      green(RGB(0, 255, 0))
+      green(RGB(0, 255, 0)),
+      steep(g_Printing ? RGB(255, 0, 0) : RGB(255, 47, 47)),
+      flat(g_Printing ? RGB(0, 0, 255) : RGB(47, 47, 255))
 {
 }
 
@@ -100,21 +104,21 @@ CString WFMaskName(int maskType)
   return name;
 }
 
-bool WFClinicName(const CWFExam& exam, CString& name)
+bool WFClinicName(const CExam& exam, CString& name)
 {
   const CClinic* c = theDatabase.FindClinic(exam.m_header.clinicId);
   if (c) name = DecodeNonLatinName(c->name);
   return c != nullptr;
 }
 
-bool WFPhysicianName(const CWFExam& exam, CString& name)
+bool WFPhysicianName(const CExam& exam, CString& name)
 {
   const CPhysician* p = theDatabase.FindPhysician(exam.m_header.physicianId);
   if (p) name = DecodeNonLatinName(p->GetFullName());
   return p != nullptr;
 }
 
-bool WFOperatorName(const CWFExam& exam, CString& name)
+bool WFOperatorName(const CExam& exam, CString& name)
 {
   const COperator* o = theDatabase.FindOperator(exam.m_header.operatorId);
   if (o) name = DecodeNonLatinName(o->GetFullName());
@@ -122,3 +126,131 @@ bool WFOperatorName(const CWFExam& exam, CString& name)
 }
 
 CString WFEyeText(int eye) { return eye == 1 || eye == 4 ? L"OD " : eye == 2 || eye == 3 ? L"OS " : L" "; }
+
+CString PanelDateText(const CExamHeader& hd, const wchar_t* format)
+{
+  return FormatString(format, FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second);
+}
+
+namespace {
+constexpr int kManualMode = 2;
+constexpr const wchar_t* kManualTemplate = L"     %s  %02i:%02i:%02i";
+
+void Draw(CDC& dc, const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
+{
+  DrawTextAligned(dc, s, r, font, c, align, (COLORREF)-1);
+}
+}  // namespace
+
+CPanelLines::CPanelLines(CDC& dc, const CExam* exam, const RECT& rect, bool detailed, double h, double normalSize,
+                         double largeSize)
+    : m_dc(dc), m_base(exam), m_detailed(detailed), m_x0(rect.left + (detailed ? 3 : 5)),
+      m_x1(rect.right - (detailed ? 3 : 5)), m_top(rect.top), m_h(h), m_normal(RoundToInt(h * normalSize), 400, L"Arial"),
+      m_large(RoundToInt(h * largeSize), 400, L"Arial")
+{
+}
+
+double CPanelLines::SlotY(int k) const
+{
+  if (!m_detailed) return m_top + 5 + k * m_h;
+  return k == 0 ? m_top + 3 : m_top + 8 + k * m_h;
+}
+
+CRect CPanelLines::Line(int k, int x0, int x1) const
+{
+  const double y = SlotY(k);
+  return CRect(x0, RoundToInt(y), x1, RoundToInt(y + m_h + 1));
+}
+
+void CPanelLines::Text(const CString& s, const RECT& r, COLORREF c, int align, CFont* font)
+{
+  Draw(m_dc, s, r, font ? font : &m_normal, c, align);
+}
+
+void CPanelLines::Header(int k, bool manualMark)
+{
+  const CExamHeader& hd = m_base->m_header;
+  const CRect r = Line(k, m_x0, m_detailed ? m_x1 - 25 : m_x1);
+  Text(WFEyeText(hd.eye), r, hd.eye == 3 || hd.eye == 4 ? m_c.red : m_c.text, 2, &m_large);
+  const CString date = PanelDateText(hd, L" %s  %02i:%02i:%02i");
+  if (manualMark && hd.mode == kManualMode) {
+    const int w = Width(kManualTemplate);
+    Text(date, Line(k, m_x0, m_x0 + w), m_c.text, 0);
+    Text(L"Manual", Line(k, m_x0 + w, m_x1), m_c.red, 0);
+  } else {
+    Text(date, r, m_c.text, 0);
+  }
+}
+
+void CPanelLines::Records(int clinicSlot, int physicianSlot, int operatorSlot, const wchar_t* lead)
+{
+  CString name;
+  if (clinicSlot >= 0) {
+    const bool found = WFClinicName(*m_base, name);
+    Record(clinicSlot, L" Clinic", lead + name, found);
+  }
+  if (physicianSlot >= 0) {
+    const bool found = WFPhysicianName(*m_base, name);
+    Record(physicianSlot, L" Physician", lead + name, found);
+  }
+  if (operatorSlot >= 0) {
+    const bool found = WFOperatorName(*m_base, name);
+    Record(operatorSlot, L" Operator", lead + name, found);
+  }
+}
+
+void CPanelLines::Record(int k, const CString& label, const CString& value, bool found)
+{
+  Text(label, Line(k), found ? m_c.text : m_c.dim, 0);
+  if (found) Text(value + L" ", Line(k), m_c.text, 2);
+}
+
+CCompactPanelRows::CCompactPanelRows(CDC& dc, const CExam* exam, const RECT& rect, int rows)
+    : m_dc(dc), m_base(exam), m_x0(rect.left + 3), m_x1(rect.right - 3), m_top(rect.top),
+      m_h((rect.bottom - rect.top) / rows), m_large(RoundToInt(1.65 * m_h), 400, L"Arial"),
+      m_label(RoundToInt(0.88 * m_h), 400, L"Arial"), m_row(RoundToInt(0.77 * m_h), 400, L"Arial"),
+      m_name(RoundToInt(0.55 * m_h), 400, L"Arial")
+{
+  DrawRect(m_dc, rect, m_c.dim, (COLORREF)-1);
+}
+
+void CCompactPanelRows::Text(const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
+{
+  Draw(m_dc, s, r, font, c, align);
+}
+
+void CCompactPanelRows::Header(COLORREF userEye, COLORREF deviceEye, bool manualMark)
+{
+  const CExamHeader& hd = m_base->m_header;
+  const double y0 = m_top + 3;
+  const CRect r(m_x0, RoundToInt(y0 + 5), m_x1 - 25, RoundToInt(y0 + m_h + 10));
+  Text(WFEyeText(hd.eye), r, &m_large, hd.eye == 3 || hd.eye == 4 ? userEye : deviceEye, 2);
+  const CString date = PanelDateText(hd, L"  %s  %02i:%02i:%02i");
+  if (manualMark && hd.mode == kManualMode) {
+    const int w = Width(&m_label, kManualTemplate);
+    const int top = RoundToInt(y0), bottom = RoundToInt(y0 + m_h + 1);
+    Text(date, CRect(m_x0, top, m_x0 + w, bottom), &m_label, m_c.text, 0);
+    Text(L"Manual", CRect(m_x0 + w, top, m_x1, bottom), &m_label, m_c.red, 0);
+  } else {
+    Text(date, r, &m_label, m_c.text, 0);
+  }
+}
+
+void CCompactPanelRows::Names(const wchar_t* clinicLead)
+{
+  const double y = m_top + 3 + m_h;
+  const int c = RoundToInt((m_x1 - m_x0 - 10) / 3.0);
+  CString name;
+  if (WFClinicName(*m_base, name)) Text(clinicLead + name, Row(y, m_x0, m_x0 + c), &m_name, m_c.text, 0);
+  if (WFPhysicianName(*m_base, name)) Text(L" " + name, Row(y, m_x0 + c, m_x0 + 2 * c), &m_name, m_c.text, 0);
+  if (WFOperatorName(*m_base, name)) Text(L" " + name, Row(y, m_x0 + 2 * c, m_x0 + 3 * c), &m_name, m_c.text, 0);
+}
+
+void CCompactPanelRows::Note(double y)
+{
+  const CString note = DecodeNonLatinName(m_base->m_header.note);
+  if (note.IsEmpty()) return;
+  const CString text = L" " + note;
+  const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, NoteCut::ToBlank, 2);
+  Text(L" " + CString(text.str().substr(0, n)) + L" ", Row(y), &m_row, m_c.text, 0);
+}

@@ -2,6 +2,8 @@
 // notes into panel lines.
 #pragma once
 
+#include "display/MFont.h"
+#include "foundation/Helpers.h"
 #include "platform/ui/DC.h"
 
 #include <vector>
@@ -28,12 +30,14 @@ int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut 
 // The text cut into at most maxLines pieces (Unlimited: as many as it takes).
 std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int maxLines);
 
+class CExam;
+class CExamHeader;
 class CWFExam;
 
 // The colours of the exam panels, screen or print by g_Printing at construction.
 struct PanelColors {
   PanelColors();
-  COLORREF text, dim, red, yellow, green;
+  COLORREF text, dim, red, yellow, green, steep, flat;
 };
 
 // Red when any of the first six complaint grades is 3, yellow when any is 2, else green.
@@ -47,8 +51,66 @@ void WFRefraction(const CWFExam& exam, double radius, bool roundEighth, double& 
 double WFMaskRms(const CWFExam& exam, int maskType);
 CString WFMaskName(int maskType);
 // The clinic, physician and operator of the exam as shown; false where the record is unknown.
-bool WFClinicName(const CWFExam& exam, CString& name);
-bool WFPhysicianName(const CWFExam& exam, CString& name);
-bool WFOperatorName(const CWFExam& exam, CString& name);
+bool WFClinicName(const CExam& exam, CString& name);
+bool WFPhysicianName(const CExam& exam, CString& name);
+bool WFOperatorName(const CExam& exam, CString& name);
 // The eye text with its blank: "OD ", "OS " or " ".
 CString WFEyeText(int eye);
+// The capture date and time of a header filled into format ("%s" date, then hour, minute, second).
+CString PanelDateText(const CExamHeader& header, const wchar_t* format);
+
+// The line slots of a full exam panel (summary, angle, detailed) for one call: geometry, the
+// normal and large fonts, and the header and record lines every such panel starts with.
+class CPanelLines {
+public:
+  // Lines lie from top + 5 + k·h, or, detailed, the header at top + 3 and line k at top + 8 + k·h.
+  CPanelLines(CDC& dc, const CExam* exam, const RECT& rect, bool detailed, double h, double normalSize, double largeSize);
+
+  double SlotY(int k) const;
+  CRect Line(int k, int x0, int x1) const;
+  CRect Line(int k) const { return Line(k, m_x0, m_x1); }
+  int Width(const CString& s) { return PanelTextWidth(m_dc, &m_normal, s); }
+  void Text(const CString& s, const RECT& r, COLORREF c, int align, CFont* font = nullptr);
+
+  // Eye text and capture date on line k; with manualMark, a manual capture shows "Manual"
+  // after the room of the unformatted date template.
+  void Header(int k, bool manualMark = false);
+  // The record lines at the slots given (-1: not drawn); the value is lead + name + " ".
+  void Records(int clinicSlot, int physicianSlot, int operatorSlot, const wchar_t* lead = L"");
+  void Record(int k, const CString& label, const CString& value, bool found);
+
+  CDC& m_dc;
+  const CExam* m_base;
+  bool m_detailed;
+  PanelColors m_c;
+  int m_x0, m_x1, m_top;
+  double m_h;
+  CMFont m_normal;
+  CMFont m_large;
+};
+
+// The rows of a compact panel (height / rows, in whole pixels) and its four fonts; the frame is
+// drawn on construction.
+class CCompactPanelRows {
+public:
+  CCompactPanelRows(CDC& dc, const CExam* exam, const RECT& rect, int rows);
+
+  CRect Row(double y, int x0, int x1) const { return CRect(x0, RoundToInt(y), x1, RoundToInt(y + m_h + 1)); }
+  CRect Row(double y) const { return Row(y, m_x0, m_x1); }
+  void Text(const CString& s, const RECT& r, CFont* font, COLORREF c, int align);
+  int Width(CFont* font, const CString& s) { return PanelTextWidth(m_dc, font, s); }
+
+  // Eye text and capture date; with manualMark, a manual capture moves the date up into the
+  // room of its unformatted template and puts "Manual" after it.
+  void Header(COLORREF userEye, COLORREF deviceEye, bool manualMark = false);
+  // Clinic, physician and operator in three columns; an unknown record leaves its column empty.
+  void Names(const wchar_t* clinicLead);
+  // The single note line at y: " " + note, cut back to a blank after the leading one.
+  void Note(double y);
+
+  CDC& m_dc;
+  const CExam* m_base;
+  PanelColors m_c;
+  int m_x0, m_x1, m_top, m_h;
+  CMFont m_large, m_label, m_row, m_name;
+};

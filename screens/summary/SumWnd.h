@@ -9,6 +9,7 @@
 #include "exam/ZernikeSurface.h"
 #include "settings/MapSettings.h"
 
+class CCTExam;
 class CPatient;
 class CWFExam;
 
@@ -96,6 +97,13 @@ public:
   // The four refraction-analysis blocks of one eye; selected frames the complaints block.
   void DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT information, RECT complaints, RECT zones,
                                   BOOL selected);
+
+  // The corneal topography exam text panels, coloured by the exam's keratoconus test. The
+  // detailed panel draws line k only where flags[k] (22 entries) is non-zero; the compact one
+  // shows Sim K or the refractive power by the CT K display setting.
+  void DrawCTSummaryInfo(CCTExam* exam, RECT rect);
+  void DrawCTInfoDetailed(CCTExam* exam, const int* flags, RECT rect);
+  void DrawCTInfoCompact(CCTExam* exam, RECT rect);
 
 protected:
   // Recreates the active sub-display and repaints the screen, with the wait cursor meanwhile.

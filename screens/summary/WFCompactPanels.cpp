@@ -14,40 +14,10 @@ constexpr double kDegrees = 57.29577951308232;
 constexpr int kHoTotal = 4, kComa = 5, kTrefoil = 6, kSpherical = 7;
 
 // The rows the compact panel and the depth-of-focus block share.
-class CCompactRows {
+class CCompactRows : public CCompactPanelRows {
 public:
-  CCompactRows(CDC& dc, CWFExam* exam, const RECT& rect, int slots)
-      : m_dc(dc), m_exam(exam), m_x0(rect.left + 3), m_x1(rect.right - 3), m_top(rect.top),
-        m_h((rect.bottom - rect.top) / slots), m_large(RoundToInt(1.65 * m_h), 400, L"Arial"),
-        m_label(RoundToInt(0.88 * m_h), 400, L"Arial"), m_row(RoundToInt(0.77 * m_h), 400, L"Arial"),
-        m_name(RoundToInt(0.55 * m_h), 400, L"Arial")
+  CCompactRows(CDC& dc, CWFExam* exam, const RECT& rect, int slots) : CCompactPanelRows(dc, exam, rect, slots), m_exam(exam)
   {
-    DrawRect(m_dc, rect, m_c.dim, (COLORREF)-1);
-  }
-  CRect Row(double y, int x0, int x1) const { return CRect(x0, RoundToInt(y), x1, RoundToInt(y + m_h + 1)); }
-  CRect Row(double y) const { return Row(y, m_x0, m_x1); }
-  void Text(const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
-  {
-    DrawTextAligned(m_dc, s, r, font, c, align, (COLORREF)-1);
-  }
-  int Width(CFont* font, const CString& s) { return PanelTextWidth(m_dc, font, s); }
-
-  void Header(COLORREF userEye, COLORREF deviceEye)
-  {
-    const CExamHeader& hd = m_exam->m_header;
-    const CRect r(m_x0, m_top + 8, m_x1 - 25, m_top + m_h + 13);
-    Text(WFEyeText(hd.eye), r, &m_large, hd.eye == 3 || hd.eye == 4 ? userEye : deviceEye, 2);
-    Text(FormatString(L"  %s  %02i:%02i:%02i", FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second), r,
-         &m_label, m_c.text, 0);
-  }
-  void Names()
-  {
-    const double y = m_top + 3 + m_h;
-    const int c = RoundToInt((m_x1 - m_x0 - 10) / 3.0);
-    CString name;
-    if (WFClinicName(*m_exam, name)) Text(L"  " + name, Row(y, m_x0, m_x0 + c), &m_name, m_c.text, 0);
-    if (WFPhysicianName(*m_exam, name)) Text(L" " + name, Row(y, m_x0 + c, m_x0 + 2 * c), &m_name, m_c.text, 0);
-    if (WFOperatorName(*m_exam, name)) Text(L" " + name, Row(y, m_x0 + 2 * c, m_x0 + 3 * c), &m_name, m_c.text, 0);
   }
   void PupilScan(const RECT& r)
   {
@@ -71,19 +41,7 @@ public:
     Text(FormatString(L"%6.3f µ ", WFMaskRms(*m_exam, kHoTotal)), Row(y, xh, m_x1), &m_label, m_c.text, 2);
     return xh;
   }
-  // The single note line: " " + note, cut back to a blank after the leading one.
-  void Note(double y)
-  {
-    const CString text = L" " + DecodeNonLatinName(m_exam->m_header.note);
-    const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, NoteCut::ToBlank, 2);
-    Text(L" " + CString(text.str().substr(0, n)) + L" ", Row(y), &m_row, m_c.text, 0);
-  }
-
-  CDC& m_dc;
   CWFExam* m_exam;
-  PanelColors m_c;
-  int m_x0, m_x1, m_top, m_h;
-  CMFont m_large, m_label, m_row, m_name;
 };
 
 }  // namespace
@@ -97,7 +55,7 @@ void CSumWnd::DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int sh
     p.Header(c.red, c.text);
     p.PupilScan(p.Row(rect.top + 3 + 2.0 * h));
   }
-  p.Names();
+  p.Names(L"  ");
   const double yR = rect.top + 3 + 3.0 * h;
   p.Refraction(yR);
 
@@ -168,7 +126,7 @@ void CSumWnd::DrawDofExamInfo(CWFExam* exam, RECT rect, int showHeader, int curv
     p.Header(RGB(0, 0, 255), curve);
     p.PupilScan(CRect(p.m_x0, RoundToInt(top + 3 + 2 * h + 5), p.m_x1, RoundToInt(top + 3 + 3 * h + 10)));
   }
-  p.Names();
+  p.Names(L"  ");
   p.Refraction(top + 3 + 3 * h);
   p.HoTotal(top + 3 + 4 * h);
   p.Note(top + 3 + 7 * h);

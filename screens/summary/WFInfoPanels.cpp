@@ -22,19 +22,13 @@ constexpr double kDegrees = 57.29577951308232;
 enum class WFPanelKind { Detailed, Summary, Angle };
 
 // One call's drawing of a wavefront panel: geometry, fonts and the line catalogue.
-class CWFPanel {
+class CWFPanel : public CPanelLines {
 public:
   CWFPanel(CDC& dc, CWFExam* exam, const RECT& rect, WFPanelKind kind, double slots)
-      : m_dc(dc), m_exam(exam), m_kind(kind)
+      : CPanelLines(dc, exam, rect, kind == WFPanelKind::Detailed, (rect.bottom - rect.top - 5) / slots,
+                    kind == WFPanelKind::Detailed ? 1.1 : 0.85, kind == WFPanelKind::Detailed ? 1.65 : 1.2),
+        m_exam(exam), m_kind(kind)
   {
-    const int margin = kind == WFPanelKind::Detailed ? 3 : 5;
-    m_x0 = rect.left + margin;
-    m_x1 = rect.right - margin;
-    m_top = rect.top;
-    m_h = (rect.bottom - rect.top - 5) / slots;
-    const bool detailed = kind == WFPanelKind::Detailed;
-    m_normal = new CMFont(RoundToInt(m_h * (detailed ? 1.1 : 0.85)), 400, L"Arial");
-    m_large = new CMFont(RoundToInt(m_h * (detailed ? 1.65 : 1.2)), 400, L"Arial");
     m_W1 = Width(L"+00.00 D ");
     m_W2 = Width(L"+00.00 D x ");
     m_W3 = Width(L"000° ");
@@ -42,50 +36,6 @@ public:
     m_WV = Width(L"+00.000 µ ");
     m_WA = Width(L"x 000° ");
     m_xv = m_x1 - m_WA - m_WV;
-  }
-  ~CWFPanel()
-  {
-    delete m_normal;
-    delete m_large;
-  }
-
-  double SlotY(int k) const
-  {
-    if (m_kind != WFPanelKind::Detailed) return m_top + 5 + k * m_h;
-    return k == 0 ? m_top + 3 : m_top + 8 + k * m_h;
-  }
-  CRect Line(int k, int x0, int x1) const
-  {
-    const double y = SlotY(k);
-    return CRect(x0, RoundToInt(y), x1, RoundToInt(y + m_h + 1));
-  }
-  CRect Line(int k) const { return Line(k, m_x0, m_x1); }
-  int Width(const CString& s) { return PanelTextWidth(m_dc, m_normal, s); }
-  void Text(const CString& s, const RECT& r, COLORREF c, int align, CFont* font = nullptr)
-  {
-    DrawTextAligned(m_dc, s, r, font ? font : m_normal, c, align, (COLORREF)-1);
-  }
-
-  void Header(int k)
-  {
-    const CExamHeader& hd = m_exam->m_header;
-    const CRect r = Line(k, m_x0, m_kind == WFPanelKind::Detailed ? m_x1 - 25 : m_x1);
-    Text(WFEyeText(hd.eye), r, hd.eye == 3 || hd.eye == 4 ? m_c.red : m_c.text, 2, m_large);
-    Text(FormatString(L" %s  %02i:%02i:%02i", FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second), r,
-         m_c.text, 0);
-  }
-
-  void Records(int clinicSlot, int physicianSlot, int operatorSlot)
-  {
-    CString name;
-    if (clinicSlot >= 0) Record(clinicSlot, L" Clinic", name, WFClinicName(*m_exam, name));
-    if (physicianSlot >= 0) Record(physicianSlot, L" Physician", name, WFPhysicianName(*m_exam, name));
-    if (operatorSlot >= 0) Record(operatorSlot, L" Operator", name, WFOperatorName(*m_exam, name));
-  }
-  void Record(int k, const CString& label, const CString& value, bool found)
-  {
-    Text(label, Line(k), found ? m_c.text : m_c.dim, 0);
-    if (found) Text(value + L" ", Line(k), m_c.text, 2);
   }
 
   CString PupilScan() const
@@ -187,21 +137,15 @@ public:
   {
     const CString text = DecodeNonLatinName(m_exam->m_header.note) + DecodeNonLatinName(m_exam->m_header.resultText);
     int k = first;
-    for (const CString& piece : WrapNote(m_dc, m_normal, text, m_x1 - m_x0, NoteCut::ToBlank, last - first + 1)) {
+    for (const CString& piece : WrapNote(m_dc, &m_normal, text, m_x1 - m_x0, NoteCut::ToBlank, last - first + 1)) {
       COLORREF color = m_c.text;
       if (draw(k, piece, color)) Text(L" " + piece + L" ", Line(k), color, 0);
       ++k;
     }
   }
 
-  CDC& m_dc;
   CWFExam* m_exam;
   WFPanelKind m_kind;
-  PanelColors m_c;
-  int m_x0, m_x1, m_top;
-  double m_h;
-  CMFont* m_normal;
-  CMFont* m_large;
   int m_W1, m_W2, m_W3, m_W4, m_WV, m_WA, m_xv;
 };
 

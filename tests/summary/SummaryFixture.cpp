@@ -55,6 +55,47 @@ void CTestSumWnd::BuildContextMenu()
 
 std::string Utf8(const CString& text) { return WideToUtf8(text.str()); }
 
+void FillPanelRecords(const GUID& clinic, const GUID& physician)
+{
+  theDatabase.m_clinics.Create(1);
+  theDatabase.m_clinics[0].id = clinic;
+  theDatabase.m_clinics[0].name = L"Lake Eye Centre";
+  theDatabase.m_physicians.Create(1);
+  theDatabase.m_physicians[0].id = physician;
+  theDatabase.m_physicians[0].firstName = L"Mara";
+  theDatabase.m_physicians[0].lastName = L"Holt";
+  theDatabase.m_operators.Create(0);
+}
+
+void ClearPanelRecords()
+{
+  theDatabase.m_clinics.Create(0);
+  theDatabase.m_physicians.Create(0);
+}
+
+std::vector<DCTextEntry> LogTexts(CDC& dc, const std::function<void()>& draw)
+{
+  std::vector<DCTextEntry> log;
+  dc.SetTextLog(&log);
+  draw();
+  dc.SetTextLog(nullptr);
+  return log;
+}
+
+std::vector<const DCTextEntry*> TextsStarting(const std::vector<DCTextEntry>& log, const std::string& start)
+{
+  std::vector<const DCTextEntry*> out;
+  for (const DCTextEntry& e : log)
+    if (Utf8(e.text).rfind(start, 0) == 0) out.push_back(&e);
+  return out;
+}
+
+const DCTextEntry* FirstText(const std::vector<DCTextEntry>& log, const std::string& start)
+{
+  auto all = TextsStarting(log, start);
+  return all.empty() ? nullptr : all[0];
+}
+
 std::string SaveRender(CWnd* wnd, const char* name)
 {
   static std::string folder = [] {

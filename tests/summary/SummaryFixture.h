@@ -91,6 +91,15 @@ protected:
 };
 
 std::string Utf8(const CString& text);
+// The records the exam panels look up: clinic "Lake Eye Centre", physician "Mara Holt", no
+// operator; and the tables emptied again.
+void FillPanelRecords(const GUID& clinic, const GUID& physician);
+void ClearPanelRecords();
+// The texts that draw wrote into dc, from its text log.
+std::vector<DCTextEntry> LogTexts(CDC& dc, const std::function<void()>& draw);
+// The logged texts that begin with start, in drawing order; the first of them or null.
+std::vector<const DCTextEntry*> TextsStarting(const std::vector<DCTextEntry>& log, const std::string& start);
+const DCTextEntry* FirstText(const std::vector<DCTextEntry>& log, const std::string& start);
 // Keeps a render in KORVANE_RENDER_DIR (or a temporary folder); the path written.
 std::string SaveRender(CWnd* wnd, const char* name);
 

@@ -30,14 +30,7 @@ protected:
     g_Settings.zoneDiameter[1] = 5000;
     g_Settings.zoneDiameter[2] = 7000;
     g_Settings.roundToHundredth = 0;
-    theDatabase.m_clinics.Create(1);
-    theDatabase.m_clinics[0].id = kClinic;
-    theDatabase.m_clinics[0].name = L"Lake Eye Centre";
-    theDatabase.m_physicians.Create(1);
-    theDatabase.m_physicians[0].id = kPhysician;
-    theDatabase.m_physicians[0].firstName = L"Mara";
-    theDatabase.m_physicians[0].lastName = L"Holt";
-    theDatabase.m_operators.Create(0);
+    FillPanelRecords(kClinic, kPhysician);
 
     CExamHeader& h = exam.m_header;
     h.eye = 1;
@@ -56,8 +49,7 @@ protected:
   void TearDown() override
   {
     g_Settings = saved;
-    theDatabase.m_clinics.Create(0);
-    theDatabase.m_physicians.Create(0);
+    ClearPanelRecords();
     SummaryTest::TearDown();
   }
   // Pure defocus whose sphere at the set vertex distance is the given one.
@@ -79,29 +71,18 @@ protected:
     }
     sphereOf(0.5 * (lo + hi));
   }
-  std::vector<DCTextEntry> Draw(const std::function<void()>& panel)
-  {
-    std::vector<DCTextEntry> log;
-    screen->m_MemDC.SetTextLog(&log);
-    panel();
-    screen->m_MemDC.SetTextLog(nullptr);
-    return log;
-  }
+  std::vector<DCTextEntry> Draw(const std::function<void()>& panel) { return LogTexts(screen->m_MemDC, panel); }
   std::vector<DCTextEntry> Detailed(const int* flags = kAllFlags)
   {
     return Draw([&] { screen->DrawWFInfoDetailed(&exam, panelRect, flags); });
   }
   static std::vector<const DCTextEntry*> All(const std::vector<DCTextEntry>& log, const std::string& start)
   {
-    std::vector<const DCTextEntry*> out;
-    for (const DCTextEntry& e : log)
-      if (Utf8(e.text).rfind(start, 0) == 0) out.push_back(&e);
-    return out;
+    return TextsStarting(log, start);
   }
   static const DCTextEntry* Find(const std::vector<DCTextEntry>& log, const std::string& start)
   {
-    auto all = All(log, start);
-    return all.empty() ? nullptr : all[0];
+    return FirstText(log, start);
   }
   // Top of slot k of the summary and angle panels.
   int SummarySlot(int k, double slots = 33.0) const
