@@ -78,3 +78,8 @@ private:
   void OnZoneSmaller();
   void OnCorrection();
 };
+
+// On the current GL context over wnd's picture: the angle labels 0, 30 .. 330 of a 3-D polar
+// view just outside its unit circle, from Arial glyph outlines of 4.5 % of the window height
+// (display lists 1 to 10, deleted after), in the grey level given.
+void DrawGlAngleLabels(CDispWnd& wnd, float grey);
