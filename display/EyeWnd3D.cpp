@@ -143,20 +143,7 @@ void CEyeWnd::Draw3D()
   glBegin(GL_LINES);
   glVertex3f(0, 0, -1), glVertex3f(0, 0, 1);
   glEnd();
-  glBegin(GL_LINE_LOOP);
-  for (int d = 0; d < 360; ++d) glVertex3f((float)std::cos(d * M_PI / 180), (float)std::sin(d * M_PI / 180), 0);
-  glEnd();
-
-  glBlendFunc(GL_ONE, GL_ZERO);
-  glColor3f(fg, fg, fg);
-  glLineWidth(2);
-  glBegin(GL_LINES);
-  for (int d = 0; d < 360; d += 5) {
-    float c = (float)std::cos(d * M_PI / 180), s = (float)std::sin(d * M_PI / 180);
-    glVertex3f(1.02f * c, 1.02f * s, 0), glVertex3f(1.03f * c, 1.03f * s, 0);
-  }
-  glEnd();
-  glLineWidth(1);
+  DrawGlRimAndTicks(fg, 5);
 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
@@ -198,4 +185,24 @@ void DrawGlAngleLabels(CDispWnd& wnd, float grey)
     glDeleteLists(1, 10);
   }
   wnd.m_MemDC.SelectObject(old);
+}
+
+void DrawGlRimAndTicks(float grey, int tickStep)
+{
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+  glBegin(GL_LINE_LOOP);
+  for (int d = 0; d < 360; ++d) glVertex3f((float)std::cos(d * M_PI / 180), (float)std::sin(d * M_PI / 180), 0);
+  glEnd();
+
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glColor3f(grey, grey, grey);
+  glLineWidth(2);
+  glBegin(GL_LINES);
+  for (int d = 0; d < 360; d += tickStep) {
+    float c = (float)std::cos(d * M_PI / 180), s = (float)std::sin(d * M_PI / 180);
+    glVertex3f(1.02f * c, 1.02f * s, 0), glVertex3f(1.03f * c, 1.03f * s, 0);
+  }
+  glEnd();
+  glLineWidth(1);
 }

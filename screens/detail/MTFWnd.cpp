@@ -4,6 +4,7 @@
 #include "display/MtfSampling.h"
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
+#include "screens/detail/DetailShared.h"
 
 #include <cmath>
 
@@ -151,40 +152,13 @@ void CMTFWnd::TintLowContrastZone(double x0)
 
 void CMTFWnd::DrawSurface()
 {
-  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-  HANDLE hdc = m_MemDC.GetSafeHdc();
-  const int format = ChoosePixelFormat(hdc, &pfd);
-  if (!format || !SetPixelFormat(hdc, format, &pfd)) return;
-  HGLRC rc = wglCreateContext(hdc);
+  HGLRC rc = BeginDetailGl(*this, true);
   if (!rc) return;
-  if (!wglMakeCurrent(hdc, rc)) {
-    wglDeleteContext(rc);
-    return;
-  }
-
   const int W = m_w, H = m_h;
-  const float fg = g_Printing ? 0.0f : 1.0f, bg = 1.0f - fg;
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  const double aspect = H > 0 ? (double)W / H : 1.0;
-  glOrtho(-aspect, aspect, -1, 1, -5, 5);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glRotated(-45.0 - m_RotX, 1, 0, 0);
-  glRotated(-45.0 - m_RotZ, 0, 0, 1);
-  glTranslated(0, 0, -0.2);
+  const float fg = g_Printing ? 0.0f : 1.0f;
   glScaled(0.8, 0.8, 1);
-  glViewport(0, 0, W, H);
-  glClearColor(bg, bg, bg, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDisable(GL_LIGHTING);
-  glShadeModel(GL_SMOOTH);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ZERO);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(0, 10000);
 
@@ -196,6 +170,11 @@ void CMTFWnd::DrawSurface()
       S[r][m] = SampleMtf(mtf, r * g_CosDeg[m], r * g_SinDeg[m], value) ? value : kUnset;
     }
   auto value = [&](int a, int r) { return S[r][a % 180]; };
+  // A cell is drawn only when its four corners were sampled.
+  auto sampled = [&](int a, int r) {
+    const int b = a == 359 ? 0 : a + 1;
+    return value(a, r) != kUnset && value(b, r) != kUnset && value(b, r + 1) != kUnset && value(a, r + 1) != kUnset;
+  };
   auto vertex = [&](int a, int r, double shade) {
     const double v = value(a, r), c = 0.75 * v + shade;
     glColor3d(c, 0.8 * c, 0);
@@ -204,18 +183,16 @@ void CMTFWnd::DrawSurface()
   glBegin(GL_QUADS);
   for (int r = 0; r + 1 < kRings; ++r)
     for (int a = 0; a < 360; ++a) {
+      if (!sampled(a, r)) continue;
       const int b = a == 359 ? 0 : a + 1;
-      if (value(a, r) == kUnset || value(b, r) == kUnset || value(b, r + 1) == kUnset || value(a, r + 1) == kUnset)
-        continue;
       vertex(a, r, 0.25), vertex(b, r, 0.25), vertex(b, r + 1, 0.25), vertex(a, r + 1, 0.25);
     }
   glEnd();
   glBegin(GL_LINES);
   for (int r = 0; r + 1 < kRings; ++r)
     for (int a = 0; a < 360; ++a) {
+      if (!sampled(a, r)) continue;
       const int b = a == 359 ? 0 : a + 1;
-      if (value(a, r) == kUnset || value(b, r) == kUnset || value(b, r + 1) == kUnset || value(a, r + 1) == kUnset)
-        continue;
       if (a % 10 == 0) vertex(a, r, 0.15), vertex(a, r + 1, 0.15);
       if (r % 5 == 0) vertex(a, r, 0.15), vertex(b, r, 0.15);
     }
@@ -230,28 +207,9 @@ void CMTFWnd::DrawSurface()
   }
   glEnd();
 
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
-  glBegin(GL_LINE_LOOP);
-  for (int d = 0; d < 360; ++d) glVertex3d(g_CosDeg[d], g_SinDeg[d], 0);
-  glEnd();
-  glBlendFunc(GL_ONE, GL_ZERO);
-
-  glColor3f(fg, fg, fg);
-  glLineWidth(2);
-  glBegin(GL_LINES);
-  for (int d = 0; d < 360; d += 10) {
-    glVertex3d(1.02 * g_CosDeg[d], 1.02 * g_SinDeg[d], 0);
-    glVertex3d(1.03 * g_CosDeg[d], 1.03 * g_SinDeg[d], 0);
-  }
-  glEnd();
-  glLineWidth(1);
-
+  DrawGlRimAndTicks(fg, 10);
   DrawGlAngleLabels(*this, fg);
-
-  glFlush();
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
+  EndDetailGl(rc);
 
   const int f = RoundToInt(0.045 * H);
   CMFont font(f, 400, L"Arial");

@@ -14,7 +14,7 @@
 #include "tests/detail/DetailFixture.h"
 
 #include <cmath>
-#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -66,13 +66,17 @@ protected:
     wnd->m_TypeLines[0] = L"Modulation Transfer Function";
     return *wnd;
   }
-  // Repaints and keeps the texts drawn.
-  void Paint()
+  // Keeps the texts drawn while f runs.
+  void Logged(const std::function<void()>& f)
   {
     log.clear();
     wnd->m_MemDC.SetTextLog(&log);
-    wnd->RepaintMemDC();
+    f();
     wnd->m_MemDC.SetTextLog(nullptr);
+  }
+  void Paint()
+  {
+    Logged([this] { wnd->RepaintMemDC(); });
   }
   bool Drew(const CString& text) const
   {
@@ -124,7 +128,9 @@ TEST_F(MtfWndTest, CurveCrossesEveryColumnAtTheExamsSample)
     // At the multiples of 5 the dots cover the curve.
     if (q % 5 == 0) {
       // White, its red lowered inside the zone; at 10 the zone's edge is drawn over it.
-      if (q > 0 && q != 10) EXPECT_EQ(MemPixel(w, x, want) & 0xFFFF00, 0xFFFF00u) << q;
+      if (q > 0 && q != 10) {
+        EXPECT_EQ(MemPixel(w, x, want) & 0xFFFF00, 0xFFFF00u) << q;
+      }
       continue;
     }
     const std::vector<int> rows = CurveRows(x);
@@ -333,10 +339,7 @@ TEST_F(MtfWndTest, SliderDraggedToItsEndsTurnsTheMeridian)
   Press(&w.angleSlider, CPoint(c.left + r + 40, c.CenterPoint().y));
   Drag(&w.angleSlider, CPoint(c.right - r, c.CenterPoint().y));
   Release(&w.angleSlider, CPoint(c.right - r, c.CenterPoint().y));
-  log.clear();
-  w.m_MemDC.SetTextLog(&log);
-  RunUntilIdle();
-  w.m_MemDC.SetTextLog(nullptr);
+  Logged([] { RunUntilIdle(); });
   EXPECT_EQ(w.angle, 179);
   EXPECT_TRUE(Drew(L"179\u00B0"));
   SaveRender(&w, "mtf-slider-179");
