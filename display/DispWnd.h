@@ -78,3 +78,11 @@ private:
   void OnZoneSmaller();
   void OnCorrection();
 };
+
+// On the current GL context over wnd's picture: the angle labels 0, 30 .. 330 of a 3-D polar
+// view just outside its unit circle, from Arial glyph outlines of 4.5 % of the window height
+// (display lists 1 to 10, deleted after), in the grey level given.
+void DrawGlAngleLabels(CDispWnd& wnd, float grey);
+// The translucent grey unit circle at height 0 and, in the grey level given, 2-pixel ticks from
+// radius 1.02 to 1.03 every tickStep degrees; blending is left at one/zero.
+void DrawGlRimAndTicks(float grey, int tickStep);

@@ -143,20 +143,7 @@ void CEyeWnd::Draw3D()
   glBegin(GL_LINES);
   glVertex3f(0, 0, -1), glVertex3f(0, 0, 1);
   glEnd();
-  glBegin(GL_LINE_LOOP);
-  for (int d = 0; d < 360; ++d) glVertex3f((float)std::cos(d * M_PI / 180), (float)std::sin(d * M_PI / 180), 0);
-  glEnd();
-
-  glBlendFunc(GL_ONE, GL_ZERO);
-  glColor3f(fg, fg, fg);
-  glLineWidth(2);
-  glBegin(GL_LINES);
-  for (int d = 0; d < 360; d += 5) {
-    float c = (float)std::cos(d * M_PI / 180), s = (float)std::sin(d * M_PI / 180);
-    glVertex3f(1.02f * c, 1.02f * s, 0), glVertex3f(1.03f * c, 1.03f * s, 0);
-  }
-  glEnd();
-  glLineWidth(1);
+  DrawGlRimAndTicks(fg, 5);
 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
@@ -169,17 +156,26 @@ void CEyeWnd::Draw3D()
   glEnd();
 
   glBlendFunc(GL_ONE, GL_ZERO);
-  CMFont font(RoundToInt(H * 0.045), 400, L"Arial");
-  CFont* old = m_MemDC.SelectObject(&font);
-  if (wglUseFontOutlines(hdc, '0', 10, 1, 0.0f, 0.0f, WGL_FONT_POLYGONS, nullptr)) {
-    glColor3f(fg, fg, fg);
+  DrawGlAngleLabels(*this, fg);
+
+  glFlush();
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(rc);
+}
+
+void DrawGlAngleLabels(CDispWnd& wnd, float grey)
+{
+  CMFont font(RoundToInt(wnd.m_h * 0.045), 400, L"Arial");
+  CFont* old = wnd.m_MemDC.SelectObject(&font);
+  if (wglUseFontOutlines(wnd.m_MemDC.GetSafeHdc(), '0', 10, 1, 0.0f, 0.0f, WGL_FONT_POLYGONS, nullptr)) {
+    glColor3f(grey, grey, grey);
     for (int w = 0; w < 360; w += 30) {
       int u = w == 0 ? 1 : w < 100 ? w + 2 : w + 3;
       u %= 360;
       glPushMatrix();
       glTranslated(1.05 * std::cos(u * M_PI / 180), 1.05 * std::sin(u * M_PI / 180), 0);
       glRotated(w - 90, 0, 0, 1);
-      double s = m_SmallButtons ? 0.09 : 0.08;
+      double s = wnd.m_SmallButtons ? 0.09 : 0.08;
       glScaled(s, s, s);
       CString digits;
       digits.Format(L"%i", w);
@@ -188,9 +184,25 @@ void CEyeWnd::Draw3D()
     }
     glDeleteLists(1, 10);
   }
-  m_MemDC.SelectObject(old);
+  wnd.m_MemDC.SelectObject(old);
+}
 
-  glFlush();
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
+void DrawGlRimAndTicks(float grey, int tickStep)
+{
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
+  glBegin(GL_LINE_LOOP);
+  for (int d = 0; d < 360; ++d) glVertex3f((float)std::cos(d * M_PI / 180), (float)std::sin(d * M_PI / 180), 0);
+  glEnd();
+
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glColor3f(grey, grey, grey);
+  glLineWidth(2);
+  glBegin(GL_LINES);
+  for (int d = 0; d < 360; d += tickStep) {
+    float c = (float)std::cos(d * M_PI / 180), s = (float)std::sin(d * M_PI / 180);
+    glVertex3f(1.02f * c, 1.02f * s, 0), glVertex3f(1.03f * c, 1.03f * s, 0);
+  }
+  glEnd();
+  glLineWidth(1);
 }

@@ -42,8 +42,9 @@ void CXPSliderCtrl::OnMouseMove(UINT flags, CPoint point)
   CRect c;
   GetClientRect(&c);
   int W = c.right - c.left + 1, r = (c.bottom - c.top + 1) / 2;
-  if (point.x < c.left + r || point.x > c.right - r || W - 2 * r <= 0) return;
-  m_Pos = (double)(point.x - c.left - r) / (W - 2 * r);
+  // The track runs from left + r to right - r, both ends included, so that its right end gives 1.
+  if (point.x < c.left + r || point.x > c.right - r || W - 2 * r - 1 <= 0) return;
+  m_Pos = (double)(point.x - c.left - r) / (W - 2 * r - 1);
   Invalidate(FALSE);
   if (CWnd* parent = GetParent()) parent->PostMessage(WM_SLIDER_MOVING, (WPARAM)this, 0);
 }

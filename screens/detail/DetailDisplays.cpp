@@ -5,6 +5,7 @@
 #include "exam/LetterImage.h"
 #include "screens/detail/EEFWnd.h"
 #include "screens/detail/LtrWnd.h"
+#include "screens/detail/MTFWnd.h"
 #include "screens/detail/MaskDlg.h"
 #include "screens/detail/PSFWnd.h"
 #include "screens/detail/RSDWnd.h"
@@ -24,6 +25,11 @@ CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
                             int showR50)
 {
   return CreatePsfDisplay(rect, parent, surface, record, showR50);
+}
+
+CDispWnd* MtfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  return CreateMtfDisplay(rect, parent, surface, record);
 }
 }  // namespace
 
@@ -84,8 +90,23 @@ CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurfa
   return w;
 }
 
+CMTFWnd* CreateMtfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  auto* w = new CMTFWnd(rect, parent);
+  ComputeMtf(surface, w->mtf);
+  TakeFlags(*w, 15, record.view3d, record);
+  w->contrastLayout = 0;
+  w->m_TypeLines[0] = L"Modulation Transfer Function";
+  w->radialAverage = record.showRadialAverage ? 1 : 0;
+  // A damaged record's meridian still names one of the 180.
+  w->angle = MtfMeridian(record.mtfMeridian);
+  if (!record.view3d && !w->radialAverage) w->CreateAngleSlider();
+  return w;
+}
+
 void RegisterDetailDisplays()
 {
   g_PsfDisplayCreator = &PsfDisplayForHook;
+  g_MtfDisplayCreator = &MtfDisplayForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }

@@ -6,6 +6,7 @@
 
 class CEEFWnd;
 class CLtrWnd;
+class CMTFWnd;
 class CPSFWnd;
 class CRSDWnd;
 class CSignalWnd;
@@ -29,6 +30,10 @@ CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const 
 // Type 3, the X ("Horizontal Point Profile") or Y ("Vertical Point Profile") reading of the
 // current point, at the full scale of the exam's largest peak.
 CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record, int horizontal);
+
+// Type 15, "Modulation Transfer Function": the MTF of the surface along the record's meridian
+// (with its slider), as the radial average, or as the 3-D surface.
+CMTFWnd* CreateMtfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record);
 
 // Installs the creators that the summary screens reach through their hooks, and the mask dialog.
 void RegisterDetailDisplays();

@@ -57,3 +57,47 @@ void DrawSpacingText(CDispWnd& wnd)
   text.Format(L"Spacing:  %i arcmin", 10);
   wnd.m_MemDC.DrawTextAligned(text, CRect(0, H - 3 - f, W, H - 3), &font, g_Printing ? 0 : 0xFFFFFF, 1, (COLORREF)-1);
 }
+
+HGLRC BeginDetailGl(CDispWnd& wnd, bool turned)
+{
+  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
+  HANDLE hdc = wnd.m_MemDC.GetSafeHdc();
+  const int format = ChoosePixelFormat(hdc, &pfd);
+  if (!format || !SetPixelFormat(hdc, format, &pfd)) return nullptr;
+  HGLRC rc = wglCreateContext(hdc);
+  if (!rc) return nullptr;
+  if (!wglMakeCurrent(hdc, rc)) {
+    wglDeleteContext(rc);
+    return nullptr;
+  }
+  const int H = wnd.m_h;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double a = H > 0 ? (double)wnd.m_w / H : 1.0;
+  glOrtho(-a, a, -1, 1, -5, 5);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (turned) {
+    glRotated(-45.0 - wnd.m_RotX, 1, 0, 0);
+    glRotated(-45.0 - wnd.m_RotZ, 0, 0, 1);
+    glTranslated(0, 0, -0.2);
+  }
+  const float bg = g_Printing ? 1.0f : 0.0f;
+  glViewport(0, 0, wnd.m_w, H);
+  glClearColor(bg, bg, bg, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_LIGHTING);
+  glShadeModel(GL_SMOOTH);
+  return rc;
+}
+
+void EndDetailGl(HGLRC rc)
+{
+  glFlush();
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(rc);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/Types.h"
+#include "platform/gl/GL.h"
 
 class CBtn;
 class CDispWnd;
@@ -29,3 +30,11 @@ int ZoomGridSteps(int zoom);
 
 // "Spacing:  10 arcmin" centred at the bottom of the window's picture.
 void DrawSpacingText(CDispWnd& wnd);
+
+// A GL context made current on wnd's picture with the projection of the detail pictures (x from
+// -W/H to W/H, y from -1 to 1, z from -5 to 5) and, when turned, wnd's tilt and spin; null
+// when no pixel format or context could be had. The picture is cleared to the background (white
+// while printing), depth-tested less-or-equal, filled, unlit and smoothly shaded.
+HGLRC BeginDetailGl(CDispWnd& wnd, bool turned);
+// Flushes the picture into wnd's memory picture and deletes the context.
+void EndDetailGl(HGLRC rc);

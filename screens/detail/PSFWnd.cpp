@@ -35,42 +35,13 @@ void CPSFWnd::DrawPsf()
 
 bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
 {
-  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-  HANDLE hdc = wnd.m_MemDC.GetSafeHdc();
-  int format = ChoosePixelFormat(hdc, &pfd);
-  if (!format || !SetPixelFormat(hdc, format, &pfd)) return false;
-  HGLRC rc = wglCreateContext(hdc);
+  HGLRC rc = BeginDetailGl(wnd, wnd.m_Is3D != 0);
   if (!rc) return false;
-  if (!wglMakeCurrent(hdc, rc)) {
-    wglDeleteContext(rc);
-    return false;
-  }
 
-  const int W = wnd.m_w, H = wnd.m_h;
-  const float fg = g_Printing ? 0.0f : 1.0f, bg = 1.0f - fg;
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  const double a = H > 0 ? (double)W / H : 1.0;
-  glOrtho(-a, a, -1, 1, -5, 5);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  if (wnd.m_Is3D) {
-    glRotated(-45.0 - wnd.m_RotX, 1, 0, 0);
-    glRotated(-45.0 - wnd.m_RotZ, 0, 0, 1);
-    glTranslated(0, 0, -0.2);
-  }
+  const float fg = g_Printing ? 0.0f : 1.0f;
   // One image cell is the same size whatever the grid, so a larger grid shows a wider field.
   const double s = zoom / 100.0 * 0.825 * 2.0 / 1024.0;
   glScaled(s, s, 1);
-  glViewport(0, 0, W, H);
-  glClearColor(bg, bg, bg, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glDisable(GL_LIGHTING);
-  glShadeModel(GL_SMOOTH);
 
   // The lit cells only: a 1024-cell image has a million cells, most of them dark.
   const Matrix<double>& image = psf.m_image;
@@ -150,9 +121,7 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
     glEnd();
   }
 
-  glFlush();
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
+  EndDetailGl(rc);
   return true;
 }
 

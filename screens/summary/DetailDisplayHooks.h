@@ -22,3 +22,16 @@ inline CDispWnd* CreatePsfDisplayThroughHook(const RECT& rect, CWnd* parent, con
 {
   return g_PsfDisplayCreator ? g_PsfDisplayCreator(rect, parent, surface, record, showR50) : nullptr;
 }
+
+// The MTF display of a sub-display: its MTF computed from the surface, the record's type, 3-D
+// and normal-size flags, radial average and meridian, its meridian slider made when it shows
+// one meridian flat. The caller owns it and sets its title and label lines.
+using MtfDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                        const CMapSettings& record);
+inline MtfDisplayCreator g_MtfDisplayCreator = nullptr;
+
+inline CDispWnd* CreateMtfDisplayThroughHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                             const CMapSettings& record)
+{
+  return g_MtfDisplayCreator ? g_MtfDisplayCreator(rect, parent, surface, record) : nullptr;
+}

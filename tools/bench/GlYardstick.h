@@ -4,6 +4,9 @@
 
 #include "platform/gl/GL.h"
 
+#include <chrono>
+#include <functional>
+
 inline void GlClearAndCopy(HANDLE hdc)
 {
   PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
@@ -14,4 +17,13 @@ inline void GlClearAndCopy(HANDLE hdc)
   glFlush();
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(rc);
+}
+
+// Milliseconds a run of f takes, the mean of runs after one to warm up.
+inline double MeanRunMs(int runs, const std::function<void()>& f)
+{
+  f();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
 }
