@@ -6,6 +6,7 @@
 #include "display/EyeWnd.h"
 #include "display/ImageReviewOpeners.h"
 #include "display/MFont.h"
+#include "exam/Indices.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
 #include "exam/WavefrontMaps.h"
@@ -50,24 +51,6 @@ void EnableButton(CBtn& button, bool enabled)
   if (button.GetSafeHwnd()) button.Repaint();
 }
 
-int MeanGrade(double mean)
-{
-  if (mean < 0.69) return 4;
-  if (mean < 0.76) return 3;
-  if (mean < 0.85) return 2;
-  if (mean < 0.91) return 1;
-  return 0;
-}
-
-int SdGrade(double sd)
-{
-  if (sd <= 0.03) return 0;
-  if (sd <= 0.06) return 1;
-  if (sd <= 0.09) return 2;
-  if (sd <= 0.12) return 3;
-  return 4;
-}
-
 }  // namespace
 
 LensDotsDialogHook SetLensDotsDialogHook(LensDotsDialogHook hook)
@@ -76,8 +59,6 @@ LensDotsDialogHook SetLensDotsDialogHook(LensDotsDialogHook hook)
   g_LensDotsDialogHook = hook;
   return previous;
 }
-
-double OpacityGrade(double mean, double sd) { return (MeanGrade(mean) + SdGrade(std::fabs(sd))) * 0.5; }
 
 CString OpacityGradeText(const CSquareMap& map)
 {

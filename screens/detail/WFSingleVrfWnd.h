@@ -43,9 +43,7 @@ enum : UINT {
   ID_VRF_EDIT_PUPIL = 5051,
 };
 
-// The opacity grade of a map's mean and standard deviation (taken as its size), 0 to 4 in halves.
-double OpacityGrade(double mean, double sd);
-// "Grade = %.1f" of the map's defined cells.
+// "Grade = %.1f" of the opacity grade of the map's defined cells.
 CString OpacityGradeText(const CSquareMap& map);
 
 class CWFSingleVrfWnd : public CSumWnd {

@@ -62,7 +62,7 @@ TEST_F(CameraAlignmentTest, ExamAgainTakesAnotherExamAndCancelEndsThePasses)
       ASSERT_TRUE(dlg && dlg->exam && dlg->testWindow);
       EXPECT_EQ(dlg->exam->m_wavefrontFitted, 1) << "shown processed";
       reviewedPoints.push_back(dlg->exam->m_points.GetCount());
-      ui::PressButton(&d, again ? IDC_VRF_EXAM_AGAIN : IDCANCEL);
+      ui::PressButton(&d, again ? (int)IDC_VRF_EXAM_AGAIN : (int)IDCANCEL);
     };
   };
   CAlignmentDlg dlg(nullptr);

@@ -7,6 +7,7 @@
 #include "database/ExamSourceLists.h"
 #include "database/SelectImgDlg.h"
 #include "display/EyeWnd.h"
+#include "exam/Indices.h"
 #include "exam/RecordFiles.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
