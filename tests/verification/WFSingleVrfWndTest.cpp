@@ -7,6 +7,7 @@
 #include "database/ExamSourceLists.h"
 #include "database/SelectImgDlg.h"
 #include "display/EyeWnd.h"
+#include "display/ImageReviewOpeners.h"
 #include "exam/Indices.h"
 #include "exam/RecordFiles.h"
 #include "platform/base/CodePage.h"
@@ -529,6 +530,41 @@ TEST_F(VerificationTest, SelectingAnEyeImageThatCannotBeLoadedChangesNothing)
   EXPECT_EQ(exam.m_currentPoint, 3);
   EXPECT_EQ(Coefficients(exam), fitted);
   EXPECT_EQ(w.m_pDispWnd[0], eye);
+}
+
+TEST_F(VerificationTest, EditingThePupilOpensTheReviewOnTheExamImageAndRefitsOnOk)
+{
+  CWFExam exam;
+  MakeReviewExam(exam);
+  exam.m_eyeImage.m_width = 64;
+  exam.m_eyeImage.m_height = 48;
+  exam.m_eyeImage.m_pixels.Create(48, CBasicImage::GetStride(64));
+  ASSERT_TRUE(exam.m_eyeImage.HasPixels());
+  CWFSingleVrfWnd& w = Build(exam);
+  const std::string menu = MenuOf(w, 0);
+  EXPECT_TRUE(Has(menu, "Show pupil"));
+  EXPECT_TRUE(Has(menu, "Edit pupil and vertex"));
+
+  static CEyeImage* seen = nullptr;
+  static int flag = -1, answer = IDCANCEL;
+  const OpenImageDlgHook previous = g_OpenImageDlgHook;
+  g_OpenImageDlgHook = [](CWnd*, CEyeImage* image, int isWFImage) {
+    seen = image;
+    flag = isWFImage;
+    return answer;
+  };
+  exam.m_wavefront.m_c[7] = 1.0;  // a fit that only a new processing puts right
+  SendCommand(ID_VRF_EDIT_PUPIL);
+  EXPECT_EQ(seen, &exam.m_eyeImage);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(exam.m_wavefront.m_c[7], 1.0) << "Cancel changes nothing";
+  answer = IDOK;
+  SendCommand(ID_VRF_EDIT_PUPIL);
+  EXPECT_NE(exam.m_wavefront.m_c[7], 1.0);
+  g_OpenImageDlgHook = previous;
+
+  // Without a registered lens-dot editor the command ends as on Cancel.
+  SendCommand(ID_VRF_EDIT_LENS_DOTS);
 }
 
 }  // namespace
