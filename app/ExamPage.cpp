@@ -26,7 +26,6 @@
 int g_MultiExamCountOD = 0;
 int g_MultiExamCountOS = 0;
 std::vector<double> g_ExamScanSizes;
-std::vector<int> g_ExamImageCounts;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "app/MainWnd.h"
 #include "database/Database.h"
+#include "device/AlignmentDlg.h"
 #include "device/Hardware.h"
 #include "display/ControlClass.h"
 #include "display/UiHooks.h"
@@ -9,6 +10,7 @@
 #include "export/ExportHooks.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailDisplays.h"
+#include "screens/detail/WFVrfTestDlg.h"
 #include "settings/DicomEdition.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
@@ -112,6 +114,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterUiHooks();
   RegisterExportHooks();
   RegisterDetailDisplays();
+  SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);
 
   LoadSystemConfig();

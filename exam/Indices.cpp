@@ -67,6 +67,8 @@ int DegreesOf(double y, double x)
 
 }  // namespace
 
+double OpacityGrade(double mean, double sd) { return (MeanGrade(mean) + DeviationGrade(sd)) * 0.5; }
+
 CString FormatOpacityGrade(CWFExam& exam)
 {
   CSquareMap map;
@@ -74,7 +76,7 @@ CString FormatOpacityGrade(CWFExam& exam)
   double mean = 0.0, sd = 0.0;
   map.GetMeanAndSD(mean, sd);
   CString text;
-  text.Format(L"%6.2f", (MeanGrade(mean) + DeviationGrade(sd)) * 0.5);
+  text.Format(L"%6.2f", OpacityGrade(mean, sd));
   return text;
 }
 

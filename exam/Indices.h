@@ -7,6 +7,9 @@
 class CWFExam;
 class CCTExam;
 
+// The grade of an opacity map from the mean and the standard deviation (its size) of its
+// cells: 0 .. 4 in steps of 0.5.
+double OpacityGrade(double mean, double sd);
 // 0 .. 4 in steps of 0.5 from the opacity map of the current shot, "%6.2f".
 CString FormatOpacityGrade(CWFExam& exam);
 // The Orlith index, 0 .. 10, "%2.2f"; "Scan size smaller than 2.5mm" for a small scan.

@@ -656,7 +656,9 @@ void CWnd::CenterWindow(CWnd* alternate)
     } else if (QScreen* s = QGuiApplication::primaryScreen()) {
       area = s->availableGeometry();
     }
-    QPoint topLeft(area.center().x() - w->width() / 2, area.center().y() - w->height() / 2);
+    // Qt's centre of an even size lies half a pixel up and left, which would move a window as
+    // large as the area off its origin.
+    QPoint topLeft(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
     if (!w->isWindow() && w->parentWidget()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
     w->move(topLeft);
   });
