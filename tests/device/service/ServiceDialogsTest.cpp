@@ -1,7 +1,7 @@
 // The service dialogs on the program's hardware object over the simulated instrument: the quick
 // wavefront test's settings, list and print file, the test result's painted lines, the alignment
 // dialog's close rule, scan diameters and .cal file, the calibration dialog's ring plot and
-// viewing mode, and the firmware tool.
+// viewing mode, the firmware tool, and the layout of each of them.
 #include "device/AlignmentDlg.h"
 #include "device/CalDlg.h"
 #include "device/FirmwareToolDlg.h"
@@ -17,6 +17,7 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "tests/device/ToolFixture.h"
+#include "tests/device/service/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,37 @@ TEST_F(ServiceDialogsTest, CalibrationViewingModeKeepsOnlyTheQuickTestAndTheBall
     ui::PressButton(&d, IDCANCEL);
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// Each service dialog as it opens: no control over another or under the ring plot, no label cut.
+TEST_F(ServiceDialogsTest, ServiceDialogsAreLaidOutClean)
+{
+  auto check = [&](CDialog& dlg, const char* picture, std::vector<devicetest::PaintedArea> painted = {}) {
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      ui::RunUntilIdle();
+      if (painted.empty())
+        if (auto* cal = dynamic_cast<CCalDlg*>(&d)) painted.push_back({"ring plot", cal->m_plotRect});
+      const std::string faults = devicetest::LayoutFaults(d, painted);
+      EXPECT_TRUE(faults.empty()) << picture << ":\n" << faults;
+      EXPECT_TRUE(ui::RenderToPng(&d, RenderPath(picture)));
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+  };
+  CCalDlg cal(nullptr, nullptr);
+  check(cal, "layout-calibration");
+  CCalibration examCopy = theHardware.m_calibration;
+  CCalDlg viewing(&examCopy, nullptr);
+  check(viewing, "layout-calibration-viewing");
+  CAlignmentDlg alignment(nullptr);
+  check(alignment, "layout-alignment");
+  CQuickWFDlg quick(&theHardware.m_calibration, nullptr);
+  check(quick, "layout-quick-wf");
+  CTestResultDlg result(nullptr, 1, -5.02, -4.90, -0.24, 93);
+  check(result, "layout-test-result");
+  CFirmwareToolDlg firmware(&theHardware, nullptr);
+  check(firmware, "layout-firmware-tool");
 }
 
 TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
