@@ -8,6 +8,8 @@
 #include "device/Hardware.h"
 #include "device/QuickWFDlg.h"
 #include "device/TestResultDlg.h"
+#include "device/WFAcquisitionDlg.h"
+#include "exam/Refraction.h"
 #include "foundation/GuidText.h"
 #include "platform/base/File.h"
 #include "platform/base/Library.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -341,6 +344,95 @@ TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
     EXPECT_EQ(g_Settings.zoneDiameter[0], before.zoneDiameter[0]);
     EXPECT_EQ(g_Settings.roundToHundredth, before.roundToHundredth);
   }
+}
+
+// A whole quick test on a model eye of known defocus with spherical aberration, which makes the
+// sphere depend on the radius it is taken at: whatever zone and vertex distance are chosen, the
+// result names the zone and gives the model's sphere at a 2 mm radius and vertex 0.
+TEST_F(ServiceDialogsTest, QuickWFMeasuresTheModelEyesSphereAtTwoMillimetres)
+{
+  SetClockRate(10.0);
+  VorlickEyeModel eye = PlainEye(-3.0, 0.0);
+  eye.pupilRadius = 3500.0;
+  eye.zernike[12] = 0.25;
+  ASSERT_TRUE(sim.SetEyeModel(&eye));
+  CZernikeSurface model;
+  model.Reset();
+  model.m_r = eye.zernikeRadius;
+  for (int j = 0; j < ZERNIKE_TERMS; ++j) model.m_c[j] = eye.zernike[j] * g_ZernikeNorm[j] / model.m_r;
+  auto sphereAt = [&](double radius, int vertex) {
+    CZernikeSurface small = model;
+    small.RescaleToRadius(radius);
+    double se = 0, sphere = 0, cylinder = 0;
+    int axis = 0;
+    ZernikeToRefraction(vertex, small, g_Settings.plusCylinder, se, sphere, cylinder, axis);
+    return sphere;
+  };
+  const double want = sphereAt(2000.0, 0);
+  ASSERT_GT(std::fabs(want - sphereAt(3000.0, 0)), 0.3) << "the model tells the radii apart";
+  ASSERT_GT(std::fabs(want - sphereAt(2000.0, 20000)), 0.1) << "and the vertex distances";
+
+  const struct {
+    int zoneIndex, vertexIndex;  // of the drop-down lists
+    const wchar_t* head;
+  } cases[] = {
+      {20, 0, L"Value of sphere @ 4.0 mm zone:  "},
+      {40, 40, L"Value of sphere @ 6.0 mm zone:  "},  // 20.0 mm vertex
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoneIndex);
+    CString result;
+    CQuickWFDlg dlg(&theHardware.m_calibration, nullptr);
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      ui::SelectItem(&d, 5003, c.zoneIndex);
+      ui::SelectItem(&d, 5002, c.vertexIndex);
+      ui::PressButton(&d, 4);
+      result = ui::GetText(&d, 8299);
+      if (!result.IsEmpty() && c.zoneIndex == 40) {
+        EXPECT_TRUE(ui::RenderToPng(&d, RenderPath("quick-wf-result")));
+      }
+      ui::PressButton(&d, IDCANCEL);
+    });
+    // A still eye reports aligned once a run, and the pre-scan wants two reports a second
+    // apart: the pre-scan is triggered by hand. In the exam phase the one report may come after
+    // the hold time and capture by itself; else a manual capture takes the exam.
+    script.AnswerDialog([](CDialog& a) {
+      CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(a).m_wfWorker;
+      struct StopUnlessCaptured {
+        CWFAcquisition& w;
+        bool captured = false;
+        ~StopUnlessCaptured()
+        {
+          if (!captured) w.m_command = ACQ_COMMAND_STOP;
+        }
+      } stop{w};
+      for (int phase : {1, 0}) {
+        SCOPED_TRACE(phase ? "pre-scan" : "exam");
+        // An exam frame counted: the exam phase has set its own capture mode by then.
+        ASSERT_TRUE(devicetest::RunUntil(
+            [&] {
+              return w.m_autofixationPhase == phase && w.m_exam.m_eyeImage.m_pupilFound != 0 &&
+                     (phase == 1 || w.m_frameCount > 0);
+            },
+            20000));
+        ui::PressKey(&a, VK_RETURN);
+        ASSERT_TRUE(devicetest::RunUntil([&] { return w.m_captureMode == WF_CAPTURE_MANUAL || !a.IsWindowVisible(); }, 20000));
+        if (a.IsWindowVisible()) ui::PressKey(&a, VK_SPACE);
+        if (phase == 0) stop.captured = true;
+        else ASSERT_TRUE(devicetest::RunUntil([&] { return w.m_autofixationPhase == 0; }, 20000));
+      }
+    });
+    dlg.DoModal();
+
+    const std::wstring text = result.str(), head = c.head;
+    ASSERT_EQ(text.compare(0, head.size(), head), 0) << result.ToUtf8();
+    const double sphere = std::wcstod(text.c_str() + head.size(), nullptr);
+    EXPECT_NEAR(sphere, want, 0.1) << result.ToUtf8();
+    EXPECT_NE(text.find(L"    C3:  "), std::wstring::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), L"\n\n");
+  }
+  SetClockRate(1.0);
 }
 
 TEST_F(ServiceDialogsTest, QuickWFListDeletePrintAndTheFullList)
