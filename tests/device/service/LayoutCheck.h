@@ -8,6 +8,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ struct PaintedArea {
   CRect rect;  // client coordinates of the dialog
 };
 
-inline std::string LayoutFaults(CDialog& dialog, const std::vector<PaintedArea>& painted = {})
+// pad: ids of controls drawn as one piece, which may meet one another.
+inline std::string LayoutFaults(CDialog& dialog, const std::vector<PaintedArea>& painted = {},
+                                const std::set<int>& pad = {})
 {
   struct Item {
     CWnd* wnd;
@@ -69,6 +72,7 @@ inline std::string LayoutFaults(CDialog& dialog, const std::vector<PaintedArea>&
       const Item &a = items[i], &b = items[j];
       if (!meet(a.rect, b.rect)) continue;
       if ((a.group && inside(b.rect, a.rect)) || (b.group && inside(a.rect, b.rect))) continue;
+      if (pad.count(a.wnd->GetDlgCtrlID()) && pad.count(b.wnd->GetDlgCtrlID())) continue;
       faults += a.name + " overlaps " + b.name + "\n";
     }
     for (const PaintedArea& p : painted)

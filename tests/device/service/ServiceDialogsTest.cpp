@@ -2,12 +2,16 @@
 // wavefront test's settings, list and print file, the test result's painted lines, the alignment
 // dialog's close rule, scan diameters and .cal file, the calibration dialog's ring plot and
 // viewing mode, the firmware tool, and the layout of each of them.
+#include "device/AODToolDlg.h"
 #include "device/AlignmentDlg.h"
 #include "device/CalDlg.h"
 #include "device/FirmwareToolDlg.h"
 #include "device/Hardware.h"
 #include "device/QuickWFDlg.h"
 #include "device/TestResultDlg.h"
+#include "device/Video2ToolDlg.h"
+#include "device/VideoMoveDlg.h"
+#include "device/VideoToolDlg.h"
 #include "device/WFAcquisitionDlg.h"
 #include "exam/Refraction.h"
 #include "foundation/GuidText.h"
@@ -25,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -284,13 +289,13 @@ TEST_F(ServiceDialogsTest, CalibrationViewingModeKeepsOnlyTheQuickTestAndTheBall
 // Each service dialog as it opens: no control over another or under the ring plot, no label cut.
 TEST_F(ServiceDialogsTest, ServiceDialogsAreLaidOutClean)
 {
-  auto check = [&](CDialog& dlg, const char* picture, std::vector<devicetest::PaintedArea> painted = {}) {
+  auto check = [&](CDialog& dlg, const char* picture, std::set<int> pad = {}) {
+    std::vector<devicetest::PaintedArea> painted;
     ui::UiScript script;
     script.AnswerDialog([&](CDialog& d) {
       ui::RunUntilIdle();
-      if (painted.empty())
-        if (auto* cal = dynamic_cast<CCalDlg*>(&d)) painted.push_back({"ring plot", cal->m_plotRect});
-      const std::string faults = devicetest::LayoutFaults(d, painted);
+      if (auto* cal = dynamic_cast<CCalDlg*>(&d)) painted.push_back({"ring plot", cal->m_plotRect});
+      const std::string faults = devicetest::LayoutFaults(d, painted, pad);
       EXPECT_TRUE(faults.empty()) << picture << ":\n" << faults;
       EXPECT_TRUE(ui::RenderToPng(&d, RenderPath(picture)));
       d.EndDialog(IDCANCEL);
@@ -310,6 +315,15 @@ TEST_F(ServiceDialogsTest, ServiceDialogsAreLaidOutClean)
   check(result, "layout-test-result");
   CFirmwareToolDlg firmware(&theHardware, nullptr);
   check(firmware, "layout-firmware-tool");
+  // The tools these dialogs open.
+  CAODToolDlg aods(&theHardware, nullptr);
+  check(aods, "layout-aod-tool");
+  CVideoToolDlg mono(&theHardware, nullptr);
+  check(mono, "layout-video-tool");
+  CVideo2ToolDlg colour(&theHardware, nullptr);
+  check(colour, "layout-video2-tool");
+  CVideoMoveDlg movement(&theHardware, nullptr);
+  check(movement, "layout-video-movement", {295, 296, 297, 298});  // the arrows meet as a cross
 }
 
 TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
