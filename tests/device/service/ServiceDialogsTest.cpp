@@ -370,10 +370,7 @@ TEST_F(ServiceDialogsTest, QuickWFMeasuresTheModelEyesSphereAtTwoMillimetres)
   eye.pupilRadius = 3500.0;
   eye.zernike[12] = 0.25;
   ASSERT_TRUE(sim.SetEyeModel(&eye));
-  CZernikeSurface model;
-  model.Reset();
-  model.m_r = eye.zernikeRadius;
-  for (int j = 0; j < ZERNIKE_TERMS; ++j) model.m_c[j] = eye.zernike[j] * g_ZernikeNorm[j] / model.m_r;
+  const CZernikeSurface model = SurfaceOf(eye);
   auto sphereAt = [&](double radius, int vertex) {
     CZernikeSurface small = model;
     small.RescaleToRadius(radius);
