@@ -125,9 +125,11 @@ const std::vector<DialogItem>& Items()
   static std::once_flag once;
   std::call_once(once, [] {
     Layout l;
-    l.Column(7, 160, 7);
-    l.Field(L"GUID", 3999, kReadOnly, 110);
-    l.Field(L"Serial number", 4000, kEdit, 90);
+    // Four columns over the top band; below it the ring plot takes the right-hand part, so the
+    // third column's lower half holds what the plot leaves room for.
+    l.Column(7, 145, 7);
+    l.Field(L"GUID", 3999, kReadOnly, 105);
+    l.Field(L"Serial number", 4000, kEdit, 80);
     l.Field(L"Date", 4002, kReadOnly, 60);
     l.Field(L"Time", 4003, kReadOnly, 40);
     l.Group(L" Laser ", 1);
@@ -152,8 +154,12 @@ const std::vector<DialogItem>& Items()
     l.Check(L" Y:  Flip", 4022);
     l.Field(L"Focal distance, \u00b5", 4024, kDigits);
     l.EndGroup();
+    l.Column(7, 145, 418);
+    l.Group(L" Firmware ", 1);
+    l.Button(L"Firmware tool", kFirmware);
+    l.EndGroup();
 
-    l.Column(174, 150, 7);
+    l.Column(158, 135, 7);
     l.Group(L" Video ", 7);
     l.Check(L" Flip X", 4030);
     l.Check(L" Flip Y", 4031);
@@ -183,76 +189,73 @@ const std::vector<DialogItem>& Items()
     l.Field(L"Brightness", 4045, kDigits);
     l.Field(L"Contrast", 4046, kDigits);
     l.EndGroup();
+    l.Item({IDOK, ControlKind::Button, L"OK", 164, 432, 60, 15, BS_DEFPUSHBUTTON | WS_TABSTOP});
+    l.Item({IDCANCEL, ControlKind::Button, L"Cancel", 229, 432, 60, 15, kPush});
 
-    l.Column(331, 150, 7);
-    l.Group(L" Optometer ", 14);
+    // The optometer's 21 positions in two columns of 14-unit rows, so that the group ends above
+    // the ring plot.
+    l.Item({-1, ControlKind::Button, L" Optometer ", 299, 7, 140, 189, BS_GROUPBOX});
     static const wchar_t* const dioptres[21] = {L"-10 D", L"-9 D", L"-8 D", L"-7 D", L"-6 D", L"-5 D", L"-4 D",
                                                 L"-3 D",  L"-2 D", L"-1 D", L"0 D",  L"+1 D", L"+2 D", L"+3 D",
                                                 L"+4 D",  L"+5 D", L"+6 D", L"+7 D", L"+8 D", L"+9 D", L"+10 D"};
     for (int k = 0; k < 21; ++k) {
       const int id = k < 10 ? 4200 + k : 4201 + k;
-      const short col = (short)(k < 11 ? 337 : 408);
-      const short row = (short)(18 + 15 * (k < 11 ? k : k - 11));
-      l.Item({-1, ControlKind::Static, dioptres[k], col, (short)(row + 2), 26, 8, 0});
-      l.Item({id, ControlKind::Edit, L"", (short)(col + 27), row, 38, 13, kEdit});
+      const short col = (short)(k < 11 ? 305 : 371);
+      const short row = (short)(18 + 14 * (k < 11 ? k : k - 11));
+      l.Item({-1, ControlKind::Static, dioptres[k], col, (short)(row + 2), 24, 8, 0});
+      l.Item({id, ControlKind::Edit, L"", (short)(col + 25), row, 34, 13, kEdit});
     }
-    l.Item({-1, ControlKind::Static, L"Gap", 408, 170, 26, 8, 0});
-    l.Item({4222, ControlKind::Edit, L"", 435, 168, 38, 13, kEdit});
-    l.Item({4224, ControlKind::Button, L" Enabled", 337, 188, 60, 10, kCheck});
-    l.Item({kPlot, ControlKind::Button, L"Plot", 408, 186, 65, 14, kPush});
-    l.Column(331, 150, 232);
+    l.Item({-1, ControlKind::Static, L"Gap", 371, 160, 24, 8, 0});
+    l.Item({4222, ControlKind::Edit, L"", 396, 158, 34, 13, kEdit});
+    l.Item({4224, ControlKind::Button, L" Enabled", 305, 178, 60, 10, kCheck});
+    l.Item({kPlot, ControlKind::Button, L"Plot", 371, 176, 59, 14, kPush});
+    l.Column(299, 106, 200);
     l.Group(L" Rings ", 6);
-    l.Field(L"Number of rings", kRingCount, kDigits);
+    l.Field(L"Number of rings", kRingCount, kDigits, 24);
     for (int b = 0; b < 4; ++b) {
       static const wchar_t* const balls[4] = {L" Ball 1,  R =", L" Ball 2,  R =", L" Ball 3,  R =", L" Ball 4,  R ="};
-      const short y = (short)(258 + 15 * b);
-      l.Item({kBall1 + b, ControlKind::Button, balls[b], 337, (short)(y + 1), 62, 10,
+      const short y = (short)(226 + 15 * b);
+      l.Item({kBall1 + b, ControlKind::Button, balls[b], 305, (short)(y + 1), 55, 10,
               (DWORD)(BS_AUTORADIOBUTTON | (b == 0 ? WS_GROUP | WS_TABSTOP : 0))});
-      l.Item({4072 + b, ControlKind::Edit, L"", 402, y, 50, 13, kEdit});
-      l.Item({-1, ControlKind::Static, L"\u00b5", 455, (short)(y + 2), 10, 8, 0});
+      l.Item({4072 + b, ControlKind::Edit, L"", 361, y, 30, 13, kEdit});
+      l.Item({-1, ControlKind::Static, L"\u00b5", 393, (short)(y + 2), 7, 8, 0});
     }
-    l.Item({kRings, ControlKind::Button, L"Rings tool", 337, 318, 138, 14, kPush});
-    l.Column(331, 150, 345);
+    l.Item({kRings, ControlKind::Button, L"Rings tool", 305, 286, 94, 14, kPush});
+    l.Column(299, 106, 312);
     l.Button(L"Load from EEPROM", kLoadEeprom);
     l.Button(L"Save into EEPROM", kSaveEeprom);
     l.Button(L"Load from file", kLoadFile);
     l.Button(L"Save into file", kSaveFile);
     l.Button(L"QUICK WF", kQuickWF);
 
-    l.Column(488, 186, 7);
+    l.Column(445, 108, 7);
     l.Group(L" Scan grid ", 1);
-    l.Field(L"Number of points", 4078, kReadOnly);
+    l.Field(L"Number of points", 4078, kReadOnly, 28);
     l.EndGroup();
     l.Group(L" Zernike ", 3);
     l.Field(L"C3, D", 4060, kEdit);
     l.Field(L"C4, D", 4061, kEdit);
     l.Field(L"C5, D", 4062, kEdit);
     l.EndGroup();
-    l.Group(L" Power levels ", 3);
-    l.Field(L"Accomm target, %", 4063, kDigits);
-    l.Field(L"Far target, %", 4064, kDigits);
-    l.Field(L"Near target, %", 4065, kDigits);
-    l.EndGroup();
-    l.Column(488, 90, 137);
-    l.Group(L" WF alignment ", 3);
-    l.Field(L"Num of consec frames", 4079, kDigits, 28);
-    l.Field(L"Allowed decentration, \u00b5", 4080, kDigits, 28);
-    l.Field(L"Allowed movement, \u00b5", 4081, kDigits, 28);
-    l.EndGroup();
-    l.Column(582, 92, 137);
     l.Group(L" CT alignment ", 3);
-    l.Item({4227, ControlKind::Button, L" Laser threshold", 588, 149, 56, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP});
-    l.Item({4066, ControlKind::Edit, L"", 645, 148, 24, 13, kDigits});
-    l.Item({4228, ControlKind::Button, L" Sensor threshold", 588, 164, 56, 10, BS_AUTORADIOBUTTON});
-    l.Item({4229, ControlKind::Edit, L"", 645, 163, 24, 13, kDigits | WS_GROUP});
-    l.Item({-1, ControlKind::Static, L"Laser duration, s", 588, 180, 56, 8, 0});
-    l.Item({4067, ControlKind::Edit, L"", 645, 178, 24, 13, kDigits});
-    l.Column(7, 160, 400);
-    l.Group(L" Firmware ", 1);
-    l.Button(L"Firmware tool", kFirmware);
+    l.Item({4227, ControlKind::Button, L" Laser threshold", 451, 115, 72, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP});
+    l.Item({4066, ControlKind::Edit, L"", 524, 114, 23, 13, kDigits});
+    l.Item({4228, ControlKind::Button, L" Sensor threshold", 451, 130, 72, 10, BS_AUTORADIOBUTTON});
+    l.Item({4229, ControlKind::Edit, L"", 524, 129, 23, 13, kDigits | WS_GROUP});
+    l.Item({-1, ControlKind::Static, L"Laser duration, s", 451, 146, 72, 8, 0});
+    l.Item({4067, ControlKind::Edit, L"", 524, 144, 23, 13, kDigits});
     l.EndGroup();
-    l.Item({IDOK, ControlKind::Button, L"OK", 174, 432, 60, 15, BS_DEFPUSHBUTTON | WS_TABSTOP});
-    l.Item({IDCANCEL, ControlKind::Button, L"Cancel", 246, 432, 60, 15, kPush});
+    l.Column(559, 115, 7);
+    l.Group(L" Power levels ", 3);
+    l.Field(L"Accomm target, %", 4063, kDigits, 28);
+    l.Field(L"Far target, %", 4064, kDigits, 28);
+    l.Field(L"Near target, %", 4065, kDigits, 28);
+    l.EndGroup();
+    l.Group(L" WF alignment ", 3);
+    l.Field(L"Num of consec frames", 4079, kDigits, 24);
+    l.Field(L"Allowed decentration, \u00b5", 4080, kDigits, 24);
+    l.Field(L"Allowed movement, \u00b5", 4081, kDigits, 24);
+    l.EndGroup();
     items = std::move(l.items);
   });
   return items;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/Hardware.h"
+#include "exam/ZernikeSurface.h"
 #include "platform/base/Thread.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/device/VorlickDriver.h"
@@ -65,6 +66,16 @@ protected:
     m.decentrationX = m.decentrationY = 0.0;
     m.motionPeriod = m.distancePeriod = 0.0;
     return m;
+  }
+
+  // The model eye's wavefront as the program's surface.
+  static CZernikeSurface SurfaceOf(const VorlickEyeModel& eye)
+  {
+    CZernikeSurface model;
+    model.Reset();
+    model.m_r = eye.zernikeRadius;
+    for (int j = 0; j < ZERNIKE_TERMS; ++j) model.m_c[j] = eye.zernike[j] * g_ZernikeNorm[j] / model.m_r;
+    return model;
   }
 
   VorlickDriver sim;

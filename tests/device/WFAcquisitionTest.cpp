@@ -291,10 +291,7 @@ TEST_F(WFAcquisitionTest, RunOnTheSimulatorRecoversTheModelEye)
   eye.zernike[8] = -0.15;
   eye.zernike[12] = 0.20;
   ASSERT_TRUE(sim.SetEyeModel(&eye));
-  CZernikeSurface model;
-  model.Reset();
-  model.m_r = eye.zernikeRadius;
-  for (int j = 0; j < ZERNIKE_TERMS; ++j) model.m_c[j] = eye.zernike[j] * g_ZernikeNorm[j] / model.m_r;
+  const CZernikeSurface model = SurfaceOf(eye);
 
   Blinker blink{sim, eye};
   int prescanPoints = -1;

@@ -289,10 +289,7 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
   VorlickEyeModel decentred = eye;
   decentred.decentrationX = 1500.0;
   ASSERT_TRUE(sim.SetEyeModel(&decentred));
-  CZernikeSurface model;
-  model.Reset();
-  model.m_r = eye.zernikeRadius;
-  for (int j = 0; j < ZERNIKE_TERMS; ++j) model.m_c[j] = eye.zernike[j] * g_ZernikeNorm[j] / model.m_r;
+  const CZernikeSurface model = SurfaceOf(eye);
 
   CFirstFrameWFDlg dialog(nullptr, worker.get(), 1);
   int yellow = -1;

@@ -1,13 +1,19 @@
 // The service dialogs on the program's hardware object over the simulated instrument: the quick
 // wavefront test's settings, list and print file, the test result's painted lines, the alignment
 // dialog's close rule, scan diameters and .cal file, the calibration dialog's ring plot and
-// viewing mode, and the firmware tool.
+// viewing mode, the firmware tool, and the layout of each of them.
+#include "device/AODToolDlg.h"
 #include "device/AlignmentDlg.h"
 #include "device/CalDlg.h"
 #include "device/FirmwareToolDlg.h"
 #include "device/Hardware.h"
 #include "device/QuickWFDlg.h"
 #include "device/TestResultDlg.h"
+#include "device/Video2ToolDlg.h"
+#include "device/VideoMoveDlg.h"
+#include "device/VideoToolDlg.h"
+#include "device/WFAcquisitionDlg.h"
+#include "exam/Refraction.h"
 #include "foundation/GuidText.h"
 #include "platform/base/File.h"
 #include "platform/base/Library.h"
@@ -17,10 +23,13 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "tests/device/ToolFixture.h"
+#include "tests/device/service/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -277,6 +286,46 @@ TEST_F(ServiceDialogsTest, CalibrationViewingModeKeepsOnlyTheQuickTestAndTheBall
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// Each service dialog as it opens: no control over another or under the ring plot, no label cut.
+TEST_F(ServiceDialogsTest, ServiceDialogsAreLaidOutClean)
+{
+  auto check = [&](CDialog& dlg, const char* picture, std::set<int> pad = {}) {
+    std::vector<devicetest::PaintedArea> painted;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      ui::RunUntilIdle();
+      if (auto* cal = dynamic_cast<CCalDlg*>(&d)) painted.push_back({"ring plot", cal->m_plotRect});
+      const std::string faults = devicetest::LayoutFaults(d, painted, pad);
+      EXPECT_TRUE(faults.empty()) << picture << ":\n" << faults;
+      EXPECT_TRUE(ui::RenderToPng(&d, RenderPath(picture)));
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+  };
+  CCalDlg cal(nullptr, nullptr);
+  check(cal, "layout-calibration");
+  CCalibration examCopy = theHardware.m_calibration;
+  CCalDlg viewing(&examCopy, nullptr);
+  check(viewing, "layout-calibration-viewing");
+  CAlignmentDlg alignment(nullptr);
+  check(alignment, "layout-alignment");
+  CQuickWFDlg quick(&theHardware.m_calibration, nullptr);
+  check(quick, "layout-quick-wf");
+  CTestResultDlg result(nullptr, 1, -5.02, -4.90, -0.24, 93);
+  check(result, "layout-test-result");
+  CFirmwareToolDlg firmware(&theHardware, nullptr);
+  check(firmware, "layout-firmware-tool");
+  // The tools these dialogs open.
+  CAODToolDlg aods(&theHardware, nullptr);
+  check(aods, "layout-aod-tool");
+  CVideoToolDlg mono(&theHardware, nullptr);
+  check(mono, "layout-video-tool");
+  CVideo2ToolDlg colour(&theHardware, nullptr);
+  check(colour, "layout-video2-tool");
+  CVideoMoveDlg movement(&theHardware, nullptr);
+  check(movement, "layout-video-movement", {295, 296, 297, 298});  // the arrows meet as a cross
+}
+
 TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
 {
   g_Settings.maxManualScanDiameter = 5000;
@@ -309,6 +358,92 @@ TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
     EXPECT_EQ(g_Settings.zoneDiameter[0], before.zoneDiameter[0]);
     EXPECT_EQ(g_Settings.roundToHundredth, before.roundToHundredth);
   }
+}
+
+// A whole quick test on a model eye of known defocus with spherical aberration, which makes the
+// sphere depend on the radius it is taken at: whatever zone and vertex distance are chosen, the
+// result names the zone and gives the model's sphere at a 2 mm radius and vertex 0.
+TEST_F(ServiceDialogsTest, QuickWFMeasuresTheModelEyesSphereAtTwoMillimetres)
+{
+  SetClockRate(10.0);
+  VorlickEyeModel eye = PlainEye(-3.0, 0.0);
+  eye.pupilRadius = 3500.0;
+  eye.zernike[12] = 0.25;
+  ASSERT_TRUE(sim.SetEyeModel(&eye));
+  const CZernikeSurface model = SurfaceOf(eye);
+  auto sphereAt = [&](double radius, int vertex) {
+    CZernikeSurface small = model;
+    small.RescaleToRadius(radius);
+    double se = 0, sphere = 0, cylinder = 0;
+    int axis = 0;
+    ZernikeToRefraction(vertex, small, g_Settings.plusCylinder, se, sphere, cylinder, axis);
+    return sphere;
+  };
+  const double want = sphereAt(2000.0, 0);
+  ASSERT_GT(std::fabs(want - sphereAt(3000.0, 0)), 0.3) << "the model tells the radii apart";
+  ASSERT_GT(std::fabs(want - sphereAt(2000.0, 20000)), 0.1) << "and the vertex distances";
+
+  const struct {
+    int zoneIndex, vertexIndex;  // of the drop-down lists
+    const wchar_t* head;
+  } cases[] = {
+      {20, 0, L"Value of sphere @ 4.0 mm zone:  "},
+      {40, 40, L"Value of sphere @ 6.0 mm zone:  "},  // 20.0 mm vertex
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoneIndex);
+    CString result;
+    CQuickWFDlg dlg(&theHardware.m_calibration, nullptr);
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      ui::SelectItem(&d, 5003, c.zoneIndex);
+      ui::SelectItem(&d, 5002, c.vertexIndex);
+      ui::PressButton(&d, 4);
+      result = ui::GetText(&d, 8299);
+      if (!result.IsEmpty() && c.zoneIndex == 40) {
+        EXPECT_TRUE(ui::RenderToPng(&d, RenderPath("quick-wf-result")));
+      }
+      ui::PressButton(&d, IDCANCEL);
+    });
+    // A still eye reports aligned once a run, and the pre-scan wants two reports a second
+    // apart: the pre-scan is triggered by hand. In the exam phase the one report may come after
+    // the hold time and capture by itself; else a manual capture takes the exam.
+    script.AnswerDialog([](CDialog& a) {
+      CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(a).m_wfWorker;
+      struct StopUnlessCaptured {
+        CWFAcquisition& w;
+        bool captured = false;
+        ~StopUnlessCaptured()
+        {
+          if (!captured) w.m_command = ACQ_COMMAND_STOP;
+        }
+      } stop{w};
+      for (int phase : {1, 0}) {
+        SCOPED_TRACE(phase ? "pre-scan" : "exam");
+        // An exam frame counted: the exam phase has set its own capture mode by then.
+        ASSERT_TRUE(devicetest::RunUntil(
+            [&] {
+              return w.m_autofixationPhase == phase && w.m_exam.m_eyeImage.m_pupilFound != 0 &&
+                     (phase == 1 || w.m_frameCount > 0);
+            },
+            20000));
+        ui::PressKey(&a, VK_RETURN);
+        ASSERT_TRUE(devicetest::RunUntil([&] { return w.m_captureMode == WF_CAPTURE_MANUAL || !a.IsWindowVisible(); }, 20000));
+        if (a.IsWindowVisible()) ui::PressKey(&a, VK_SPACE);
+        if (phase == 0) stop.captured = true;
+        else ASSERT_TRUE(devicetest::RunUntil([&] { return w.m_autofixationPhase == 0; }, 20000));
+      }
+    });
+    dlg.DoModal();
+
+    const std::wstring text = result.str(), head = c.head;
+    ASSERT_EQ(text.compare(0, head.size(), head), 0) << result.ToUtf8();
+    const double sphere = std::wcstod(text.c_str() + head.size(), nullptr);
+    EXPECT_NEAR(sphere, want, 0.1) << result.ToUtf8();
+    EXPECT_NE(text.find(L"    C3:  "), std::wstring::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), L"\n\n");
+  }
+  SetClockRate(1.0);
 }
 
 TEST_F(ServiceDialogsTest, QuickWFListDeletePrintAndTheFullList)
