@@ -3,6 +3,9 @@
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
 #include "exam/LetterImage.h"
+#include "exam/VisualStrehl.h"
+#include "screens/detail/DOFCWnd.h"
+#include "screens/detail/DOFWnd.h"
 #include "screens/detail/EEFWnd.h"
 #include "screens/detail/LtrWnd.h"
 #include "screens/detail/MaskDlg.h"
@@ -24,6 +27,12 @@ CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
                             int showR50)
 {
   return CreatePsfDisplay(rect, parent, surface, record, showR50);
+}
+
+CDispWnd* DofDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface,
+                            const CMapSettings& record, Matrix<double>& curveX, Matrix<double>& curveY)
+{
+  return CreateDofDisplay(rect, parent, examSurface, record, curveX, curveY);
 }
 }  // namespace
 
@@ -84,8 +93,33 @@ CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurfa
   return w;
 }
 
+CDOFWnd* CreateDofDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface, const CMapSettings& record,
+                          Matrix<double>& curveX, Matrix<double>& curveY)
+{
+  if (curveX.GetCount() == 0) ComputeThroughFocusVisualStrehl(examSurface, curveX, curveY);
+  auto* w = new CDOFWnd(rect, curveX, curveY, parent);
+  w->m_Type = 61;
+  w->m_SmallButtons = record.normalSize;
+  w->m_TypeLines[0] = L"Through-focus VSOTFa";
+  w->CreateAbsRelButton();
+  return w;
+}
+
+CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surfaceA,
+                                     const CZernikeSurface& surfaceB, double seA, double seB)
+{
+  Matrix<double> xA, yA, xB, yB;
+  ComputeThroughFocusVisualStrehl(surfaceA, xA, yA);
+  ComputeThroughFocusVisualStrehl(surfaceB, xB, yB);
+  auto* w = new CDOFCWnd(rect, xA, yA, xB, yB, seA, seB, parent);
+  w->m_Type = 62;
+  w->m_TypeLines[0] = L"Through-focus VSOTFa Comparison";
+  return w;
+}
+
 void RegisterDetailDisplays()
 {
   g_PsfDisplayCreator = &PsfDisplayForHook;
+  g_DofDisplayCreator = &DofDisplayForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }
