@@ -22,16 +22,6 @@ std::function<double(double)> Bell(double h, double w)
   return [h, w](double d) { return h * std::exp(-std::log(2.0) * std::pow(d / w, 2)); };
 }
 
-void Knots(const std::function<double(double)>& f, Matrix<double>& x, Matrix<double>& y)
-{
-  x.Create(25);
-  y.Create(25);
-  for (int i = 0; i < 25; ++i) {
-    x[i] = -3.0 + 0.25 * i;
-    y[i] = f(x[i]);
-  }
-}
-
 class DofcWndTest : public ControlTest {
 protected:
   void TearDown() override { g_Printing = 0; }
@@ -39,8 +29,8 @@ protected:
                  double seB)
   {
     Matrix<double> xa, ya, xb, yb;
-    Knots(a, xa, ya);
-    Knots(b, xb, yb);
+    ThroughFocusKnots(a, xa, ya);
+    ThroughFocusKnots(b, xb, yb);
     return MakeFrom(xa, ya, xb, yb, seA, seB);
   }
   CDOFCWnd& MakeFrom(Matrix<double>& xa, Matrix<double>& ya, Matrix<double>& xb, Matrix<double>& yb, double seA,
@@ -51,16 +41,7 @@ protected:
     wnd->m_TypeLines[0] = L"Through-focus VSOTFa Comparison";
     return *wnd;
   }
-  std::vector<DCTextEntry> Texts(const wchar_t* prefix)
-  {
-    std::vector<DCTextEntry> log, found;
-    wnd->m_MemDC.SetTextLog(&log);
-    wnd->RepaintMemDC();
-    wnd->m_MemDC.SetTextLog(nullptr);
-    for (const DCTextEntry& e : log)
-      if (e.text.Find(prefix) == 0) found.push_back(e);
-    return found;
-  }
+  std::vector<DCTextEntry> Texts(const wchar_t* prefix) { return PaintedTexts(*wnd, prefix); }
   // The grid label's centre: where the line of that value stands.
   int GridX(const wchar_t* label)
   {
@@ -181,8 +162,8 @@ TEST_F(DofcWndTest, EffectiveRangeOnlyWithAllFourCrossings)
 TEST_F(DofcWndTest, CurvesWithoutSplineLeaveTheGridOnly)
 {
   Matrix<double> xa, ya, xb, yb;
-  Knots(Bell(0.6, 0.7), xa, ya);
-  Knots(Bell(0.5, 0.7), xb, yb);
+  ThroughFocusKnots(Bell(0.6, 0.7), xa, ya);
+  ThroughFocusKnots(Bell(0.5, 0.7), xb, yb);
   xa[3] = xa[4];
   xb[10] = xb[11];
   CDOFCWnd& w = MakeFrom(xa, ya, xb, yb, -0.5, 0.5);

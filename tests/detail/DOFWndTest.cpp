@@ -23,17 +23,6 @@ namespace ui = korvane::ui::test;
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kYellow = RGB(255, 255, 0),
                    kCyan = RGB(0, 255, 255), kOrange = RGB(255, 143, 0);
 
-// The 25 knots from -3 to +3 D of a curve.
-void Knots(const std::function<double(double)>& f, Matrix<double>& x, Matrix<double>& y)
-{
-  x.Create(25);
-  y.Create(25);
-  for (int i = 0; i < 25; ++i) {
-    x[i] = -3.0 + 0.25 * i;
-    y[i] = f(x[i]);
-  }
-}
-
 double Gauss(double d) { return 0.6 * std::exp(-std::pow((d - 0.5) / 0.8, 2)); }
 
 // The number a text of the form "<prefix><number><rest>" carries.
@@ -52,7 +41,7 @@ protected:
   CDOFWnd& Make(const std::function<double(double)>& f, int w = 600, int h = 400, int normalSize = 1)
   {
     Matrix<double> x, y;
-    Knots(f, x, y);
+    ThroughFocusKnots(f, x, y);
     return MakeFrom(x, y, w, h, normalSize);
   }
   CDOFWnd& MakeFrom(Matrix<double>& x, Matrix<double>& y, int w, int h, int normalSize)
@@ -64,17 +53,7 @@ protected:
     wnd->CreateAbsRelButton();
     return *wnd;
   }
-  // Paints with the text log on and gives back the texts that start with prefix.
-  std::vector<DCTextEntry> Texts(const wchar_t* prefix)
-  {
-    std::vector<DCTextEntry> log, found;
-    wnd->m_MemDC.SetTextLog(&log);
-    wnd->RepaintMemDC();
-    wnd->m_MemDC.SetTextLog(nullptr);
-    for (const DCTextEntry& e : log)
-      if (e.text.Find(prefix) == 0) found.push_back(e);
-    return found;
-  }
+  std::vector<DCTextEntry> Texts(const wchar_t* prefix) { return PaintedTexts(*wnd, prefix); }
   int Count(COLORREF c) { return CountPixels(*wnd, [c](COLORREF p) { return p == c; }); }
   // The first and last column holding the colour.
   std::pair<int, int> Columns(COLORREF c)
@@ -257,7 +236,7 @@ TEST_F(DofWndTest, CurvesWithoutAPeakOrSplineKeepGridAndLabels)
 
   // Two equal knot abscissae: no spline, peak 0, no level.
   Matrix<double> x, y;
-  Knots(Gauss, x, y);
+  ThroughFocusKnots(Gauss, x, y);
   x[7] = x[6];
   CDOFWnd& broken = MakeFrom(x, y, 600, 400, 1);
   EXPECT_FALSE(broken.curve.Built());

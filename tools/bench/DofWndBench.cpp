@@ -2,24 +2,11 @@
 // (the cursor follows it and the whole picture is repainted) beside a plain fill of the same
 // picture. Goal: 8 ms.
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchTiming.h"
 #include "screens/detail/DOFWnd.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double TimeMs(int runs, const std::function<void()>& f)
-{
-  f();  // warm
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
-}  // namespace
 
 int main()
 {
