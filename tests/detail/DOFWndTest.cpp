@@ -12,6 +12,7 @@
 #include "settings/MapSettings.h"
 #include "tests/detail/DetailFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -125,11 +126,18 @@ TEST_F(DofWndTest, SwitchButtonMarginsAndPictures)
   CDOFWnd& w = Make(Gauss, 1000, 500);
   ASSERT_NE(w.absRelButton, nullptr);
   EXPECT_EQ(w.absRelButton->m_Tip, CString(L"Switch between Absolute and Relative"));
-  const CBasicImage globe = w.absRelButton->m_Image;
+  // The globe of the 1,920 screen's small set.
+  CBasicImage globe;
+  ASSERT_TRUE(globe.LoadFromResource(434));
   EXPECT_EQ(globe.m_width, 24);
   w.RepaintMemDC();
   ExpectPlotSpan(200, 950);  // 20 % .. 95 %
-  const auto& shown = [&] { return w.absRelButton->m_Image.m_pixels; };
+  auto showsGlobe = [&] {
+    const Matrix<unsigned char>& shown = w.absRelButton->m_Image.m_pixels;
+    return shown.GetCount() == globe.m_pixels.GetCount() &&
+           std::equal(globe.m_pixels.data, globe.m_pixels.data + globe.m_pixels.GetCount(), shown.data);
+  };
+  EXPECT_TRUE(showsGlobe());
 
   struct Step {
     int absolute, left, right;
@@ -140,10 +148,7 @@ TEST_F(DofWndTest, SwitchButtonMarginsAndPictures)
     EXPECT_EQ(w.absoluteMode, s.absolute);
     ExpectPlotSpan(s.left, s.right);
     EXPECT_EQ(w.absRelButton->m_Image.m_width, 24);
-    const bool sameAsGlobe = shown().GetCount() == globe.m_pixels.GetCount() &&
-                             std::equal(globe.m_pixels.data, globe.m_pixels.data + globe.m_pixels.GetCount(),
-                                        shown().data);
-    EXPECT_EQ(sameAsGlobe, s.absolute == 1);
+    EXPECT_EQ(showsGlobe(), s.absolute == 1);
     EXPECT_EQ(Texts(L"Through-focus")[0].text, CString(s.absolute ? L"Through-focus VSOTFa  - Absolute"
                                                                  : L"Through-focus VSOTFa  - Relative [%]"));
   }
