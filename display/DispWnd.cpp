@@ -237,6 +237,12 @@ void CDispWnd::OnMouseMove(UINT flags, CPoint point)
 
 void CDispWnd::OnMouseLeave() { m_LastMouse = CPoint(kNone, kNone); }
 
+void CDispWnd::ClickThenMove(UINT flags, CPoint point)
+{
+  CMemWnd::OnLButtonDown(flags, point);
+  OnMouseMove(flags | MK_LBUTTON, point);
+}
+
 void CDispWnd::OnZoneLarger()
 {
   if (CWnd* p = GetParent()) p->PostMessage(WM_ZONE_INCREASE, (WPARAM)this, 0);

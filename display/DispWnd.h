@@ -65,6 +65,9 @@ public:
   // The 3-D drag and the last position; derived displays override it and call it.
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnMouseLeave() override;
+  // A left click: the screen makes this its active sub-display, then the click acts as a move
+  // with the button held, so it takes effect at once.
+  void ClickThenMove(UINT flags, CPoint point);
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

@@ -754,11 +754,7 @@ void CEyeWnd::OnMouseMove(UINT flags, CPoint point)
   if (CWnd* p = GetParent()) p->PostMessage(WM_MAP_CURSOR, (WPARAM)this, (LPARAM)&g_EyeWndCursor);
 }
 
-void CEyeWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-  CMemWnd::OnLButtonDown(flags, point);
-  OnMouseMove(flags | MK_LBUTTON, point);
-}
+void CEyeWnd::OnLButtonDown(UINT flags, CPoint point) { ClickThenMove(flags, point); }
 
 void CEyeWnd::OnLButtonDblClk(UINT flags, CPoint point)
 {

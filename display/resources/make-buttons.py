@@ -132,9 +132,15 @@ BUTTONS = [
 SMALL_SIZES = (22, 26, 30)
 LARGE_SIZES = (28, 34, 40)
 
-here = os.path.dirname(os.path.abspath(__file__))
-for shapes, small, large in BUTTONS:
-    for ids, sizes in ((small, SMALL_SIZES), (large, LARGE_SIZES)):
-        for number, size in zip(ids, sizes):
-            with open(os.path.join(here, '%d.png' % number), 'wb') as f:
-                f.write(render(size, shapes))
+
+
+def write(folder, buttons, small_sizes, large_sizes):
+    for shapes, small, large in buttons:
+        for ids, sizes in ((small, small_sizes), (large, large_sizes)):
+            for number, size in zip(ids, sizes):
+                with open(os.path.join(folder, '%d.png' % number), 'wb') as f:
+                    f.write(render(size, shapes))
+
+
+if __name__ == '__main__':
+    write(os.path.dirname(os.path.abspath(__file__)), BUTTONS, SMALL_SIZES, LARGE_SIZES)

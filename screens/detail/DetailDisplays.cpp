@@ -3,6 +3,9 @@
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
 #include "exam/LetterImage.h"
+#include "exam/VisualStrehl.h"
+#include "screens/detail/DOFCWnd.h"
+#include "screens/detail/DOFWnd.h"
 #include "screens/detail/EEFWnd.h"
 #include "screens/detail/LtrWnd.h"
 #include "screens/detail/MTFWnd.h"
@@ -30,6 +33,12 @@ CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
 CDispWnd* MtfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
 {
   return CreateMtfDisplay(rect, parent, surface, record);
+}
+
+CDispWnd* DofDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface,
+                            const CMapSettings& record, Matrix<double>& curveX, Matrix<double>& curveY)
+{
+  return CreateDofDisplay(rect, parent, examSurface, record, curveX, curveY);
 }
 }  // namespace
 
@@ -104,9 +113,34 @@ CMTFWnd* CreateMtfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface&
   return w;
 }
 
+CDOFWnd* CreateDofDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface, const CMapSettings& record,
+                          Matrix<double>& curveX, Matrix<double>& curveY)
+{
+  if (curveX.GetCount() == 0) ComputeThroughFocusVisualStrehl(examSurface, curveX, curveY);
+  auto* w = new CDOFWnd(rect, curveX, curveY, parent);
+  w->m_Type = 61;
+  w->m_SmallButtons = record.normalSize;
+  w->m_TypeLines[0] = L"Through-focus VSOTFa";
+  w->CreateAbsRelButton();
+  return w;
+}
+
+CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surfaceA,
+                                     const CZernikeSurface& surfaceB, double seA, double seB)
+{
+  Matrix<double> xA, yA, xB, yB;
+  ComputeThroughFocusVisualStrehl(surfaceA, xA, yA);
+  ComputeThroughFocusVisualStrehl(surfaceB, xB, yB);
+  auto* w = new CDOFCWnd(rect, xA, yA, xB, yB, seA, seB, parent);
+  w->m_Type = 62;
+  w->m_TypeLines[0] = L"Through-focus VSOTFa Comparison";
+  return w;
+}
+
 void RegisterDetailDisplays()
 {
   g_PsfDisplayCreator = &PsfDisplayForHook;
   g_MtfDisplayCreator = &MtfDisplayForHook;
+  g_DofDisplayCreator = &DofDisplayForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }

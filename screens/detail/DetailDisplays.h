@@ -4,6 +4,8 @@
 
 #include "platform/base/Types.h"
 
+class CDOFCWnd;
+class CDOFWnd;
 class CEEFWnd;
 class CLtrWnd;
 class CMTFWnd;
@@ -14,6 +16,8 @@ class CWFExam;
 class CWnd;
 class CZernikeSurface;
 struct CMapSettings;
+template <class T>
+class Matrix;
 
 // Type 12, "Point Spread Function": the PSF of the surface, centred as the record asks.
 CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
@@ -30,6 +34,14 @@ CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const 
 // Type 3, the X ("Horizontal Point Profile") or Y ("Vertical Point Profile") reading of the
 // current point, at the full scale of the exam's largest peak.
 CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record, int horizontal);
+// Type 61, "Through-focus VSOTFa": the through-focus curve of the exam's whole surface, computed
+// into curveX and curveY only while they are empty (the caller keeps them for its screen).
+CDOFWnd* CreateDofDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface, const CMapSettings& record,
+                          Matrix<double>& curveX, Matrix<double>& curveY);
+// Type 62, "Through-focus VSOTFa Comparison": the curves of two exams' whole surfaces, each
+// placed at its exam's spherical equivalent (sphere plus half the cylinder, D).
+CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surfaceA,
+                                     const CZernikeSurface& surfaceB, double seA, double seB);
 
 // Type 15, "Modulation Transfer Function": the MTF of the surface along the record's meridian
 // (with its slider), as the radial average, or as the 3-D surface.

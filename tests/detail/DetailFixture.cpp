@@ -52,4 +52,25 @@ std::vector<double> RunsInColumn(const CMemWnd& w, int x, COLORREF color)
   return Runs(w.m_h, [&](int y) { return MemPixel(w, x, y) == color; });
 }
 
+void ThroughFocusKnots(const std::function<double(double)>& f, Matrix<double>& x, Matrix<double>& y)
+{
+  x.Create(25);
+  y.Create(25);
+  for (int i = 0; i < 25; ++i) {
+    x[i] = -3.0 + 0.25 * i;
+    y[i] = f(x[i]);
+  }
+}
+
+std::vector<DCTextEntry> PaintedTexts(CMemWnd& w, const wchar_t* prefix)
+{
+  std::vector<DCTextEntry> log, found;
+  w.m_MemDC.SetTextLog(&log);
+  w.RepaintMemDC();
+  w.m_MemDC.SetTextLog(nullptr);
+  for (const DCTextEntry& e : log)
+    if (e.text.Find(prefix) == 0) found.push_back(e);
+  return found;
+}
+
 }  // namespace korvane::test

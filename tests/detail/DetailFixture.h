@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/MemWnd.h"
+#include "foundation/Structures.h"
 #include "tests/display/ControlFixture.h"
 
 #include <functional>
@@ -17,5 +18,9 @@ int CountPixels(const CMemWnd& w, const std::function<bool(COLORREF)>& test);
 // Columns of row y (or rows of column x) of the colour, grouped into runs: the centre of each.
 std::vector<double> RunsInRow(const CMemWnd& w, int y, COLORREF color);
 std::vector<double> RunsInColumn(const CMemWnd& w, int x, COLORREF color);
+// The 25 knots from -3 to +3 D, 0.25 D apart, of a through-focus curve.
+void ThroughFocusKnots(const std::function<double(double)>& f, Matrix<double>& x, Matrix<double>& y);
+// Repaints the picture with its texts logged: those that begin with prefix ("" for all).
+std::vector<DCTextEntry> PaintedTexts(CMemWnd& w, const wchar_t* prefix);
 
 }  // namespace korvane::test

@@ -3,6 +3,7 @@
 #include "platform/gl/GL.h"
 #include "tools/bench/GlYardstick.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchTiming.h"
 #include "screens/detail/PSFWnd.h"
 
 #include <cmath>

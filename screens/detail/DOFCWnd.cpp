@@ -1,0 +1,204 @@
+#include "screens/detail/DOFCWnd.h"
+
+#include "display/MFont.h"
+#include "foundation/Helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+constexpr COLORREF kBlue = RGB(0, 0, 255), kMagenta = RGB(255, 0, 255), kGreen = RGB(0, 255, 0);
+
+// One curve as placed on the shared axis: its shift, peak and level heights and crossings.
+struct Placed {
+  const CDofCurve* curve;
+  double shift;  // dioptres from the curve's own scale to the axis
+  int x;         // its spherical equivalent on the axis
+  int yPeak = 0, yLevel = 0;
+  bool hasLeft = false, hasRight = false;
+  double dLeft = 0.0, dRight = 0.0;  // crossings on the axis, D
+  int xLeft = 0, xRight = 0;
+};
+}  // namespace
+
+CDOFCWnd::CDOFCWnd(const RECT& rect, const Matrix<double>& defocusA, const Matrix<double>& valueA,
+                   const Matrix<double>& defocusB, const Matrix<double>& valueB, double seA, double seB, CWnd* parent)
+    : CDispWnd(rect, parent), seA(seA), seB(seB)
+{
+  curveA.Build(defocusA, valueA);
+  curveB.Build(defocusB, valueB);
+  largerPeak = std::max(curveA.peakValue, curveB.peakValue);
+  left = RoundToInt(0.1 * m_w);
+  right = RoundToInt(0.9 * m_w);
+  top = RoundToInt(0.15 * m_h);
+  bottom = RoundToInt(0.88 * m_h);
+}
+
+CDOFCWnd::~CDOFCWnd() = default;
+
+double CDOFCWnd::AxisStart() const { return RoundToInt(std::min(seA, seB) - 3); }
+
+int CDOFCWnd::AxisSteps() const
+{
+  const double lo = std::min(seA, seB) - 3;
+  const int n = RoundToInt((std::max(seA, seB) + 3 - lo) * 4);
+  return n > 41 ? 40 : n;
+}
+
+int CDOFCWnd::AxisX(double d) const
+{
+  const double x = (d - AxisStart()) * (right - left) / (AxisSteps() * 0.25);
+  return left + RoundToInt(std::clamp(x, -1e6, 1e6));
+}
+
+int CDOFCWnd::ValueSteps() const
+{
+  // No peak (or a damaged one) still leaves a grid of two steps; no more than a hundred.
+  return std::clamp((int)std::floor(std::clamp(10 * largerPeak + 1, 0.0, 100.0)), 2, 100);
+}
+
+int CDOFCWnd::ValueY(double v) const
+{
+  const double ppu = (bottom - top) / (ValueSteps() * 0.1);
+  return bottom - RoundToInt(std::clamp(v * ppu, -1e6, 1e6));
+}
+
+void CDOFCWnd::RepaintMemDC()
+{
+  const CDofColors c = CDofColors::Current();
+  CMDC& dc = m_MemDC;
+  const int W = m_w, H = m_h;
+  top = RoundToInt((m_SmallButtons ? 0.2 : 0.15) * H);
+  dc.FillSolidRect(0, 0, W, H, c.back);
+  m_TypeLines[0] = L"Through-focus VSOTFa  - Absolute";
+  DrawLabels();
+  DrawFrame();
+  CMFont tick(15, 400, L"Arial"), small(20, 400, L"Arial"), large(30, 400, L"Arial");
+  CString s;
+
+  const double start = AxisStart();
+  const int n = AxisSteps();
+  for (int k = 0; k <= n; ++k) {
+    const int x = AxisX(start + k * 0.25);
+    dc.DrawLine(x, top, x, bottom + 1, 1, k == 12 ? c.ink : c.grid);
+    if (k % 2) continue;
+    s.Format(L"%.2f", start + k * 0.25);
+    dc.DrawTextAligned(s, CRect(x - 100, bottom + 3, x + 100, bottom + 23), &tick, c.ink, 1, (COLORREF)-1);
+  }
+  const int K = ValueSteps();
+  for (int k = 0; k <= K; ++k) {
+    const int y = ValueY(k * 0.1);
+    dc.DrawLine(left, y, right + 1, y, 1, k == 0 ? c.ink : k == 5 ? c.gridMiddle : c.grid);
+    s.Format(L"%.1f", k * 0.1);
+    dc.DrawTextAligned(s, CRect(right + 8, y - 100, W, y + 100), &small, c.ink, 0, (COLORREF)-1);
+  }
+
+  Placed a{&curveA, seA - curveA.peakDefocus, AxisX(seA)}, b{&curveB, seB - curveB.peakDefocus, AxisX(seB)};
+  const double perPixel = n * 0.25 / (right - left);
+  for (Placed* p : {&a, &b}) {
+    const CDofCurve& cv = *p->curve;
+    if (!cv.Built()) continue;
+    std::vector<POINT> points;
+    for (int x = left; x <= right; ++x) {
+      const double d = start + (x - left) * perPixel - p->shift;
+      if (d >= cv.FirstKnot() && d <= cv.LastKnot()) points.push_back({x, ValueY(cv.Value(d))});
+    }
+    CPen pen(PS_SOLID, 2, p == &a ? kBlue : kMagenta);
+    CPen* old = dc.SelectObject(&pen);
+    if (points.size() > 1) dc.Polyline(points.data(), (int)points.size());
+    dc.SelectObject(old);
+
+    p->yPeak = ValueY(cv.peakValue);
+    p->yLevel = ValueY(0.5 * cv.peakValue);
+    const double lvl = p == &a ? levelA : levelB;
+    int nl = 0, nr = 0;
+    p->hasLeft = cv.LeftCrossing(lvl, nl);
+    p->hasRight = cv.RightCrossing(lvl, nr);
+    p->dLeft = nl * 3.0 / 1500 + p->shift;
+    p->dRight = nr * 3.0 / 1500 + p->shift;
+    p->xLeft = AxisX(p->dLeft);
+    p->xRight = AxisX(p->dRight);
+    if (p->hasLeft) dc.DrawDottedVLine(p->xLeft, top, bottom, c.yellow);
+    if (p->hasRight) dc.DrawDottedVLine(p->xRight, top, bottom, c.yellow);
+  }
+
+  if (a.hasLeft && a.hasRight) {
+    const int m = (a.xLeft + a.xRight) / 2;
+    s.Format(L"DOF = %.2f D", a.dRight - a.dLeft);
+    DrawCentredLabel(dc, s, CRect(m - 80, a.yLevel + 10, m + 80, a.yLevel + 40), large, kBlue);
+  }
+  if (b.hasLeft && b.hasRight) {
+    const int m = (b.xLeft + b.xRight) / 2;
+    // Kept clear of A's label when the two levels lie close.
+    int y0 = b.yLevel + 10, y1 = b.yLevel + 40;
+    if (b.yLevel < a.yLevel && a.yLevel < b.yLevel + 30) {
+      y0 = a.yLevel - 30;
+      y1 = a.yLevel;
+    } else if (a.yLevel < b.yLevel && b.yLevel < a.yLevel + 30) {
+      y0 = a.yLevel + 50;
+      y1 = a.yLevel + 80;
+    }
+    s.Format(L"DOF = %.2f D", b.dRight - b.dLeft);
+    DrawCentredLabel(dc, s, CRect(m - 80, y0, m + 80, y1), large, kMagenta);
+  }
+
+  // The curve further right takes its peak and level lines to the right edge, the other to the
+  // left edge; equal positions send A left and B right.
+  const bool aRight = a.x > b.x;
+  for (Placed* p : {&a, &b}) {
+    if (!p->curve->Built()) continue;
+    const bool toRight = (p == &a) == aRight;
+    const int y = p->yPeak;
+    if (toRight) {
+      dc.DrawDottedHLine(p->x, right, y, c.ink);
+      dc.DrawTextAligned(L"100%", CRect(left + 8, y - 20, right, y), &small, c.ink, 2, (COLORREF)-1);
+    } else {
+      dc.DrawDottedHLine(left, p->x, y, c.ink);
+      dc.DrawTextAligned(L"100%", CRect(left + 8, y - 20, right, y), &small, c.ink, 0, (COLORREF)-1);
+    }
+    // A level line starts at the crossing on its own side; without that crossing there is none.
+    const double lvl = p == &a ? levelA : levelB;
+    s.Format(L"%.1f%%", lvl * 100);
+    const int yL = p->yLevel;
+    if (toRight && p->hasRight) {
+      dc.DrawDottedHLine(p->xRight, right, yL, kGreen);
+      dc.DrawTextAligned(s, CRect(right + 10, yL - 30, W, yL + 30), &small, kGreen, 0, (COLORREF)-1);
+    } else if (!toRight && p->hasLeft) {
+      dc.DrawDottedHLine(left, p->xLeft, yL, kGreen);
+      dc.DrawTextAligned(s, CRect(0, yL - 30, left - 5, yL + 30), &small, kGreen, 2, (COLORREF)-1);
+    }
+  }
+
+  if (a.hasLeft && a.hasRight && b.hasLeft && b.hasRight) {
+    const Placed& l = a.x <= b.x ? a : b;
+    const Placed& r = a.x <= b.x ? b : a;
+    const int x1 = l.xLeft, x2 = r.xRight;
+    dc.DrawLine(x1, top, x1, bottom + 1, 1, c.yellow);
+    dc.DrawLine(x2, top, x2, bottom + 1, 1, c.yellow);
+    int y = std::min(a.yPeak, b.yPeak);
+    if (y - 30 <= 0) y = 90;
+    const int ya = y - 30;
+    dc.DrawLine(x1, ya, x2 + 1, ya, 1, c.yellow);
+    dc.DrawTriangle({x1, ya}, {x1 + 8, ya - 6}, {x1 + 8, ya + 6}, c.yellow, c.yellow);
+    dc.DrawTriangle({x2, ya}, {x2 - 8, ya - 6}, {x2 - 8, ya + 6}, c.yellow, c.yellow);
+    CFont* old = dc.SelectObject(&small);
+    const int tw = dc.GetTextExtent(L"Effective Range of Focus = 3.65D  ").cx;
+    dc.SelectObject(old);
+    const int mid = (x1 + x2) / 2;
+    const CRect band = tw >= x2 - x1 ? CRect(mid - tw / 2, y - 55, mid - tw / 2 + tw, y - 35) : CRect(x1, y - 55, x2, y - 35);
+    s.Format(L"Effective Range of Focus = %.2fD", r.dRight - l.dLeft);
+    dc.DrawTextAligned(s, band, &small, c.ink, 1, (COLORREF)-1);
+  }
+
+  if (curveA.Built()) {
+    dc.DrawDottedVLine(a.x, a.yPeak, bottom + 30, kBlue);
+    s.Format(L"%.2fD", seA);
+    DrawCentredLabel(dc, s, CRect(a.x - 25, bottom + 33, a.x + 25, bottom + 53), small, kBlue);
+  }
+  if (curveB.Built()) {
+    dc.DrawDottedVLine(b.x, b.yPeak, bottom + 50, kMagenta);
+    s.Format(L"%.2fD", seB);
+    DrawCentredLabel(dc, s, CRect(b.x - 25, bottom + 53, b.x + 25, bottom + 73), small, kMagenta);
+  }
+}
