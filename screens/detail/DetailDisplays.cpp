@@ -25,6 +25,17 @@ CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
 {
   return CreatePsfDisplay(rect, parent, surface, record, showR50);
 }
+
+CDispWnd* EefDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  return CreateEncircledEnergyDisplay(rect, parent, surface, record);
+}
+
+CDispWnd* LetterDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                               double indexValue)
+{
+  return CreateLetterDisplay(rect, parent, surface, record, indexValue);
+}
 }  // namespace
 
 CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
@@ -87,5 +98,7 @@ CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurfa
 void RegisterDetailDisplays()
 {
   g_PsfDisplayCreator = &PsfDisplayForHook;
+  g_EefDisplayCreator = &EefDisplayForHook;
+  g_LetterDisplayCreator = &LetterDisplayForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }
