@@ -142,8 +142,8 @@ CChartWnd* BuildChartChild(const WFChildRequest& q)
 {
   auto* w = new CChartWnd(q.rect, q.parent);
   TakeFlags(*w, q);
-  w->m_TypeLines[0] = MaskLine(*q.record);
-  w->m_TypeLines[1] = q.zoneText;
+  // No name: the chart's legend takes the first row, the mask and zone lines stand below it.
+  SetTitleLines(*w, L" ", *q.record, q.zoneText);
   FillZonalChart(*w, *q.surface, q.surface->m_r, q.chartFirstRadius);
   ZoneOrInlayText(*w, q);
   CorrectionButton(*w, q);

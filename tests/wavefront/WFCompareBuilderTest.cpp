@@ -97,6 +97,7 @@ TEST_F(CompareTest, ThreeMapsOfAOfBAndOfTheDifference)
   double extreme = 0.0;
   for (CEyeWnd* m : maps) extreme = std::max(extreme, MapExtreme(*m));
   EXPECT_DOUBLE_EQ(maps[0]->m_Step, MapColorStep(record, extreme));
+  cells->RepaintMemDC();
   SaveRender(cells.get(), "wf-compare-maps");
 }
 

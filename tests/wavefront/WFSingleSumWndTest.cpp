@@ -230,6 +230,8 @@ TEST_F(SumScreenTest, InlayZoneOfTheVessantEdition)
 {
   SetEdition(5);
   records[0].type = MAP_WAVEFRONT;
+  records[0].SetDefaultColors(1);
+  records[0].GetColorScale().autoStep = 1;
   g_NewSettings.vessantZoneSingle[0] = 1;
   for (int i = 1; i < 4; ++i) g_NewSettings.vessantZoneSingle[i] = 0;
   Open(CWFSingleSumWnd::kAcuitySet);
@@ -291,8 +293,9 @@ TEST_F(SumScreenTest, ZoneButtonLimits)
   EXPECT_EQ(chart->m_YMax, -chart->m_YMin);
   EXPECT_EQ(chart->m_YMax, ChartHalfRange(ChartExtreme(*chart)));
   EXPECT_GE(chart->m_YMax, 3);
-  EXPECT_EQ(Utf8(chart->m_TypeLines[0]), "Total");
-  EXPECT_EQ(Utf8(chart->m_TypeLines[1]), "6.00 mm");
+  EXPECT_EQ(Utf8(chart->m_TypeLines[1]), "Total");
+  EXPECT_EQ(Utf8(chart->m_TypeLines[2]), "6.00 mm");
+  screen->RepaintMemDC();
   SaveRender(screen, "wf-summary-mixed");
 }
 
