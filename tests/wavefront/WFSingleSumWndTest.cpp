@@ -338,11 +338,8 @@ TEST_F(SumScreenTest, ContextMenus)
   EXPECT_FALSE(Has(dump, 5051));
 
   // With an eye image: the separator, the eye-image items, the rulers, the review.
-  CEyeImage& image = exam.m_eyeImage;
-  image.m_width = 64;
-  image.m_height = 48;
-  image.m_pixels.Create(48, CBasicImage::GetStride(64));
-  ASSERT_TRUE(image.HasPixels());
+  PaintEyeImage(exam.m_eyeImage);
+  ASSERT_TRUE(exam.m_eyeImage.HasPixels());
   dump = MenuOf(0);
   EXPECT_EQ(After(dump, 5100), "---") << dump;
   EXPECT_EQ(MenuLines::Line(dump, 324), "324\tC\tShow Radial Ruler\t");
@@ -448,6 +445,109 @@ TEST_F(SumScreenTest, ToggleDetailsOfAnRmsChild)
   EXPECT_EQ(Utf8(rms->m_DetailsButton->m_Tip), "Hide Details");
   screen->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)&host, 0);
   EXPECT_EQ(records[3].hideDetails, 0) << "a sender that is no child changes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace korvane::test;
+
+class AngleScreenTest : public WavefrontTest {
+protected:
+  void SetUp() override
+  {
+    WavefrontTest::SetUp();
+    CEyeImage& image = exam.m_eyeImage;
+    PaintEyeImage(image);
+    // A stored exam: its detections stay, and every fit places the marks against the vertex.
+    exam.m_header.fromDatabase = 1;
+    image.m_vertexFound = 1;
+    image.m_vertexX = image.m_vertexY = 0.0;
+    image.m_pupilFound = 1;
+    image.m_pupilX = 216.6;
+    image.m_pupilY = 125.0;
+    image.m_limbusFound = 0;
+    image.m_linearRulerSet = 1;
+    image.m_linearRulerX1 = 0.0;
+    image.m_linearRulerY1 = 0.0;
+    image.m_linearRulerX2 = 3000.0;
+    image.m_linearRulerY2 = 4000.0;
+    image.m_radialRulerSet = 0;
+    image.m_diskSet = 1;
+    image.m_diskR = 2000.0;
+    image.m_diskInnerR = -100.0;
+    image.m_diskX = 0.0;
+    image.m_diskY = 100.0;
+    records[0] = g_Settings.maps[12];
+  }
+  CDispWnd* Eye() { return dynamic_cast<CDispWnd*>(screen->m_pDispWnd[0]); }
+  static int g_reviews;
+  static int Review(CWnd*, CEyeImage* image, CEyeImage* second)
+  {
+    ++g_reviews;
+    EXPECT_EQ(second, nullptr);
+    image->m_diskSet = 0;  // the operator removed the disk
+    image->m_radialRulerSet = 1;
+    image->m_radialRulerR = 1500.0;
+    return IDOK;
+  }
+};
+int AngleScreenTest::g_reviews = 0;
+
+TEST_F(AngleScreenTest, LabelsWithTheDiskCorrections)
+{
+  Open(CWFSingleSumWnd::kAngleKappa);
+  CDispWnd* d = Eye();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(WindowRectIn(screen, d), CRect(screen->m_LargeRect));
+  EXPECT_EQ(Utf8(d->m_BottomRight[0]), "Angle Kappa");
+  EXPECT_EQ(Utf8(d->m_BottomRight[1]), "(X, Y) = (0.217, 0.125)");
+  EXPECT_EQ(Utf8(d->m_BottomRight[2]), "(R, A) = (0.250, 30)");
+  EXPECT_EQ(d->m_BottomRightColors[0], RGB(0, 255, 0));
+  EXPECT_EQ(Utf8(d->m_BottomRight[3]), "") << "alpha not valid";
+  EXPECT_EQ(Utf8(d->m_BottomLeft[0]), "Linear Ruler");
+  EXPECT_EQ(Utf8(d->m_BottomLeft[1]), "(D) = (5.000)");
+  EXPECT_EQ(d->m_BottomLeftColors[1], RGB(255, 128, 0));
+  EXPECT_EQ(Utf8(d->m_BottomLeft[2]), "");
+  EXPECT_EQ(Utf8(d->m_BottomLeft[6]), "Disk");
+  EXPECT_EQ(Utf8(d->m_BottomLeft[7]), "(D) = (4.000)");
+  EXPECT_EQ(Utf8(d->m_BottomLeft[8]), "(Inner_D) = (0.000)");
+  EXPECT_EQ(Utf8(d->m_BottomLeft[9]), "(X, Y) = (0.000, 0.100)");
+  EXPECT_EQ(Utf8(d->m_BottomLeft[10]), "(R, A) = (0.100, 90)");
+  EXPECT_EQ(exam.m_eyeImage.m_diskInnerR, 0.0) << "raised in the exam";
+  EXPECT_EQ(d->m_BottomBkColor, RGB(0, 0, 0));
+  auto* eye = dynamic_cast<CEyeWnd*>(d);
+  ASSERT_NE(eye, nullptr);
+  EXPECT_EQ(eye->m_ShowDisk, 1);
+  EXPECT_EQ(eye->m_ShowImage, 1);
+
+  exam.m_eyeImage.m_diskR = 0.0;
+  Command(0, 316);  // disk off and the child rebuilt
+  EXPECT_EQ(screen->rulerShowFlags[2], 0);
+  EXPECT_EQ(dynamic_cast<CEyeWnd*>(Eye())->m_ShowDisk, 0);
+  EXPECT_EQ(exam.m_eyeImage.m_diskSet, 0) << "a disk of outer radius 0 is cleared";
+  EXPECT_EQ(Utf8(Eye()->m_BottomLeft[6]), "");
+  SaveRender(screen, "wf-angle-kappa");
+}
+
+TEST_F(AngleScreenTest, ReviewRewritesTheLabelsInPlace)
+{
+  Open(CWFSingleSumWnd::kAngleKappa);
+  CDispWnd* before = Eye();
+  g_reviews = 0;
+  g_OpenImageDlg3Hook = &Review;
+  Command(0, 5051);
+  g_OpenImageDlg3Hook = nullptr;
+  EXPECT_EQ(g_reviews, 1);
+  EXPECT_EQ(Eye(), before) << "the child is not rebuilt";
+  EXPECT_EQ(Utf8(Eye()->m_BottomLeft[6]), "") << "the removed disk's lines are empty";
+  EXPECT_EQ(Utf8(Eye()->m_BottomLeft[2]), "Radial Ruler");
+  EXPECT_EQ(Utf8(Eye()->m_BottomLeft[3]), "(D) = (3.000)");
+
+  exam.m_eyeImage.m_pixels.Create(0, 0);
+  Command(0, 5051);
+  EXPECT_EQ(g_reviews, 1) << "no review without an eye image";
 }
 
 }  // namespace

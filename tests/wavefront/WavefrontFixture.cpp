@@ -12,6 +12,8 @@
 #include "settings/SystemConfig.h"
 #include "tests/exam/WFSynthetic.h"
 
+#include <cmath>
+
 namespace korvane::test {
 
 namespace {
@@ -157,6 +159,20 @@ CRect WindowRectIn(CWnd* parent, CWnd* child)
   child->GetWindowRect(&r);
   parent->ScreenToClient(&r);
   return r;
+}
+
+void PaintEyeImage(CEyeImage& image)
+{
+  image.m_width = 64;
+  image.m_height = 48;
+  image.m_pixels.Create(image.m_height, CBasicImage::GetStride(image.m_width));
+  for (int y = 0; y < image.m_height; ++y)
+    for (int x = 0; x < image.m_width; ++x) {
+      const int grey = std::hypot(x - 32.0, y - 24.0) < 10.0 ? 30 : 120;
+      image.SetR(x, y, grey);
+      image.SetG(x, y, grey);
+      image.SetB(x, y, grey);
+    }
 }
 
 }  // namespace korvane::test

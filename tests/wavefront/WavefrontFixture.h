@@ -55,5 +55,7 @@ protected:
 };
 
 CRect WindowRectIn(CWnd* parent, CWnd* child);
+// A small grey eye picture: a dark pupil on a lighter iris.
+void PaintEyeImage(CEyeImage& image);
 
 }  // namespace korvane::test

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -33,6 +34,7 @@ double BestMs(int runs, const std::function<void()>& f)
 
 int main()
 {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   korvane::ui::EnsureApplication();
   RegisterChildWndClass();
   korvane::ui::test::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
