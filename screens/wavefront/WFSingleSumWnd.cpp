@@ -48,6 +48,15 @@ bool MaskIs(const CMapSettings& r, int maskType, int centred)
   return centred ? r.pistonFlag == 1 && r.tiltFlag == 1 : r.pistonFlag != 1 && r.tiltFlag != 1;
 }
 
+// The map part of the same defaults, as the default tests see it.
+bool MapAtDefault(CMapSettings& r, int type, bool hasEyeImage)
+{
+  if (r.type != type || r.showMap != 1 || r.showNumbers != 0 || r.translucent != 0 || r.view3d != 0 || r.normalSize != 1)
+    return false;
+  if (r.GetColorScale().step != 0.5 || !r.IsDefaultPalette(1)) return false;
+  return !hasEyeImage || (r.showEyeImage == 0 && r.showPupil == 0 && r.showVertex == 0);
+}
+
 }  // namespace
 
 CWFSingleSumWnd::CWFSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wfExam,
@@ -373,11 +382,7 @@ bool CWFSingleSumWnd::IsAcuitySetMapAtDefault()
   CMapSettings* r = GetActiveMapSettings();
   if (!r || m_Active > 1) return false;
   if (!MaskIs(*r, m_Active == 0 ? 0 : 4, m_Active == 0)) return false;
-  if (r->type != MAP_REFRACTION || r->showMap != 1 || r->showNumbers != 0 || r->translucent != 0 || r->view3d != 0 ||
-      r->normalSize != 1)
-    return false;
-  if (r->GetColorScale().step != 0.5 || !r->IsDefaultPalette(1)) return false;
-  return !HasEyeImage() || (r->showEyeImage == 0 && r->showPupil == 0 && r->showVertex == 0);
+  return MapAtDefault(*r, MAP_REFRACTION, HasEyeImage());
 }
 
 bool CWFSingleSumWnd::IsAcuitySetLetterAtDefault()
@@ -396,11 +401,7 @@ bool CWFSingleSumWnd::IsWavefrontSetAtDefault()
   static const int kMasks[4] = {0, 4, 1, 0};
   if (!MaskIs(*r, kMasks[m_Active], m_Active == 0 || m_Active == 3)) return false;
   if (m_Active == 3) return r->type == MAP_RMS && r->splitView == 0 && r->normalSize == 1;
-  if (r->type != MAP_WAVEFRONT || r->view3d != 0 || r->normalSize != 1 || r->showMap != 1 || r->showNumbers != 0 ||
-      r->translucent != 0)
-    return false;
-  if (r->GetColorScale().step != 0.5 || !r->IsDefaultPalette(1)) return false;
-  return !HasEyeImage() || (r->showEyeImage == 0 && r->showPupil == 0 && r->showVertex == 0);
+  return MapAtDefault(*r, MAP_WAVEFRONT, HasEyeImage());
 }
 
 bool CWFSingleSumWnd::IsEyeImageAtDefault()
