@@ -8,6 +8,7 @@
 #include "exam/ZernikeMask.h"
 #include "platform/base/File.h"
 #include "platform/ui/TestDriver.h"
+#include "database/DicomPatientRecord.h"
 #include "database/SelectImgDlg.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/wavefront/WFChildBuilder.h"
@@ -384,22 +385,43 @@ TEST_F(SumScreenTest, SideRecordFeedsEveryChild)
 TEST_F(SumScreenTest, MaskBadgesFromTheFirstScreenSave)
 {
   Open(CWFSingleSumWnd::kAcuitySet);
-  screen->RepaintMemDC();
-  CBasicImage before;
-  screen->GetImage(before);
-  g_ScreenshotTaken = 1;
-  screen->RepaintMemDC();
-  CBasicImage after;
-  screen->GetImage(after);
-  ASSERT_EQ(before.m_pixels.GetCount(), after.m_pixels.GetCount());
+  CBasicImage plain;
+  screen->GetImage(plain);
   // Each badge sits just left of the zone buttons of its sub-display.
   const CRect cell = screen->m_Rect[0];
-  int changed = 0;
-  for (int y = cell.bottom - 60; y < cell.bottom; ++y)
-    for (int x = cell.right - 200; x < cell.right; ++x)
-      if (before.GetR(x, y) != after.GetR(x, y) || before.GetG(x, y) != after.GetG(x, y)) ++changed;
-  EXPECT_GT(changed, 20);
+  auto badgePixels = [&](const CBasicImage& shown) {
+    int changed = 0;
+    for (int y = cell.bottom - 60; y < cell.bottom; ++y)
+      for (int x = cell.right - 200; x < cell.right; ++x)
+        if (plain.GetR(x, y) != shown.GetR(x, y) || plain.GetG(x, y) != shown.GetG(x, y)) ++changed;
+    return changed;
+  };
+
+  MessageBoxRecorder boxes;
+  const std::string folder = MakeTempFolder("korvane-wf-shots-");
+  const CString first = CString((folder + "/first.png").c_str()), second = CString((folder + "/second.png").c_str());
+  DicomPatientRecord patient;
+  patient.PatientDottedName = L"P0001";
+  {
+    korvane::ui::test::UiScript script;
+    script.AnswerFile({first});
+    script.AnswerFile({second});
+    screen->SaveScreen(patient);
+    EXPECT_EQ(g_ScreenshotTaken, 1);
+    screen->RepaintMemDC();  // the next repaint, as every command makes
+    CBasicImage shown;
+    screen->GetImage(shown);
+    EXPECT_GT(badgePixels(shown), 20) << "the screen shows the badges from the first save on";
+    screen->SaveScreen(patient);
+  }
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(ReadWholeFile(second, bytes));
+  CBasicImage saved;
+  ASSERT_TRUE(saved.LoadFromMemory((int)bytes.size(), bytes.data()));
+  ASSERT_EQ(saved.m_width, plain.m_width);
+  EXPECT_GT(badgePixels(saved), 20) << "and so does the saved picture";
   SaveRender(screen, "wf-summary-badges");
+  RemoveTree(folder);
 }
 
 TEST_F(SumScreenTest, SelectEyeImageThatDoesNotLoadChangesNothing)
