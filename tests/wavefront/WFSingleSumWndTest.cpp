@@ -5,6 +5,7 @@
 #include "display/EyeWnd.h"
 #include "display/ImageReviewOpeners.h"
 #include "exam/RecordFiles.h"
+#include "exam/VisualStrehl.h"
 #include "exam/ZernikeMask.h"
 #include "platform/base/File.h"
 #include "platform/ui/TestDriver.h"
@@ -187,6 +188,29 @@ TEST_F(SumScreenTest, DefaultTestsOfTheOtherKinds)
   EXPECT_EQ(records[0].type, MAP_DEPTH_OF_FOCUS);
   ASSERT_NE(StandIn(0), nullptr);
   EXPECT_EQ(StandIn(0)->curvePoints, 25);
+}
+
+TEST_F(SumScreenTest, DepthOfFocusCurveIsTheWholeExamsOnce)
+{
+  records[0].type = MAP_DEPTH_OF_FOCUS;
+  records[0].normalSize = 0;
+  SetMask(records[0].mask, SettingsMask::Coma);
+  records[0].zoneRadius = 1000;
+  Open(CWFSingleSumWnd::kDepthOfFocus);
+  Matrix<double> x, y;
+  ComputeThroughFocusVisualStrehl(exam.m_wavefront, x, y);
+  ASSERT_EQ(screen->dofCurveY.GetCount(), 25);
+  for (int i = 0; i < 25; ++i) EXPECT_NEAR(screen->dofCurveY[i], y[i], 1e-12) << "neither zone nor mask: " << i;
+  const double* data = screen->dofCurveY.data;
+  SetMask(records[0].mask, SettingsMask::Total);
+  records[0].zoneRadius = 2000;
+  screen->m_Active = 0;
+  screen->CreateChildDisplay();
+  EXPECT_EQ(screen->dofCurveY.data, data) << "kept for the life of the screen";
+  ASSERT_NE(StandIn(0), nullptr);
+  EXPECT_EQ(Utf8(StandIn(0)->m_TypeLines[0]), "Through-focus VSOTFa");
+  EXPECT_EQ(Utf8(StandIn(0)->m_TypeLines[1]), "") << "its name only";
+  EXPECT_EQ(StandIn(0)->m_ZoneLargerButton, nullptr);
 }
 
 TEST_F(SumScreenTest, RecordCorrectionsReadBackFromTheSavedSettings)
