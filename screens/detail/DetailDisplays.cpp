@@ -35,10 +35,21 @@ CDispWnd* MtfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
   return CreateMtfDisplay(rect, parent, surface, record);
 }
 
-CDispWnd* DofDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface,
-                            const CMapSettings& record, Matrix<double>& curveX, Matrix<double>& curveY)
+CDispWnd* DofDisplayForHook(const RECT& rect, CWnd* parent, const Matrix<double>& defocus, const Matrix<double>& values,
+                            const CMapSettings& record)
 {
-  return CreateDofDisplay(rect, parent, examSurface, record, curveX, curveY);
+  return CreateDofDisplayOfCurve(rect, parent, defocus, values, record);
+}
+
+CDispWnd* EefDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  return CreateEncircledEnergyDisplay(rect, parent, surface, record);
+}
+
+CDispWnd* LetterDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
+                               double indexValue)
+{
+  return CreateLetterDisplay(rect, parent, surface, record, indexValue);
 }
 }  // namespace
 
@@ -117,7 +128,13 @@ CDOFWnd* CreateDofDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface&
                           Matrix<double>& curveX, Matrix<double>& curveY)
 {
   if (curveX.GetCount() == 0) ComputeThroughFocusVisualStrehl(examSurface, curveX, curveY);
-  auto* w = new CDOFWnd(rect, curveX, curveY, parent);
+  return CreateDofDisplayOfCurve(rect, parent, curveX, curveY, record);
+}
+
+CDOFWnd* CreateDofDisplayOfCurve(const RECT& rect, CWnd* parent, const Matrix<double>& defocus,
+                                 const Matrix<double>& values, const CMapSettings& record)
+{
+  auto* w = new CDOFWnd(rect, defocus, values, parent);
   w->m_Type = 61;
   w->m_SmallButtons = record.normalSize;
   w->m_TypeLines[0] = L"Through-focus VSOTFa";
@@ -142,5 +159,7 @@ void RegisterDetailDisplays()
   g_PsfDisplayCreator = &PsfDisplayForHook;
   g_MtfDisplayCreator = &MtfDisplayForHook;
   g_DofDisplayCreator = &DofDisplayForHook;
+  g_EefDisplayCreator = &EefDisplayForHook;
+  g_LetterDisplayCreator = &LetterDisplayForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }

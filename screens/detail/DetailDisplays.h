@@ -38,6 +38,9 @@ CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, cons
 // into curveX and curveY only while they are empty (the caller keeps them for its screen).
 CDOFWnd* CreateDofDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface, const CMapSettings& record,
                           Matrix<double>& curveX, Matrix<double>& curveY);
+// The same display of a curve already computed (the screen keeps it for its life).
+CDOFWnd* CreateDofDisplayOfCurve(const RECT& rect, CWnd* parent, const Matrix<double>& defocus,
+                                 const Matrix<double>& values, const CMapSettings& record);
 // Type 62, "Through-focus VSOTFa Comparison": the curves of two exams' whole surfaces, each
 // placed at its exam's spherical equivalent (sphere plus half the cylinder, D).
 CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surfaceA,

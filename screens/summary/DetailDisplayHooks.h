@@ -25,9 +25,19 @@ inline CDispWnd* CreatePsfDisplayThroughHook(const RECT& rect, CWnd* parent, con
   return g_PsfDisplayCreator ? g_PsfDisplayCreator(rect, parent, surface, record, showR50) : nullptr;
 }
 
-// The MTF display of a sub-display: its MTF computed from the surface, the record's type, 3-D
-// and normal-size flags, radial average and meridian, its meridian slider made when it shows
-// one meridian flat. The caller owns it and sets its title and label lines.
+// The encircled energy display of the surface's PSF (type 13), centred as the record asks.
+using EefDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                        const CMapSettings& record);
+inline EefDisplayCreator g_EefDisplayCreator = nullptr;
+
+// The letter display (type 14) with the record's letter, size and turn; indexValue -1 shows no
+// lens-index scale. Its zoom buttons made.
+using LetterDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                           const CMapSettings& record, double indexValue);
+inline LetterDisplayCreator g_LetterDisplayCreator = nullptr;
+
+// The MTF display (type 15): the MTF of the surface, the record's radial-average flag and
+// meridian, the meridian slider when neither 3-D nor the radial average is asked for.
 using MtfDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
                                         const CMapSettings& record);
 inline MtfDisplayCreator g_MtfDisplayCreator = nullptr;
@@ -38,17 +48,23 @@ inline CDispWnd* CreateMtfDisplayThroughHook(const RECT& rect, CWnd* parent, con
   return g_MtfDisplayCreator ? g_MtfDisplayCreator(rect, parent, surface, record) : nullptr;
 }
 
-// The depth-of-focus display of a sub-display: the through-focus curve of the exam's own whole
-// surface (neither zone nor mask of the record changes it), computed into curveX and curveY when
-// they are still empty and kept there by the caller for the screen's life; the record's
-// normal-size flag, its title and its switch button set. The caller owns it.
-using DofDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface,
-                                        const CMapSettings& record, Matrix<double>& curveX, Matrix<double>& curveY);
-inline DofDisplayCreator g_DofDisplayCreator = nullptr;
+// The RMS display (type 16) of a copy of the surface: compact form and table mode from the
+// record, its details button (when not 3-D in table mode) and zoom buttons made.
+using RmsDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                        const CMapSettings& record);
+inline RmsDisplayCreator g_RmsDisplayCreator = nullptr;
+// Sets an RMS display's range and enables its "Zoom in" by the display's own rule.
+using RmsRangeSetter = void (*)(CDispWnd* rms, int range);
+inline RmsRangeSetter g_RmsRangeSetter = nullptr;
 
-inline CDispWnd* CreateDofDisplayThroughHook(const RECT& rect, CWnd* parent, const CZernikeSurface& examSurface,
-                                             const CMapSettings& record, Matrix<double>& curveX,
-                                             Matrix<double>& curveY)
-{
-  return g_DofDisplayCreator ? g_DofDisplayCreator(rect, parent, examSurface, record, curveX, curveY) : nullptr;
-}
+template <class T>
+class Matrix;
+
+// The depth-of-focus display (type 61) of a through-focus curve (defocus in D, values), with its
+// absolute/relative button; the screen keeps the curve.
+using DofDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const Matrix<double>& defocus,
+                                        const Matrix<double>& values, const CMapSettings& record);
+inline DofDisplayCreator g_DofDisplayCreator = nullptr;
+// Sets an RMS display's compact form (details hidden) and repaints nothing.
+using RmsCompactSetter = void (*)(CDispWnd* rms, int compact);
+inline RmsCompactSetter g_RmsCompactSetter = nullptr;

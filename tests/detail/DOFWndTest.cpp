@@ -296,10 +296,8 @@ TEST_F(DofWndTest, LargeWindowFontsAndPrintColours)
     EXPECT_TRUE(e.color == kGreen || e.color == kOrange || e.color == RGB(0, 0, 0)) << e.text.GetString();
 }
 
-TEST_F(DofWndTest, CreatorOnTheHookComputesTheCurveOnce)
+TEST_F(DofWndTest, CreatorComputesTheCurveOnceAndTheHookShowsAKeptCurve)
 {
-  RegisterDetailDisplays();
-  ASSERT_NE(g_DofDisplayCreator, nullptr);
   CZernikeSurface surface;
   surface.m_r = 2500;
   surface.m_c[12] = 0.0002;
@@ -307,9 +305,7 @@ TEST_F(DofWndTest, CreatorOnTheHookComputesTheCurveOnce)
   record.type = 61;
   record.normalSize = 0;
   Matrix<double> cx, cy;
-  std::unique_ptr<CDispWnd> made(
-      CreateDofDisplayThroughHook(CRect(0, 0, 600, 400), &host, surface, record, cx, cy));
-  auto* w = dynamic_cast<CDOFWnd*>(made.get());
+  std::unique_ptr<CDOFWnd> w(CreateDofDisplay(CRect(0, 0, 600, 400), &host, surface, record, cx, cy));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->m_Type, 61);
   EXPECT_EQ(w->m_SmallButtons, 0);
@@ -322,12 +318,19 @@ TEST_F(DofWndTest, CreatorOnTheHookComputesTheCurveOnce)
   const double kept = cy[12];
   CZernikeSurface other = surface;
   other.m_c[12] = 0.0006;
-  std::unique_ptr<CDispWnd> again(
-      CreateDofDisplayThroughHook(CRect(0, 0, 600, 400), &host, other, record, cx, cy));
+  std::unique_ptr<CDOFWnd> again(CreateDofDisplay(CRect(0, 0, 600, 400), &host, other, record, cx, cy));
   EXPECT_EQ(cy[12], kept);
-  EXPECT_EQ(dynamic_cast<CDOFWnd*>(again.get())->curve.peakValue, w->curve.peakValue);
+  EXPECT_EQ(again->curve.peakValue, w->curve.peakValue);
+
+  // The summary screens reach the same window through their hook with the curve they keep.
+  RegisterDetailDisplays();
+  ASSERT_NE(g_DofDisplayCreator, nullptr);
+  std::unique_ptr<CDispWnd> hooked(g_DofDisplayCreator(CRect(0, 0, 600, 400), &host, cx, cy, record));
+  auto* h = dynamic_cast<CDOFWnd*>(hooked.get());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->curve.peakValue, w->curve.peakValue);
+  EXPECT_NE(h->absRelButton, nullptr);
   g_DofDisplayCreator = nullptr;
-  EXPECT_EQ(CreateDofDisplayThroughHook(CRect(0, 0, 600, 400), &host, surface, record, cx, cy), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The rebuild of a wavefront screen's child displays from their display records: the exam fitted
+// again, the record checked, the masked working surface, the window of the record's type with its
+// labels and buttons, and the scales that several children of one screen share. The single-exam
+// screens and the comparison screens use the same pieces with their own choices.
+#pragma once
+
+#include "exam/ZernikeSurface.h"
+#include "foundation/Structures.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+#include "settings/MapSettings.h"
+
+#include <vector>
+
+class CChartWnd;
+class CDispWnd;
+class CEyeWnd;
+class CWFExam;
+class CWnd;
+
+// Which type codes a screen accepts; the others become a wavefront map.
+enum class WFTypeSet {
+  Single,      // 1, 10-17, 61
+  Comparison,  // 10-17
+};
+
+// Fits the exam again (on the inlay annulus only when annulus is set) and lets its side record,
+// when it reads back, replace the fitted coefficients.
+void RefitExam(CWFExam& exam, int annulus);
+
+// The record's type and its type's values brought into their sets, written into the record.
+void CheckChildRecord(CMapSettings& record, WFTypeSet set);
+bool IsAcceptedType(int type, WFTypeSet set);
+
+// The display radius: min(5000, the surface radius, the record's zone), µm.
+double DisplayZone(double surfaceRadius, int recordZone);
+// "%.2f mm" of the zone diameter, or "Vessant 2.4mm" in inlay mode.
+CString ZoneText(double zone, int inlay);
+// " %+.2f D %+.2f D x %i° " of the surface's refraction at the settings' vertex distance and
+// cylinder notation, in eighths unless the settings round to hundredths.
+CString InlayRefractionText(const CZernikeSurface& surface);
+// Piston, tilts and the terms the record leaves out cleared; then the record's piston and tilt
+// flags make the surface 0, respectively flat, at the centre.
+void MaskSurface(CZernikeSurface& surface, const CMapSettings& record);
+// The surface copied, rescaled to the zone and masked; in inlay mode the refraction text of the
+// unmasked surface at the zone is made on the way.
+void PrepareWorkingSurface(CZernikeSurface& work, const CZernikeSurface& source, double zone, const CMapSettings& record,
+                           int inlay, CString* inlayText);
+
+// The automatic step of a colour scale: extreme is the largest |value| of the maps it covers.
+double AutoColorStep(double extreme, int colorCount, double minStep);
+// The step a new map gets from its record: automatic or the fixed step rounded, then held to the
+// record's smallest and largest step. The record's scale count is brought into range on the way.
+double MapColorStep(CMapSettings& record, double extreme);
+// The largest |value| of the map an eye window shows (its polar map in 3-D), cells without data
+// left out.
+double MapExtreme(const CEyeWnd& wnd);
+// One step for several map windows from one record: middle 0 and the step on each.
+void ShareColorStep(CMapSettings& record, const std::vector<CEyeWnd*>& maps);
+
+// The annular and zonal refraction chart over 0..zone, one point every 100 µm; the first point is
+// evaluated at firstRadius (µm).
+void FillZonalChart(CChartWnd& chart, const CZernikeSurface& surface, double zone, double firstRadius);
+// The half range k of charts whose largest |value| is m: trunc(m), one more beyond 0.001.
+int ChartHalfRange(double m);
+double ChartExtreme(const CChartWnd& chart);
+// One value range -k..k over several charts, with its 2k + 1 labels.
+void ShareChartRange(const std::vector<CChartWnd*>& charts);
+
+// "Increase zone size" off at or beyond the largest zone, "Decrease zone size" off at 500 µm.
+void ApplyZoneLimits(CDispWnd* child, int zone, double maxZone);
+
+// What the window of one sub-display is built from.
+struct WFChildRequest {
+  RECT rect{};
+  CWnd* parent = nullptr;
+  CMapSettings* record = nullptr;
+  const CZernikeSurface* surface = nullptr;  // the working surface
+  CWFExam* exam = nullptr;  // the overlays of a map or eye image; null on a difference map
+  int normalSize = 1;  // the flag the child takes (the record's or the screen's)
+  int inlay = 0;
+  CString zoneText;
+  CString inlayText;
+  double chartFirstRadius = 0.0;
+  // The eye image of the angle screen: its labels and these ruler and disk flags.
+  int angleLabels = 0;
+  const int* rulerShowFlags = nullptr;
+  // The depth-of-focus curve of the screen.
+  const Matrix<double>* dofX = nullptr;
+  const Matrix<double>* dofY = nullptr;
+};
+
+// The child of the record's type (after CheckChildRecord), its labels, options and buttons; null
+// for a kind whose creator is not registered.
+CDispWnd* BuildWavefrontChild(const WFChildRequest& request);
+
+// The angle, ruler and disk labels of an eye image window. With corrections set, a disk flag
+// with an outer radius of 0 is cleared in the exam and a negative inner radius raised to 0;
+// without them, the lines of an absent item are set empty.
+void SetEyeImageLabels(CDispWnd& wnd, CWFExam& exam, int corrections);
+
+class CSumWnd;
+
+// The comparison form on one record: sub-displays 0, 1 and 2 show exam A, exam B and A − B in
+// the screen's cells 0 to 2 (surfaces 0 to 2); surface 3 is the full-radius difference for the
+// screen's panel. The active sub-display's inlay flag goes to every cell and into *storedInlay.
+void BuildComparisonChildren(CSumWnd& screen, CWFExam& a, CWFExam& b, CMapSettings& record, int* storedInlay);
