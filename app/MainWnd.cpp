@@ -6,11 +6,13 @@
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "platform/base/MessageBox.h"
+#include "platform/ui/ClientDC.h"
 #include "platform/ui/WndClass.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -265,6 +267,13 @@ CMainWnd::CMainWnd()
   const double screenWidth = GetSystemMetrics(SM_CXSCREEN);
   static const wchar_t* const kExamColumns[12] = {L"#", L"Date", L"Time", L"Ver", L"Mode", L"Clinic", L"Physician",
                                                   L"Operator", L"Preop", L"Srs", L"Scan", L"Note"};
+  int versionWidth = 0;
+  {
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(m_PanelFont.get());
+    versionWidth = dc.GetTextExtent(L"10.10.10").cx + 9;
+    dc.SelectObject(old);
+  }
   for (int k = 0; k < 4; ++k) {
     CXPListCtrl& list = m_ExamLists[k];
     list.m_pFont = m_PanelFont.get();
@@ -284,6 +293,9 @@ CMainWnd::CMainWnd()
         width = FromFraction(screenWidth, f[10]) - time - 15;
       else
         width = FromFraction(screenWidth, f[c == 11 ? 10 : c]);
+      // The default fraction leaves "Ver" a few pixels, too narrow for any version: it gets at
+      // least the room of a version text, its 3-pixel inset and a margin.
+      if (c == 3) width = std::max(width, versionWidth);
       list.InsertColumn(column++, kExamColumns[c], width);
     }
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_FULLROWSELECT);

@@ -372,18 +372,13 @@ void RebuildPatientList(CMainWnd& wnd)
     CGroup* group = theDatabase.FindGroup(p.groupId);
     CString note = p.note;
     note.Replace(L"\r\n", L"  ");
-    const int row = list.InsertItem(rowCount++, p.customId);
-    list.SetItemText(row, 1, regText);
-    list.SetItemText(row, 2, DecodeNonLatinName(p.lastName));
-    list.SetItemText(row, 3, DecodeNonLatinName(p.firstName));
-    list.SetItemText(row, 4, DecodeNonLatinName(p.middleName));
-    list.SetItemText(row, 5, dobOf());
-    list.SetItemText(row, 6, sexText);
-    list.SetItemText(row, 7, group ? group->name : CString());
-    list.SetItemText(row, 8, p.registrationExtra == 1 ? L"Dicom" : L"");
-    list.SetItemText(row, 9, DecodeNonLatinName(note));
-    wnd.m_GroupNames[i] = group ? group->name : CString();
-    list.SetItemData(row, (DWORD_PTR)i);
+    const CString lastText = DecodeNonLatinName(p.lastName), firstText = DecodeNonLatinName(p.firstName),
+                  middleText = DecodeNonLatinName(p.middleName), noteText = DecodeNonLatinName(note);
+    const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText, dobOf(), sexText,
+                               group ? group->name.GetString() : L"", p.registrationExtra == 1 ? L"Dicom" : L"",
+                               noteText};
+    list.InsertItem(rowCount++, cells, 10, (DWORD_PTR)i);
+    if (group) wnd.m_GroupNames[i] = group->name;
   }
 
   SortPatientRows(wnd);

@@ -7,10 +7,13 @@
 #include "foundation/PackedRecord.h"
 #include "platform/base/Time.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -30,31 +33,58 @@ struct ById {
   }
 };
 
-// The records of one counted load; -1 when the count or the load failed, else the number of
-// records (0 for none). valid tells a count the caller can hold.
-template <class Record, class Count, class Load, class Valid>
-int LoadCounted(Count count, Load load, Valid valid, std::vector<Record>& records)
+// Zeroed room for one load's records, so that rows a module leaves out read as empty records.
+// A large load (100,000 patients take 75 MB) gets fresh pages, zero already, so it is not
+// cleared again; they are asked for as huge pages, which spares most of the page faults of their
+// first touch.
+template <class Record>
+class LoadBuffer {
+public:
+  explicit LoadBuffer(size_t count)
+      : m_count(count), m_records(static_cast<Record*>(std::calloc(count ? count : 1, sizeof(Record))))
+  {
+    constexpr uintptr_t kHuge = (uintptr_t)2 << 20;
+    const uintptr_t from = ((uintptr_t)m_records + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = ((uintptr_t)m_records + count * sizeof(Record)) & ~(kHuge - 1);
+    if (m_records && to > from + 2 * kHuge) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  ~LoadBuffer() { std::free(m_records); }
+  LoadBuffer(const LoadBuffer&) = delete;
+  LoadBuffer& operator=(const LoadBuffer&) = delete;
+
+  Record* data() const { return m_records; }
+  size_t size() const { return m_records ? m_count : 0; }
+
+private:
+  size_t m_count;
+  Record* m_records;
+};
+
+// One counted load: use(records, n) sees the n records once they are right. Returns -1 when the
+// count or the load failed, else the number of records (0 for none). valid tells a count the
+// caller can hold.
+template <class Record, class Count, class Load, class Valid, class Use>
+int LoadCounted(Count count, Load load, Valid valid, Use use)
 {
-  records.clear();
   std::set<Record, ById> seen;
   int n = count();
   for (int round = 1; n > 0 && valid(n); ++round) {
-    std::vector<Record> loaded((size_t)n);
-    std::memset(loaded.data(), 0, loaded.size() * sizeof(Record));
-    if (!load(loaded.data())) return -1;
+    LoadBuffer<Record> loaded((size_t)n);
+    if (loaded.size() != (size_t)n || !load(loaded.data())) return -1;
     // A count that fails after the load cannot vouch for it: the server went away meanwhile.
     const int again = count();
     if (again < 0) return -1;
     if (again == n) {
-      records.swap(loaded);
+      use(static_cast<const Record*>(loaded.data()), n);
       return n;
     }
-    for (const Record& r : loaded)
-      if (std::memcmp(&r, &GUID_NULL, sizeof(GUID)) != 0) seen.insert(r);
+    for (size_t i = 0; i < loaded.size(); ++i)
+      if (std::memcmp(&loaded.data()[i], &GUID_NULL, sizeof(GUID)) != 0) seen.insert(loaded.data()[i]);
     // After the last round the rows seen in any round are the best there is.
     if ((int)seen.size() >= again || round == kLoadRounds) {
-      records.assign(seen.begin(), seen.end());
-      return (int)records.size();
+      const std::vector<Record> all(seen.begin(), seen.end());
+      if (!all.empty()) use(all.data(), (int)all.size());
+      return (int)all.size();
     }
     n = again;
   }
@@ -68,11 +98,10 @@ void LoadTable(const CDatabase& db, Matrix<Element>& table, Count count, Load lo
 {
   table.Clear();
   if (!db.m_module || !count || !load) return;
-  std::vector<Record> records;
-  const int n = LoadCounted<Record>(count, load, [](int) { return true; }, records);
-  if (n <= 0 || records.size() != (size_t)n) return;
-  if (!table.Create(n)) return;
-  for (int i = 0; i < n; ++i) convert(records[(size_t)i], table[i]);
+  LoadCounted<Record>(count, load, [](int) { return true; }, [&](const Record* records, int n) {
+    if (!table.Create(n)) return;
+    for (int i = 0; i < n; ++i) convert(records[i], table[i]);
+  });
 }
 
 template <class Element>
@@ -192,7 +221,8 @@ void CDatabase::LoadEyes(const GUID& patientId)
   int reported = 0;
   LoadCounted<EyeRecord>(
     [&] { return reported = m_GetEyesCount(&patientId); },
-    [&](EyeRecord* r) { return m_LoadEyes(&patientId, r); }, [](int n) { return n == 1 || n == 2; }, records);
+    [&](EyeRecord* r) { return m_LoadEyes(&patientId, r); }, [](int n) { return n == 1 || n == 2; },
+    [&](const EyeRecord* r, int n) { records.assign(r, r + n); });
   m_eyeCount = reported;
   if (records.empty() || records.size() != (size_t)m_eyeCount) return;
   if (!m_eyes.Create(m_eyeCount)) return;
@@ -238,7 +268,8 @@ int CDatabase::LoadExamHeaderRecords(const GUID& patientId, std::vector<ExamHead
   if (!m_module || !m_GetExamsCount || !m_LoadExamHeaders) return -1;
   return LoadCounted<ExamHeaderRecord>(
     [&] { return m_GetExamsCount(&patientId); },
-    [&](ExamHeaderRecord* r) { return m_LoadExamHeaders(&patientId, r); }, [](int) { return true; }, records);
+    [&](ExamHeaderRecord* r) { return m_LoadExamHeaders(&patientId, r); }, [](int) { return true; },
+    [&](const ExamHeaderRecord* r, int n) { records.assign(r, r + n); });
 }
 
 int CDatabase::SaveExamHeader(const CExamHeader& header)

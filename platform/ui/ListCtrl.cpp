@@ -22,8 +22,65 @@ struct ListColumn {
   LPARAM lParam = 0;
 };
 
+// A row's texts in one string, each ended by its NUL (a text handed in holds none): one
+// allocation per row rather than one per cell counts when a list holds 100,000 rows.
+class RowTexts {
+public:
+  size_t size() const { return m_count; }
+  // The text of cell i < size(), NUL-terminated.
+  const wchar_t* operator[](size_t i) const { return m_packed.c_str() + Start(i); }
+  void reserve(size_t characters) { m_packed.reserve(characters); }
+  void push_back(std::wstring_view text)
+  {
+    m_packed.append(text);
+    m_packed.push_back(L'\0');
+    ++m_count;
+  }
+  // Cells past the end are added empty, or dropped.
+  void resize(size_t n)
+  {
+    if (n < m_count) {
+      m_packed.resize(Start(n));
+      m_count = n;
+    }
+    while (m_count < n) push_back({});
+  }
+  void set(size_t i, std::wstring_view text)
+  {
+    if (i >= m_count) resize(i);
+    if (i == m_count) {
+      push_back(text);
+      return;
+    }
+    const size_t from = Start(i);
+    m_packed.replace(from, m_packed.find(L'\0', from) - from, text);
+  }
+  void insert(size_t i, std::wstring_view text)
+  {
+    m_packed.insert(Start(i), std::wstring(text) + L'\0');
+    ++m_count;
+  }
+  void erase(size_t i)
+  {
+    const size_t from = Start(i);
+    m_packed.erase(from, m_packed.find(L'\0', from) + 1 - from);
+    --m_count;
+  }
+
+private:
+  // Where cell i begins; size() gives the end of the last one.
+  size_t Start(size_t i) const
+  {
+    size_t at = 0;
+    for (; i > 0; --i) at = m_packed.find(L'\0', at) + 1;
+    return at;
+  }
+  std::wstring m_packed;
+  size_t m_count = 0;
+};
+
 struct ListRow {
-  std::vector<CString> texts;
+  RowTexts texts;
   DWORD_PTR data = 0;
   UINT state = 0;
 };
@@ -404,7 +461,7 @@ int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, 
     c.fmt = HDF_STRING | (format == LVCFMT_RIGHT ? HDF_RIGHT : format == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT);
     m->columns.insert(m->columns.begin() + column, c);
     for (ListRow& r : m->rows)
-      if ((int)r.texts.size() > column) r.texts.insert(r.texts.begin() + column, CString());
+      if ((int)r.texts.size() > column) r.texts.insert((size_t)column, {});
     Layout(this);
     Invalidate(FALSE);
     if (m->header) m->header->update();
@@ -419,7 +476,7 @@ BOOL CListCtrl::DeleteColumn(int column)
     if (!m || column < 0 || column >= (int)m->columns.size()) return FALSE;
     m->columns.erase(m->columns.begin() + column);
     for (ListRow& r : m->rows)
-      if ((int)r.texts.size() > column) r.texts.erase(r.texts.begin() + column);
+      if ((int)r.texts.size() > column) r.texts.erase((size_t)column);
     Invalidate(FALSE);
     if (m->header) m->header->update();
     return TRUE;
@@ -454,16 +511,24 @@ int CListCtrl::GetColumnWidth(int column) const
   });
 }
 
-int CListCtrl::InsertItem(int index, LPCTSTR text)
+int CListCtrl::InsertItem(int index, LPCTSTR text) { return InsertItem(index, &text, 1, 0); }
+
+int CListCtrl::InsertItem(int index, const LPCTSTR* texts, int count, DWORD_PTR data)
 {
   return OnUiThread([&]() -> int {
     ListModel* m = Model();
-    if (!m) return -1;
+    if (!m || !texts || count < 1) return -1;
     int n = (int)m->rows.size();
     if (index < 0 || index > n) index = n;
+    // Texts past the last column are dropped, as SetItemText refuses them.
+    count = std::min(count, std::max<int>(1, (int)m->columns.size()));
+    auto cell = [&](int c) { return texts[c] ? std::wstring_view(texts[c]) : std::wstring_view(); };
+    size_t characters = 0;
+    for (int c = 0; c < count; ++c) characters += cell(c).size() + 1;
     ListRow row;
-    row.texts.reserve(std::max<size_t>(1, m->columns.size()));
-    row.texts.push_back(CString(text));
+    row.texts.reserve(characters);
+    for (int c = 0; c < count; ++c) row.texts.push_back(cell(c));
+    row.data = data;
     m->rows.insert(m->rows.begin() + index, std::move(row));
     if (m->mark >= index) ++m->mark;
     Layout(this);
@@ -478,8 +543,7 @@ BOOL CListCtrl::SetItemText(int index, int sub, LPCTSTR text)
     ListModel* m = Model();
     if (!m || !m->Valid(index) || sub < 0 || sub >= std::max<int>(1, (int)m->columns.size())) return FALSE;
     ListRow& row = m->rows[index];
-    if ((int)row.texts.size() <= sub) row.texts.resize(sub + 1);
-    row.texts[sub] = CString(text);
+    row.texts.set((size_t)sub, text ? std::wstring_view(text) : std::wstring_view());
     if (m->ChangesView(index, false)) Invalidate(FALSE);
     return TRUE;
   });
@@ -490,7 +554,7 @@ CString CListCtrl::GetItemText(int index, int sub) const
   return OnUiThread([&]() -> CString {
     ListModel* m = Model();
     if (!m || !m->Valid(index) || sub < 0 || sub >= (int)m->rows[index].texts.size()) return CString();
-    return m->rows[index].texts[sub];
+    return CString(m->rows[index].texts[(size_t)sub]);
   });
 }
 

@@ -90,6 +90,9 @@ public:
   BOOL SetColumnWidth(int column, int width);
   int GetColumnWidth(int column) const;
   int InsertItem(int index, LPCTSTR text);
+  // A row with its cell texts and item data in one call, as InsertItem, SetItemText for the
+  // further cells and SetItemData would make it; for lists filled with many rows at once.
+  int InsertItem(int index, const LPCTSTR* texts, int count, DWORD_PTR data);
   BOOL SetItemText(int index, int subItem, LPCTSTR text);
   CString GetItemText(int index, int subItem) const;
   BOOL DeleteItem(int index);

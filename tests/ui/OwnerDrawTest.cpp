@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,45 @@ TEST(ListCtrlTest, ALongOwnerDrawnListPaintsOnlyItsVisibleRowsAndSorts)
   list.EnsureVisible(5000, FALSE);
   EXPECT_LE(list.GetTopIndex(), 5000);
   EXPECT_GT(list.GetTopIndex() + list.GetCountPerPage(), 5000);
+}
+
+// Rows keep their cells packed in one string: replacing, skipping, inserting and deleting
+// cells, and a row made in one call, must read back as cell-by-cell setting would.
+TEST(ListCtrlTest, CellTextsReadBackThroughEveryEdit)
+{
+  EnsureApplication();
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 300), &host, 6));
+  for (int c = 0; c < 4; ++c) list.InsertColumn(c, L"C", LVCFMT_LEFT, 50);
+  auto cells = [&](int row) {
+    std::vector<CString> out;
+    for (int c = 0; c < 5; ++c) out.push_back(list.GetItemText(row, c));
+    return out;
+  };
+  using Cells = std::vector<CString>;
+
+  ASSERT_EQ(list.InsertItem(0, L"a"), 0);
+  EXPECT_TRUE(list.SetItemText(0, 2, L"c"));  // skips cell 1
+  EXPECT_EQ(cells(0), (Cells{L"a", L"", L"c", L"", L""}));
+  EXPECT_TRUE(list.SetItemText(0, 1, L"longer b"));
+  EXPECT_TRUE(list.SetItemText(0, 0, L""));
+  EXPECT_TRUE(list.SetItemText(0, 2, L"C2"));
+  EXPECT_FALSE(list.SetItemText(0, 4, L"past the columns"));
+  EXPECT_EQ(cells(0), (Cells{L"", L"longer b", L"C2", L"", L""}));
+
+  const LPCTSTR row[] = {L"x", nullptr, L"z", L"w", L"dropped"};
+  ASSERT_EQ(list.InsertItem(0, row, 5, 77), 0);
+  EXPECT_EQ(list.GetItemData(0), 77u);
+  EXPECT_EQ(cells(0), (Cells{L"x", L"", L"z", L"w", L""}));
+  EXPECT_EQ(cells(1), (Cells{L"", L"longer b", L"C2", L"", L""}));
+
+  list.InsertColumn(1, L"New", LVCFMT_LEFT, 50);
+  EXPECT_EQ(cells(0), (Cells{L"x", L"", L"", L"z", L"w"}));
+  EXPECT_TRUE(list.DeleteColumn(0));
+  EXPECT_EQ(cells(0), (Cells{L"", L"", L"z", L"w", L""}));
+  EXPECT_EQ(cells(1), (Cells{L"", L"longer b", L"C2", L"", L""}));
 }
 
 }  // namespace
