@@ -7,6 +7,7 @@
 #include "screens/detail/LtrWnd.h"
 #include "screens/detail/MaskDlg.h"
 #include "screens/detail/PSFWnd.h"
+#include "screens/detail/RMSWnd.h"
 #include "screens/detail/RSDWnd.h"
 #include "screens/detail/SignalWnd.h"
 #include "screens/summary/DetailDisplayHooks.h"
@@ -24,6 +25,13 @@ CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
                             int showR50)
 {
   return CreatePsfDisplay(rect, parent, surface, record, showR50);
+}
+
+CDispWnd* RmsDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  CRMSWnd* w = CreateRmsDisplay(rect, parent, surface, record);
+  w->SetRange(1);
+  return w;
 }
 }  // namespace
 
@@ -84,8 +92,22 @@ CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurfa
   return w;
 }
 
+CRMSWnd* CreateRmsDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  auto* w = new CRMSWnd(rect, parent);
+  w->detailsHidden = record.rmsMode ? 1 : 0;
+  TakeFlags(*w, record.type, record.view3d, record);
+  w->m_TypeLines[0] = L"Root Mean Square";
+  w->surface = surface;
+  w->tableMode = record.splitView ? 1 : 0;
+  if (!w->m_Is3D && w->tableMode) w->CreateDetailsButton(!w->detailsHidden);
+  w->CreateZoomButtons();
+  return w;
+}
+
 void RegisterDetailDisplays()
 {
   g_PsfDisplayCreator = &PsfDisplayForHook;
+  g_RmsDisplayCreator = &RmsDisplayForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }

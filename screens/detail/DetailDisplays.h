@@ -7,6 +7,7 @@
 class CEEFWnd;
 class CLtrWnd;
 class CPSFWnd;
+class CRMSWnd;
 class CRSDWnd;
 class CSignalWnd;
 class CWFExam;
@@ -29,6 +30,10 @@ CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const 
 // Type 3, the X ("Horizontal Point Profile") or Y ("Vertical Point Profile") reading of the
 // current point, at the full scale of the exam's largest peak.
 CSignalWnd* CreateSignalPlot(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record, int horizontal);
+// Types 16 and 36, "Root Mean Square": a copy of the surface; the table (the record's
+// separate-terms flag) with its details button, or the panels, or the 3-D columns; compact as
+// the record's details-hidden flag says; zoom buttons at the start range of 3 µm.
+CRMSWnd* CreateRmsDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record);
 
 // Installs the creators that the summary screens reach through their hooks, and the mask dialog.
 void RegisterDetailDisplays();

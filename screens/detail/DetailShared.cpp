@@ -5,6 +5,8 @@
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
 
+#include <algorithm>
+
 namespace {
 const int kZoomIn[6] = {172, 173, 174, 256, 257, 258};
 const int kZoomOut[6] = {175, 176, 177, 259, 260, 261};
@@ -16,6 +18,17 @@ void CreateZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInE
   zoomOut = wnd.MakeButton(IDC_ZOOM_OUT, CRect(2, H - 2 - s, 2 + s, H - 2),
                            ButtonPictureId(kZoomOut, wnd.m_SmallButtons, screen), L"Zoom out");
   zoomIn = wnd.MakeButton(IDC_ZOOM_IN, CRect(s + 2, H - 2 - s, 2 * s + 2, H - 2),
+                          ButtonPictureId(kZoomIn, wnd.m_SmallButtons, screen), L"Zoom in");
+  EnableZoomButtons(zoomIn, zoomOut, zoomInEnabled, zoomOutEnabled);
+}
+
+void CreateSmallZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled)
+{
+  const int W = wnd.m_w, t = std::min(RoundToInt(0.058 * W), 15), x = RoundToInt(0.7 * W);
+  const int screen = GetSystemMetrics(SM_CXSCREEN);
+  zoomOut = wnd.MakeButton(IDC_ZOOM_OUT, CRect(x, 3, x + t, 3 + t), ButtonPictureId(kZoomOut, wnd.m_SmallButtons, screen),
+                           L"Zoom out");
+  zoomIn = wnd.MakeButton(IDC_ZOOM_IN, CRect(x + t + 5, 3, x + 2 * t + 5, 3 + t),
                           ButtonPictureId(kZoomIn, wnd.m_SmallButtons, screen), L"Zoom in");
   EnableZoomButtons(zoomIn, zoomOut, zoomInEnabled, zoomOutEnabled);
 }

@@ -12,6 +12,9 @@ enum : UINT { IDC_ZOOM_IN = 3044, IDC_ZOOM_OUT = 3045 };
 // Creates "Zoom out" and "Zoom in" on wnd (its width, height and normal-size flag set), with
 // their pictures, tips and enabled states, cut out of its region and shown.
 void CreateZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled);
+// The same pair in its compact form along the top edge, at most 15 pixels a side, "Zoom out"
+// from 70 % of the width and "Zoom in" 5 pixels right of it.
+void CreateSmallZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled);
 // The enabled states after a change, both buttons repainted.
 void EnableZoomButtons(CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled);
 // After a zoom change: the enabled states, then the window redrawn and shown.
