@@ -4,6 +4,7 @@
 #include "display/DispWnd.h"
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
+#include "platform/gl/GL.h"
 
 #include <algorithm>
 
@@ -69,4 +70,25 @@ void DrawSpacingText(CDispWnd& wnd)
   CString text;
   text.Format(L"Spacing:  %i arcmin", 10);
   wnd.m_MemDC.DrawTextAligned(text, CRect(0, H - 3 - f, W, H - 3), &font, g_Printing ? 0 : 0xFFFFFF, 1, (COLORREF)-1);
+}
+
+CMemGl::CMemGl(CMDC& dc)
+{
+  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
+  HANDLE hdc = dc.GetSafeHdc();
+  const int format = ChoosePixelFormat(hdc, &pfd);
+  if (!format || !SetPixelFormat(hdc, format, &pfd)) return;
+  m_rc = wglCreateContext(hdc);
+  if (m_rc && !wglMakeCurrent(hdc, m_rc)) {
+    wglDeleteContext(m_rc);
+    m_rc = nullptr;
+  }
+}
+
+CMemGl::~CMemGl()
+{
+  if (!m_rc) return;
+  glFlush();
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(m_rc);
 }

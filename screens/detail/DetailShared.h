@@ -6,6 +6,10 @@
 
 class CBtn;
 class CDispWnd;
+class CMDC;
+namespace korvane::gl {
+struct Context;
+}
 
 enum : UINT { IDC_ZOOM_IN = 3044, IDC_ZOOM_OUT = 3045 };
 
@@ -32,3 +36,18 @@ int ZoomGridSteps(int zoom);
 
 // "Spacing:  10 arcmin" centred at the bottom of the window's picture.
 void DrawSpacingText(CDispWnd& wnd);
+
+// GL drawing straight into a memory picture for one repaint: the bitmap pixel format and a
+// context made current on construction; flushed, released and deleted with the object. False
+// when no format or context could be had (the caller then leaves its picture out).
+class CMemGl {
+public:
+  explicit CMemGl(CMDC& dc);
+  ~CMemGl();
+  CMemGl(const CMemGl&) = delete;
+  CMemGl& operator=(const CMemGl&) = delete;
+  explicit operator bool() const { return m_rc != nullptr; }
+
+private:
+  korvane::gl::Context* m_rc = nullptr;
+};

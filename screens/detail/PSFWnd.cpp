@@ -35,16 +35,8 @@ void CPSFWnd::DrawPsf()
 
 bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
 {
-  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-  HANDLE hdc = wnd.m_MemDC.GetSafeHdc();
-  int format = ChoosePixelFormat(hdc, &pfd);
-  if (!format || !SetPixelFormat(hdc, format, &pfd)) return false;
-  HGLRC rc = wglCreateContext(hdc);
-  if (!rc) return false;
-  if (!wglMakeCurrent(hdc, rc)) {
-    wglDeleteContext(rc);
-    return false;
-  }
+  const CMemGl gl(wnd.m_MemDC);
+  if (!gl) return false;
 
   const int W = wnd.m_w, H = wnd.m_h;
   const float fg = g_Printing ? 0.0f : 1.0f, bg = 1.0f - fg;
@@ -150,9 +142,6 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
     glEnd();
   }
 
-  glFlush();
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
   return true;
 }
 

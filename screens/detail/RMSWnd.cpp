@@ -4,6 +4,7 @@
 #include "display/MFont.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
 #include "settings/RunState.h"
@@ -231,6 +232,11 @@ void CRMSWnd::DrawPanels()
   CMFont font(f, 400, L"Arial");
   const double step = RmsMapStep(range), lowest = -7 * step;
   const int barWidth = RoundToInt(0.15 * 0.235 * W), slot = RoundToInt(0.169 * W);
+  struct MapDisc {
+    CZernikeSurface part;
+    int cx, cy;
+  };
+  std::vector<MapDisc> maps;
 
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 4; ++col) {
@@ -259,37 +265,38 @@ void CRMSWnd::DrawPanels()
       for (int j = 1; j < range; ++j)
         m_MemDC.DrawDottedHLine(barLeftX, barRight - 1, cell.bottom - RoundToInt(j * 0.169 * W / range) - 1, grid);
 
-      // The group's wavefront as a disc; pixels it cannot be evaluated at keep the background.
-      if (part.m_r <= 0) continue;
-      const int radius = RoundToInt(0.07 * W);
-      const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
-      const int cy = RoundToInt((cell.top + cell.bottom + 2.0 * f) / 2);
-      const double perMicron = radius / part.m_r;
-      for (int py = cy - radius; py <= cy + radius; ++py)
-        for (int px = cx - radius; px <= cx + radius; ++px) {
-          const double x = (px - cx) / perMicron, y = (cy - py) / perMicron, r = std::sqrt(x * x + y * y);
-          if (!(r < part.m_r)) continue;
-          double v = 0;
-          if (!part.Evaluate(r, PolarAngle(y, x), &v, nullptr, nullptr, nullptr, nullptr, nullptr) || !std::isfinite(v))
-            continue;
-          const int index = (int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0);
-          PutPixel(m_MemDC, px, py, g_RmsMapPalette[index]);
-        }
+      // The group's wavefront as a disc, drawn below with the others.
+      if (part.m_r > 0) {
+        const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
+        const int cy = RoundToInt((cell.top + cell.bottom + 2.0 * f) / 2);
+        maps.push_back({part, cx, cy});
+      }
     }
+
+  // Every pixel of nine discs is a surface evaluation: the rows go to the worker pool, each
+  // writing only its own pixels. Pixels that cannot be evaluated keep the background.
+  const int radius = RoundToInt(0.07 * W), rows = 2 * radius + 1;
+  ParallelFor((int)maps.size() * rows, [&](int job) {
+    const MapDisc& map = maps[job / rows];
+    const CZernikeSurface& part = map.part;
+    const double perMicron = radius / part.m_r;
+    const int py = map.cy - radius + job % rows;
+    for (int px = map.cx - radius; px <= map.cx + radius; ++px) {
+      const double x = (px - map.cx) / perMicron, y = (map.cy - py) / perMicron, r = std::sqrt(x * x + y * y);
+      if (!(r < part.m_r)) continue;
+      double v = 0;
+      if (!part.Evaluate(r, PolarAngle(y, x), &v, nullptr, nullptr, nullptr, nullptr, nullptr) || !std::isfinite(v))
+        continue;
+      const int index = (int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0);
+      PutPixel(m_MemDC, px, py, g_RmsMapPalette[index]);
+    }
+  });
 }
 
 void CRMSWnd::DrawColumns()
 {
-  PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-  HANDLE hdc = m_MemDC.GetSafeHdc();
-  const int format = ChoosePixelFormat(hdc, &pfd);
-  if (!format || !SetPixelFormat(hdc, format, &pfd)) return;
-  HGLRC rc = wglCreateContext(hdc);
-  if (!rc) return;
-  if (!wglMakeCurrent(hdc, rc)) {
-    wglDeleteContext(rc);
-    return;
-  }
+  const CMemGl gl(m_MemDC);
+  if (!gl) return;
 
   const int W = m_w, H = m_h;
   const double a = H > 0 ? (double)W / H : 1.0, bg = g_Printing ? 1.0 : 0.0;
@@ -370,9 +377,6 @@ void CRMSWnd::DrawColumns()
     colPos += 0.175;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glFlush();
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
 }
 
 void CRMSWnd::OnZoomOut()

@@ -4,6 +4,7 @@
 #include "display/Btn.h"
 #include "exam/ZernikeSurface.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "platform/gl/GL.h"
 #include "platform/ui/TestDriver.h"
 #include "screens/detail/DetailDisplays.h"
@@ -433,6 +434,18 @@ TEST_F(RmsWndTest, PanelMapsTakeThePaletteColourOfTheValue)
       EXPECT_EQ(MemPixel(w, cx + radius + 1, cy), 0u);
     }
   }
+}
+
+TEST_F(RmsWndTest, PanelMapsDrawnOnTheWorkerPoolMatchTheSerialDrawing)
+{
+  CRMSWnd& w = Make(800, 640, 3000, 0);
+  for (int i = 3; i < ZERNIKE_TERMS; ++i) SetTerm(w.surface, i, (i % 3 - 1) * 0.15);
+  w.RepaintMemDC();
+  const std::vector<BYTE> pooled(w.m_MemDC.m_RGBData, w.m_MemDC.m_RGBData + (size_t)w.m_h * w.m_MemDC.Stride());
+  const bool before = UseWorkerPool(false);
+  w.RepaintMemDC();
+  UseWorkerPool(before);
+  EXPECT_EQ(0, std::memcmp(pooled.data(), w.m_MemDC.m_RGBData, pooled.size()));
 }
 
 TEST_F(RmsWndTest, PanelBarsRiseWithTheRmsAndEmptyCellsStayBlank)

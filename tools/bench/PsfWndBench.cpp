@@ -3,24 +3,11 @@
 #include "platform/gl/GL.h"
 #include "tools/bench/GlYardstick.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchTiming.h"
 #include "screens/detail/PSFWnd.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double TimeMs(int runs, const std::function<void()>& f)
-{
-  f();  // warm
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
-}  // namespace
 
 int main()
 {

@@ -3,25 +3,12 @@
 // Goal: 40 ms.
 #include "exam/ZernikeSurface.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchTiming.h"
 #include "screens/detail/RMSWnd.h"
 #include "settings/RunState.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double TimeMs(int runs, const std::function<void()>& f)
-{
-  f();  // warm
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-}
-
-}  // namespace
 
 int main()
 {
