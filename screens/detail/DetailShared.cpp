@@ -92,3 +92,16 @@ CMemGl::~CMemGl()
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(m_rc);
 }
+
+void ClearGlPicture(int width, int height)
+{
+  const float bg = g_Printing ? 1.0f : 0.0f;
+  glViewport(0, 0, width, height);
+  glClearColor(bg, bg, bg, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_LIGHTING);
+}

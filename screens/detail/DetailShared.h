@@ -51,3 +51,8 @@ public:
 private:
   korvane::gl::Context* m_rc = nullptr;
 };
+
+// The start of every GL picture of these displays: the whole window as viewport, cleared to the
+// background (white while printing) with depth 1, depth test less-or-equal, filled polygons
+// and no lighting.
+void ClearGlPicture(int width, int height);

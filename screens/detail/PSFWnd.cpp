@@ -39,7 +39,7 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
   if (!gl) return false;
 
   const int W = wnd.m_w, H = wnd.m_h;
-  const float fg = g_Printing ? 0.0f : 1.0f, bg = 1.0f - fg;
+  const float fg = g_Printing ? 0.0f : 1.0f;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const double a = H > 0 ? (double)W / H : 1.0;
@@ -54,14 +54,7 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
   // One image cell is the same size whatever the grid, so a larger grid shows a wider field.
   const double s = zoom / 100.0 * 0.825 * 2.0 / 1024.0;
   glScaled(s, s, 1);
-  glViewport(0, 0, W, H);
-  glClearColor(bg, bg, bg, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glDisable(GL_LIGHTING);
+  ClearGlPicture(W, H);
   glShadeModel(GL_SMOOTH);
 
   // The lit cells only: a 1024-cell image has a million cells, most of them dark.

@@ -299,7 +299,7 @@ void CRMSWnd::DrawColumns()
   if (!gl) return;
 
   const int W = m_w, H = m_h;
-  const double a = H > 0 ? (double)W / H : 1.0, bg = g_Printing ? 1.0 : 0.0;
+  const double a = H > 0 ? (double)W / H : 1.0;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(-a, a, -1, 1, -5, 5);
@@ -309,14 +309,7 @@ void CRMSWnd::DrawColumns()
   glRotated(135.0 - m_RotZ, 0, 0, 1);
   glTranslated(0, 0, -0.5);
   glScaled(0.9, 0.9, 1);
-  glViewport(0, 0, W, H);
-  glClearColor(bg, bg, bg, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glDisable(GL_LIGHTING);
+  ClearGlPicture(W, H);
 
   // The scale: the base circle, and the micron lines and uprights on the half behind the chart.
   const double g = g_Printing ? 0.75 : 0.25;
