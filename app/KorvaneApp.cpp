@@ -30,18 +30,6 @@ Matrix<int> g_PatientSortKeys[5];
 CString g_RegDateFilterFrom;
 CString g_RegDateFilterTo;
 
-const CString g_ZernikeTermNames[45] = {
-  L"Piston",
-  L"Tilt", L"Tilt",
-  L"Astigmatism", L"Defocus", L"Astigmatism",
-  L"Trefoil", L"Coma", L"Coma", L"Trefoil",
-  L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil",
-  L"Pentafoil", L"Trefoil", L"Coma", L"Coma", L"Trefoil", L"Pentafoil",
-  L"Hexafoil", L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil", L"Hexafoil",
-  L"Heptafoil", L"Pentafoil", L"Trefoil", L"Coma", L"Coma", L"Trefoil", L"Pentafoil", L"Heptafoil",
-  L"Octafoil", L"Hexafoil", L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil", L"Hexafoil", L"Octafoil",
-};
-
 // One arc minute is pi / 10,800 rad; the first is computed before the second.
 const double g_RetinaUmPerArcmin = std::tan(std::numbers::pi / 10800.0) * 16600.0;
 const double g_ArcminPerRetinaUm = 1.0 / g_RetinaUmPerArcmin;

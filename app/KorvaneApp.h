@@ -22,7 +22,6 @@ extern CKorvaneApp& theApp;
 extern Matrix<int> g_PatientSortKeys[5];
 extern CString g_RegDateFilterFrom;
 extern CString g_RegDateFilterTo;
-extern const CString g_ZernikeTermNames[45];
 // Micrometres on the retina per arc minute for an eye focal length of 16,600 µm, and back.
 extern const double g_RetinaUmPerArcmin;
 extern const double g_ArcminPerRetinaUm;

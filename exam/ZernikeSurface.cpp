@@ -12,6 +12,18 @@
 #include <string>
 #include <vector>
 
+const CString g_ZernikeTermNames[ZERNIKE_TERMS] = {
+  L"Piston",
+  L"Tilt", L"Tilt",
+  L"Astigmatism", L"Defocus", L"Astigmatism",
+  L"Trefoil", L"Coma", L"Coma", L"Trefoil",
+  L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil",
+  L"Pentafoil", L"Trefoil", L"Coma", L"Coma", L"Trefoil", L"Pentafoil",
+  L"Hexafoil", L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil", L"Hexafoil",
+  L"Heptafoil", L"Pentafoil", L"Trefoil", L"Coma", L"Coma", L"Trefoil", L"Pentafoil", L"Heptafoil",
+  L"Octafoil", L"Hexafoil", L"Tetrafoil", L"Astigmatism", L"Spherical", L"Astigmatism", L"Tetrafoil", L"Hexafoil", L"Octafoil",
+};
+
 namespace {
 
 ZernikeTables* BuildTables()

@@ -34,6 +34,9 @@ extern const double (&g_ZernikeRadial)[ZERNIKE_TERMS][ZERNIKE_MAX_ORDER + 1];
 extern const Matrix<double>& g_ZernikeToPowerSeries;
 extern const Matrix<double>& g_PowerSeriesToZernike;
 
+// The display names of the 45 terms, "Piston" to "Octafoil".
+extern const CString g_ZernikeTermNames[ZERNIKE_TERMS];
+
 class CZernikeSurface : public CSurface {
 public:
   CZernikeSurface();

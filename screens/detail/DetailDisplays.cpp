@@ -11,6 +11,7 @@
 #include "screens/detail/MTFWnd.h"
 #include "screens/detail/MaskDlg.h"
 #include "screens/detail/PSFWnd.h"
+#include "screens/detail/RMSWnd.h"
 #include "screens/detail/RSDWnd.h"
 #include "screens/detail/SignalWnd.h"
 #include "screens/summary/DetailDisplayHooks.h"
@@ -50,6 +51,23 @@ CDispWnd* LetterDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSur
                                double indexValue)
 {
   return CreateLetterDisplay(rect, parent, surface, record, indexValue);
+}
+
+CDispWnd* RmsDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  CRMSWnd* w = CreateRmsDisplay(rect, parent, surface, record);
+  w->SetRange(1);
+  return w;
+}
+
+void RmsRangeForHook(CDispWnd* w, int range)
+{
+  if (auto* rms = dynamic_cast<CRMSWnd*>(w)) rms->SetRange(range);
+}
+
+void RmsCompactForHook(CDispWnd* w, int compact)
+{
+  if (auto* rms = dynamic_cast<CRMSWnd*>(w)) rms->detailsHidden = compact ? 1 : 0;
 }
 }  // namespace
 
@@ -154,6 +172,19 @@ CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZern
   return w;
 }
 
+CRMSWnd* CreateRmsDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
+{
+  auto* w = new CRMSWnd(rect, parent);
+  w->detailsHidden = record.rmsMode ? 1 : 0;
+  TakeFlags(*w, record.type, record.view3d, record);
+  w->m_TypeLines[0] = L"Root Mean Square";
+  w->surface = surface;
+  w->tableMode = record.splitView ? 1 : 0;
+  if (!w->m_Is3D && w->tableMode) w->CreateDetailsButton(!w->detailsHidden);
+  w->CreateZoomButtons();
+  return w;
+}
+
 void RegisterDetailDisplays()
 {
   g_PsfDisplayCreator = &PsfDisplayForHook;
@@ -161,5 +192,8 @@ void RegisterDetailDisplays()
   g_DofDisplayCreator = &DofDisplayForHook;
   g_EefDisplayCreator = &EefDisplayForHook;
   g_LetterDisplayCreator = &LetterDisplayForHook;
+  g_RmsDisplayCreator = &RmsDisplayForHook;
+  g_RmsRangeSetter = &RmsRangeForHook;
+  g_RmsCompactSetter = &RmsCompactForHook;
   SetMaskDialogHook(&RunMaskDialog);
 }

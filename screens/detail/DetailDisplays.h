@@ -10,6 +10,7 @@ class CEEFWnd;
 class CLtrWnd;
 class CMTFWnd;
 class CPSFWnd;
+class CRMSWnd;
 class CRSDWnd;
 class CSignalWnd;
 class CWFExam;
@@ -49,6 +50,10 @@ CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZern
 // Type 15, "Modulation Transfer Function": the MTF of the surface along the record's meridian
 // (with its slider), as the radial average, or as the 3-D surface.
 CMTFWnd* CreateMtfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record);
+// Types 16 and 36, "Root Mean Square": a copy of the surface; the table (the record's
+// separate-terms flag) with its details button, or the panels, or the 3-D columns; compact as
+// the record's details-hidden flag says; zoom buttons at the start range of 3 µm.
+CRMSWnd* CreateRmsDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record);
 
 // Installs the creators that the summary screens reach through their hooks, and the mask dialog.
 void RegisterDetailDisplays();

@@ -4,6 +4,9 @@
 #include "display/DispWnd.h"
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
+#include "platform/gl/GL.h"
+
+#include <algorithm>
 
 namespace {
 const int kZoomIn[6] = {172, 173, 174, 256, 257, 258};
@@ -16,6 +19,17 @@ void CreateZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInE
   zoomOut = wnd.MakeButton(IDC_ZOOM_OUT, CRect(2, H - 2 - s, 2 + s, H - 2),
                            ButtonPictureId(kZoomOut, wnd.m_SmallButtons, screen), L"Zoom out");
   zoomIn = wnd.MakeButton(IDC_ZOOM_IN, CRect(s + 2, H - 2 - s, 2 * s + 2, H - 2),
+                          ButtonPictureId(kZoomIn, wnd.m_SmallButtons, screen), L"Zoom in");
+  EnableZoomButtons(zoomIn, zoomOut, zoomInEnabled, zoomOutEnabled);
+}
+
+void CreateSmallZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled)
+{
+  const int W = wnd.m_w, t = std::min(RoundToInt(0.058 * W), 15), x = RoundToInt(0.7 * W);
+  const int screen = GetSystemMetrics(SM_CXSCREEN);
+  zoomOut = wnd.MakeButton(IDC_ZOOM_OUT, CRect(x, 3, x + t, 3 + t), ButtonPictureId(kZoomOut, wnd.m_SmallButtons, screen),
+                           L"Zoom out");
+  zoomIn = wnd.MakeButton(IDC_ZOOM_IN, CRect(x + t + 5, 3, x + 2 * t + 5, 3 + t),
                           ButtonPictureId(kZoomIn, wnd.m_SmallButtons, screen), L"Zoom in");
   EnableZoomButtons(zoomIn, zoomOut, zoomInEnabled, zoomOutEnabled);
 }
@@ -58,22 +72,46 @@ void DrawSpacingText(CDispWnd& wnd)
   wnd.m_MemDC.DrawTextAligned(text, CRect(0, H - 3 - f, W, H - 3), &font, g_Printing ? 0 : 0xFFFFFF, 1, (COLORREF)-1);
 }
 
-HGLRC BeginDetailGl(CDispWnd& wnd, bool turned)
+CMemGl::CMemGl(CMDC& dc)
 {
   PIXELFORMATDESCRIPTOR pfd = BitmapPixelFormat(24, 32);
-  HANDLE hdc = wnd.m_MemDC.GetSafeHdc();
+  HANDLE hdc = dc.GetSafeHdc();
   const int format = ChoosePixelFormat(hdc, &pfd);
-  if (!format || !SetPixelFormat(hdc, format, &pfd)) return nullptr;
-  HGLRC rc = wglCreateContext(hdc);
-  if (!rc) return nullptr;
-  if (!wglMakeCurrent(hdc, rc)) {
-    wglDeleteContext(rc);
-    return nullptr;
+  if (!format || !SetPixelFormat(hdc, format, &pfd)) return;
+  m_rc = wglCreateContext(hdc);
+  if (m_rc && !wglMakeCurrent(hdc, m_rc)) {
+    wglDeleteContext(m_rc);
+    m_rc = nullptr;
   }
-  const int H = wnd.m_h;
+}
+
+CMemGl::~CMemGl()
+{
+  if (!m_rc) return;
+  glFlush();
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(m_rc);
+}
+
+void ClearGlPicture(int width, int height)
+{
+  const float bg = g_Printing ? 1.0f : 0.0f;
+  glViewport(0, 0, width, height);
+  glClearColor(bg, bg, bg, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_LIGHTING);
+}
+
+void SetDetailGlView(const CDispWnd& wnd, bool turned)
+{
+  const int W = wnd.m_w, H = wnd.m_h;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  const double a = H > 0 ? (double)wnd.m_w / H : 1.0;
+  const double a = H > 0 ? (double)W / H : 1.0;
   glOrtho(-a, a, -1, 1, -5, 5);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -82,22 +120,6 @@ HGLRC BeginDetailGl(CDispWnd& wnd, bool turned)
     glRotated(-45.0 - wnd.m_RotZ, 0, 0, 1);
     glTranslated(0, 0, -0.2);
   }
-  const float bg = g_Printing ? 1.0f : 0.0f;
-  glViewport(0, 0, wnd.m_w, H);
-  glClearColor(bg, bg, bg, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glDisable(GL_LIGHTING);
+  ClearGlPicture(W, H);
   glShadeModel(GL_SMOOTH);
-  return rc;
-}
-
-void EndDetailGl(HGLRC rc)
-{
-  glFlush();
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(rc);
 }

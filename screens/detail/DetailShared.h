@@ -7,12 +7,19 @@
 
 class CBtn;
 class CDispWnd;
+class CMDC;
+namespace korvane::gl {
+struct Context;
+}
 
 enum : UINT { IDC_ZOOM_IN = 3044, IDC_ZOOM_OUT = 3045 };
 
 // Creates "Zoom out" and "Zoom in" on wnd (its width, height and normal-size flag set), with
 // their pictures, tips and enabled states, cut out of its region and shown.
 void CreateZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled);
+// The same pair in its compact form along the top edge, at most 15 pixels a side, "Zoom out"
+// from 70 % of the width and "Zoom in" 5 pixels right of it.
+void CreateSmallZoomButtons(CDispWnd& wnd, CBtn*& zoomIn, CBtn*& zoomOut, int zoomInEnabled, int zoomOutEnabled);
 // The enabled states after a change, both buttons repainted.
 void EnableZoomButtons(CBtn* zoomIn, CBtn* zoomOut, int zoomInEnabled, int zoomOutEnabled);
 // After a zoom change: the enabled states, then the window redrawn and shown.
@@ -31,10 +38,25 @@ int ZoomGridSteps(int zoom);
 // "Spacing:  10 arcmin" centred at the bottom of the window's picture.
 void DrawSpacingText(CDispWnd& wnd);
 
-// A GL context made current on wnd's picture with the projection of the detail pictures (x from
-// -W/H to W/H, y from -1 to 1, z from -5 to 5) and, when turned, wnd's tilt and spin; null
-// when no pixel format or context could be had. The picture is cleared to the background (white
-// while printing), depth-tested less-or-equal, filled, unlit and smoothly shaded.
-HGLRC BeginDetailGl(CDispWnd& wnd, bool turned);
-// Flushes the picture into wnd's memory picture and deletes the context.
-void EndDetailGl(HGLRC rc);
+// GL drawing straight into a memory picture for one repaint: the bitmap pixel format and a
+// context made current on construction; flushed, released and deleted with the object. False
+// when no format or context could be had (the caller then leaves its picture out).
+class CMemGl {
+public:
+  explicit CMemGl(CMDC& dc);
+  ~CMemGl();
+  CMemGl(const CMemGl&) = delete;
+  CMemGl& operator=(const CMemGl&) = delete;
+  explicit operator bool() const { return m_rc != nullptr; }
+
+private:
+  korvane::gl::Context* m_rc = nullptr;
+};
+
+// The start of every GL picture of these displays: the whole window as viewport, cleared to the
+// background (white while printing) with depth 1, depth test less-or-equal, filled polygons
+// and no lighting.
+void ClearGlPicture(int width, int height);
+// The view of the PSF and MTF pictures on the current context: x from -W/H to W/H, y from -1
+// to 1, z from -5 to 5, wnd's tilt and spin when turned; then cleared and smoothly shaded.
+void SetDetailGlView(const CDispWnd& wnd, bool turned);

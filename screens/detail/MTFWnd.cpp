@@ -7,6 +7,7 @@
 #include "screens/detail/DetailShared.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr double kUnset = 1e9;
@@ -152,8 +153,9 @@ void CMTFWnd::TintLowContrastZone(double x0)
 
 void CMTFWnd::DrawSurface()
 {
-  HGLRC rc = BeginDetailGl(*this, true);
-  if (!rc) return;
+  std::optional<CMemGl> gl(std::in_place, m_MemDC);
+  if (!*gl) return;
+  SetDetailGlView(*this, true);
   const int W = m_w, H = m_h;
   const float fg = g_Printing ? 0.0f : 1.0f;
   glScaled(0.8, 0.8, 1);
@@ -209,7 +211,7 @@ void CMTFWnd::DrawSurface()
 
   DrawGlRimAndTicks(fg, 10);
   DrawGlAngleLabels(*this, fg);
-  EndDetailGl(rc);
+  gl.reset();
 
   const int f = RoundToInt(0.045 * H);
   CMFont font(f, 400, L"Arial");

@@ -35,9 +35,10 @@ void CPSFWnd::DrawPsf()
 
 bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
 {
-  HGLRC rc = BeginDetailGl(wnd, wnd.m_Is3D != 0);
-  if (!rc) return false;
+  const CMemGl gl(wnd.m_MemDC);
+  if (!gl) return false;
 
+  SetDetailGlView(wnd, wnd.m_Is3D != 0);
   const float fg = g_Printing ? 0.0f : 1.0f;
   // One image cell is the same size whatever the grid, so a larger grid shows a wider field.
   const double s = zoom / 100.0 * 0.825 * 2.0 / 1024.0;
@@ -121,7 +122,6 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
     glEnd();
   }
 
-  EndDetailGl(rc);
   return true;
 }
 

@@ -48,11 +48,19 @@ inline CDispWnd* CreateMtfDisplayThroughHook(const RECT& rect, CWnd* parent, con
   return g_MtfDisplayCreator ? g_MtfDisplayCreator(rect, parent, surface, record) : nullptr;
 }
 
-// The RMS display (type 16) of a copy of the surface: compact form and table mode from the
-// record, its details button (when not 3-D in table mode) and zoom buttons made.
+// The RMS display of a sub-display ("Root Mean Square"): a copy of the surface, table or panels
+// and compact form from the record, the record's type, 3-D and normal-size flags, its details
+// button in the table picture and its zoom buttons; it starts at a range of 1 µm with "Zoom in"
+// disabled, as the summary screens start it. The caller owns it and sets the mask and zone lines.
 using RmsDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
                                         const CMapSettings& record);
 inline RmsDisplayCreator g_RmsDisplayCreator = nullptr;
+
+inline CDispWnd* CreateRmsDisplayThroughHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                             const CMapSettings& record)
+{
+  return g_RmsDisplayCreator ? g_RmsDisplayCreator(rect, parent, surface, record) : nullptr;
+}
 // Sets an RMS display's range and enables its "Zoom in" by the display's own rule.
 using RmsRangeSetter = void (*)(CDispWnd* rms, int range);
 inline RmsRangeSetter g_RmsRangeSetter = nullptr;

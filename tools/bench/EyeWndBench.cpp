@@ -17,21 +17,6 @@
 
 namespace {
 
-// Wall time per run; the drawing thread's own processor time goes to cpu (on a loaded machine
-// the wall time also counts the waits).
-double TimeMs(int runs, const std::function<void()>& f, double* cpu = nullptr)
-{
-  f();  // warm
-  timespec c0{}, c1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) f();
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  if (cpu) *cpu = ((c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6) / runs;
-  return ms;
-}
-
 void MakeEye(CWFExam& exam)
 {
   CEyeImage& im = exam.m_eyeImage;

@@ -3,9 +3,7 @@
 #pragma once
 
 #include "platform/gl/GL.h"
-
-#include <chrono>
-#include <functional>
+#include "tools/bench/BenchTiming.h"
 
 inline void GlClearAndCopy(HANDLE hdc)
 {
@@ -17,13 +15,4 @@ inline void GlClearAndCopy(HANDLE hdc)
   glFlush();
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(rc);
-}
-
-// Milliseconds a run of f takes, the mean of runs after one to warm up.
-inline double MeanRunMs(int runs, const std::function<void()>& f)
-{
-  f();
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
 }

@@ -36,12 +36,12 @@ int main()
   w.m_Is3D = 1;
   w.m_TypeLines[0] = L"Modulation Transfer Function";
   int turn = 0;
-  const double surfaceMs = MeanRunMs(20, [&] {
+  const double surfaceMs = TimeMs(20, [&] {
     w.m_RotZ = (w.m_RotZ + 3) % 360;
     w.m_RotX = (++turn * 2) % 90;
     w.RepaintMemDC();
   });
-  const double clear = MeanRunMs(20, [&] { GlClearAndCopy(w.m_MemDC.GetSafeHdc()); });
+  const double clear = TimeMs(20, [&] { GlClearAndCopy(w.m_MemDC.GetSafeHdc()); });
   std::printf("MTF surface 800x600, %d polygons: %.2f ms (goal 60 ms, %.2f x), clear-and-copy %.2f ms (%.1f x)\n",
               polygons, surfaceMs, surfaceMs / 60.0, clear, surfaceMs / clear);
   return 0;

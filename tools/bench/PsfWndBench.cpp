@@ -35,12 +35,12 @@ int main()
   w.zoom = 100;
   w.m_Is3D = 1;
   int turn = 0;
-  const double relief = MeanRunMs(10, [&] {
+  const double relief = TimeMs(10, [&] {
     w.m_RotZ = (w.m_RotZ + 3) % 360;
     w.m_RotX = (++turn * 2) % 90;
     w.RepaintMemDC();
   });
-  const double clear = MeanRunMs(10, [&] { GlClearAndCopy(w.m_MemDC.GetSafeHdc()); });
+  const double clear = TimeMs(10, [&] { GlClearAndCopy(w.m_MemDC.GetSafeHdc()); });
   std::printf("PSF relief 800x600, 1024-cell PSF with %d lit cells: %.2f ms (goal 50 ms, %.2f x), "
               "clear-and-copy %.2f ms (%.1f x)\n", lit, relief, relief / 50.0, clear, relief / clear);
   return 0;

@@ -1,0 +1,407 @@
+#include "screens/detail/RMSWnd.h"
+
+#include "display/Btn.h"
+#include "display/MFont.h"
+#include "exam/ZernikeMask.h"
+#include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
+#include "platform/gl/GL.h"
+#include "screens/detail/DetailShared.h"
+#include "settings/RunState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+const COLORREF g_RmsMapPalette[15] = {
+    RGB(82, 0, 125),   RGB(130, 0, 200), RGB(75, 0, 200),  RGB(0, 0, 200),   RGB(0, 128, 200),
+    RGB(0, 220, 220),  RGB(0, 210, 110), RGB(0, 190, 0),   RGB(180, 220, 0), RGB(255, 255, 0),
+    RGB(255, 215, 0),  RGB(240, 150, 0), RGB(230, 100, 0), RGB(220, 0, 0),   RGB(170, 0, 0),
+};
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+
+COLORREF TextColor() { return g_Printing ? 0 : 0xFFFFFF; }
+COLORREF GridColor() { return g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64); }
+
+// Degrees 0 to below 360 of the direction (x, y).
+double AngleDeg(double x, double y) { return PolarAngle(y, x) * 57.29577951308232; }
+
+// The panels' cells, row by row: mask types, -1 for an empty cell.
+const int kPanelMasks[3][4] = {{SettingsMask::Total, SettingsMask::LoTotal, SettingsMask::HoTotal, -1},
+                               {-1, SettingsMask::Defocus, SettingsMask::Coma, SettingsMask::Spherical},
+                               {-1, SettingsMask::Astigmatism, SettingsMask::Trefoil,
+                                SettingsMask::SecondaryAstigmatism}};
+
+// The axis of the cell's term group in whole degrees; -1 for the groups without one.
+int PanelAxis(int maskType, const double* c)
+{
+  switch (maskType) {
+  case SettingsMask::Astigmatism: return RoundToInt(AngleDeg(c[5], c[3]) / 2) % 180;
+  case SettingsMask::Coma: return RoundToInt(AngleDeg(c[8], c[7])) % 360;
+  case SettingsMask::Trefoil: return RoundToInt(AngleDeg(c[9], c[6]) / 3) % 120;
+  case SettingsMask::SecondaryAstigmatism: return RoundToInt(AngleDeg(c[13], c[11]) / 2) % 180;
+  default: return -1;
+  }
+}
+
+void PutPixel(CMDC& dc, int x, int y, COLORREF color)
+{
+  if (x < 0 || y < 0 || x >= dc.m_w || y >= dc.m_h) return;
+  BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+  p[0] = GetBValue(color), p[1] = GetGValue(color), p[2] = GetRValue(color);
+}
+
+}  // namespace
+
+double RmsMapStep(int range) { return (1 - std::trunc(2.0 * range / 14 / -0.1)) * 0.1; }
+
+COLORREF RmsRowColor(const CZernikeSurface& surface, int term)
+{
+  // Spherical aberration is graded alone: its partner -1 has no coefficient.
+  static const int kPairs[][2] = {{6, 9}, {7, 8}, {10, 14}, {11, 13}, {12, -1}, {15, 20}, {21, 27}};
+  for (const auto& pair : kPairs) {
+    if (term != pair[0] && term != pair[1]) continue;
+    const int grade = surface.GetTermPairGrade(pair[0], pair[1]);
+    if (grade >= 3) return kRed;
+    if (grade == 2) return g_Printing ? RGB(255, 143, 0) : RGB(255, 255, 0);
+    break;
+  }
+  return TextColor();
+}
+
+RmsPanel MakeRmsPanel(const CZernikeSurface& surface, int maskType)
+{
+  RmsPanel panel;
+  panel.part = surface;
+  int mask[ZERNIKE_TERMS];
+  SetMask(mask, maskType);
+  for (int k = 0; k < ZERNIKE_TERMS; ++k)
+    if (k < 3 || !mask[k]) panel.part.m_c[k] = 0;
+  panel.rms = panel.part.GetTotalRms();
+
+  CString name;
+  GetMaskName(maskType, name);
+  panel.name = L" " + name.Left(16);
+  // Defocus and spherical aberration are one term each, whose sign matters.
+  const double* c = panel.part.m_c;
+  const double sign = maskType == SettingsMask::Defocus ? c[4] : maskType == SettingsMask::Spherical ? c[12] : 0.0;
+  CString value;
+  value.Format(L"%.3f \u00b5", panel.rms);
+  panel.value = (sign > 0 ? L" +" : sign < 0 ? L" -" : L" ") + value;
+  const int axis = PanelAxis(maskType, c);
+  if (axis >= 0) panel.value.AppendFormat(L" x %i\u00b0", axis);
+  return panel;
+}
+
+CRMSWnd::CRMSWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
+
+CRMSWnd::~CRMSWnd()
+{
+  delete zoomInButton;
+  delete zoomOutButton;
+}
+
+void CRMSWnd::CreateZoomButtons() { ::CreateZoomButtons(*this, zoomInButton, zoomOutButton, range != 1, 1); }
+
+void CRMSWnd::CreateSmallZoomButtons()
+{
+  ::CreateSmallZoomButtons(*this, zoomInButton, zoomOutButton, range != 1, 1);
+}
+
+void CRMSWnd::SetRange(int value)
+{
+  range = std::max(1, value);
+  EnableZoomButtons(zoomInButton, zoomOutButton, range != 1, 1);
+}
+
+void CRMSWnd::RepaintMemDC()
+{
+  ClearBackground();
+  if (m_Is3D) DrawColumns();
+  else if (tableMode) DrawTable();
+  else DrawPanels();
+  m_StackTypeLines = m_Is3D;
+  DrawLabels();
+  DrawFrame();
+}
+
+void CRMSWnd::DrawBar(const CRect& row, int barLeft, double barWidth, double value)
+{
+  const COLORREF color = value >= 0 ? kRed : kBlue;
+  const double magnitude = std::abs(value);
+  const int end = barLeft + RoundToInt(std::min(magnitude, (double)range) * barWidth / range) + 1;
+  m_MemDC.DrawRect(CRect(barLeft, row.top + 2, end, row.bottom - 2), color, color);
+  if (magnitude > range)
+    m_MemDC.DrawTriangle(CPoint(end, row.top + 2), CPoint(end, row.bottom - 2),
+                         CPoint(end + 5, row.top + 2 + (row.bottom - row.top - 4) / 2), color, color);
+}
+
+void CRMSWnd::DrawScale(const CRect& row, int barLeft, double barWidth, CFont* headerFont)
+{
+  const COLORREF grid = GridColor();
+  if (headerFont) {
+    const int step = range / 10 + 1;
+    for (int t = step; t <= range; t += step) {
+      const int x = RoundToInt(barLeft + (double)t * barWidth / range);
+      CString label;
+      label.Format(L"%i ", t);
+      m_MemDC.DrawTextAligned(label, CRect(RoundToInt(x - barWidth), row.top, x, row.bottom), headerFont, TextColor(), 2, (COLORREF)-1);
+      m_MemDC.DrawDottedVLine(x, row.top + 3, row.bottom - 3, grid);
+    }
+    return;
+  }
+  for (int t = 0; t <= range; ++t) {
+    const int x = RoundToInt(barLeft + (double)t * barWidth / range);
+    if (t == 0 || t == range) m_MemDC.DrawLine(x, row.top, x, row.bottom, 1, grid);
+    else m_MemDC.DrawDottedVLine(x, row.top + 3, row.bottom - 3, grid);
+  }
+}
+
+void CRMSWnd::DrawTable()
+{
+  const int W = m_w, H = m_h;
+  // The simplified edition has room for the compact table only.
+  const bool compact = detailsHidden || g_IsQuenbyEdition;
+  const COLORREF text = TextColor(), grid = GridColor();
+  CMFont font(RoundToInt((compact ? 0.055 : 0.04) * H), 400, L"Arial");
+
+  // Columns z, n, m, Name, value and the bar area; the compact table has no n and m.
+  struct Column {
+    double width;
+    int align;
+    const wchar_t* header;
+  };
+  static const Column kFull[] = {{0.044, 2, L"z "},  {0.039, 2, L"n "},       {0.039, 2, L"m "},
+                                 {0.175, 0, L"  Name"}, {0.097, 2, L"\u00b5 "}, {0.57, 0, L""}};
+  static const Column kCompact[] = {{0.054, 2, L"z "}, {0.28, 0, L"  Name"}, {0.15, 2, L"\u00b5 "}, {0.47, 0, L""}};
+  const Column* columns = compact ? kCompact : kFull;
+  const int count = compact ? 4 : 6;
+  std::vector<double> edges{0.015 * W};
+  for (int k = 0; k < count; ++k) edges.push_back(edges.back() + columns[k].width * W);
+  const int barLeft = RoundToInt(edges[count - 1]);
+  const double barWidth = edges[count] - edges[count - 1];
+
+  // Boxes one pixel longer than their row or column, so that neighbours share a border.
+  auto drawRow = [&](int top, int bottom, const CString* cells, COLORREF color) {
+    for (int k = 0; k < count; ++k) {
+      const CRect box(RoundToInt(edges[k]), top, RoundToInt(edges[k + 1]) + 1, bottom);
+      m_MemDC.DrawRect(box, grid, (COLORREF)-1);
+      if (k < count - 1)
+        m_MemDC.DrawTextAligned(cells[k], box, &font, color, columns[k].align, (COLORREF)-1);
+    }
+  };
+
+  const double rowHeight = compact ? H / 14.5 : 0.0245 * W;
+  const double headerTop = 0.05 * W;
+  const CRect header(barLeft, RoundToInt(headerTop), RoundToInt(edges[count]) + 1,
+                     RoundToInt(compact ? headerTop + rowHeight + 1 : 0.0745 * W + 1));
+  CString headers[6];
+  for (int k = 0; k < count; ++k) headers[k] = columns[k].header;
+  drawRow(header.top, header.bottom, headers, text);
+  DrawScale(header, barLeft, barWidth, &font);
+
+  double y = headerTop;
+  for (int i = 3; i <= (compact ? 14 : 27); ++i) {
+    if (compact && i == 4) continue;
+    y += rowHeight;
+    if (g_ZernikeN[i] != g_ZernikeN[i - 1]) y += 0.008 * W;
+    const CRect row(barLeft, RoundToInt(y), RoundToInt(edges[count]) + 1, RoundToInt(y + rowHeight + 1));
+    const double value = surface.GetCoefficient(i);
+    CString cells[6];
+    int k = 0;
+    cells[k++].Format(L"%i ", i);
+    if (!compact) {
+      cells[k++].Format(L"%i ", g_ZernikeN[i]);
+      cells[k++].Format(L"%i ", g_ZernikeM[i]);
+    }
+    cells[k++] = L"  " + g_ZernikeTermNames[i];
+    cells[k++].Format(L"%6.3f ", std::abs(value));
+    drawRow(row.top, row.bottom, cells, RmsRowColor(surface, i));
+    DrawBar(row, barLeft, barWidth, value);
+    DrawScale(row, barLeft, barWidth, nullptr);
+  }
+}
+
+void CRMSWnd::DrawPanels()
+{
+  const int W = m_w, H = m_h, f = RoundToInt(0.036 * H);
+  const COLORREF text = TextColor(), grid = GridColor();
+  CMFont font(f, 400, L"Arial");
+  const double step = RmsMapStep(range), lowest = -7 * step;
+  const int barWidth = RoundToInt(0.15 * 0.235 * W), slot = RoundToInt(0.169 * W);
+  struct MapDisc {
+    CZernikeSurface part;
+    int cx, cy;
+  };
+  std::vector<MapDisc> maps;
+
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col) {
+      const int maskType = kPanelMasks[row][col];
+      if (maskType < 0) continue;
+      const double left = 0.014 * W + col * 0.243 * W, top = 0.05 * W + row * 0.233 * W;
+      const CRect cell(RoundToInt(left), RoundToInt(top), RoundToInt(left + 0.235 * W), RoundToInt(top + 0.225 * W));
+
+      const RmsPanel panel = MakeRmsPanel(surface, maskType);
+      const CZernikeSurface& part = panel.part;
+      const double rms = panel.rms;
+      m_MemDC.DrawRect(cell, grid, (COLORREF)-1);
+      m_MemDC.DrawTextAligned(panel.name, CRect(cell.left, cell.top, cell.right, cell.top + f), &font, text, 0,
+                              (COLORREF)-1);
+      m_MemDC.DrawTextAligned(panel.value, CRect(cell.left, cell.top + f, cell.right, cell.top + 2 * f), &font, text, 0,
+                              (COLORREF)-1);
+
+      // The bar in its slot along the right edge.
+      const int barRight = cell.right, barLeftX = barRight - barWidth;
+      const int barTop = cell.bottom - RoundToInt(std::min(rms, (double)range) * 0.169 * W / range) - 1;
+      m_MemDC.DrawRect(CRect(barLeftX, barTop, barRight, cell.bottom), text, text);
+      if (rms > range)
+        m_MemDC.DrawTriangle(CPoint(barLeftX, barTop), CPoint(barRight - 1, barTop),
+                             CPoint((barLeftX + barRight - 1) / 2, barTop - 5), text, text);
+      m_MemDC.DrawRect(CRect(barLeftX, cell.bottom - slot - 1, barRight, cell.bottom), grid, (COLORREF)-1);
+      for (int j = 1; j < range; ++j)
+        m_MemDC.DrawDottedHLine(barLeftX, barRight - 1, cell.bottom - RoundToInt(j * 0.169 * W / range) - 1, grid);
+
+      // The group's wavefront as a disc, drawn below with the others.
+      if (part.m_r > 0) {
+        const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
+        const int cy = RoundToInt((cell.top + cell.bottom + 2.0 * f) / 2);
+        maps.push_back({part, cx, cy});
+      }
+    }
+
+  // Every pixel of nine discs is a surface evaluation: the rows go to the worker pool, each
+  // writing only its own pixels. Pixels that cannot be evaluated keep the background.
+  const int radius = RoundToInt(0.07 * W), rows = 2 * radius + 1;
+  ParallelFor((int)maps.size() * rows, [&](int job) {
+    const MapDisc& map = maps[job / rows];
+    const CZernikeSurface& part = map.part;
+    const double perMicron = radius / part.m_r;
+    const int py = map.cy - radius + job % rows;
+    for (int px = map.cx - radius; px <= map.cx + radius; ++px) {
+      const double x = (px - map.cx) / perMicron, y = (map.cy - py) / perMicron, r = std::sqrt(x * x + y * y);
+      if (!(r < part.m_r)) continue;
+      double v = 0;
+      if (!part.Evaluate(r, PolarAngle(y, x), &v, nullptr, nullptr, nullptr, nullptr, nullptr) || !std::isfinite(v))
+        continue;
+      const int index = (int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0);
+      PutPixel(m_MemDC, px, py, g_RmsMapPalette[index]);
+    }
+  });
+}
+
+void CRMSWnd::DrawColumns()
+{
+  const CMemGl gl(m_MemDC);
+  if (!gl) return;
+
+  const int W = m_w, H = m_h;
+  const double a = H > 0 ? (double)W / H : 1.0;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-a, a, -1, 1, -5, 5);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotated(-60.0 - m_RotX, 1, 0, 0);
+  glRotated(135.0 - m_RotZ, 0, 0, 1);
+  glTranslated(0, 0, -0.5);
+  glScaled(0.9, 0.9, 1);
+  ClearGlPicture(W, H);
+
+  // The scale: the base circle, and the micron lines and uprights on the half behind the chart.
+  const double g = g_Printing ? 0.75 : 0.25;
+  glColor3d(g, g, g);
+  glBegin(GL_LINE_LOOP);
+  for (int d = 0; d < 360; ++d) glVertex3d(g_SinDeg[d], g_CosDeg[d], 0);
+  glEnd();
+  const int back = ReduceAngle(45 - m_RotZ);
+  for (int u = 1; u <= range; ++u) {
+    glBegin(GL_LINE_STRIP);
+    for (int d = 0; d <= 180; ++d) {
+      const int k = (back + d) % 360;
+      glVertex3d(g_SinDeg[k], g_CosDeg[k], (double)u / range);
+    }
+    glEnd();
+  }
+  glBegin(GL_LINES);
+  for (int k : {back, (back + 180) % 360}) {
+    glVertex3d(g_SinDeg[k], g_CosDeg[k], 0);
+    glVertex3d(g_SinDeg[k], g_CosDeg[k], 1);
+  }
+  glEnd();
+
+  // The columns, one centred row per radial order; faces lie behind their outlines.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(0, 10000);
+  double rowPos = 1.0, colPos = 0.0;
+  for (int i = 3; i < ZERNIKE_TERMS; ++i) {
+    if (g_ZernikeN[i] != g_ZernikeN[i - 1]) {
+      rowPos -= 0.2;
+      colPos = -0.0875 * g_ZernikeN[i];
+    }
+    const double c = surface.GetCoefficient(i), h = std::min(std::abs(c) / range, 1.0);
+    double red = 0.2, green = 0.2, blue = 0.2;
+    if (g_Printing) red = green = blue = 0.8;
+    if (c > 0.001) red = 1, green = blue = 0;
+    else if (c < -0.001) blue = 1, red = green = 0;
+    const double hx[6] = {rowPos, rowPos + 0.074, rowPos + 0.074, rowPos, rowPos - 0.074, rowPos - 0.074};
+    const double hy[6] = {colPos + 0.0805, colPos + 0.04025, colPos - 0.04025,
+                          colPos - 0.0805, colPos - 0.04025, colPos + 0.04025};
+    for (int k = 0; k < 6; ++k) {
+      const int n = (k + 1) % 6;
+      glColor3d(red, green, blue);
+      glBegin(GL_QUADS);
+      glVertex3d(hx[k], hy[k], 0), glVertex3d(hx[n], hy[n], 0), glVertex3d(hx[n], hy[n], h), glVertex3d(hx[k], hy[k], h);
+      glEnd();
+      glColor3d(red / 2, green / 2, blue / 2);
+      glBegin(GL_LINE_LOOP);
+      glVertex3d(hx[k], hy[k], 0), glVertex3d(hx[n], hy[n], 0), glVertex3d(hx[n], hy[n], h), glVertex3d(hx[k], hy[k], h);
+      glEnd();
+    }
+    glColor3d(red, green, blue);
+    for (double z : {0.0, h}) {
+      glBegin(GL_POLYGON);
+      for (int k = 0; k < 6; ++k) glVertex3d(hx[k], hy[k], z);
+      glEnd();
+    }
+    colPos += 0.175;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void CRMSWnd::OnZoomOut()
+{
+  ++range;
+  ZoomChanged(*this, zoomInButton, nullptr, 1, 1);
+  if (CWnd* p = GetParent()) p->PostMessage(WM_ZOOM_CHANGED, (WPARAM)this, range);
+}
+
+void CRMSWnd::OnZoomIn()
+{
+  if (range <= 1) {
+    EnableZoomButtons(zoomInButton, nullptr, 0, 1);
+    return;
+  }
+  --range;
+  ZoomChanged(*this, zoomInButton, nullptr, range != 1, 1);
+  if (CWnd* p = GetParent()) p->PostMessage(WM_ZOOM_CHANGED, (WPARAM)this, range);
+}
+
+void CRMSWnd::OnDetails()
+{
+  if (CWnd* p = GetParent()) p->PostMessage(WM_TOGGLE_DETAILS, (WPARAM)this, range);
+}
+
+bool CRMSWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using namespace korvane::ui;
+  static const MessageMap<CRMSWnd> map{
+      MapCommand(IDC_ZOOM_IN, &CRMSWnd::OnZoomIn),
+      MapCommand(IDC_ZOOM_OUT, &CRMSWnd::OnZoomOut),
+      MapCommand(IDC_DETAILS, &CRMSWnd::OnDetails),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CDispWnd::DispatchMapped(msg, wParam, lParam, result);
+}
