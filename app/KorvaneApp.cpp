@@ -11,6 +11,7 @@
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/WFVrfTestDlg.h"
+#include "screens/topography/TopographyDisplays.h"
 #include "settings/DicomEdition.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
@@ -114,6 +115,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterUiHooks();
   RegisterExportHooks();
   RegisterDetailDisplays();
+  RegisterTopographyDisplays();
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);
 

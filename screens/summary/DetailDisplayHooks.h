@@ -35,3 +35,16 @@ inline CDispWnd* CreateMtfDisplayThroughHook(const RECT& rect, CWnd* parent, con
 {
   return g_MtfDisplayCreator ? g_MtfDisplayCreator(rect, parent, surface, record) : nullptr;
 }
+
+// The RMS display of a sub-display: the RMS of a copy of the surface, the record's type, 3-D
+// and normal-size flags, compact form and table mode, its zoom buttons made. The caller owns it
+// and sets its title and label lines.
+using RmsDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                        const CMapSettings& record);
+inline RmsDisplayCreator g_RmsDisplayCreator = nullptr;
+
+inline CDispWnd* CreateRmsDisplayThroughHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
+                                             const CMapSettings& record)
+{
+  return g_RmsDisplayCreator ? g_RmsDisplayCreator(rect, parent, surface, record) : nullptr;
+}
