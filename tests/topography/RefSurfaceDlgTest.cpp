@@ -5,7 +5,7 @@
 #include "screens/topography/RefSurfaceDlg.h"
 #include "screens/topography/TopographyDisplays.h"
 #include "tests/common/DataRootFixture.h"
-#include "tests/display/ControlFixture.h"
+#include "tests/summary/SummaryFixture.h"
 
 namespace {
 
@@ -14,15 +14,19 @@ using namespace korvane::ui::test;
 
 std::string Utf(const wchar_t* text) { return WideToUtf8(text); }
 
-class RefSurfaceDlgTest : public ControlTest {
+class RefSurfaceDlgTest : public SummaryTest {
 protected:
   void SetUp() override
   {
-    ControlTest::SetUp();
+    SummaryTest::SetUp();
     previous = SetRefSurfaceDialogHook(nullptr);
     RegisterTopographyDisplays();
   }
-  void TearDown() override { SetRefSurfaceDialogHook(previous); }
+  void TearDown() override
+  {
+    SetRefSurfaceDialogHook(previous);
+    SummaryTest::TearDown();
+  }
   RefSurfaceDialogHook previous = nullptr;
 };
 
@@ -44,7 +48,7 @@ TEST_F(RefSurfaceDlgTest, RegisteredOnTheSummaryHookAndOpensOnTheRecordValues)
     PressButton(&dlg, IDCANCEL);
   });
   double radius = 7800.0, q = -0.2;
-  EXPECT_EQ(RunRefSurfaceDialog(&host, &radius, &q), 0);
+  EXPECT_EQ(RunRefSurfaceDialog(nullptr, &radius, &q), 0);
   EXPECT_EQ(radius, 7800.0);
   EXPECT_EQ(q, -0.2);
   ASSERT_EQ(script.DialogCaptions().size(), 1u);
@@ -85,7 +89,7 @@ TEST_F(RefSurfaceDlgTest, WarningsInOrderAndValuesOnOk)
       }
     });
     double radius = 7800.0, q = 0.0;
-    const int ok = RunRefSurfaceDialog(&host, &radius, &q);
+    const int ok = RunRefSurfaceDialog(nullptr, &radius, &q);
     const std::string name = Utf(c.radius) + " / " + Utf(c.q);
     if (!c.warning) {
       EXPECT_EQ(ok, 1) << name;
