@@ -229,7 +229,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
       w->m_TypeLines[0] = L"Root Mean Square";
       w->m_TypeLines[1] = MaskName(record);
       w->m_TypeLines[2] = ZoneText(zone);
-      if (!record.view3d && record.splitView) w->CreateDetailsButton(record.rmsMode);
+      if (!record.view3d && record.splitView) w->CreateDetailsButton(record.rmsMode ? 0 : 1);
       w->CreateZoneButtons();
       return w;
     }
