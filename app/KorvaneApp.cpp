@@ -8,9 +8,11 @@
 #include "display/UiHooks.h"
 #include "exam/Logo.h"
 #include "export/ExportHooks.h"
+#include "export/OkulixExport.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/WFVrfTestDlg.h"
+#include "screens/topography/CTChildDisplays.h"
 #include "screens/topography/TopographyDisplays.h"
 #include "settings/DicomEdition.h"
 #include "settings/NewSettings.h"
@@ -116,6 +118,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterExportHooks();
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
+  SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);
 
