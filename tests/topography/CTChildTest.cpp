@@ -6,6 +6,7 @@
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "screens/topography/CTChildDisplays.h"
+#include "screens/topography/TopographyDisplays.h"
 #include "tests/topography/TopographyFixture.h"
 
 #include <cmath>
@@ -177,6 +178,38 @@ TEST_F(CTChildTest, ElevationReferenceLines)
   EXPECT_EQ(static_cast<CEyeWnd*>(child)->m_Units, CString(L"\u00B5"));
   // The map has one cell per screen pixel of the child.
   EXPECT_NEAR(static_cast<CEyeWnd*>(child)->m_Map.m_step, 13000.0 / child->m_h, 1e-9);
+  // In 3-D the polar map is built instead of the square one.
+  auto* view3d = static_cast<CEyeWnd*>(Rebuild([](CMapSettings& r) { r.view3d = 1; }));
+  EXPECT_NE(view3d->m_PolarMap.m_values.data, nullptr);
+  EXPECT_GT(view3d->m_PolarMap.m_n, 0);
+}
+
+TEST_F(CTChildTest, UserReferenceThroughTheRegisteredDialog)
+{
+  const RefSurfaceDialogHook previous = SetRefSurfaceDialogHook(nullptr);
+  RegisterTopographyDisplays();
+  Rebuild([](CMapSettings& r) {
+    r.type = 34;
+    r.view3d = 0;
+    r.refSurface = 0;
+    r.refRadius = 7800.0;
+    r.refQ = -0.2;
+  });
+  korvane::ui::test::UiScript script;
+  script.AnswerDialog([](CDialog& dlg) {
+    EXPECT_EQ(korvane::ui::test::GetText(&dlg, 7004), CString(L"7.80"));
+    korvane::ui::test::SetText(&dlg, 7004, L"8.1");
+    korvane::ui::test::SetText(&dlg, 7005, L"-0.5");
+    korvane::ui::test::PressButton(&dlg, IDOK);
+  });
+  ct->m_Active = 0;
+  ct->SendMessage(WM_COMMAND, 5442, 0);
+  SetRefSurfaceDialogHook(previous);
+  EXPECT_EQ(ctRecords[0].refSurface, 2);
+  EXPECT_NEAR(ctRecords[0].refRadius, 8100.0, 1e-9);
+  EXPECT_NEAR(ctRecords[0].refQ, -0.5, 1e-12);
+  ASSERT_NE(Child(0), nullptr);
+  EXPECT_EQ(Child(0)->m_BottomRight[5], CString(L"R0 = 8.10 mm, Q = -0.50"));
 }
 
 TEST_F(CTChildTest, WorkingSurfaceMasksAndCentres)
