@@ -8,9 +8,12 @@
 #include "display/UiHooks.h"
 #include "exam/Logo.h"
 #include "export/ExportHooks.h"
+#include "export/OkulixExport.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/WFVrfTestDlg.h"
+#include "screens/topography/CTChildDisplays.h"
+#include "screens/topography/TopographyDisplays.h"
 #include "settings/DicomEdition.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
@@ -102,6 +105,8 @@ BOOL CKorvaneApp::InitInstance()
   RegisterUiHooks();
   RegisterExportHooks();
   RegisterDetailDisplays();
+  RegisterTopographyDisplays();
+  SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);
 

@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "tests/device/DeviceFixture.h"
+#include "tests/device/WFCaptureByHand.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ TEST_F(CameraAlignmentTest, ExamAgainTakesAnotherExamAndCancelEndsThePasses)
 
   int acquisitions = 0;
   std::vector<int> reviewedPoints;
-  auto acquisition = [&](CDialog&) { ++acquisitions; };
+  auto acquisition = [&](CDialog& a) {
+    ++acquisitions;
+    devicetest::TakeWFExamByHand(a);
+  };
   auto review = [&](bool again) {
     return [&, again](CDialog& d) {
       auto* dlg = dynamic_cast<CWFVrfTestDlg*>(&d);

@@ -477,20 +477,20 @@ TEST_F(SumScreenTest, ToggleDetailsOfAnRmsChild)
   for (int i = 0; i < 4; ++i) records[i] = g_Settings.maps[8 + i];
   records[3].splitView = 1;
   records[3].view3d = 0;
-  records[3].hideDetails = 0;
+  records[3].rmsMode = 0;
   Open(CWFSingleSumWnd::kWavefrontSet);
   CStandInDisp* rms = StandIn(3);
   ASSERT_NE(rms, nullptr);
   ASSERT_NE(rms->m_DetailsButton, nullptr);
   EXPECT_EQ(screen->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)rms, 0), 0);
-  EXPECT_EQ(records[3].hideDetails, 1);
+  EXPECT_EQ(records[3].rmsMode, 1);
   EXPECT_EQ(rms->compact, 1);
   EXPECT_EQ(Utf8(rms->m_DetailsButton->m_Tip), "Show Details");
   screen->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)rms, 0);
-  EXPECT_EQ(records[3].hideDetails, 0);
+  EXPECT_EQ(records[3].rmsMode, 0);
   EXPECT_EQ(Utf8(rms->m_DetailsButton->m_Tip), "Hide Details");
   screen->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)&host, 0);
-  EXPECT_EQ(records[3].hideDetails, 0) << "a sender that is no child changes nothing";
+  EXPECT_EQ(records[3].rmsMode, 0) << "a sender that is no child changes nothing";
 }
 
 }  // namespace

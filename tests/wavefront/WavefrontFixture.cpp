@@ -29,9 +29,9 @@ CDispWnd* RmsStandIn(const RECT& rect, CWnd* parent, const CZernikeSurface& surf
 {
   auto* w = new CStandInDisp(rect, parent, MAP_RMS);
   w->surface = surface;
-  w->compact = record.hideDetails;
+  w->compact = record.rmsMode;
   w->m_SmallButtons = record.normalSize;
-  if (!record.view3d && record.splitView) w->CreateDetailsButton(record.hideDetails == 0);
+  if (!record.view3d && record.splitView) w->CreateDetailsButton(record.rmsMode == 0);
   return w;
 }
 

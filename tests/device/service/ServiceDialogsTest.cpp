@@ -22,6 +22,7 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
+#include "tests/device/WFCaptureByHand.h"
 #include "tests/device/ToolFixture.h"
 #include "tests/device/service/LayoutCheck.h"
 
@@ -405,35 +406,7 @@ TEST_F(ServiceDialogsTest, QuickWFMeasuresTheModelEyesSphereAtTwoMillimetres)
       }
       ui::PressButton(&d, IDCANCEL);
     });
-    // A still eye reports aligned once a run, and the pre-scan wants two reports a second
-    // apart: the pre-scan is triggered by hand. In the exam phase the one report may come after
-    // the hold time and capture by itself; else a manual capture takes the exam.
-    script.AnswerDialog([](CDialog& a) {
-      CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(a).m_wfWorker;
-      struct StopUnlessCaptured {
-        CWFAcquisition& w;
-        bool captured = false;
-        ~StopUnlessCaptured()
-        {
-          if (!captured) w.m_command = ACQ_COMMAND_STOP;
-        }
-      } stop{w};
-      for (int phase : {1, 0}) {
-        SCOPED_TRACE(phase ? "pre-scan" : "exam");
-        // An exam frame counted: the exam phase has set its own capture mode by then.
-        ASSERT_TRUE(devicetest::RunUntil(
-            [&] {
-              return w.m_autofixationPhase == phase && w.m_exam.m_eyeImage.m_pupilFound != 0 &&
-                     (phase == 1 || w.m_frameCount > 0);
-            },
-            20000));
-        ui::PressKey(&a, VK_RETURN);
-        ASSERT_TRUE(devicetest::RunUntil([&] { return w.m_captureMode == WF_CAPTURE_MANUAL || !a.IsWindowVisible(); }, 20000));
-        if (a.IsWindowVisible()) ui::PressKey(&a, VK_SPACE);
-        if (phase == 0) stop.captured = true;
-        else ASSERT_TRUE(devicetest::RunUntil([&] { return w.m_autofixationPhase == 0; }, 20000));
-      }
-    });
+    script.AnswerDialog([](CDialog& a) { devicetest::TakeWFExamByHand(a); });
     dlg.DoModal();
 
     const std::wstring text = result.str(), head = c.head;

@@ -1,0 +1,341 @@
+#include "screens/topography/CTSingleSumWnd.h"
+
+#include "display/EyeWnd.h"
+#include "exam/CTExam.h"
+#include "foundation/Helpers.h"
+#include "screens/summary/ToggleDetails.h"
+#include "screens/topography/CTChildDisplays.h"
+#include "settings/MapSettings.h"
+
+#include <algorithm>
+
+namespace {
+void SetWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
+}  // namespace
+
+void LayOutCTScreen(CSumWnd& screen)
+{
+  const double W = screen.m_w, H = screen.m_h, u = 0.01 * H;
+  const double w = (W - 4 * u) / 3, t = 0.09 * H + u, h = (H - t - 2 * u) / 2;
+  auto rect = [](double l, double top, double r, double b) {
+    return CRect(RoundToInt(l), RoundToInt(top), RoundToInt(r), RoundToInt(b));
+  };
+  screen.m_Rect[0] = rect(u, t, u + w, t + h);
+  screen.m_Rect[1] = rect(u, t + h + u, u + w, t + 2 * h + u);
+  screen.m_Rect[2] = rect(2 * u + w, t, 2 * u + 2 * w, t + h);
+  screen.m_Rect[3] = rect(2 * u + w, t + h + u, 2 * u + 2 * w, t + 2 * h + u);
+  screen.m_Rect[4] = rect(3 * u + 2 * w, t, 3 * u + 3 * w, t + 2 * h + u);
+  screen.m_LargeRect = rect(u, t, 2 * u + 2 * w, t + 2 * h + u);
+}
+
+CCTSingleSumWnd::CCTSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CCTExam* exam,
+                                 CMapSettings* records, int screenIndex)
+    : CSumWnd(parent, rect, patient, records), ctExam(exam), screenIndex(screenIndex)
+{
+  SetWaitCursor();
+  LayOutCTScreen(*this);
+  g_MaxZoneRadius = exam ? exam->m_cornealWavefront.m_r : 0.0;
+  // A screen opened without an exam has nothing to build its children from.
+  if (ctExam && m_pMapSettings) {
+    int enlarged = -1;
+    for (int i = 0; i < 4 && enlarged < 0; ++i)
+      if (m_pMapSettings[i].normalSize == 0) enlarged = i;
+    if (enlarged >= 0) {
+      m_Active = enlarged;
+      CreateChildDisplay();
+    } else {
+      for (m_Active = 0; m_Active < 4; ++m_Active) CreateChildDisplay();
+    }
+  }
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+  ShowWindow(SW_SHOW);
+  SetArrowCursor();
+}
+
+CCTSingleSumWnd::~CCTSingleSumWnd() = default;
+
+void CCTSingleSumWnd::RepaintMemDC()
+{
+  CSumWnd::RepaintMemDC();
+  if (ctExam) DrawCTSummaryInfo(ctExam, m_Rect[4]);
+}
+
+CMapSettings* CCTSingleSumWnd::GetActiveMapSettings()
+{
+  return m_pMapSettings && m_Active >= 0 && m_Active < 4 ? &m_pMapSettings[m_Active] : nullptr;
+}
+
+void CCTSingleSumWnd::CreateChildDisplay()
+{
+  const int i = m_Active;
+  if (i < 0 || i >= 4 || !m_pMapSettings) return;
+  delete m_pDispWnd[i];
+  m_pDispWnd[i] = nullptr;
+  if (!ctExam) return;
+  CMapSettings& record = m_pMapSettings[i];
+  CorrectCTRecordType(record, true);
+  const double zone = CTZoneRadius(ctExam, record);
+  PrepareCTWorkSurface(*ctExam, record, zone, m_Surfaces[i]);
+  const RECT& rect = record.normalSize == 1 ? m_Rect[i] : m_LargeRect;
+  CDispWnd* child = BuildCTChild(rect, this, ctExam, record, m_Surfaces[i], zone, CTChildChoices{});
+  m_pDispWnd[i] = child;
+  if (!child) return;
+  if (auto* eye = dynamic_cast<CEyeWnd*>(child); eye && record.type >= MAP_AXIAL && record.type <= MAP_CORNEA_WAVEFRONT) {
+    const double middle = CTScaleMiddle(record, CTAutoMiddle(*ctExam, record));
+    SetCTColorScale(*eye, record, middle, CTScaleStep(record, CTMapSpan(*eye, middle, record)));
+  }
+  if (record.type == MAP_CORNEA_WAVEFRONT || record.type == MAP_CORNEA_RMS) SetCTZoneButtons(*child, record);
+}
+
+void CCTSingleSumWnd::DeleteChildren()
+{
+  for (int i = 0; i < 4; ++i) {
+    delete m_pDispWnd[i];
+    m_pDispWnd[i] = nullptr;
+  }
+}
+
+void CCTSingleSumWnd::BuildChildren(bool all)
+{
+  if (!all) {
+    CreateChildDisplay();
+    return;
+  }
+  const int active = m_Active;
+  for (m_Active = 0; m_Active < 4; ++m_Active) CreateChildDisplay();
+  m_Active = active;
+}
+
+void CCTSingleSumWnd::Refresh()
+{
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+  SetArrowCursor();
+}
+
+void CCTSingleSumWnd::ToggleLargeWindow()
+{
+  CMapSettings* rec = GetActiveMapSettings();
+  if (!rec) return;
+  rec->normalSize = rec->normalSize ? 0 : 1;
+  DeleteChildren();
+  SetWaitCursor();
+  BuildChildren(rec->normalSize == 1);
+  Refresh();
+}
+
+void CCTSingleSumWnd::BuildContextMenu()
+{
+  CMapSettings* rec = GetActiveMapSettings();
+  if (!rec || !m_pMenu) return;
+  CXPMenu& menu = *m_pMenu;
+  const int t = rec->type;
+  const bool colourMap = t >= MAP_AXIAL && t <= MAP_CORNEA_WAVEFRONT;
+  struct TypeItem {
+    UINT id;
+    int type;
+    const wchar_t* text;
+  };
+  static const TypeItem kTypes[] = {{5070, 30, L"Eye Image"},      {5071, 31, L"Axial Map"},
+                                    {5072, 32, L"Local ROC Map"},  {5073, 33, L"Refractive Map"},
+                                    {5074, 34, L"Z Elevation Map"}, {5075, 35, L"Wavefront Map"},
+                                    {5076, 36, L"Root Mean Square"}, {5081, 51, L"Keratometry Map"},
+                                    {5059, 14, L"Visual Acuity Chart"}};
+  for (const TypeItem& item : kTypes) menu.AppendItem(item.id, t == item.type, 0, item.text, L"");
+  menu.AppendItem(307, 0, 0, L"Brenn Iris Imaging", L"");
+  menu.AppendMenu(MF_SEPARATOR);
+  if (colourMap || (t == MAP_CORNEA_RMS && rec->splitView == 1)) menu.AppendItem(5099, 0, rec->view3d, L"3D", L"");
+  if (t == MAP_ACUITY) {
+    AddZoneMenu(!(ctExam && ctExam->m_cornealWavefront.m_r > 700.0));
+    AddAberrationMenu();
+    menu.AppendMenu(MF_SEPARATOR);
+    AddLetterMenu();
+    menu.AppendMenu(MF_SEPARATOR);
+  }
+  menu.AppendItem(5100, 0, rec->normalSize == 0, L"Large window", L"");
+  if (t != MAP_ACUITY && t != 51 && t != 52) menu.AppendMenu(MF_SEPARATOR);
+  if (t == MAP_AXIAL || t == MAP_LOCAL_ROC) {
+    menu.AppendItem(5160, rec->unitsMm == 0, 0, L"Diopters", L"");
+    menu.AppendItem(5161, rec->unitsMm == 1, 0, L"Millimeters", L"");
+    menu.AppendMenu(MF_SEPARATOR);
+  }
+  if (t == MAP_CORNEA_WAVEFRONT || t == MAP_CORNEA_RMS) {
+    AddZoneMenu(1);
+    AddAberrationMenu();
+    menu.AppendMenu(MF_SEPARATOR);
+  }
+  if (t == MAP_CT_EYE_IMAGE) {
+    menu.AppendItem(5131, 0, rec->showRings, L"Show rings", L"");
+    menu.AppendItem(5127, 0, rec->showPupil, L"Show pupil", L"");
+    menu.AppendItem(5132, 0, rec->showLimbus, L"Show limbus", L"");
+  } else if (colourMap) {
+    if (rec->view3d) {
+      menu.AppendItem(5125, 0, rec->showSolid, L"Show solid surface", L"");
+      menu.AppendItem(5126, 0, rec->showMesh, L"Show wire mesh", L"");
+    } else {
+      menu.AppendItem(5134, 0, rec->showMap, L"Show map", L"");
+      menu.AppendItem(5133, 0, rec->showNumbers, L"Show numbers", L"");
+      menu.AppendItem(5124, 0, rec->showEyeImage, L"Show eye image", L"");
+      menu.AppendItem(5127, 0, rec->showPupil, L"Show pupil", L"");
+      menu.AppendItem(5132, 0, rec->showLimbus, L"Show limbus", L"");
+      if (t == MAP_AXIAL) menu.AppendItem(5135, 0, rec->showKeratometry, L"Show keratometry", L"");
+      menu.AppendItem(5159, 0, rec->translucent, L"Translucent map", L"");
+    }
+    if (t <= MAP_REFRACTIVE) {
+      const CColorScale& s = rec->GetColorScale();
+      if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
+        sub->AppendItem(5144, s.autoMiddle == 0, 0, L"Fixed...", L"");
+        sub->AppendItem(5143, s.autoMiddle != 0, 0, L"Auto", L"");
+      }
+    }
+    AddMapStepMenu();
+    AddMapColorMenu();
+    if (t == MAP_Z_ELEVATION) {
+      menu.AppendMenu(MF_SEPARATOR);
+      if (CXPMenu* sub = menu.AppendSubMenu(L"Reference surface", L"")) {
+        sub->AppendItem(5440, rec->refSurface == 0, 0, L"Best fit sphere", L"");
+        sub->AppendItem(5441, rec->refSurface == 1, 0, L"Best fit conicoid", L"");
+        sub->AppendItem(5442, rec->refSurface == 2, 0, L"User defined conicoid...", L"");
+      }
+    }
+  } else if (t == MAP_CORNEA_RMS && !rec->view3d) {
+    menu.AppendItem(5431, 0, rec->splitView == 0, L"Combined", L"");
+  }
+  if (t == MAP_CORNEA_WAVEFRONT || t == MAP_CORNEA_RMS) {
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendItem(5450, 0, 0, L"Save Zernike coefficients into file", L"");
+  }
+  bool offer = false;
+  switch (screenIndex) {
+    case 0: offer = !IsSummaryDisplayAtDefault(); break;
+    case 1: offer = !(t == 51 && rec->normalSize == 0); break;
+    case 2: offer = !IsElevationDisplayAtDefault(); break;
+    case 3: offer = true; break;
+    default: break;
+  }
+  if (offer) {
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendItem(ID_CT_RETURN_TO_DEFAULT, 0, 0, L"Return to default", L"");
+  }
+}
+
+bool CCTSingleSumWnd::IsSummaryDisplayAtDefault()
+{
+  CMapSettings* r = GetActiveMapSettings();
+  if (!r) return true;
+  switch (m_Active) {
+    case 0:
+      if (r->type != MAP_AXIAL || r->unitsMm != 0 || r->showKeratometry != 1) return false;
+      break;
+    case 1:
+      if (r->type != MAP_ACUITY || r->zoneRadius != 2000 || r->letterSize != 100) return false;
+      break;
+    case 2:
+      if (r->type != MAP_CORNEA_RMS || r->zoneRadius != 2000) return false;
+      break;
+    case 3:
+      if (r->type != MAP_CT_EYE_IMAGE || r->showRings != 0) return false;
+      break;
+  }
+  return r->view3d == 0 && r->normalSize == 1 && r->showMap == 1 && r->showEyeImage == 1 && r->showNumbers == 0 &&
+         r->showPupil == 0 && r->showLimbus == 0 && r->showVertex == 0 && r->translucent == 0 &&
+         r->GetColorScale().step == 0.5 && r->IsDefaultPalette(1);
+}
+
+bool CCTSingleSumWnd::IsElevationDisplayAtDefault()
+{
+  CMapSettings* r = GetActiveMapSettings();
+  if (!r) return true;
+  return r->type == MAP_Z_ELEVATION && r->normalSize != 1 && r->view3d == 1 && r->showSolid && r->showMesh &&
+         r->GetColorScale().step == 0.5 && r->IsDefaultPalette(1) && r->refSurface == 0;
+}
+
+void CCTSingleSumWnd::OnReturnToDefault()
+{
+  CMapSettings* r = GetActiveMapSettings();
+  if (!r) return;
+  SetWaitCursor();
+  r->viewChoice = 0;
+  switch (screenIndex) {
+    case 0:
+      switch (m_Active) {
+        case 0:
+          r->type = MAP_AXIAL;
+          r->unitsMm = 0;
+          r->showKeratometry = 1;
+          break;
+        case 1:
+          r->type = MAP_ACUITY;
+          r->refSurface = 0;
+          r->letterSize = 100;
+          r->zoneRadius = 2000;
+          for (int k = 0; k < kZernikeTerms; ++k) r->mask[k] = k >= 6 ? 1 : 0;
+          break;
+        case 2:
+          r->type = MAP_CORNEA_RMS;
+          r->unitsMm = 1;
+          r->zoneRadius = 2000;
+          break;
+        case 3:
+          r->type = MAP_CT_EYE_IMAGE;
+          r->showRings = 0;
+          break;
+      }
+      r->view3d = 0;
+      r->normalSize = 1;
+      r->showSolid = r->showMesh = r->showMap = r->showEyeImage = 1;
+      r->showNumbers = r->showPupil = r->showLimbus = r->showVertex = r->translucent = 0;
+      r->GetColorScale().step = 0.5;
+      r->SetDefaultColors(1);
+      DeleteChildren();
+      BuildChildren(true);
+      break;
+    case 1:
+      DeleteChildren();
+      r->type = 51;
+      r->normalSize = 0;
+      BuildChildren(false);
+      break;
+    case 2:
+      DeleteChildren();
+      r->type = MAP_Z_ELEVATION;
+      r->normalSize = 0;
+      r->view3d = 1;
+      r->showSolid = r->showMesh = 1;
+      r->GetColorScale().step = 0.5;
+      r->SetDefaultColors(1);
+      r->refSurface = 0;
+      BuildChildren(false);
+      break;
+    case 3:
+      OnIrisImaging();
+      break;
+    default:
+      break;
+  }
+  Refresh();
+}
+
+LRESULT CCTSingleSumWnd::OnOkulix(WPARAM, LPARAM)
+{
+  if (ctExam) ExportOkulixThroughHook(m_pPatient, ctExam);
+  return 0;
+}
+
+bool CCTSingleSumWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  if (msg == WM_TOGGLE_DETAILS) {
+    result = ToggleSummaryDetails(*this, wParam);
+    return true;
+  }
+  using namespace korvane::ui;
+  using V = CCTSingleSumWnd;
+  static const MessageMap<V> map{
+      MapCommand(ID_CT_RETURN_TO_DEFAULT, &V::OnReturnToDefault),
+      MapMessage(WM_OKULIX, &V::OnOkulix),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CSumWnd::DispatchMapped(msg, wParam, lParam, result);
+}

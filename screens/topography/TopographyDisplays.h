@@ -1,0 +1,5 @@
+// What the topography screens install at start-up on the summary screens' hooks.
+#pragma once
+
+// The reference surface dialog of the summary screens' "User reference surface..." command.
+void RegisterTopographyDisplays();

@@ -1,0 +1,45 @@
+// Takes a wavefront exam in a running acquisition dialog as an operator would when the eye
+// will not trigger the automatic capture: a still eye reports aligned once a run, and the
+// pre-scan wants two reports a second apart, so the pre-scan is started by hand; in the exam
+// phase the one report may come after the hold time and capture by itself, else a manual
+// capture takes the exam. The worker is told to stop when no exam was captured.
+#pragma once
+
+#include "device/WFAcquisition.h"
+#include "device/WFAcquisitionDlg.h"
+#include "tests/device/ToolFixture.h"
+
+namespace devicetest {
+
+inline void TakeWFExamByHand(CDialog& a)
+{
+  CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(a).m_wfWorker;
+  struct StopUnlessCaptured {
+    CWFAcquisition& w;
+    bool captured = false;
+    ~StopUnlessCaptured()
+    {
+      if (!captured) w.m_command = ACQ_COMMAND_STOP;
+    }
+  } stop{w};
+  // A run without a pre-scan (the camera-alignment pass) starts in the exam phase.
+  auto ready = [&](int phase) {
+    return w.m_autofixationPhase == phase && w.m_exam.m_eyeImage.m_pupilFound != 0 && (phase == 1 || w.m_frameCount > 0);
+  };
+  ASSERT_TRUE(RunUntil([&] { return ready(1) || ready(0); }, 20000))
+      << "phase " << w.m_autofixationPhase << ", pupil " << w.m_exam.m_eyeImage.m_pupilFound << ", frames "
+      << w.m_frameCount;
+  for (int phase : {1, 0}) {
+    if (phase == 1 && w.m_autofixationPhase != 1) continue;
+    SCOPED_TRACE(phase ? "pre-scan" : "exam");
+    // An exam frame counted: the exam phase has set its own capture mode by then.
+    ASSERT_TRUE(RunUntil([&] { return ready(phase); }, 20000));
+    korvane::ui::test::PressKey(&a, VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return w.m_captureMode == WF_CAPTURE_MANUAL || !a.IsWindowVisible(); }, 20000));
+    if (a.IsWindowVisible()) korvane::ui::test::PressKey(&a, VK_SPACE);
+    if (phase == 0) stop.captured = true;
+    else ASSERT_TRUE(RunUntil([&] { return w.m_autofixationPhase == 0; }, 20000));
+  }
+}
+
+}  // namespace devicetest

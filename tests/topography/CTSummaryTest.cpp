@@ -1,0 +1,247 @@
+// The CT summary screen: its layout and picture on default records, the menus and "Return to
+// default" of its five screen indexes, the large window, the Okulix route, and a screen opened
+// without an exam.
+#include "display/Btn.h"
+#include "display/EyeWnd.h"
+#include "display/MemWnd.h"
+#include "platform/ui/TestDriver.h"
+#include "screens/topography/CTChildDisplays.h"
+#include "settings/RunState.h"
+#include "tests/topography/TopographyFixture.h"
+
+namespace {
+
+using namespace korvane::test;
+
+class CTSummaryTest : public TopographyTest {};
+
+std::vector<CRect> ChildRects(CCTSingleSumWnd& ct)
+{
+  std::vector<CRect> out;
+  for (int i = 0; i < 4; ++i) {
+    CRect r(0, 0, 0, 0);
+    if (ct.m_pDispWnd[i]) {
+      ct.m_pDispWnd[i]->GetWindowRect(&r);
+      ct.ScreenToClient(&r);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+TEST_F(CTSummaryTest, ScreenZeroOnDefaultRecords)
+{
+  DefaultRecords();
+  BuildCT(0, exam.get());
+  const std::vector<CRect> rects = ChildRects(*ct);
+  EXPECT_EQ(rects[0], CRect(10, 100, 530, 540));
+  EXPECT_EQ(rects[1], CRect(10, 550, 530, 990));
+  EXPECT_EQ(rects[2], CRect(540, 100, 1060, 540));
+  EXPECT_EQ(rects[3], CRect(540, 550, 1060, 990));
+  EXPECT_EQ(CRect(ct->m_Rect[4]), CRect(1070, 100, 1590, 990));
+  EXPECT_EQ(CRect(ct->m_LargeRect), CRect(10, 100, 1060, 990));
+  EXPECT_EQ(g_MaxZoneRadius, exam->m_cornealWavefront.m_r);
+
+  auto* axial = dynamic_cast<CEyeWnd*>(Child(0));
+  ASSERT_NE(axial, nullptr);
+  EXPECT_EQ(axial->m_TypeLines[0], CString(L"Axial Map"));
+  EXPECT_EQ(axial->m_Units, CString(L"D"));
+  EXPECT_EQ(axial->m_ShowSimKLines, 1);
+  ASSERT_NE(Child(1), nullptr);
+  EXPECT_EQ(Child(1)->m_TypeLines[0], CString(L"Letter"));
+  EXPECT_EQ(Child(1)->m_TypeLines[2], CString(L"4.00 mm"));
+  EXPECT_FALSE(Child(1)->m_TypeLines[1].IsEmpty());
+  ASSERT_NE(Child(2), nullptr);
+  EXPECT_EQ(Child(2)->m_TypeLines[0], CString(L"Root Mean Square"));
+  auto* image = dynamic_cast<CEyeWnd*>(Child(3));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->m_ShowImage, 1);
+  EXPECT_EQ(image->m_ShowRings, 0);
+
+  const std::vector<DCTextEntry> log = LogTexts(ct->m_MemDC, [&] { ct->RepaintMemDC(); });
+  EXPECT_NE(FirstText(log, "CT Summary Display"), nullptr);
+  SaveRender(ct, "ct_summary_screen0");
+}
+
+TEST_F(CTSummaryTest, WithoutAnExamOnlyTheHeaderAndTitle)
+{
+  DefaultRecords();
+  BuildCT(0, nullptr);
+  EXPECT_EQ(ChildCount(), 0);
+  const std::vector<DCTextEntry> log = LogTexts(ct->m_MemDC, [&] { ct->RepaintMemDC(); });
+  EXPECT_NE(FirstText(log, "CT Summary Display"), nullptr);
+  // The exam panel's first words never come.
+  EXPECT_EQ(FirstText(log, "Sim K"), nullptr);
+  ct->ToggleLargeWindow();
+  EXPECT_EQ(ChildCount(), 0);
+  CTMenuOf(0);
+}
+
+TEST_F(CTSummaryTest, LargeWindowTwice)
+{
+  DefaultRecords();
+  BuildCT(0, exam.get());
+  ct->m_Active = 2;
+  ct->SendMessage(WM_COMMAND, 5100, 0);
+  EXPECT_EQ(ChildCount(), 1);
+  ASSERT_NE(Child(2), nullptr);
+  EXPECT_EQ(ChildRects(*ct)[2], CRect(10, 100, 1060, 990));
+  EXPECT_EQ(ctRecords[2].normalSize, 0);
+  // Reopened on the same records, the screen comes back enlarged.
+  BuildCT(0, exam.get());
+  EXPECT_EQ(ChildCount(), 1);
+  EXPECT_EQ(ct->m_Active, 2);
+  ct->SendMessage(WM_COMMAND, 5100, 0);
+  EXPECT_EQ(ChildCount(), 4);
+  EXPECT_EQ(ChildRects(*ct)[2], CRect(540, 100, 1060, 540));
+}
+
+TEST_F(CTSummaryTest, ReturnToDefaultByScreenIndex)
+{
+  // Screen 1: a large keratometry map offers none; an axial map does, and it brings the
+  // keratometry map back enlarged.
+  ctRecords[0].type = 51;
+  ctRecords[0].normalSize = 0;
+  BuildCT(1, exam.get());
+  EXPECT_EQ(Line(CTMenuOf(0), 351), "");
+  ct->m_Active = 0;
+  ct->SendMessage(WM_COMMAND, 5071, 0);
+  EXPECT_EQ(ctRecords[0].type, 31);
+  EXPECT_NE(Line(CTMenuOf(0), 351), "");
+  ct->SendMessage(WM_COMMAND, 351, 0);
+  EXPECT_EQ(ctRecords[0].type, 51);
+  EXPECT_EQ(ctRecords[0].normalSize, 0);
+  EXPECT_EQ(ChildCount(), 1);
+  EXPECT_EQ(Child(0)->m_TypeLines[0], CString(L"Keratometry Map"));
+
+  // Screen 2: one large 3-D elevation map on the best-fit sphere.
+  for (CMapSettings& r : ctRecords) r.normalSize = 1, r.type = 31, r.refSurface = 2;
+  BuildCT(2, exam.get());
+  EXPECT_NE(Line(CTMenuOf(1), 351), "");
+  ct->SendMessage(WM_COMMAND, 351, 0);
+  EXPECT_EQ(ChildCount(), 1);
+  const CMapSettings& r = ctRecords[1];
+  EXPECT_EQ(r.type, 34);
+  EXPECT_EQ(r.view3d, 1);
+  EXPECT_EQ(r.normalSize, 0);
+  EXPECT_EQ(r.refSurface, 0);
+  EXPECT_TRUE(ct->IsElevationDisplayAtDefault());
+  EXPECT_EQ(Line(CTMenuOf(1), 351), "");
+  ASSERT_NE(Child(1), nullptr);
+  EXPECT_EQ(Child(1)->m_Is3D, 1);
+  CString expected;
+  expected.Format(L"R0 = %.2f mm, Q = 0.00", exam->m_bestSphere.m_R0 * 0.001);
+  EXPECT_EQ(Child(1)->m_BottomRight[5], expected);
+
+  // Screen 3 goes to the iris imaging; screen 4 never offers the command.
+  BuildCT(3, exam.get());
+  host.posted.clear();
+  EXPECT_NE(Line(CTMenuOf(0), 351), "");
+  ct->SendMessage(WM_COMMAND, 351, 0);
+  korvane::ui::test::RunUntilIdle();
+  ASSERT_EQ(host.posted.size(), 1u);
+  EXPECT_EQ(host.posted[0].msg, (UINT)WM_OPEN_IRIS_VIEW);
+  BuildCT(4, exam.get());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Line(CTMenuOf(i), 351), "") << i;
+}
+
+TEST_F(CTSummaryTest, ScreenZeroDefaultTestAndMenus)
+{
+  DefaultRecords();
+  BuildCT(0, exam.get());
+  for (int i = 0; i < 4; ++i) {
+    ct->m_Active = i;
+    EXPECT_TRUE(ct->IsSummaryDisplayAtDefault()) << i;
+    EXPECT_EQ(Line(CTMenuOf(i), 351), "") << i;
+  }
+  ct->m_Active = 3;
+  ct->SendMessage(WM_COMMAND, 5131, 0);  // "Show rings"
+  EXPECT_EQ(ctRecords[3].showRings, 1);
+  EXPECT_NE(Line(CTMenuOf(3), 351), "");
+  ct->SendMessage(WM_COMMAND, 351, 0);
+  EXPECT_EQ(ctRecords[3].showRings, 0);
+  EXPECT_EQ(ChildCount(), 4);
+
+  // A keratometry map: no separator after "Large window", no show items.
+  ctRecords[0].type = 51;
+  const std::string menu = CTMenuOf(0);
+  const size_t large = menu.find("5100\t");
+  ASSERT_NE(large, std::string::npos);
+  const std::string after = menu.substr(menu.find('\n', large) + 1);
+  // Only the separator of "Return to default" follows it.
+  EXPECT_EQ(after.rfind("---\n351\t", 0), 0u) << menu;
+  EXPECT_EQ(Line(menu, 5134), "");
+  EXPECT_EQ(Line(menu, 5131), "");
+  // The axial map offers its units and its keratometry item.
+  ctRecords[0].type = 31;
+  const std::string axial = CTMenuOf(0);
+  EXPECT_NE(Line(axial, 5160), "");
+  EXPECT_NE(Line(axial, 5135), "");
+  EXPECT_EQ(Line(axial, 5099).empty(), false);
+}
+
+int g_okulixCalls = 0;
+const CCTExam* g_okulixExam = nullptr;
+void CountOkulix(const CPatient*, const CCTExam* e)
+{
+  ++g_okulixCalls;
+  g_okulixExam = e;
+}
+
+TEST_F(CTSummaryTest, OkulixButtonCallsTheRegisteredHookOnce)
+{
+  DefaultRecords();
+  ctRecords[0].type = 32;
+  BuildCT(0, exam.get());
+  auto* local = dynamic_cast<CEyeWnd*>(Child(0));
+  ASSERT_NE(local, nullptr);
+  ASSERT_NE(local->m_OkulixButton, nullptr);
+  EXPECT_EQ(dynamic_cast<CEyeWnd*>(Child(3))->m_OkulixButton, nullptr);
+  const OkulixExportHook previous = SetOkulixExportHook(&CountOkulix);
+  g_okulixCalls = 0;
+  local->SendMessage(WM_COMMAND, IDC_OKULIX, 0);
+  korvane::ui::test::RunUntilIdle();
+  SetOkulixExportHook(previous);
+  EXPECT_EQ(g_okulixCalls, 1);
+  EXPECT_EQ(g_okulixExam, exam.get());
+}
+
+bool SamePicture(const CBasicImage& a, const CBasicImage& b)
+{
+  if (a.m_width != b.m_width || a.m_height != b.m_height || !a.HasPixels()) return false;
+  for (int y = 0; y < a.m_height; ++y)
+    for (int x = 0; x < a.m_width; ++x)
+      if (a.GetR(x, y) != b.GetR(x, y) || a.GetG(x, y) != b.GetG(x, y) || a.GetB(x, y) != b.GetB(x, y)) return false;
+  return true;
+}
+
+TEST_F(CTSummaryTest, RmsDetailsButtonTogglesTheRecordAndItsPicture)
+{
+  korvane::ui::test::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
+  DefaultRecords();
+  ctRecords[2].type = 36;
+  ctRecords[2].view3d = 0;
+  ctRecords[2].splitView = 1;
+  ctRecords[2].rmsMode = 0;
+  BuildCT(0, exam.get());
+  CDispWnd* rms = Child(2);
+  ASSERT_NE(rms, nullptr);
+  ASSERT_NE(rms->m_DetailsButton, nullptr);
+  CBasicImage hidden, shown;
+  ASSERT_TRUE(hidden.LoadFromResource(389) && shown.LoadFromResource(392));
+
+  EXPECT_EQ(ct->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)rms, 0), 0);
+  EXPECT_EQ(ctRecords[2].rmsMode, 1);
+  EXPECT_EQ(rms->m_DetailsButton->m_Tip, CString(L"Show Details"));
+  EXPECT_TRUE(SamePicture(rms->m_DetailsButton->m_Image, hidden));
+  ct->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)rms, 0);
+  EXPECT_EQ(ctRecords[2].rmsMode, 0);
+  EXPECT_EQ(rms->m_DetailsButton->m_Tip, CString(L"Hide Details"));
+  EXPECT_TRUE(SamePicture(rms->m_DetailsButton->m_Image, shown));
+  // Anything but a child of the screen changes nothing.
+  ct->SendMessage(WM_TOGGLE_DETAILS, (WPARAM)&host, 0);
+  EXPECT_EQ(ctRecords[2].rmsMode, 0);
+  korvane::ui::test::UseRealScreen();
+}
+
+}  // namespace
