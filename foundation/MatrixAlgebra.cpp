@@ -1,5 +1,6 @@
 #include "foundation/MatrixAlgebra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,12 +70,47 @@ int InvertMatrix(const Matrix<double>& a, Matrix<double>& out)
 
 int SolveLeastSquares(const Matrix<double>& a, Matrix<double>& x, const Matrix<double>& b)
 {
-  Matrix<double> at, normal, inverse, p;
-  TransposeMatrix(a, at);
-  if (!MultiplyMatrices(at, a, normal)) return 0;
+  // The sums run in the order the plain products At A, (At A)^-1 At and then times b would take,
+  // so the answer is the same to the bit; At and (At A)^-1 At, each as large as a, are never
+  // stored, and At A is summed once for its upper half.
+  const int m = a.rows, k = a.cols, c = b.cols;
+  if (m <= 0 || k <= 0 || c <= 0) return 0;
+  Matrix<double> normal, inverse;
+  if (!normal.Create(k, k)) return 0;
+  std::fill(normal.data, normal.data + (size_t)k * k, 0.0);
+  for (int t = 0; t < m; ++t) {
+    const double* row = a.data + (size_t)t * k;
+    for (int i = 0; i < k; ++i) {
+      const double f = row[i];
+      double* out = normal.data + (size_t)i * k;
+      for (int j = i; j < k; ++j) out[j] += f * row[j];
+    }
+  }
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < i; ++j) normal.data[(size_t)i * k + j] = normal.data[(size_t)j * k + i];
   if (!InvertMatrix(normal, inverse)) return 0;
-  if (!MultiplyMatrices(inverse, at, p)) return 0;
-  return MultiplyMatrices(p, b, x);
+  if (b.rows != m) return 0;
+
+  Matrix<double> solution;
+  if (!solution.Create(k, c)) return 0;
+  std::fill(solution.data, solution.data + (size_t)k * c, 0.0);
+  std::vector<double> column((size_t)k);
+  for (int t = 0; t < m; ++t) {
+    const double* row = a.data + (size_t)t * k;
+    for (int i = 0; i < k; ++i) {
+      const double* inv = inverse.data + (size_t)i * k;
+      double sum = 0.0;
+      for (int q = 0; q < k; ++q) sum += inv[q] * row[q];
+      column[(size_t)i] = sum;
+    }
+    const double* rhs = b.data + (size_t)t * c;
+    for (int i = 0; i < k; ++i) {
+      double* out = solution.data + (size_t)i * c;
+      for (int j = 0; j < c; ++j) out[j] += column[(size_t)i] * rhs[j];
+    }
+  }
+  x = std::move(solution);
+  return 1;
 }
 
 void ZoomMatrix(const Matrix<double>& source, Matrix<double>& out, double factor)
