@@ -28,24 +28,34 @@ int Mod360(int k) { return ((k % 360) + 360) % 360; }
 
 constexpr int kMaxSamples = 301;  // the longest profile, the full search's
 
-// Sums of the smoothing windows of centres kSmoothHalf + t, t = 0 … n − 1, over values[]; each
-// window adds its taps in the order d = −25 … 25, as a sum of its own would. The windows are
-// summed side by side, a block at a time, so that the sums do not wait on each other.
-void WindowSums(const double* values, int n, double* sums)
+// Windows t … t + kBlock − 1 at a time while whole blocks fit in n; returns the first t left.
+template <int kBlock>
+[[gnu::always_inline]] inline int SumWindowBlocks(const double* values, int t, int n, double* sums)
 {
-  constexpr int kBlock = 8;
-  int t = 0;
   for (; t + kBlock <= n; t += kBlock) {
     double block[kBlock] = {};
     for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d) {
       const double w = kSmoothHalf + 1 - std::abs(d);
       const double* tap = values + kSmoothHalf + t + d;
-#pragma GCC unroll 8
+#pragma GCC unroll 32
       for (int q = 0; q < kBlock; ++q) block[q] += w * tap[q];
     }
-#pragma GCC unroll 8
+#pragma GCC unroll 32
     for (int q = 0; q < kBlock; ++q) sums[t + q] = block[q];
   }
+  return t;
+}
+
+// Sums of the smoothing windows of centres kSmoothHalf + t, t = 0 … n − 1, over values[]; each
+// window adds its taps in the order d = −25 … 25, as a sum of its own would. The windows are
+// summed side by side, a block at a time, so that the sums do not wait on each other; an AVX
+// copy runs where the processor has it, with the same products and sums (no fused
+// multiply-add) four lanes wide.
+__attribute__((target_clones("avx", "default"))) void WindowSums(const double* values, int n,
+                                                                   double* sums)
+{
+  int t = SumWindowBlocks<16>(values, 0, n, sums);
+  t = SumWindowBlocks<4>(values, t, n, sums);
   for (; t < n; ++t) {
     double sum = 0.0;
     for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d)
