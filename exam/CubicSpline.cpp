@@ -4,8 +4,9 @@
 #include "platform/base/Assert.h"
 
 #include <utility>
+#include <vector>
 
-int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y)
+int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y, Solver solver)
 {
   m_count = 0;
   const int n = x.rows * x.cols;
@@ -24,27 +25,47 @@ int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y)
 
   if (!m_x.Create(x.rows, x.cols, x.data) || !m_y.Create(y.rows, y.cols, y.data)) return 0;
 
-  Matrix<double> A, b, inverse, d;
-  if (!A.Create(n, n) || !b.Create(n, 1)) return 0;
-  for (int i = 0; i < n * n; ++i) A[i] = 0.0;
+  // Row l ties the knot derivatives l-1, l, l+1; the two end rows fix d directly.
   const Matrix<double>& X = m_x;
   const Matrix<double>& Y = m_y;
-
-  A(0, 0) = 1.0;
-  b[0] = (18.0 * Y[1] - 11.0 * Y[0] - 9.0 * Y[2] + 2.0 * Y[3]) / (2.0 * (X[3] - X[0]));
+  std::vector<double> lower(n, 0.0), diagonal(n, 1.0), upper(n, 0.0), rhs(n);
+  rhs[0] = (18.0 * Y[1] - 11.0 * Y[0] - 9.0 * Y[2] + 2.0 * Y[3]) / (2.0 * (X[3] - X[0]));
   for (int l = 1; l <= n - 2; ++l) {
     const double right = X[l + 1] - X[l], left = X[l] - X[l - 1];
-    A(l, l - 1) = right;
-    A(l, l) = 2.0 * (X[l + 1] - X[l - 1]);
-    A(l, l + 1) = left;
-    b[l] = 3.0 * (Y[l + 1] - Y[l]) * left / right + 3.0 * (Y[l] - Y[l - 1]) * right / left;
+    lower[l] = right;
+    diagonal[l] = 2.0 * (X[l + 1] - X[l - 1]);
+    upper[l] = left;
+    rhs[l] = 3.0 * (Y[l + 1] - Y[l]) * left / right + 3.0 * (Y[l] - Y[l - 1]) * right / left;
   }
-  A(n - 1, n - 1) = 1.0;
-  b[n - 1] = (11.0 * Y[n - 1] - 18.0 * Y[n - 2] + 9.0 * Y[n - 3] - 2.0 * Y[n - 4]) /
-             (2.0 * (X[n - 1] - X[n - 4]));
+  rhs[n - 1] = (11.0 * Y[n - 1] - 18.0 * Y[n - 2] + 9.0 * Y[n - 3] - 2.0 * Y[n - 4]) /
+               (2.0 * (X[n - 1] - X[n - 4]));
 
-  if (!InvertMatrix(A, inverse) || !MultiplyMatrices(inverse, b, d)) return 0;
-  m_d = d;
+  Matrix<double> d;
+  if (solver == Solver::Dense) {
+    Matrix<double> A, b, inverse;
+    if (!A.Create(n, n) || !b.Create(n, 1)) return 0;
+    for (int i = 0; i < n * n; ++i) A[i] = 0.0;
+    for (int l = 0; l < n; ++l) {
+      if (l > 0) A(l, l - 1) = lower[l];
+      A(l, l) = diagonal[l];
+      if (l + 1 < n) A(l, l + 1) = upper[l];
+      b[l] = rhs[l];
+    }
+    if (!InvertMatrix(A, inverse) || !MultiplyMatrices(inverse, b, d)) return 0;
+  } else {
+    // The system is diagonally dominant, so elimination without exchanges is stable.
+    if (!d.Create(n, 1)) return 0;
+    for (int l = 1; l < n; ++l) {
+      if (diagonal[l - 1] == 0.0) return 0;
+      const double factor = lower[l] / diagonal[l - 1];
+      diagonal[l] -= factor * upper[l - 1];
+      rhs[l] -= factor * rhs[l - 1];
+    }
+    if (diagonal[n - 1] == 0.0) return 0;
+    d[n - 1] = rhs[n - 1] / diagonal[n - 1];
+    for (int l = n - 2; l >= 0; --l) d[l] = (rhs[l] - upper[l] * d[l + 1]) / diagonal[l];
+  }
+  m_d = std::move(d);
   m_count = n;
   return 1;
 }

@@ -8,7 +8,10 @@ class CCubicSpline {
 public:
   // Sorts the caller's x and y by x in place, then builds; 0 (and no spline) for fewer than
   // 4 knots, a y matrix of another size, two equal abscissae or a singular system.
-  int Build(Matrix<double>& x, Matrix<double>& y);
+  // The knot system is tridiagonal and solved as such; Dense inverts the whole matrix, the
+  // slow way kept as the reference the banded solve is checked against.
+  enum class Solver { Banded, Dense };
+  int Build(Matrix<double>& x, Matrix<double>& y, Solver solver = Solver::Banded);
   // 0 and out untouched when not built, or when x is outside the knots and extrapolate is 0.
   int Evaluate(double x, double* out, int extrapolate) const;
 

@@ -36,6 +36,8 @@ public:
   // once: CanSample is SampleRgb's picture test, SampleInPicture the rest of it.
   bool CanSample() const { return m_fovW > 0.0 && m_fovH > 0.0 && HasPixels(); }
   int SampleInPicture(double x, double y, double* red, double* green, double* blue) const;
+  // SampleInPicture at a point already in pixels, u across and v down.
+  int SampleAtPixel(double u, double v, double* red, double* green, double* blue) const;
   int AreRingsComplete() const;
 
   // Detectors, each with its own source file.
@@ -130,8 +132,13 @@ private:
 inline int CEyeImage::SampleInPicture(double x, double y, double* red, double* green,
                                       double* blue) const
 {
-  const double u = (x / m_fovW + 0.5) * m_width;
-  const double v = (y / m_fovH + 0.5) * m_height;
+  return SampleAtPixel((x / m_fovW + 0.5) * m_width, (y / m_fovH + 0.5) * m_height, red, green,
+                       blue);
+}
+
+inline int CEyeImage::SampleAtPixel(double u, double v, double* red, double* green,
+                                    double* blue) const
+{
   // i = u truncated toward zero must lie in 0 … W − 2 (and j in 0 … H − 2); comparing the doubles
   // first keeps a far-off point from overflowing the conversion.
   if (!(u > -1.0 && u < m_width - 1.0 && v > -1.0 && v < m_height - 1.0)) return 0;

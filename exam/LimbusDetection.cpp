@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,24 +29,43 @@ int Mod360(int k) { return ((k % 360) + 360) % 360; }
 
 constexpr int kMaxSamples = 301;  // the longest profile, the full search's
 
-// Sums of the smoothing windows of centres kSmoothHalf + t, t = 0 … n − 1, over values[]; each
-// window adds its taps in the order d = −25 … 25, as a sum of its own would. The windows are
-// summed side by side, a block at a time, so that the sums do not wait on each other.
-void WindowSums(const double* values, int n, double* sums)
+// Four windows to a vector, kVectors vectors side by side, while whole blocks fit in n; returns
+// the first t left. Written with vectors because the compiler, left to itself, shuffles the taps
+// through registers instead of loading them.
+using Lanes = double __attribute__((vector_size(32)));
+template <int kVectors>
+[[gnu::always_inline]] inline int SumWindowBlocks(const double* values, int t, int n, double* sums)
 {
-  constexpr int kBlock = 8;
-  int t = 0;
+  constexpr int kBlock = 4 * kVectors;
   for (; t + kBlock <= n; t += kBlock) {
-    double block[kBlock] = {};
+    Lanes block[kVectors] = {};
     for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d) {
-      const double w = kSmoothHalf + 1 - std::abs(d);
+      const double weight = kSmoothHalf + 1 - std::abs(d);
+      const Lanes w = {weight, weight, weight, weight};
       const double* tap = values + kSmoothHalf + t + d;
 #pragma GCC unroll 8
-      for (int q = 0; q < kBlock; ++q) block[q] += w * tap[q];
+      for (int v = 0; v < kVectors; ++v) {
+        Lanes x;
+        std::memcpy(&x, tap + 4 * v, sizeof x);
+        block[v] += w * x;
+      }
     }
 #pragma GCC unroll 8
-    for (int q = 0; q < kBlock; ++q) sums[t + q] = block[q];
+    for (int v = 0; v < kVectors; ++v) std::memcpy(sums + t + 4 * v, &block[v], sizeof block[v]);
   }
+  return t;
+}
+
+// Sums of the smoothing windows of centres kSmoothHalf + t, t = 0 … n − 1, over values[]; each
+// window adds its taps in the order d = −25 … 25, as a sum of its own would. The windows are
+// summed side by side, a block at a time, so that the sums do not wait on each other; an AVX
+// copy runs where the processor has it, with the same products and sums (no fused
+// multiply-add) four lanes wide.
+__attribute__((target_clones("avx", "default"))) void WindowSums(const double* values, int n,
+                                                                   double* sums)
+{
+  int t = SumWindowBlocks<4>(values, 0, n, sums);
+  t = SumWindowBlocks<1>(values, t, n, sums);
   for (; t < n; ++t) {
     double sum = 0.0;
     for (int d = -kSmoothHalf; d <= kSmoothHalf; ++d)
@@ -103,16 +123,37 @@ int LargestRise(const double* samples, int count)
 }
 
 // Red samples at r = first + 10k µm, k = 0 … count − 1, along the direction (c, s) from (x, y);
-// kMissing where the point leaves the picture.
-void SampleProfile(const CEyeImage& image, bool canSample, double x, double y, double c,
-                   double s, double first, int count, double* samples)
+// kMissing where the point leaves the picture. The points go to pixels first, all together, so
+// that their divisions run side by side (in an AVX copy where the processor has it).
+__attribute__((target_clones("avx", "default"))) void SampleProfile(
+    const CEyeImage& image, bool canSample, double x, double y, double c, double s, double first,
+    int count, double* samples)
 {
-  for (int k = 0; k < count; ++k) {
+  if (!ASSERT_CHECK(count <= kMaxSamples)) return;
+  if (!canSample) {
+    std::fill(samples, samples + count, kMissing);
+    return;
+  }
+  double u[kMaxSamples], v[kMaxSamples];
+  const double fovW = image.m_fovW, fovH = image.m_fovH;
+  const double width = image.m_width, height = image.m_height;
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const Lanes r = {first + 10.0 * k, first + 10.0 * (k + 1), first + 10.0 * (k + 2),
+                     first + 10.0 * (k + 3)};
+    const Lanes pu = ((x + r * c) / fovW + 0.5) * width;
+    const Lanes pv = ((y + r * s) / fovH + 0.5) * height;
+    std::memcpy(u + k, &pu, sizeof pu);
+    std::memcpy(v + k, &pv, sizeof pv);
+  }
+  for (; k < count; ++k) {
     const double r = first + 10.0 * k;
+    u[k] = ((x + r * c) / fovW + 0.5) * width;
+    v[k] = ((y + r * s) / fovH + 0.5) * height;
+  }
+  for (int k = 0; k < count; ++k) {
     double red = 0.0;
-    samples[k] = canSample && image.SampleInPicture(x + r * c, y + r * s, &red, nullptr, nullptr)
-                     ? red
-                     : kMissing;
+    samples[k] = image.SampleAtPixel(u[k], v[k], &red, nullptr, nullptr) ? red : kMissing;
   }
 }
 

@@ -21,31 +21,40 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 
 int Wrap(int m) { return ((m % EYE_MERIDIANS) + EYE_MERIDIANS) % EYE_MERIDIANS; }
 
-// Weighted mean of the values of a table row at index ± half, weight (half + 1 − |d|), over the
-// cells that have a value; wrap joins the ends of the row. Summed in order of d either way.
-double WeightedMean(const double* row, int count, int at, int half, bool wrap)
+// Weighted mean of each cell of a table row over the cells at index ± half that have a value,
+// weight (half + 1 − |d|), summed in order of d; wrap joins the ends of the row. A cell without a value (or beyond an unwrapped
+// end) takes part as value 0 and weight 0: it adds +0.0, which leaves a sum as it was (a sum
+// that starts at +0.0 never becomes -0.0), and the weights are small integers, exact in any
+// order; so each mean is the one summed on its own. The windows are summed side by side, a block
+// at a time, so that the sums do not wait on each other.
+void WeightedMeans(const double* row, int count, int half, bool wrap, double* out)
 {
-  double sum = 0.0, weight = 0.0;
-  auto add = [&](double v, int d) {
-    if (v == EYE_UNSET) return;
-    const double w = half + 1 - std::abs(d);
-    sum += w * v;
-    weight += w;
-  };
-  if (wrap) {
-    for (int d = -half; d <= half; ++d) {
-      int i = at + d;
-      if (i < 0)
-        i += count;
-      else if (i >= count)
-        i -= count;
-      add(row[i], d);
-    }
-  } else {
-    const int lo = std::max(0, at - half), hi = std::min(count - 1, at + half);
-    for (int i = lo; i <= hi; ++i) add(row[i], i - at);
+  constexpr int kMaxCount = 512, kMaxHalf = 50, kBlock = 8;
+  if (!ASSERT_CHECK(count > half && count <= kMaxCount && half <= kMaxHalf)) return;
+  double values[kMaxCount + 2 * kMaxHalf + kBlock], present[kMaxCount + 2 * kMaxHalf + kBlock];
+  const int padded = count + 2 * half;
+  for (int k = 0; k < padded + kBlock; ++k) {
+    int i = k - half;
+    if (wrap && k < padded) i = i < 0 ? i + count : i >= count ? i - count : i;
+    const bool here = k < padded && i >= 0 && i < count && row[i] != EYE_UNSET;
+    values[k] = here ? row[i] : 0.0;
+    present[k] = here ? 1.0 : 0.0;
   }
-  return weight > 0.0 ? sum / weight : EYE_UNSET;
+  for (int t = 0; t < count; t += kBlock) {
+    double sum[kBlock] = {}, weight[kBlock] = {};
+    for (int d = -half; d <= half; ++d) {
+      const double w = half + 1 - std::abs(d);
+      const double* tap = values + half + t + d;
+      const double* here = present + half + t + d;
+#pragma GCC unroll 8
+      for (int q = 0; q < kBlock; ++q) {
+        sum[q] += w * tap[q];
+        weight[q] += w * here[q];
+      }
+    }
+    for (int q = 0; q < kBlock && t + q < count; ++q)
+      out[t + q] = weight[q] > 0.0 ? sum[q] / weight[q] : EYE_UNSET;
+  }
 }
 
 }  // namespace
@@ -256,8 +265,7 @@ void CEyeImage::FindRings()
       double column[EYE_MERIDIANS], smoothed[EYE_MERIDIANS];
       for (int s = from; s < to; ++s) {
         for (int m = 0; m < EYE_MERIDIANS; ++m) column[m] = row(m)[s];
-        for (int m = 0; m < EYE_MERIDIANS; ++m)
-          smoothed[m] = WeightedMean(column, EYE_MERIDIANS, m, 10, true);
+        WeightedMeans(column, EYE_MERIDIANS, 10, true, smoothed);
         for (int m = 0; m < EYE_MERIDIANS; ++m) row(m)[s] = smoothed[m];
       }
     });
@@ -266,10 +274,8 @@ void CEyeImage::FindRings()
     double narrow[kSamples], wide[kSamples];
     for (int m = from; m < to; ++m) {
       double* B = row(m);
-      for (int s = 0; s < kSamples; ++s) {
-        narrow[s] = WeightedMean(B, kSamples, s, 10, false);
-        wide[s] = WeightedMean(B, kSamples, s, 50, false);
-      }
+      WeightedMeans(B, kSamples, 10, false, narrow);
+      WeightedMeans(B, kSamples, 50, false, wide);
       for (int s = 0; s < kSamples; ++s)
         if (narrow[s] != EYE_UNSET && wide[s] != EYE_UNSET) B[s] = narrow[s] - wide[s];
     }

@@ -1,6 +1,8 @@
 #include "foundation/MatrixAlgebra.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 void TransposeMatrix(const Matrix<double>& a, Matrix<double>& out)
@@ -67,14 +69,93 @@ int InvertMatrix(const Matrix<double>& a, Matrix<double>& out)
   return 1;
 }
 
+namespace {
+
+using Lanes = double __attribute__((vector_size(32)));
+
+// The upper half of At A, rows of a added in order; four columns to a vector, each element
+// the same product and sum as alone (an AVX copy runs where the processor has it, with no fused
+// multiply-add).
+__attribute__((target_clones("avx", "default"))) void SumNormalRows(const double* a, int m, int k,
+                                                                     double* normal)
+{
+  for (int t = 0; t < m; ++t) {
+    const double* row = a + (size_t)t * k;
+    for (int i = 0; i < k; ++i) {
+      const double f = row[i];
+      double* out = normal + (size_t)i * k;
+      int j = i;
+      for (; j + 4 <= k; j += 4) {
+        Lanes sum, term;
+        std::memcpy(&sum, out + j, sizeof sum);
+        std::memcpy(&term, row + j, sizeof term);
+        sum += f * term;
+        std::memcpy(out + j, &sum, sizeof sum);
+      }
+      for (; j < k; ++j) out[j] += f * row[j];
+    }
+  }
+}
+
+// column = (At A)^-1 times one row of a, each element summed over q in order; inverseT is the
+// inverse transposed, so that four elements' terms lie side by side.
+__attribute__((target_clones("avx", "default"))) void ProjectRow(const double* inverseT,
+                                                                  const double* inverse,
+                                                                  const double* row, int k,
+                                                                  double* column)
+{
+  int i = 0;
+  for (; i + 4 <= k; i += 4) {
+    Lanes sum = {};
+    for (int q = 0; q < k; ++q) {
+      Lanes term;
+      std::memcpy(&term, inverseT + (size_t)q * k + i, sizeof term);
+      sum += term * row[q];
+    }
+    std::memcpy(column + i, &sum, sizeof sum);
+  }
+  for (; i < k; ++i) {
+    const double* inv = inverse + (size_t)i * k;
+    double sum = 0.0;
+    for (int q = 0; q < k; ++q) sum += inv[q] * row[q];
+    column[i] = sum;
+  }
+}
+
+}  // namespace
+
 int SolveLeastSquares(const Matrix<double>& a, Matrix<double>& x, const Matrix<double>& b)
 {
-  Matrix<double> at, normal, inverse, p;
-  TransposeMatrix(a, at);
-  if (!MultiplyMatrices(at, a, normal)) return 0;
+  // The sums run in the order the plain products At A, (At A)^-1 At and then times b would take,
+  // so the answer is the same to the bit; At and (At A)^-1 At, each as large as a, are never
+  // stored, and At A is summed once for its upper half.
+  const int m = a.rows, k = a.cols, c = b.cols;
+  if (m <= 0 || k <= 0 || c <= 0) return 0;
+  Matrix<double> normal, inverse;
+  if (!normal.Create(k, k)) return 0;
+  std::fill(normal.data, normal.data + (size_t)k * k, 0.0);
+  SumNormalRows(a.data, m, k, normal.data);
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < i; ++j) normal.data[(size_t)i * k + j] = normal.data[(size_t)j * k + i];
   if (!InvertMatrix(normal, inverse)) return 0;
-  if (!MultiplyMatrices(inverse, at, p)) return 0;
-  return MultiplyMatrices(p, b, x);
+  if (b.rows != m) return 0;
+
+  Matrix<double> solution;
+  if (!solution.Create(k, c)) return 0;
+  std::fill(solution.data, solution.data + (size_t)k * c, 0.0);
+  std::vector<double> column((size_t)k), inverseT((size_t)k * k);
+  for (int i = 0; i < k; ++i)
+    for (int q = 0; q < k; ++q) inverseT[(size_t)q * k + i] = inverse.data[(size_t)i * k + q];
+  for (int t = 0; t < m; ++t) {
+    ProjectRow(inverseT.data(), inverse.data, a.data + (size_t)t * k, k, column.data());
+    const double* rhs = b.data + (size_t)t * c;
+    for (int i = 0; i < k; ++i) {
+      double* out = solution.data + (size_t)i * c;
+      for (int j = 0; j < c; ++j) out[j] += column[(size_t)i] * rhs[j];
+    }
+  }
+  x = std::move(solution);
+  return 1;
 }
 
 void ZoomMatrix(const Matrix<double>& source, Matrix<double>& out, double factor)

@@ -1,5 +1,9 @@
 #include "PlacidoPictures.h"
+#include "exam/CubicSpline.h"
 #include "exam/ExamHooks.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <memory>
 
@@ -212,6 +216,77 @@ TEST_F(CTProcessTest, ConicoidFoundForAnAsphericCornea)
   EXPECT_LT(exam->m_cornealSphericalAberration, sphere->m_cornealSphericalAberration - 0.05);
   // The 3 mm zone is a part of the wavefront: its own fit, scaled down, not the whole one.
   EXPECT_NE(sphere->m_cornealSphericalAberration, sphere->m_cornealWavefront.GetCoefficient(12));
+}
+
+// The knot systems are solved as tridiagonal ones; on the splines a processed exam builds (each
+// ring's calibration curve, and the closed 3 mm curve of the Sim K) that moves the knot
+// derivatives and the curves by rounding only, against the full inverse the solve replaced.
+void ExpectBandedAsDense(std::vector<double> xs, std::vector<double> ys,
+                         const std::vector<double>& at, const char* what)
+{
+  Matrix<double> x1, y1, x2, y2;
+  x1.Create((int)xs.size(), 1, xs.data());
+  y1.Create((int)ys.size(), 1, ys.data());
+  x2 = x1;
+  y2 = y1;
+  CCubicSpline banded, dense;
+  ASSERT_EQ(banded.Build(x1, y1), 1) << what;
+  ASSERT_EQ(dense.Build(x2, y2, CCubicSpline::Solver::Dense), 1) << what;
+  ASSERT_EQ(banded.m_count, dense.m_count);
+  double scale = 0.0;
+  for (int i = 0; i < dense.m_count; ++i) scale = std::max(scale, std::fabs(dense.m_d[i]));
+  for (int i = 0; i < dense.m_count; ++i)
+    ASSERT_LE(std::fabs(banded.m_d[i] - dense.m_d[i]), 1e-9 * scale) << what << " knot " << i;
+  for (double t : at) {
+    double a = 0.0, b = 0.0;
+    ASSERT_EQ(banded.Evaluate(t, &a, 1), 1);
+    ASSERT_EQ(dense.Evaluate(t, &b, 1), 1);
+    ASSERT_LE(std::fabs(a - b), 1e-9 * std::fabs(b)) << what << " at " << t;
+  }
+}
+
+TEST_F(CTProcessTest, BandedSplinesAgreeWithTheFullInverseOnExams)
+{
+  const Curvature corneas[] = {Sphere(7800.0), Toric(7600.0, 7900.0), RotatedToric(7400.0, 8100.0, 30.0)};
+  for (const Curvature& cornea : corneas) {
+    auto exam = NewExam(cornea, 150.0, 80.0);
+    ASSERT_EQ(exam->Process(), 1);
+    const CCalibration& c = exam->m_calibration;
+    int curves = 0;
+    for (int i = 0; i < c.GetRingCount(); ++i)
+      for (int m = 0; m < EYE_MERIDIANS; ++m) {
+        const double r = exam->m_eyeImage.m_rings[i][m];
+        if (r == EYE_UNSET) continue;
+        std::vector<double> xs, ys;
+        for (int b = 0; b < CCalibration::kBalls; ++b) {
+          xs.push_back(c.ringRadius[b][i][m]);
+          ys.push_back(c.ballRadius[b]);
+        }
+        ExpectBandedAsDense(xs, ys, {r, xs.front(), 0.5 * (xs[1] + xs[2])}, "calibration");
+        if (HasFatalFailure()) return;
+        ++curves;
+      }
+    EXPECT_GT(curves, 1000);
+    // Axial radii round the 3 mm circle, two knots repeated past each end as the Sim K does.
+    std::vector<double> degree, radius;
+    for (int k = 0; k < EYE_MERIDIANS; ++k) {
+      const double axial = exam->GetAxialRadius(1500.0, k * M_PI / 180.0);
+      if (axial == EYE_UNSET) continue;
+      degree.push_back(k);
+      radius.push_back(axial);
+    }
+    ASSERT_GE(degree.size(), 270u);
+    const size_t j = degree.size();
+    std::vector<double> xs = {degree[j - 2] - 360.0, degree[j - 1] - 360.0};
+    std::vector<double> ys = {radius[j - 2], radius[j - 1]};
+    xs.insert(xs.end(), degree.begin(), degree.end());
+    ys.insert(ys.end(), radius.begin(), radius.end());
+    xs.insert(xs.end(), {degree[0] + 360.0, degree[1] + 360.0});
+    ys.insert(ys.end(), {radius[0], radius[1]});
+    std::vector<double> at;
+    for (int k = 0; k < EYE_MERIDIANS; ++k) at.push_back(k + 0.25);
+    ExpectBandedAsDense(xs, ys, at, "Sim K circle");
+  }
 }
 
 }  // namespace

@@ -96,6 +96,36 @@ TEST(MatrixAlgebra, LeastSquares)
   ExpectMatrix(x, 2, 1, {1, 2}, 1e-12);
 }
 
+// The solver skips storing At and (At A)^-1 At but must give what the plain product chain
+// gives, bit for bit: fits of stored exams are compared against their saved results.
+TEST(MatrixAlgebra, LeastSquaresEqualsTheProductChain)
+{
+  std::mt19937 random(41);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  const int shapes[][3] = {{3, 1, 1}, {7, 3, 2}, {360, 2, 1}, {2000, 44, 1}, {500, 20, 3}};
+  for (const auto& shape : shapes) {
+    const int m = shape[0], k = shape[1], c = shape[2];
+    std::vector<double> av((size_t)m * k), bv((size_t)m * c);
+    for (double& v : av) v = value(random);
+    for (double& v : bv) v = value(random);
+    const Matrix<double> a = Make(m, k, av), b = Make(m, c, bv);
+    Matrix<double> at, normal, inverse, p, expected, x;
+    TransposeMatrix(a, at);
+    ASSERT_EQ(MultiplyMatrices(at, a, normal), 1);
+    ASSERT_EQ(InvertMatrix(normal, inverse), 1);
+    ASSERT_EQ(MultiplyMatrices(inverse, at, p), 1);
+    ASSERT_EQ(MultiplyMatrices(p, b, expected), 1);
+    ASSERT_EQ(SolveLeastSquares(a, x, b), 1) << m << "x" << k;
+    ASSERT_EQ(x.rows, k);
+    ASSERT_EQ(x.cols, c);
+    for (int i = 0; i < k * c; ++i) EXPECT_EQ(x[i], expected[i]) << m << "x" << k << " " << i;
+  }
+  // A right side of another height is refused and x kept.
+  Matrix<double> x = Make(1, 1, {5});
+  EXPECT_EQ(SolveLeastSquares(Make(3, 1, {1, 2, 3}), x, Make(2, 1, {1, 2})), 0);
+  ExpectMatrix(x, 1, 1, {5});
+}
+
 TEST(MatrixAlgebra, Zoom)
 {
   std::vector<double> v(25);
