@@ -12,23 +12,14 @@
 #include "WFSynthetic.h"
 
 #include <algorithm>
+#include "tools/bench/BenchTiming.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace {
-
-double BestMs(int runs, const std::function<void()>& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 }  // namespace
 
