@@ -14,6 +14,7 @@
 #include "screens/topography/CTChildDisplays.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "settings/MapSettings.h"
+#include "BenchTiming.h"
 #include "PlacidoPictures.h"
 
 #include <algorithm>
@@ -22,17 +23,6 @@
 #include <functional>
 
 namespace {
-
-double BestMs(int runs, const std::function<void()>& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 // What the children of the records compute, without windows: the maps one cell per pixel of
 // their rectangles and the letter images.

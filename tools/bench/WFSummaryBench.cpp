@@ -9,6 +9,7 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 
+#include "BenchTiming.h"
 #include "WFSynthetic.h"
 
 #include <algorithm>
@@ -16,21 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-
-namespace {
-
-double BestMs(int runs, const std::function<void()>& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
-}  // namespace
 
 int main()
 {
