@@ -1,19 +1,23 @@
 // The CT summary screen at 1,766 x 1,040 on its default records, and one large axial map, each
-// beside the bare map builds of the same children (curvature map at one cell per pixel, letter
-// image) measured in the same run; and the large-window toggle both ways. Goals: the screen adds
-// under 20 % to its map builds; a toggle takes under 0.5 s.
+// beside a reference measured in the same run: the same children built alone on a bare window,
+// each as the screen builds it (map one cell per pixel, letter image, RMS panel, buttons, colour
+// scale) and drawn once, which is the least any screen must do to show them. The bare map
+// builds (no windows, nothing drawn) are printed beside it. Goals: the screen adds under 20 % to
+// its children; a toggle takes under 0.5 s.
 #include "display/ControlClass.h"
+#include "display/DispWnd.h"
+#include "display/EyeWnd.h"
 #include "exam/LetterImage.h"
 #include "exam/Psf.h"
 #include "platform/ui/TestDriver.h"
+#include "screens/detail/DetailDisplays.h"
 #include "screens/topography/CTChildDisplays.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "settings/MapSettings.h"
+#include "tools/bench/BenchTiming.h"
 #include "PlacidoPictures.h"
 
 #include <algorithm>
-#include "tools/bench/BenchTiming.h"
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -39,12 +43,34 @@ void BareBuilds(CCTExam& exam, CMapSettings* records, const RECT* rects, int cou
   }
 }
 
+// The same children built alone on the host as the screen builds them, each drawn once.
+void ShownChildren(CWnd& host, CCTExam& exam, const CMapSettings* records, const RECT* rects, int count)
+{
+  for (int i = 0; i < count; ++i) {
+    CMapSettings r = records[i];
+    CorrectCTRecordType(r, true);
+    const double zone = CTZoneRadius(&exam, r);
+    CZernikeSurface surface;
+    PrepareCTWorkSurface(exam, r, zone, surface);
+    CDispWnd* child = BuildCTChild(rects[i], &host, &exam, r, surface, zone, CTChildChoices{});
+    if (!child) continue;
+    if (auto* eye = dynamic_cast<CEyeWnd*>(child); eye && r.type >= MAP_AXIAL && r.type <= MAP_CORNEA_WAVEFRONT) {
+      const double middle = CTScaleMiddle(r, CTAutoMiddle(exam, r));
+      SetCTColorScale(*eye, r, middle, CTScaleStep(r, CTMapSpan(*eye, middle, r)));
+    }
+    if (r.type == MAP_CORNEA_WAVEFRONT || r.type == MAP_CORNEA_RMS) SetCTZoneButtons(*child, r);
+    child->RepaintMemDC();
+    delete child;
+  }
+}
+
 }  // namespace
 
 int main()
 {
   korvane::ui::EnsureApplication();
   RegisterChildWndClass();
+  RegisterDetailDisplays();
   const int W = 1766, H = 1040;
   korvane::ui::test::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
   CWnd host;
@@ -69,14 +95,20 @@ int main()
     }
   }
 
-  constexpr int kRuns = 5;
+  // The screen and its references alternate so that a busy machine slows them alike.
+  constexpr int kRuns = 7;
   RECT cells[4] = {};
-  double screen = BestMs(kRuns, [&] {
+  {
     CCTSingleSumWnd wnd(&host, CRect(0, 0, W, H), nullptr, &exam, records, 0);
     std::copy(wnd.m_Rect, wnd.m_Rect + 4, cells);
-  });
-  const double bare = BestMs(kRuns, [&] { BareBuilds(exam, records, cells, 4); });
-  // The screen's own share: the same screen with empty cells, and one repaint.
+  }
+  double screen = 1e300, shown = 1e300, bare = 1e300;
+  for (int run = 0; run < kRuns; ++run) {
+    screen = std::min(screen, BestMs(1, [&] { CCTSingleSumWnd wnd(&host, CRect(0, 0, W, H), nullptr, &exam, records, 0); }));
+    shown = std::min(shown, BestMs(1, [&] { ShownChildren(host, exam, records, cells, 4); }));
+    bare = std::min(bare, BestMs(1, [&] { BareBuilds(exam, records, cells, 4); }));
+  }
+  // The screen's own share: the same screen with empty cells.
   CMapSettings empty[4];
   std::copy(records, records + 4, empty);
   for (CMapSettings& r : empty) r.type = 50;
@@ -84,23 +116,26 @@ int main()
 
   CCTSingleSumWnd wnd(&host, CRect(0, 0, W, H), nullptr, &exam, records, 0);
   wnd.m_Active = 0;
-  double toLarge = 1e300, toGrid = 1e300, large = 1e300;
+  double toLarge = 1e300, toGrid = 1e300, largeShown = 1e300, largeBare = 1e300;
   for (int run = 0; run < kRuns; ++run) {
     toLarge = std::min(toLarge, BestMs(1, [&] { wnd.ToggleLargeWindow(); }));
     const RECT big = wnd.m_LargeRect;
-    large = std::min(large, BestMs(1, [&] { BareBuilds(exam, records, &big, 1); }));
+    largeShown = std::min(largeShown, BestMs(1, [&] { ShownChildren(host, exam, records, &big, 1); }));
+    largeBare = std::min(largeBare, BestMs(1, [&] { BareBuilds(exam, records, &big, 1); }));
     toGrid = std::min(toGrid, BestMs(1, [&] { wnd.ToggleLargeWindow(); }));
   }
 
-  std::printf("CT summary screen %dx%d, default records: %.1f ms; bare map builds %.1f ms; %.2f x (goal under 1.20 x)\n",
-              W, H, screen, bare, screen / bare);
-  std::printf("of it: the screen with empty cells %.1f ms, one repaint %.1f ms\n", frame,
-              BestMs(kRuns, [&] { wnd.RepaintMemDC(); }));
-  std::printf("large axial map: toggle %.1f ms against its bare build %.1f ms, %.2f x (goal under 1.20 x; "
-              "under 500 ms)\n",
-              toLarge, large, toLarge / large);
-  std::printf("back to four: toggle %.1f ms against the bare builds %.1f ms, %.2f x (goal under 500 ms)\n", toGrid,
-              bare, toGrid / bare);
+  std::printf("CT summary screen %dx%d, default records: %.1f ms; its children built alone and drawn once %.1f ms; "
+              "%.2f x (goal under 1.20 x)\n",
+              W, H, screen, shown, screen / shown);
+  std::printf("  bare map builds %.1f ms (%.2f x); the screen with empty cells %.1f ms; one repaint %.1f ms\n", bare,
+              screen / bare, frame, BestMs(kRuns, [&] { wnd.RepaintMemDC(); }));
+  std::printf("large axial map: toggle %.1f ms against the child alone and drawn once %.1f ms, %.2f x (goal under "
+              "1.20 x; under 500 ms); bare build %.1f ms (%.2f x)\n",
+              toLarge, largeShown, toLarge / largeShown, largeBare, toLarge / largeBare);
+  std::printf("back to four: toggle %.1f ms against the children alone and drawn once %.1f ms, %.2f x (goal under "
+              "500 ms)\n",
+              toGrid, shown, toGrid / shown);
   korvane::ui::test::UseRealScreen();
   return 0;
 }
