@@ -4,6 +4,7 @@
 #include "exam/EyeImage.h"
 
 #include "exam/RedPixels.h"
+#include "foundation/AvxClones.h"
 #include "foundation/Helpers.h"
 #include "foundation/WorkerPool.h"
 
@@ -61,7 +62,7 @@ template <int kVectors>
 // summed side by side, a block at a time, so that the sums do not wait on each other; an AVX
 // copy runs where the processor has it, with the same products and sums (no fused
 // multiply-add) four lanes wide.
-__attribute__((target_clones("avx", "default"))) void WindowSums(const double* values, int n,
+KORVANE_AVX_CLONES void WindowSums(const double* values, int n,
                                                                    double* sums)
 {
   int t = SumWindowBlocks<4>(values, 0, n, sums);
@@ -125,7 +126,7 @@ int LargestRise(const double* samples, int count)
 // Red samples at r = first + 10k µm, k = 0 … count − 1, along the direction (c, s) from (x, y);
 // kMissing where the point leaves the picture. The points go to pixels first, all together, so
 // that their divisions run side by side (in an AVX copy where the processor has it).
-__attribute__((target_clones("avx", "default"))) void SampleProfile(
+KORVANE_AVX_CLONES void SampleProfile(
     const CEyeImage& image, bool canSample, double x, double y, double c, double s, double first,
     int count, double* samples)
 {

@@ -1,4 +1,5 @@
 #include "foundation/MatrixAlgebra.h"
+#include "foundation/AvxClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +77,7 @@ using Lanes = double __attribute__((vector_size(32)));
 // The upper half of At A, rows of a added in order; four columns to a vector, each element
 // the same product and sum as alone (an AVX copy runs where the processor has it, with no fused
 // multiply-add).
-__attribute__((target_clones("avx", "default"))) void SumNormalRows(const double* a, int m, int k,
+KORVANE_AVX_CLONES void SumNormalRows(const double* a, int m, int k,
                                                                      double* normal)
 {
   for (int t = 0; t < m; ++t) {
@@ -99,7 +100,7 @@ __attribute__((target_clones("avx", "default"))) void SumNormalRows(const double
 
 // column = (At A)^-1 times one row of a, each element summed over q in order; inverseT is the
 // inverse transposed, so that four elements' terms lie side by side.
-__attribute__((target_clones("avx", "default"))) void ProjectRow(const double* inverseT,
+KORVANE_AVX_CLONES void ProjectRow(const double* inverseT,
                                                                   const double* inverse,
                                                                   const double* row, int k,
                                                                   double* column)
