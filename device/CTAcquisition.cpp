@@ -91,7 +91,7 @@ void CCTAcquisition::CheckAutoCapture()
   image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
   ClearAlignmentResults();
   image.AnalyzeAlignment(m_alignmentUnitOn, hw.m_calibration.ctLaserThreshold);
-  m_centred = IsCentred(image);
+  m_centred = IsCentred(image) ? 1 : 0;
   if (hw.m_calibration.ctAlignmentMode == 1) {
     m_captureReady = m_centred && m_sensorDistance > hw.m_calibration.ctSensorThreshold;
   } else {

@@ -42,7 +42,7 @@ public:
   CCTExam m_exam;
   std::atomic<int> m_timeoutEnabled{1};
   int m_alignmentUnitOn = 0;
-  int m_centred = 0;
+  std::atomic<int> m_centred{0};  // also read by the dialogs while the worker runs
   int m_distanceGood = 0;
   int m_captureReady = 0;
   int m_sensorDistance = 0;  // 0xFFFF − the triangulation sensor's reading, 0 when not read

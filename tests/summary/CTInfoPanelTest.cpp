@@ -361,7 +361,8 @@ TEST_F(CTPanelTest, ManualCaptureAndEyeCodes)
   for (const auto& e : eyes) {
     exam->m_header.eye = e.eye;
     for (Panel panel : {Panel::Summary, Panel::Detailed, Panel::Compact}) {
-      const DCTextEntry* t = Exactly(Draw(panel), e.text);
+      const std::vector<DCTextEntry> log = Draw(panel);
+      const DCTextEntry* t = Exactly(log, e.text);
       ASSERT_NE(t, nullptr) << e.eye;
       EXPECT_EQ(t->color, e.color) << e.eye;
       EXPECT_EQ(t->format & DT_RIGHT, (UINT)DT_RIGHT) << e.eye;
