@@ -180,6 +180,28 @@ public:
   int m_WFCount = 0, m_CTCount = 0;
   std::vector<CString> m_ClickHistory;
   int m_SelShape = 0;
+  // Exam review after an acquisition: accept, reject and the review commands.
+  void OnPoints();
+  void OnRings();
+  // Applies the panel title change the Toggle command left pending to the study description.
+  void ApplyPanelToggle();
+  // Resets the toric planner state of the topography exam under review.
+  void ResetCTPlanState();
+  int m_ReviewIndex = 0;          // which of three averaged exams is under review
+  int m_ReviewAccepted[3] = {};   // accepted flags of the three
+  int m_ExcelRecordDone = 0;      // the automatic record of the acquisition is written or declined
+  int m_CombinedAcceptCount = 0;  // Accept commands of the current combined acquisition
+  int m_PendingTitle = 0;         // 0, 12, 23 or 31
+  int m_OtherEyeAsk = 0;          // the both-eye screens ask again for the other-eye exam
+
+  // Display runners.
+  void ShowWFDisplay(int index);
+  void ShowCTDisplay(int index);
+  void ShowCombinedDisplay(int index);
+  void OnVfa();
+  void OnCompareWF();
+  void OnCTBothEyes();
+
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;
   int m_ExamListValid = 0;

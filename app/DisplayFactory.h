@@ -1,0 +1,43 @@
+// Windows of the display page that other folders build. The program fills the table at start-up;
+// tests fill it with recording factories. A window class without an entry gives no window, and the
+// caller goes on as when a display has nothing to show.
+#pragma once
+
+#include "platform/base/Types.h"
+
+#include <string>
+
+class CWnd;
+class CPatient;
+class CWFExam;
+class CCTExam;
+struct CMapSettings;
+
+struct DisplayRequest {
+  CWnd* parent = nullptr;
+  RECT rect{};
+  CPatient* patient = nullptr;
+  // First and second exam of each kind (second: the other eye, the compared exam, the pair member).
+  CWFExam* wf[2] = {};
+  CCTExam* ct[2] = {};
+  // Screens over many exams: the list and its length.
+  CWFExam** wfList = nullptr;
+  int wfCount = 0;
+  // The display settings records the window works on (its first record).
+  CMapSettings* records = nullptr;
+  // The window's kind, variant or screen index argument.
+  int variant = 0;
+  // Verification windows: the review index and the averaging flag.
+  int reviewIndex = 0;
+  int averaging = 0;
+  // Anything else a window takes (overlay mode, planner kind).
+  int mode = 0;
+};
+
+using DisplayFactory = CWnd* (*)(const DisplayRequest& request);
+
+// A null factory removes the entry.
+void SetDisplayFactory(const std::string& windowClass, DisplayFactory factory);
+DisplayFactory GetDisplayFactory(const std::string& windowClass);
+// The new window, or null without an entry (or when the factory makes none).
+CWnd* CreateDisplayWindow(const std::string& windowClass, const DisplayRequest& request);
