@@ -14,6 +14,12 @@ elseif(NOT KORVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KORVANE_SANITIZE must be address, thread or empty, not ${KORVANE_SANITIZE}")
 endif()
 
+# The everyday build keeps line tables only: enough for backtraces, while full debug info costs the
+# test sources over a third of their compile time. Sanitizer and fuzzing builds keep all of it.
+if(KORVANE_SANITIZE STREQUAL "" AND NOT KORVANE_FUZZ AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  add_compile_options(-g1)
+endif()
+
 # korvane_sanitize_target(NAME): a target that always runs under a sanitizer (hostile-input
 # readers); in a sanitizer build of the whole tree it simply has the chosen one.
 function(korvane_sanitize_target name)
