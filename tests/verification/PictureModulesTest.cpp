@@ -1,7 +1,10 @@
 // The main window's wide buttons and the verification display's square point buttons share their
-// picture numbers: in the started program, with every library's pictures registered (these first),
-// each window shows its own artwork.
+// picture numbers, as do the exam's arrows and the displays' scale buttons: in the started
+// program, with every library's pictures registered (the program's last), each window shows its
+// own artwork.
 #include "app/MainWnd.h"
+#include "database/EyeImageBrowsing.h"
+#include "display/DispWnd.h"
 #include "exam/BasicImage.h"
 #include "platform/base/File.h"
 #include "platform/image/ImageResource.h"
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 void RegisterAppPictures();
 void RegisterExamPictures();
@@ -89,6 +93,26 @@ TEST_F(PictureModulesTest, TheMainWindowAndTheVerificationDisplayEachShowTheirOw
   EXPECT_EQ(probe.m_Image.m_width, main->Button(1041)->m_Image.m_width);
   EXPECT_EQ(FindImageResource(184, &RegisterVerificationPictures), nullptr);
   EXPECT_NE(FindImageResource(184), nullptr);
+}
+
+TEST_F(PictureModulesTest, TheExamArrowsAndTheDisplayButtonsBesideTheMainWindowsPictures)
+{
+  RegisterExamPictures();
+  Start();
+  ASSERT_TRUE(main);
+
+  // The eye-image steps of the exam pickers: the exam's square arrows at 1,920 pixels.
+  CBtn previous, next;
+  CreateEyeImageButtons(main, 1920, previous, CRect(0, 0, 48, 48), next, CRect(50, 0, 98, 48), TRUE);
+  EXPECT_EQ(Differs(&previous, "exam/resources/165.png"), "");
+  EXPECT_EQ(Differs(&next, "exam/resources/162.png"), "");
+
+  // A display's large scale buttons, whose numbers the exam's up and down arrows have too.
+  CDispWnd display(CRect(0, 0, 400, 400), main);
+  for (const auto& [number, file] : {std::pair{250, "display/resources/250.png"}, {253, "display/resources/253.png"}}) {
+    std::unique_ptr<CBtn> button(display.MakeButton(5000 + number, CRect(0, 0, 28, 28), number, L""));
+    EXPECT_EQ(Differs(button.get(), file), "") << number;
+  }
 }
 
 }  // namespace
