@@ -1,7 +1,7 @@
 // The verification display: its layout and children, point review with the re-fit and the save of
-// a stored exam, the side record, the writable rule of the point buttons, the opacity grade and
-// signal scale, the defocus sweep and the animated scan on one timer, the menus and the eye-image
-// choice that cannot load.
+// a stored exam taken on the simulated instrument, the side record, the writable rule of the point
+// buttons, the opacity grade and signal scale, the defocus sweep and the animated scan on one
+// timer, the menus and the eye-image choice that cannot load.
 #include "database/Database.h"
 #include "database/Patient.h"
 #include "database/ExamSourceLists.h"
