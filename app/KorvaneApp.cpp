@@ -10,6 +10,7 @@
 #include "export/ExportHooks.h"
 #include "export/OkulixExport.h"
 #include "foundation/Helpers.h"
+#include "platform/image/ImageResource.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/WFVrfTestDlg.h"
 #include "screens/topography/CTChildDisplays.h"
@@ -39,6 +40,9 @@ const double g_ArcminPerRetinaUm = 1.0 / g_RetinaUmPerArcmin;
 
 // The button pictures compiled into the program.
 void RegisterAppPictures();
+// Pictures of libraries that give some of the main window's numbers to other artwork.
+void RegisterExamPictures();
+void RegisterVerificationPictures();
 
 namespace {
 
@@ -102,6 +106,11 @@ BOOL CKorvaneApp::InitInstance()
   CWinApp::InitInstance();
   // The lower layers reach the dialogs, the exports and the screen through what is set here.
   RegisterAppPictures();
+  // The main window's pictures come before any library's of the same number; the verification
+  // display finds its own by its library's key.
+  SetProgramImageResources(&RegisterAppPictures);
+  RegisterExamPictures();
+  RegisterVerificationPictures();
   RegisterUiHooks();
   RegisterExportHooks();
   RegisterDetailDisplays();

@@ -1,6 +1,6 @@
 # Writes OUTPUT, a C++ source holding every <number>.png of PICTURES_DIR as a byte array, and the
 # table that registers them as resources of type "PNG" under their numbers, through the function
-# FUNCTION (RegisterExamPictures when not given).
+# FUNCTION (RegisterExamPictures when not given), which is also the table's key in the look-ups.
 if(NOT FUNCTION)
   set(FUNCTION RegisterExamPictures)
 endif()
@@ -31,7 +31,7 @@ ${entries}};
 
 void ${FUNCTION}()
 {
-  RegisterImageResources(kPictures, (int)(sizeof(kPictures) / sizeof(kPictures[0])));
+  RegisterImageResources(kPictures, (int)(sizeof(kPictures) / sizeof(kPictures[0])), &${FUNCTION});
 }
 ")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

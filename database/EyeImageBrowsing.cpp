@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+// The exam's pictures (the main window gives 160..162 to its own wide buttons).
+void RegisterExamPictures();
+
 void DrawEyeThumbnail(CImgInfoWnd& window, const CBasicImage& image)
 {
   CMDC& dc = window.m_MemDC;
@@ -38,7 +41,7 @@ namespace {
 void MakeButton(CBtn& button, CWnd* parent, const RECT& rect, UINT id, int image, BOOL enabled, const wchar_t* tip)
 {
   button.Create(L"", L"", WS_CHILD, rect, parent, id);
-  button.SetImage(image);
+  button.SetImage(image, &RegisterExamPictures);
   button.m_Themed = 0;
   button.m_Enabled = enabled ? 1 : 0;
   button.SetTip(tip);

@@ -3,6 +3,10 @@
 #include "device/Hardware.h"
 #include "foundation/Helpers.h"
 
+// The exam's arrow pictures (the main window and the displays give some of their numbers to
+// other artwork).
+void RegisterExamPictures();
+
 namespace {
 
 enum : int {
@@ -85,7 +89,7 @@ BOOL CVideoMoveDlg::OnInitDialog()
     b.m_Enabled = 0;
     b.m_Themed = 0;
     b.SetTip(arrows[i].tip);
-    b.SetImage(arrows[i].image);
+    b.SetImage(arrows[i].image, &RegisterExamPictures);
     const CRect r(RoundToInt(arrows[i].left * W), RoundToInt(arrows[i].top * H), RoundToInt(arrows[i].right * W),
                   RoundToInt(arrows[i].bottom * H));
     b.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, r, this, kLeftArrow + i);

@@ -25,6 +25,14 @@ void CBtn::SetImage(int resourceId)
   if (image.LoadFromResource(resourceId) && image.HasPixels()) m_Image = image;
 }
 
+void CBtn::SetImage(int resourceId, ImageResourceModule module)
+{
+  const CImageResource* resource = FindImageResource(resourceId, module);
+  if (!resource || resource->size > 0x7FFFFFFF) return;
+  CBasicImage image;
+  if (image.LoadFromMemory((int)resource->size, resource->data) && image.HasPixels()) m_Image = image;
+}
+
 void CBtn::CloseTip()
 {
   delete m_pTip;

@@ -5,6 +5,7 @@
 
 #include "display/MemWnd.h"
 #include "exam/BasicImage.h"
+#include "platform/image/ImageResource.h"
 
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
   void Repaint();
   void SetTip(const CString& text) { m_Tip = text; }
   void SetImage(int resourceId);
+  // The picture of that number in module's own table (a window's own library), whichever other
+  // library uses the number too; the image stays as it was when module has none.
+  void SetImage(int resourceId, ImageResourceModule module);
   void ShowTip();
 
   void OnPaint() override;

@@ -5,8 +5,6 @@
 #include "foundation/Helpers.h"
 #include "settings/RunState.h"
 
-void RegisterDisplayPictures();
-
 int g_WFDisplayIndex2 = 0;
 
 namespace {
@@ -43,12 +41,11 @@ CDispWnd::~CDispWnd()
 
 int CDispWnd::ButtonSide() const { return std::max(25, RoundToInt(m_w * 0.058)); }
 
-CBtn* CDispWnd::MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip)
+CBtn* CDispWnd::MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip, ImageResourceModule pictures)
 {
-  RegisterDisplayPictures();
   auto* b = new CBtn;
   b->Create(L"", L"", WS_CHILD, rect, this, id);
-  if (pictureId > 0) b->SetImage(pictureId);
+  if (pictureId > 0) b->SetImage(pictureId, pictures);
   b->m_Themed = 0;
   b->m_BkColor = 0;
   b->SetTip(tip);

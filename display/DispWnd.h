@@ -3,8 +3,12 @@
 #pragma once
 
 #include "display/MemWnd.h"
+#include "platform/image/ImageResource.h"
 
 class CBtn;
+
+// The display buttons' pictures (generated from display/resources at build time).
+void RegisterDisplayPictures();
 
 // 1 while the wavefront display runner was last called with index 2: smaller bottom-right lines.
 extern int g_WFDisplayIndex2;
@@ -74,7 +78,9 @@ public:
   // The button side of this window: 5.8 % of its width, at least 25 pixels.
   int ButtonSide() const;
   // A button made as every display makes it: flat, black, picture, tip, cut out of the region.
-  CBtn* MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip);
+  // The picture is pictures' own: other libraries give some of the numbers to other artwork.
+  CBtn* MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip,
+                   ImageResourceModule pictures = &RegisterDisplayPictures);
 
 private:
   void OnZoneLarger();

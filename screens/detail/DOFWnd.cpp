@@ -113,11 +113,10 @@ int CDOFWnd::AbsRelPictureId(int absolute, int normalSize, int screenWidth)
 
 void CDOFWnd::CreateAbsRelButton()
 {
-  RegisterDofPictures();
   const int s = ButtonSide();
   absRelButton = MakeButton(IDC_DOF_ABS_REL, CRect(m_w - 2 - s, 2, m_w - 2, s + 2),
                             AbsRelPictureId(absoluteMode, m_SmallButtons, GetSystemMetrics(SM_CXSCREEN)),
-                            L"Switch between Absolute and Relative");
+                            L"Switch between Absolute and Relative", &RegisterDofPictures);
 }
 
 void CDOFWnd::OnAbsRelButton()
@@ -126,7 +125,8 @@ void CDOFWnd::OnAbsRelButton()
   left = RoundToInt((absoluteMode ? 0.1 : 0.2) * m_w);
   right = RoundToInt((absoluteMode ? 0.9 : 0.95) * m_w);
   if (absRelButton) {
-    absRelButton->SetImage(AbsRelPictureId(absoluteMode, m_SmallButtons, GetSystemMetrics(SM_CXSCREEN)));
+    absRelButton->SetImage(AbsRelPictureId(absoluteMode, m_SmallButtons, GetSystemMetrics(SM_CXSCREEN)),
+                           &RegisterDofPictures);
     absRelButton->Repaint();
   }
   Repaint();

@@ -21,8 +21,6 @@
 #include <cmath>
 #include <cstring>
 
-void RegisterVerificationPictures();
-
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
@@ -278,7 +276,7 @@ void CWFSingleVrfWnd::CreatePointButton(CBtn& button, UINT id, int left, int top
 {
   const CRect rect(left, top, left + side, top + side);
   button.Create(L"", L"", WS_CHILD, rect, this, id);
-  button.SetImage(PictureFor(pictures, m_ScreenWidth));
+  button.SetImage(PictureFor(pictures, m_ScreenWidth), &RegisterVerificationPictures);
   button.m_Themed = 0;
   button.m_BkColor = 0;
   button.SetTip(tip);
@@ -289,7 +287,6 @@ void CWFSingleVrfWnd::CreatePointButton(CBtn& button, UINT id, int left, int top
 
 void CWFSingleVrfWnd::CreateButtons()
 {
-  RegisterVerificationPictures();
   const int G = RoundToInt(0.035 * m_ScreenWidth);
   const CRect& column = m_Rect[4];
   const int c = (column.left + column.right) / 2, top = column.bottom - G - 2;

@@ -23,6 +23,10 @@ class CSquareMap;
 using LensDotsDialogHook = int (*)(CWnd* parent, CEyeImage* image);
 LensDotsDialogHook SetLensDotsDialogHook(LensDotsDialogHook hook);
 
+// Registers the display's button pictures, the key its buttons find them by: the main window
+// gives some of the same numbers to its own wide buttons.
+void RegisterVerificationPictures();
+
 enum : UINT {
   IDC_VRF_NEXT_POINT = 3051,
   IDC_VRF_PREVIOUS_POINT = 3052,

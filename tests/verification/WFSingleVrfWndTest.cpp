@@ -1,7 +1,7 @@
 // The verification display: its layout and children, point review with the re-fit and the save of
-// a stored exam, the side record, the writable rule of the point buttons, the opacity grade and
-// signal scale, the defocus sweep and the animated scan on one timer, the menus and the eye-image
-// choice that cannot load.
+// a stored exam taken on the simulated instrument, the side record, the writable rule of the point
+// buttons, the opacity grade and signal scale, the defocus sweep and the animated scan on one
+// timer, the menus and the eye-image choice that cannot load.
 #include "database/Database.h"
 #include "database/Patient.h"
 #include "database/ExamSourceLists.h"
@@ -17,10 +17,12 @@
 #include "screens/detail/RSDWnd.h"
 #include "screens/detail/SignalWnd.h"
 #include "settings/Settings.h"
+#include "tests/verification/SimulatedExam.h"
 #include "tests/verification/VerificationFixture.h"
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,20 +168,44 @@ TEST_F(VerificationTest, TheAnimatedScanWalksBothShotsAndEndsOnTheFirstPoint)
   EXPECT_EQ(exam.m_currentPoint, 0);
 }
 
+// The texts drawn in the display's picture while a command runs.
+std::vector<DCTextEntry> TextsDrawnBy(CWFSingleVrfWnd& w, const std::function<void()>& command)
+{
+  std::vector<DCTextEntry> log;
+  w.m_MemDC.SetTextLog(&log);
+  command();
+  w.m_MemDC.SetTextLog(nullptr);
+  return log;
+}
+
+// The colour of the last drawing of a text; -1 when it was not drawn.
+COLORREF ColorOf(const std::vector<DCTextEntry>& log, const wchar_t* text)
+{
+  COLORREF color = (COLORREF)-1;
+  for (const DCTextEntry& e : log)
+    if (e.text == text) color = e.color;
+  return color;
+}
+
 TEST_F(VerificationTest, RejectingAndAcceptingAPointOfAStoredExamRefitsAndSavesIt)
 {
   OpenEmbedded();
   CWFExam exam;
-  MakeReviewExam(exam);
+  TakeSimulatedExam(exam);
+  ASSERT_EQ(exam.Process(), 1);
+  // The fit is the model eye's: −2.00 D and 0.30 µm of coma over 3 mm.
+  ASSERT_EQ(exam.m_wavefront.m_r, 3000.0);
+  EXPECT_NEAR(exam.m_wavefront.GetCoefficient(4), 2.0 * 9.0 / (4.0 * std::sqrt(3.0)), 0.03);
+  EXPECT_NEAR(exam.m_wavefront.GetCoefficient(7), 0.3, 0.03);
   CPatient patient;
-  patient.id = exam.m_header.patientId;
+  patient.id = exam.m_header.patientId = NewGuid();
   patient.lastName = L"Lee";
   ASSERT_NE(theDatabase.SavePatient(patient), 0);
   ASSERT_EQ(theDatabase.SaveWFExam(exam), 1);
   ASSERT_EQ(exam.m_header.fromDatabase, 1);
   const std::vector<double> fitted = Coefficients(exam);
   const int good = exam.m_acceptedCount;
-  ASSERT_EQ(good, exam.m_points.GetCount());
+  ASSERT_EQ(good, exam.m_points.GetCount()) << "every point of the model eye is accepted";
 
   CWFSingleVrfWnd& w = Build(exam);
   for (int i = 0; i < 4; ++i) SendCommand(IDC_VRF_NEXT_POINT);
@@ -187,7 +213,9 @@ TEST_F(VerificationTest, RejectingAndAcceptingAPointOfAStoredExamRefitsAndSavesI
   EXPECT_TRUE(w.rejectPointButton.m_Enabled);
   EXPECT_FALSE(w.acceptPointButton.m_Enabled);
 
-  SendCommand(IDC_VRF_REJECT_POINT);
+  std::vector<DCTextEntry> texts = TextsDrawnBy(w, [&] { SendCommand(IDC_VRF_REJECT_POINT); });
+  EXPECT_EQ(ColorOf(texts, L"Point 5"), kRed);
+  EXPECT_EQ(ColorOf(texts, L"1 Points Rejected"), kYellow);
   EXPECT_EQ(exam.m_points.GetAt(4)->m_rejected, 1);
   EXPECT_EQ(exam.m_acceptedCount, good - 1);
   EXPECT_GT(LargestDifference(Coefficients(exam), fitted), 1e-7);
@@ -204,9 +232,12 @@ TEST_F(VerificationTest, RejectingAndAcceptingAPointOfAStoredExamRefitsAndSavesI
   ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, back), 1);
   ASSERT_EQ(back.Process(), 1);  // the fit is not stored: a loaded exam is processed
   EXPECT_EQ(back.m_points.GetAt(4)->m_rejected, 1);
+  EXPECT_EQ(back.m_acceptedCount, good - 1);
   EXPECT_LT(LargestDifference(Coefficients(back), Coefficients(exam)), 1e-12);
 
-  SendCommand(IDC_VRF_ACCEPT_POINT);
+  texts = TextsDrawnBy(w, [&] { SendCommand(IDC_VRF_ACCEPT_POINT); });
+  EXPECT_EQ(ColorOf(texts, L"Point 5"), kWhite);
+  EXPECT_EQ(ColorOf(texts, L"1 Points Rejected"), (COLORREF)-1);
   EXPECT_EQ(exam.m_points.GetAt(4)->m_rejected, 0);
   EXPECT_EQ(exam.m_acceptedCount, good);
   EXPECT_LT(LargestDifference(Coefficients(exam), fitted), 1e-12);
@@ -216,6 +247,7 @@ TEST_F(VerificationTest, RejectingAndAcceptingAPointOfAStoredExamRefitsAndSavesI
   ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, again), 1);
   ASSERT_EQ(again.Process(), 1);
   EXPECT_EQ(again.m_points.GetAt(4)->m_rejected, 0);
+  EXPECT_EQ(again.m_acceptedCount, good);
   EXPECT_LT(LargestDifference(Coefficients(again), fitted), 1e-12);
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the verification display's own button pictures into this folder as RGBA PNG files named
-by their resource number, in the three sizes of the screen widths (other, 1600, 1920): the
-"1st shot" and "2nd shot" badges (the point arrows are the exam pictures'). The drawing is the display
-buttons' own (display/resources/make-buttons.py). Run it again after changing a design.
+by their resource number, in the three sizes of the screen widths (other, 1600, 1920): the point
+arrows, "Accept point" and "Reject point", and the "1st shot" and "2nd shot" badges. The main
+window and the exam pictures give some of these numbers to other artwork; the display looks its
+pictures up in this folder's table only. The drawing is the display buttons' own
+(display/resources/make-buttons.py). Run it again after changing a design.
 """
 import importlib.util
 import os
@@ -31,9 +33,28 @@ def two():
                      ('line', INK, (0.38, 0.7, 0.64, 0.7, 0.08))]
 
 
+def arrow(right):
+    tip, tail = (0.7, 0.3) if right else (0.3, 0.7)
+    return dots() + [('line', INK, (tail, 0.5, tip, 0.5, 0.09)), ('line', INK, (tip, 0.5, 0.5, 0.32, 0.09)),
+                     ('line', INK, (tip, 0.5, 0.5, 0.68, 0.09))]
+
+
+GOOD = (0x5C, 0xC8, 0x6E)
+BAD = (0xE8, 0x5A, 0x5A)
+
+
+def tick():
+    return dots() + [('line', GOOD, (0.3, 0.52, 0.44, 0.66, 0.1)), ('line', GOOD, (0.44, 0.66, 0.71, 0.36, 0.1))]
+
+
+def cross():
+    return dots() + [('line', BAD, (0.34, 0.34, 0.66, 0.66, 0.1)), ('line', BAD, (0.66, 0.34, 0.34, 0.66, 0.1))]
+
+
 # Sides round(0.035 x screen width) for 1,280, 1,600 and 1,920 pixels.
 SIZES = (45, 56, 67)
-BUTTONS = [(one(), (244, 245, 246)), (two(), (247, 248, 249))]
+BUTTONS = [(arrow(True), (160, 161, 162)), (arrow(False), (163, 164, 165)), (tick(), (178, 179, 180)),
+           (cross(), (181, 182, 183)), (one(), (244, 245, 246)), (two(), (247, 248, 249))]
 
 for shapes, ids in BUTTONS:
     for number, size in zip(ids, SIZES):

@@ -1,0 +1,88 @@
+#include "tests/verification/SimulatedExam.h"
+
+#include "device/Hardware.h"
+#include "device/WFAcquisition.h"
+#include "platform/base/Thread.h"
+#include "platform/ui/TestDriver.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+#include "tests/device/AcquisitionStandIn.h"
+#include "tests/device/VorlickDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace verificationtest {
+
+namespace {
+
+using StandIn = devicetest::AcquisitionStandIn<CWFAcquisition, std::function<void(int)>>;
+
+void Take(CWFExam& exam, devicetest::VorlickDriver& sim, StandIn& standIn)
+{
+  ASSERT_TRUE(sim.Load());
+  VorlickEyeModel eye{};
+  ASSERT_TRUE(sim.GetEyeModel(&eye));
+  for (double& z : eye.zernike) z = 0.0;
+  eye.zernikeRadius = 3000.0;
+  eye.zernike[4] = 2.0 * 9.0 / (4.0 * std::sqrt(3.0));  // −2.00 D: c4 = −SE·R²/(4√3), R in mm
+  eye.zernike[7] = 0.3;
+  eye.pupilRadius = 3500.0;
+  eye.decentrationX = eye.decentrationY = 0.0;
+  eye.motionPeriod = eye.distancePeriod = 0.0;
+  ASSERT_TRUE(sim.SetEyeModel(&eye));
+
+  CHardware hardware{CString(HARDWARE_LIBRARY_PATH)};
+  ASSERT_TRUE(hardware.IsLibraryLoaded());
+  CSettings settings;
+  settings.LoadDefaults();
+  settings.autofixation = 0;
+  settings.fogging = 0;
+  settings.fixationLightOff = 0;
+  settings.irDotsAlignment = 0;
+  CWFAcquisition worker(&hardware, &settings);
+  standIn.worker = &worker;
+  // Manual capture in the exam phase: the capture mode goes to manual, then the capture follows.
+  standIn.onFrame = [&worker](int) {
+    if (worker.m_autofixationPhase || worker.m_countdownText != L"-1") return;
+    worker.m_command =
+        worker.m_captureMode == WF_CAPTURE_AUTO ? ACQ_COMMAND_TOGGLE_CAPTURE_MODE : ACQ_COMMAND_CAPTURE;
+  };
+  ASSERT_TRUE(StartWorkerThread(&worker, &standIn));
+  for (int i = 0; i < 12000 && standIn.finished.empty(); ++i) korvane::ui::test::RunFor(5);
+  if (standIn.finished.empty()) {
+    worker.m_command = ACQ_COMMAND_STOP;
+    for (int i = 0; i < 2000 && standIn.finished.empty(); ++i) korvane::ui::test::RunFor(5);
+  }
+  korvane::ui::test::RunUntilIdle();
+  ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
+  ASSERT_EQ(standIn.finished[0], (std::pair<int, int>{1, 0})) << "the exam was taken";
+  exam = worker.m_exam;
+}
+
+}  // namespace
+
+void TakeSimulatedExam(CWFExam& exam)
+{
+  const int averaging = g_NewSettings.averageThreeExams;
+  const int acquisitionMode = g_AcquisitionMode, patternMode = g_ScanPatternMode, manual64 = g_Manual64Scan;
+  g_NewSettings.averageThreeExams = 0;
+  g_AcquisitionMode = INLAY_SCAN_NORMAL;
+  g_ScanPatternMode = INLAY_SCAN_NORMAL;
+  g_Manual64Scan = 0;
+  SetClockRate(20.0);
+  devicetest::VorlickDriver sim;
+  StandIn standIn;
+  ASSERT_TRUE(standIn.Create(nullptr, L"wavefront acquisition", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+  Take(exam, sim, standIn);
+  standIn.DestroyWindow();
+  SetClockRate(1.0);
+  g_NewSettings.averageThreeExams = averaging;
+  g_AcquisitionMode = acquisitionMode;
+  g_ScanPatternMode = patternMode;
+  g_Manual64Scan = manual64;
+}
+
+}  // namespace verificationtest
