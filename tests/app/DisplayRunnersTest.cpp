@@ -1,0 +1,455 @@
+// The display runners, View Exams and the custom tasks in the running program: which window
+// each path builds (recording factories stand in for the screens), with which exams and
+// records, and what the main window shows and keeps around it.
+#include "tests/app/AppFixture.h"
+
+#include "app/DisplayFactory.h"
+#include "app/DisplayRunners.h"
+#include "app/DisplayTables.h"
+#include "app/ExamPage.h"
+#include "app/MainWndHooks.h"
+#include "database/Database.h"
+#include "database/Physician.h"
+#include "display/ControlClass.h"
+#include "exam/CTExam.h"
+#include "exam/WFExam.h"
+#include "platform/base/CodePage.h"
+#include "settings/NewSettings.h"
+#include "settings/RunState.h"
+#include "settings/Settings.h"
+#include "tests/database/DatabaseTestSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace apptest {
+namespace {
+
+using tables_test::NewGuid;
+
+const char* const kWindowClasses[] = {
+  "CWFSingleSumWnd", "CWFSingleQuenbyWnd", "CWFDoubleQuenbyWnd", "CWFCTAngleSumWnd", "CWFDOFCWnd",
+  "CWFNearVisionSumWnd", "CWFSingleCmpWnd", "CWFQuenbyCmpWnd", "CWFDoubleSumWnd", "CWFQuenbyVfaWnd",
+  "CCTSingleSumWnd", "CCTSingleCmpWnd", "CCTDoubleSumWnd", "CWFCTSumWnd", "CWFCTOrlithWnd",
+  "CWFCTOrlithPtWnd", "CWFCTTorAliWnd", "CWFCTOUSumWnd", "CWFCTIolWnd", "CCTBrennAliWnd",
+  "CWFMultiSumWnd", "CWFSingleVrfWnd", "CCTSingleVrfWnd",
+};
+constexpr int kClassCount = (int)(sizeof(kWindowClasses) / sizeof(kWindowClasses[0]));
+
+struct Made {
+  std::string windowClass;
+  DisplayRequest request;
+  std::vector<GUID> wfList;  // the GUIDs of a multi-exam request's exams
+};
+std::vector<Made> g_made;
+int g_alive = 0;
+
+// A stand-in window; it frees the exams the real window would keep.
+class RecordedWnd : public CWnd {
+public:
+  ~RecordedWnd() override
+  {
+    --g_alive;
+    for (CWFExam* e : kept) delete e;
+  }
+  std::vector<CWFExam*> kept;
+};
+
+CWnd* MakeRecorded(int i, const DisplayRequest& r)
+{
+  Made m{kWindowClasses[i], r, {}};
+  for (int k = 0; k < r.wfCount; ++k) m.wfList.push_back(r.wfList[k] ? r.wfList[k]->m_header.examId : GUID_NULL);
+  g_made.push_back(m);
+  auto* w = new RecordedWnd();
+  const std::string c = kWindowClasses[i];
+  if (c == "CWFDOFCWnd") w->kept = {r.wf[1]};
+  if (c == "CWFNearVisionSumWnd") w->kept = {r.wf[0], r.wf[1]};
+  w->Create(g_ChildWndClass, L"", WS_CHILD | WS_VISIBLE, r.rect, r.parent, 0);
+  ++g_alive;
+  return w;
+}
+template <int I>
+CWnd* Record(const DisplayRequest& r)
+{
+  return MakeRecorded(I, r);
+}
+template <int... I>
+void RegisterAll(std::integer_sequence<int, I...>, const std::set<std::string>& real)
+{
+  ((real.count(kWindowClasses[I]) ? void() : SetDisplayFactory(kWindowClasses[I], &Record<I>)), ...);
+}
+
+// Pickers answered by the test.
+int g_pickAnswer = IDCANCEL;
+std::vector<GUID> g_pickGuids;
+std::vector<std::vector<int>> g_pickCalls;  // kind, eye of each call
+int ScriptedPick(CMainWnd&, int, int kind, int eye, ExamPick& pick)
+{
+  g_pickCalls.push_back({kind, eye});
+  if (g_pickAnswer != IDOK) return IDCANCEL;
+  pick.chosen = g_pickGuids.empty() ? GUID_NULL : g_pickGuids[0];
+  pick.count = (int)g_pickGuids.size();
+  std::copy(g_pickGuids.begin(), g_pickGuids.end(), pick.list);
+  return IDOK;
+}
+
+// The database module seen from the test: saves counted, loads of chosen exams failing.
+PFN_LoadExam g_realLoadExam = nullptr;
+PFN_SaveExam g_realSaveExam = nullptr;
+std::vector<GUID> g_saved;
+std::set<std::pair<uint32_t, uint16_t>> g_failing;  // first fields of the GUIDs whose loads fail
+int FailingLoadExam(const GUID* id, void* buffer, int size)
+{
+  if (id && g_failing.count({id->Data1, id->Data2})) return 0;
+  return g_realLoadExam(id, buffer, size);
+}
+int CountingSaveExam(const GUID* id, const void* data, int size)
+{
+  if (id) g_saved.push_back(*id);
+  return g_realSaveExam(id, data, size);
+}
+
+class RunnerTest : public AppTest {
+protected:
+  // Editions 1 (with topography) unless a test starts another.
+  void StartProgram(int edition = 1, std::set<std::string> real = {})
+  {
+    WriteSystemIni(edition);
+    Start();
+    ASSERT_NE(main, nullptr);
+    RegisterAll(std::make_integer_sequence<int, kClassCount>(), real);
+    g_made.clear();
+    g_alive = 0;
+    g_PickExam = &ScriptedPick;
+    g_realLoadExam = theDatabase.m_LoadExam;
+    g_realSaveExam = theDatabase.m_SaveExam;
+    theDatabase.m_LoadExam = &FailingLoadExam;
+    theDatabase.m_SaveExam = &CountingSaveExam;
+  }
+  void TearDown() override
+  {
+    if (main) {
+      theDatabase.m_LoadExam = g_realLoadExam;
+      theDatabase.m_SaveExam = g_realSaveExam;
+    }
+    AppTest::TearDown();
+    for (const char* c : kWindowClasses) SetDisplayFactory(c, nullptr);
+    g_PickExam = &RunExamPicker;
+    g_pickAnswer = IDCANCEL;
+    g_pickGuids.clear();
+    g_pickCalls.clear();
+    g_failing.clear();
+    g_saved.clear();
+    g_made.clear();
+  }
+
+  CPatient AddPatient()
+  {
+    CPatient p;
+    p.lastName = L"Runner";
+    p.firstName = L"Rita";
+    p.birthYear = 1970;
+    p.birthMonth = 12;
+    p.birthDay = 31;
+    p.sex = 2;
+    p.registrationYear = 2021;
+    p.registrationMonth = 5;
+    p.registrationDay = 2;
+    EXPECT_EQ(theDatabase.SavePatient(p), 1);
+    return p;
+  }
+  // A stored wavefront exam (eye 1 OD, 2 OS).
+  GUID AddWF(const CPatient& p, int eye, int series = 1, const GUID& linked = GUID_NULL, double scan = 6000.0,
+             int hour = 9, const GUID& id = GUID_NULL)
+  {
+    CWFExam exam;
+    tables_test::MakeWFExam(exam, 16, 1);
+    if (id != GUID_NULL) exam.m_header.examId = id;
+    exam.m_header.patientId = p.id;
+    exam.m_header.eye = eye;
+    exam.m_header.seriesNumber = series;
+    exam.m_header.linkedExamId = linked;
+    exam.m_header.hour = hour;
+    exam.m_header.physicianId = GUID_NULL;
+    exam.m_header.clinicId = GUID_NULL;
+    exam.m_header.version = 0x06210000;
+    exam.m_scanDiameter = scan;
+    EXPECT_EQ(theDatabase.SaveExam(exam), 1);
+    return exam.m_header.examId;
+  }
+  GUID AddCT(const CPatient& p, int eye, const GUID& linked = GUID_NULL, const GUID& id = GUID_NULL, int hour = 9)
+  {
+    CCTExam exam;
+    tables_test::MakeCTExam(exam, true);
+    if (id != GUID_NULL) exam.m_header.examId = id;
+    exam.m_header.patientId = p.id;
+    exam.m_header.eye = eye;
+    exam.m_header.linkedExamId = linked;
+    exam.m_header.hour = hour;
+    exam.m_header.physicianId = GUID_NULL;
+    exam.m_header.clinicId = GUID_NULL;
+    // Intact tools unless a test breaks one.
+    exam.m_eyeImage.m_radialRulerSet = 0;
+    exam.m_colorImage.m_diskSet = 0;
+    EXPECT_EQ(theDatabase.SaveExam(exam), 1);
+    return exam.m_header.examId;
+  }
+  void OpenExamPage(const CPatient& p)
+  {
+    main->m_CurrentPatient.id = GUID_NULL;
+    main->OnRefreshDatabase();
+    CXPListCtrla& list = main->m_PatientList;
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      const bool mine = theDatabase.m_patients[(int)list.GetItemData(r)].id == p.id;
+      list.SetItemState(r, mine ? LVIS_SELECTED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+      if (mine) list.SetSelectionMark(r);
+    }
+    main->OnSelectPatient();
+    ASSERT_EQ(main->m_Page, 1);
+  }
+  int RowOf(int list, const GUID& id)
+  {
+    CXPListCtrl& l = main->m_ExamLists[list - 1];
+    for (int r = 0; r < l.GetItemCount(); ++r)
+      if (theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId == id) return r;
+    return -1;
+  }
+  // Selects exactly these exams (list 1..4, GUID) and views them.
+  void View(std::vector<std::pair<int, GUID>> rows)
+  {
+    for (CXPListCtrl& l : main->m_ExamLists)
+      for (int r = 0; r < l.GetItemCount(); ++r) l.SetItemState(r, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (auto [list, id] : rows) {
+      const int r = RowOf(list, id);
+      ASSERT_GE(r, 0);
+      main->m_ExamLists[list - 1].SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    g_made.clear();
+    RunMainWndCommandHook(*main, 1023);
+    ui::RunUntilIdle();
+  }
+  // In-memory first exams for the runner tests that need no database.
+  void GiveExams(double scan = 6000.0)
+  {
+    main->FreeExams();
+    main->m_WFExams[0] = new CWFExam();
+    tables_test::MakeWFExam(*main->m_WFExams[0], 16, 1);
+    main->m_WFExams[0]->m_scanDiameter = scan;
+    main->m_CTExams[0] = new CCTExam();
+    tables_test::MakeCTExam(*main->m_CTExams[0], true);
+    main->m_CTExams[0]->m_eyeImage.m_limbusFound = 1;
+    main->m_WFCount = main->m_CTCount = 1;
+    main->m_LoadedCount[0] = main->m_LoadedCount[2] = 1;
+    main->HideExamPage();
+    main->m_Page = 3;
+  }
+  void Command(UINT id)
+  {
+    RunMainWndCommandHook(*main, id);
+    ui::RunUntilIdle();
+  }
+  std::vector<std::string> MadeClasses() const
+  {
+    std::vector<std::string> out;
+    for (const Made& m : g_made) out.push_back(m.windowClass);
+    return out;
+  }
+  std::vector<CString> BoxTexts() const
+  {
+    std::vector<CString> out;
+    for (const MessageBoxRequest& b : boxes.Boxes()) out.push_back(b.text);
+    return out;
+  }
+  CTask& Task(int k, std::vector<int> codes)
+  {
+    CTask& t = g_NewSettings.tasks[k];
+    t.active = 1;
+    t.displayCount = (int)codes.size();
+    t.currentSlot = 0;
+    for (int s = 0; s < kTaskSlots; ++s) {
+      t.displayCode[s] = s < (int)codes.size() ? codes[s] : 0;
+      t.ownDefinition[s] = 0;
+    }
+    return t;
+  }
+};
+
+const wchar_t kScanText10[] =
+  L"The scan size is less than 2.50mm and cannot be used to generate the Orlith Index.\n Please re-acquire the exam if a OLX is desired.";
+const wchar_t kScanText6[] =
+  L"The scan size is less than 2.50mm and cannot be used to generate the Orlith Index.\nPlease re-acquire the exam if a OLX is desired.";
+
+// Each runner index reaches its window with the records of its group; the shown display's
+// button pressed again builds nothing.
+TEST_F(RunnerTest, CoreRunnersBuildTheirWindowsThroughTheTableAndSkipTheShownDisplay)
+{
+  StartProgram();
+  GiveExams();
+  struct Case {
+    UINT command;
+    const char* window;
+    CMapSettings* records;
+    int variant;
+    int displayId;
+    int ctDisplay;
+  };
+  const Case cases[] = {
+    {1044, "CWFSingleSumWnd", &g_Settings.maps[4], 0, 2, -1},
+    {1045, "CWFCTAngleSumWnd", &g_Settings.maps[12], 0, 3, -1},
+    {1046, "CWFSingleSumWnd", g_NewSettings.dofMaps, 4, 4, -1},
+    {409, "CWFSingleSumWnd", &g_Settings.maps[8], 1, 6, -1},
+    {411, "CWFSingleSumWnd", &g_Settings.maps[16], 3, 7, -1},
+    {1051, "CCTSingleSumWnd", &g_Settings.maps[27], 0, 13, 0},
+    {1053, "CCTSingleSumWnd", &g_Settings.maps[35], 2, 15, 2},
+    {406, "CCTSingleSumWnd", &g_Settings.maps[39], 3, 17, 4},
+    {1057, "CWFCTSumWnd", &g_Settings.maps[46], 0, 20, -1},
+    {1058, "CWFCTSumWnd", &g_Settings.maps[50], 1, 21, -1},
+    {407, "CWFCTSumWnd", g_NewSettings.wfCtSummaryMaps, 6, 28, -1},
+    {408, "CWFCTSumWnd", &g_Settings.maps[58], 3, 29, -1},
+    {415, "CWFCTAngleSumWnd", &g_Settings.maps[12], 0, 30, -1},
+    {417, "CWFCTTorAliWnd", nullptr, 0, 31, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    g_made.clear();
+    Command(c.command);
+    ASSERT_EQ(MadeClasses(), std::vector<std::string>{c.window});
+    const DisplayRequest& r = g_made[0].request;
+    EXPECT_EQ(r.records, c.records);
+    EXPECT_EQ(r.variant, c.variant);
+    EXPECT_EQ(r.wf[0], main->m_WFExams[0]);
+    EXPECT_EQ(r.ct[0], main->m_CTExams[0]);
+    EXPECT_EQ(r.patient, &main->m_CurrentPatient);
+    EXPECT_EQ(CRect(r.rect), main->m_DisplayRect);
+    EXPECT_EQ(main->m_DisplayId, c.displayId);
+    EXPECT_EQ(g_CurrentCTDisplay, c.ctDisplay);
+    EXPECT_EQ(g_alive, 1) << "the window shown before is gone";
+    EXPECT_TRUE(main->Button(c.command)->m_Down);
+    Command(c.command);
+    EXPECT_EQ(g_made.size(), 1u) << "the shown display again builds nothing";
+  }
+  // Combined index 4 and 5 buttons do not exist; index 5's group would lie past the display
+  // table, so it builds nothing rather than reading beyond it.
+  g_made.clear();
+  main->ShowCombinedDisplay(5);
+  EXPECT_TRUE(g_made.empty());
+  main->ShowCombinedDisplay(4);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTSumWnd"});
+  EXPECT_EQ(g_made[0].request.records, &g_Settings.maps[62]);
+}
+
+TEST_F(RunnerTest, IrisImagingFlagOpensTheOverlayForCtDisplaysZeroToThreeOnly)
+{
+  StartProgram();
+  GiveExams();
+  g_NewSettings.ctIrisView[2] = 1;
+  g_NewSettings.overviewMaps[0].type = 1;  // the int after the four flags
+  Command(1051);
+  CWnd* summary = main->m_Display;
+  ASSERT_NE(summary, nullptr);
+  g_made.clear();
+  Command(1053);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CCTBrennAliWnd"});
+  EXPECT_EQ(g_made[0].request.mode, 0);
+  EXPECT_EQ(g_made[0].request.variant, 15) << "the overlay's display id";
+  EXPECT_EQ(g_made[0].request.ct[0], main->m_CTExams[0]);
+  EXPECT_EQ(main->m_DisplayId, 47);
+  EXPECT_EQ(main->m_Display, summary) << "kept, hidden under the overlay";
+  EXPECT_FALSE(summary->IsWindowVisible());
+  EXPECT_TRUE(main->m_OverlayWnd->IsWindowVisible());
+  EXPECT_TRUE(main->Button(1053)->m_Down);
+
+  g_NewSettings.ctIrisView[3] = 1;
+  g_made.clear();
+  Command(1054);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CCTBrennAliWnd"});
+  EXPECT_EQ(g_made[0].request.mode, 1);
+  EXPECT_EQ(main->m_DisplayId, 48);
+
+  g_made.clear();
+  Command(406);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CCTSingleSumWnd"});
+  EXPECT_EQ(main->m_DisplayId, 17);
+  EXPECT_FALSE(main->m_OverlayWnd->IsWindowVisible());
+  EXPECT_EQ(g_NewSettings.overviewMaps[0].type, 1) << "no flag for CT display 4";
+}
+
+// With topography: 311 the IOL selection, 373 the Orlith analysis after its scan check, 1060
+// the OU overview; the index-10 and index-6 scan texts differ by a blank after the line break.
+TEST_F(RunnerTest, SpecialScreenButtonsWithTopography)
+{
+  StartProgram();
+  GiveExams();
+  Command(311);
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTIolWnd"});
+  EXPECT_EQ(main->m_DisplayId, 25);
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"IOL Selection Analysis");
+  EXPECT_TRUE(main->Button(311)->m_Down);
+
+  g_made.clear();
+  Command(373);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTOrlithWnd"});
+  EXPECT_EQ(g_made[0].request.records, g_NewSettings.orlithAnalysisMaps);
+  EXPECT_EQ(g_made[0].request.variant, 6);
+  EXPECT_EQ(main->m_DisplayId, 26);
+
+  g_made.clear();
+  Command(1060);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTOUSumWnd"});
+  EXPECT_EQ(g_made[0].request.records, g_NewSettings.overviewMaps);
+  EXPECT_EQ(main->m_DisplayId, 24);
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"OU Wavefront and Corneal Topography");
+  EXPECT_EQ(main->m_LastCombined, 0);
+
+  GiveExams(2000.0);
+  main->m_DisplayId = 0;
+  g_made.clear();
+  boxes.Clear();
+  Command(373);
+  Command(385);
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(BoxTexts(), (std::vector<CString>{kScanText10, kScanText6}));
+  EXPECT_EQ(boxes.Boxes()[0].caption, L"Information");
+
+  // Angle kappa/alpha needs a visual-axis exam and a detected limbus.
+  GiveExams();
+  main->m_WFExams[0]->m_alignedOnIrDots = 0;
+  boxes.Clear();
+  Command(415);
+  main->m_WFExams[0]->m_alignedOnIrDots = 1;
+  main->m_CTExams[0]->m_eyeImage.m_limbusFound = 0;
+  Command(415);
+  EXPECT_TRUE(g_made.empty());
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_GE(boxes.Boxes()[0].text.Find(L"acquired on visual axis"), 0);
+  EXPECT_GE(boxes.Boxes()[1].text.Find(L"limbus was not detected"), 0);
+}
+
+TEST_F(RunnerTest, BackFromADisplayFreesTheExamsAndShowsTheExamList)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wf = AddWF(p, 1);
+  OpenExamPage(p);
+  g_Settings.defaultWfDisplay = 0;
+  View({{1, wf}});
+  ASSERT_EQ(main->m_Page, 3);
+  ASSERT_NE(main->m_Display, nullptr);
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 1);
+  EXPECT_EQ(main->m_PreviousPage, 3);
+  EXPECT_EQ(main->m_Display, nullptr);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(main->m_DisplayId, 0);
+  EXPECT_EQ(main->m_WFExams[0], nullptr);
+  EXPECT_EQ(main->m_WFCount, 0);
+  EXPECT_TRUE(main->m_ExamLists[0].IsWindowVisible());
+  EXPECT_EQ(main->m_ExamLists[0].GetItemCount(), 1);
+  EXPECT_FALSE(main->Button(1044)->IsWindowVisible());
+}
+
+}  // namespace
+}  // namespace apptest
