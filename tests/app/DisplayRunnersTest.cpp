@@ -20,6 +20,7 @@
 #include "tests/database/DatabaseTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -113,6 +114,8 @@ int CountingSaveExam(const GUID* id, const void* data, int size)
 
 class RunnerTest : public AppTest {
 protected:
+  std::function<void(CWFExam&)> m_tweakWF;
+  std::function<void(CCTExam&)> m_tweakCT;
   // Editions 1 (with topography) unless a test starts another.
   void StartProgram(int edition = 1, std::set<std::string> real = {})
   {
@@ -176,6 +179,7 @@ protected:
     exam.m_header.clinicId = GUID_NULL;
     exam.m_header.version = 0x06210000;
     exam.m_scanDiameter = scan;
+    if (m_tweakWF) m_tweakWF(exam);
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
   }
@@ -193,6 +197,7 @@ protected:
     // Intact tools unless a test breaks one.
     exam.m_eyeImage.m_radialRulerSet = 0;
     exam.m_colorImage.m_diskSet = 0;
+    if (m_tweakCT) m_tweakCT(exam);
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
   }
@@ -261,6 +266,22 @@ protected:
     std::vector<CString> out;
     for (const MessageBoxRequest& b : boxes.Boxes()) out.push_back(b.text);
     return out;
+  }
+  // The exams of list 1..4 in row order.
+  std::vector<GUID> ListGuids(int list)
+  {
+    std::vector<GUID> out;
+    CXPListCtrl& l = main->m_ExamLists[list - 1];
+    for (int r = 0; r < l.GetItemCount(); ++r) out.push_back(theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId);
+    return out;
+  }
+  std::vector<GUID> MultiListOD() const { return {g_MultiExamGuidsOD, g_MultiExamGuidsOD + g_MultiExamCountOD}; }
+  std::vector<GUID> MultiListOS() const { return {g_MultiExamGuidsOS, g_MultiExamGuidsOS + g_MultiExamCountOS}; }
+  void SavePicture(CWnd* wnd, const std::string& name)
+  {
+    const char* d = getenv("KORVANE_RENDER_DIR");
+    static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-runner-pictures-");
+    EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
   }
   CTask& Task(int k, std::vector<int> codes)
   {
@@ -449,6 +470,332 @@ TEST_F(RunnerTest, BackFromADisplayFreesTheExamsAndShowsTheExamList)
   EXPECT_TRUE(main->m_ExamLists[0].IsWindowVisible());
   EXPECT_EQ(main->m_ExamLists[0].GetItemCount(), 1);
   EXPECT_FALSE(main->Button(1044)->IsWindowVisible());
+}
+
+
+// Several wavefront exams of one eye: one exam per series run, a run of several averaged; the
+// combined exams' GUIDs in series order.
+TEST_F(RunnerTest, SeriesOfOneEyeBecomeTheMultiExamViewOrOneAveragedExam)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID a = AddWF(p, 1, 2, GUID_NULL, 6000.0, 8), b = AddWF(p, 1, 1, GUID_NULL, 6000.0, 9),
+             c = AddWF(p, 1, 2, GUID_NULL, 6000.0, 10);
+  OpenExamPage(p);
+  std::vector<GUID> rows = ListGuids(1);
+  ASSERT_EQ(rows.size(), 3u);
+  View({{1, a}, {1, b}, {1, c}});
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFMultiSumWnd"});
+  const Made& m = g_made[0];
+  EXPECT_EQ(m.request.wfCount, 2);
+  EXPECT_EQ(m.request.wfList, main->m_WFExams);
+  EXPECT_EQ(m.request.records, &g_Settings.maps[25]);
+  ASSERT_EQ(m.wfList.size(), 2u);
+  EXPECT_EQ(m.wfList[0], b) << "series 1 is shown as its own exam";
+  EXPECT_EQ(m.wfList[1], GUID_NULL) << "the two of series 2 averaged";
+  EXPECT_EQ(main->m_WFCount, 2);
+  EXPECT_EQ(main->m_LoadedCount[0], 2);
+  EXPECT_EQ(main->m_DisplayId, 11);
+  std::vector<GUID> series2;
+  for (const GUID& g : rows)
+    if (g != b) series2.push_back(g);
+  EXPECT_EQ(MultiListOD(), (std::vector<GUID>{b, series2[0], series2[1]}));
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"Multi OD Wavefront");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(main->m_DisplayButtonFlags[i], 0);
+
+  // Two of one series: one averaged exam, shown as a single exam on the real summary screen.
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  SetDisplayFactory("CWFSingleSumWnd", nullptr);
+  RegisterDisplayRunners();
+  g_Settings.defaultWfDisplay = 0;
+  View({{1, a}, {1, c}});
+  EXPECT_TRUE(g_made.empty()) << "the real window, not a stand-in";
+  ASSERT_NE(main->m_Display, nullptr);
+  EXPECT_EQ(main->m_DisplayId, 2);
+  EXPECT_EQ(main->m_WFCount, 1);
+  EXPECT_EQ(main->m_WFExams[0]->m_header.examId, GUID_NULL) << "an averaged exam";
+  EXPECT_EQ(g_MultiExamCountOD, 2);
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"OD Wavefront");
+  EXPECT_TRUE(main->Button(1044)->m_Down);
+  SavePicture(main, "view-two-of-one-series.png");
+}
+
+TEST_F(RunnerTest, StudyValuesAndThePairOfASingleExam)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  CPhysician doctor;
+  doctor.lastName = L"Last";
+  doctor.firstName = L"First";
+  ASSERT_EQ(theDatabase.SavePhysician(doctor), 1);
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  m_tweakWF = [&](CWFExam& e) {
+    e.m_header.physicianId = doctor.id;
+    e.m_header.year = 2024, e.m_header.month = 5, e.m_header.day = 1;
+    e.m_header.hour = 10, e.m_header.minute = 0, e.m_header.second = 0;
+  };
+  m_tweakCT = [&](CCTExam& e) {
+    e.m_header.year = 2024, e.m_header.month = 5, e.m_header.day = 1;
+    e.m_header.hour = 9, e.m_header.minute = 0, e.m_header.second = 0;
+  };
+  AddWF(p, 1, 1, ctId, 6000.0, 10, wfId);
+  AddCT(p, 1, wfId, ctId);
+  OpenExamPage(p);
+  g_Settings.defaultWfDisplay = 0;
+  View({{1, wfId}});
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFSingleSumWnd"});
+  EXPECT_EQ(main->m_CTCount, 1) << "the stored pair";
+  EXPECT_EQ(main->m_DicomRecord.StudyDate, L"20240501");
+  EXPECT_EQ(main->m_DicomRecord.StudyTime, L"090000");
+  EXPECT_EQ(main->m_DicomRecord.PerformingPhysicianName, L"Last. First");
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"OD Wavefront");
+  EXPECT_EQ(std::vector<int>(main->m_DisplayButtonFlags, main->m_DisplayButtonFlags + 5),
+            (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_TRUE(main->Button(1042)->IsWindowVisible());
+  EXPECT_TRUE(main->Button(1042)->m_Enabled);
+  EXPECT_TRUE(main->Button(1061)->m_Enabled);
+  EXPECT_EQ(main->m_PanelKind, 0) << "the wavefront display buttons";
+  EXPECT_EQ(main->m_OdPairLoaded, 1);
+  EXPECT_EQ(main->m_PendingTitle, 0);
+
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  g_Settings.defaultWfCtDisplay = 1;
+  View({{1, wfId}, {3, ctId}});
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTSumWnd"});
+  EXPECT_EQ(main->m_DisplayId, 21);
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"OD Wavefront and Corneal Topography");
+  EXPECT_EQ(main->m_PanelKind, 2) << "the combined display buttons";
+}
+
+TEST_F(RunnerTest, DefaultDisplaysOutsideTheirRangeAreRewritten)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  AddWF(p, 1, 1, ctId, 2000.0, 9, wfId);
+  AddCT(p, 1, wfId, ctId);
+  OpenExamPage(p);
+
+  // A wavefront default of 7 is stored as 11, the point verification.
+  g_Settings.defaultWfDisplay = 7;
+  View({{1, wfId}});
+  EXPECT_EQ(g_Settings.defaultWfDisplay, 11);
+  EXPECT_EQ(main->m_OtherEyeAsk, 1);
+  for (const std::string& c : MadeClasses()) EXPECT_EQ(c, "CWFSingleVrfWnd");
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+
+  // The Orlith default with a 2.0 mm scan goes to the first other display the panel offers.
+  for (int i = 0; i < 9; ++i) g_NewSettings.wfCtDisplaySelection[i] = i == 1 || i == 5 || i == 6;
+  g_Settings.defaultWfCtDisplay = 6;
+  boxes.Clear();
+  View({{1, wfId}, {3, ctId}});
+  EXPECT_EQ(BoxTexts(), (std::vector<CString>{kScanText10, L"System will transform to " + g_Settings.GetDisplayName(2, 1)}));
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTSumWnd"});
+  EXPECT_EQ(g_made[0].request.variant, 1);
+  EXPECT_EQ(main->m_DisplayId, 21);
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+
+  // No other display offered: back to the exam list.
+  for (int i = 0; i < 9; ++i) g_NewSettings.wfCtDisplaySelection[i] = i == 5 || i == 6;
+  g_Settings.defaultWfCtDisplay = 200;
+  View({{1, wfId}, {3, ctId}});
+  EXPECT_EQ(g_Settings.defaultWfCtDisplay, 6);
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(main->m_Page, 1);
+  EXPECT_EQ(main->m_WFExams[0], nullptr);
+}
+
+// A tool is broken by its own image's values; a broken one goes in both images, and the exam
+// is stored once. A linear ruler anywhere around the centre is intact.
+TEST_F(RunnerTest, BrokenMeasuringToolsAreClearedInBothImagesAndStoredOnce)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  m_tweakCT = [](CCTExam& e) {
+    e.m_eyeImage.m_radialRulerSet = 1;
+    e.m_eyeImage.m_radialRulerR = 300.0;
+    e.m_colorImage.m_radialRulerSet = 1;
+    e.m_colorImage.m_radialRulerR = 0.0;
+    e.m_eyeImage.m_diskSet = 1;
+    e.m_eyeImage.m_diskR = 400.0;
+  };
+  const GUID broken = AddCT(p, 1);
+  m_tweakCT = [](CCTExam& e) {
+    e.m_eyeImage.m_linearRulerSet = 1;
+    e.m_eyeImage.m_linearRulerX1 = -500.0;
+    e.m_eyeImage.m_linearRulerY1 = -300.0;
+    e.m_eyeImage.m_linearRulerX2 = 700.0;
+    e.m_eyeImage.m_linearRulerY2 = 200.0;
+  };
+  const GUID intact = AddCT(p, 2);
+  m_tweakCT = [](CCTExam& e) {
+    e.m_colorImage.m_linearRulerSet = 1;
+    e.m_colorImage.m_linearRulerX1 = e.m_colorImage.m_linearRulerX2 = 40.0;
+    e.m_colorImage.m_linearRulerY1 = e.m_colorImage.m_linearRulerY2 = -20.0;
+    e.m_eyeImage.m_linearRulerSet = 1;
+    e.m_eyeImage.m_linearRulerX2 = 100.0;
+  };
+  const GUID coincident = AddCT(p, 1);
+  m_tweakCT = nullptr;
+  OpenExamPage(p);
+  g_Settings.defaultCtDisplay = 0;
+
+  g_saved.clear();
+  View({{3, broken}});
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CCTSingleSumWnd"});
+  EXPECT_EQ(g_saved, std::vector<GUID>{broken});
+  CCTExam stored;
+  ASSERT_EQ(theDatabase.LoadCTExam(broken, stored), 1);
+  EXPECT_EQ(stored.m_eyeImage.m_radialRulerSet, 0);
+  EXPECT_EQ(stored.m_colorImage.m_radialRulerSet, 0);
+  EXPECT_EQ(stored.m_eyeImage.m_diskSet, 1) << "an intact tool stays";
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+
+  g_saved.clear();
+  View({{4, intact}});
+  EXPECT_TRUE(g_saved.empty());
+  EXPECT_EQ(main->m_CTExams[0]->m_eyeImage.m_linearRulerSet, 1);
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+
+  View({{3, coincident}});
+  EXPECT_EQ(g_saved, std::vector<GUID>{coincident});
+  EXPECT_EQ(main->m_CTExams[0]->m_eyeImage.m_linearRulerSet, 0);
+  EXPECT_EQ(main->m_CTExams[0]->m_colorImage.m_linearRulerSet, 0);
+}
+
+// Both second exams of the OU overview load before either replaces the shown ones.
+TEST_F(RunnerTest, FailedLoadOfTheOverviewLeavesTheShownScreenAndItsExams)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  AddWF(p, 1, 1, ctId, 6000.0, 9, wfId);
+  AddCT(p, 1, wfId, ctId);
+  const GUID osWF = AddWF(p, 2), osCT = AddCT(p, 2);
+  OpenExamPage(p);
+  g_Settings.defaultWfCtDisplay = 1;
+  View({{1, wfId}, {3, ctId}});
+  Command(1060);
+  ASSERT_EQ(MadeClasses().back(), "CWFCTOUSumWnd");
+  const DisplayRequest& r = g_made.back().request;
+  ASSERT_NE(r.wf[1], nullptr);
+  ASSERT_NE(r.ct[1], nullptr);
+  EXPECT_EQ(r.wf[1]->m_header.examId, osWF);
+  EXPECT_EQ(r.ct[1]->m_header.examId, osCT);
+  CWnd* shown = main->m_Display;
+  CWFExam* second = main->m_WFExams[1];
+  CCTExam* secondCT = main->m_CTExams[1];
+
+  g_failing.insert({osCT.Data1, osCT.Data2});
+  g_made.clear();
+  boxes.Clear();
+  Command(1060);
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Failed to load exams."});
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(main->m_Display, shown);
+  EXPECT_EQ(main->m_WFExams[1], second);
+  EXPECT_EQ(main->m_CTExams[1], secondCT);
+  EXPECT_EQ(main->m_DisplayId, 24);
+}
+
+// The depth-of-focus comparison and near vision load their exams before the shown window goes.
+TEST_F(RunnerTest, DepthOfFocusComparisonAndNearVisionCheckTheirLoads)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID first = AddWF(p, 1), other = AddWF(p, 2);
+  OpenExamPage(p);
+  g_Settings.defaultWfDisplay = 0;
+  View({{1, first}});
+  CWnd* shown = main->m_Display;
+  ASSERT_NE(shown, nullptr);
+
+  g_pickAnswer = IDOK;
+  g_pickGuids = {other};
+  g_failing.insert({other.Data1, other.Data2});
+  g_made.clear();
+  boxes.Clear();
+  Command(1047);
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Failed to load exams."});
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(main->m_Display, shown);
+  EXPECT_EQ(main->m_DisplayId, 2);
+  ASSERT_EQ(g_pickCalls.size(), 1u);
+  EXPECT_EQ(g_pickCalls[0], (std::vector<int>{1, 5}));
+
+  g_failing.clear();
+  Command(1047);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDOFCWnd"});
+  ASSERT_NE(g_made[0].request.wf[1], nullptr);
+  EXPECT_EQ(g_made[0].request.wf[1]->m_header.examId, other);
+  EXPECT_EQ(g_made[0].request.records, g_NewSettings.dofComparisonMaps);
+  EXPECT_EQ(main->m_DisplayId, 5);
+  shown = main->m_Display;
+
+  g_failing.insert({first.Data1, first.Data2});
+  g_made.clear();
+  boxes.Clear();
+  Command(418);
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Failed to load exams."});
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(main->m_Display, shown);
+  EXPECT_EQ(main->m_DisplayId, 5);
+
+  g_failing.clear();
+  Command(418);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFNearVisionSumWnd"});
+  const DisplayRequest& r = g_made[0].request;
+  ASSERT_NE(r.wf[0], nullptr);
+  ASSERT_NE(r.wf[1], nullptr);
+  EXPECT_NE(r.wf[0], main->m_WFExams[0]) << "two exams of its own";
+  EXPECT_EQ(r.wf[0]->m_header.examId, first);
+  EXPECT_EQ(r.wf[1]->m_header.examId, first);
+  EXPECT_EQ(r.variant, 2) << "the patient's wavefront exams";
+  EXPECT_EQ(main->m_DisplayId, 8);
+}
+
+// The other-eye exam of the both-eye screens: several picked are averaged and listed, one
+// picked clears the list.
+TEST_F(RunnerTest, OtherEyeExamsPickedForTheVfaAreAveraged)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID first = AddWF(p, 1);
+  const GUID os[3] = {AddWF(p, 2), AddWF(p, 2), AddWF(p, 2)};
+  OpenExamPage(p);
+  g_pickAnswer = IDOK;
+  g_pickGuids = {os[0], os[1], os[2]};
+  g_Settings.defaultWfDisplay = 10;
+  View({{1, first}});
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleSumWnd"});
+  EXPECT_EQ(g_pickCalls, (std::vector<std::vector<int>>{{1, 2}}));
+  ASSERT_NE(main->m_WFExams[1], nullptr);
+  EXPECT_EQ(main->m_WFExams[1]->m_header.resultText, L"Averaged Exam");
+  EXPECT_EQ(g_made[0].request.wf[1], main->m_WFExams[1]);
+  EXPECT_EQ(g_made[0].request.records, &g_Settings.maps[21]);
+  EXPECT_EQ(MultiListOS(), (std::vector<GUID>{os[0], os[1], os[2]}));
+  EXPECT_EQ(main->m_DisplayId, 10);
+
+  g_pickGuids = {os[1]};
+  g_made.clear();
+  Command(1049);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleSumWnd"});
+  EXPECT_EQ(g_MultiExamCountOS, 0);
+  ASSERT_NE(main->m_WFExams[1], nullptr);
+  EXPECT_EQ(main->m_WFExams[1]->m_header.examId, os[1]);
+
+  // A cancelled picker builds the screen with the first exam alone.
+  g_pickAnswer = IDCANCEL;
+  g_made.clear();
+  Command(1049);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleSumWnd"});
+  EXPECT_EQ(main->m_WFExams[1], nullptr);
 }
 
 }  // namespace
