@@ -17,7 +17,10 @@
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "screens/summary/SumWnd.h"
+#include "app/SpreadsheetRecord.h"
 #include "tests/database/DatabaseTestSupport.h"
+#include "tests/excel/WorkbookProbe.h"
 
 #include <algorithm>
 #include <functional>
@@ -224,6 +227,13 @@ protected:
   // Selects exactly these exams (list 1..4, GUID) and views them.
   void View(std::vector<std::pair<int, GUID>> rows)
   {
+    Select(rows);
+    g_made.clear();
+    RunMainWndCommandHook(*main, 1023);
+    ui::RunUntilIdle();
+  }
+  void Select(const std::vector<std::pair<int, GUID>>& rows)
+  {
     for (CXPListCtrl& l : main->m_ExamLists)
       for (int r = 0; r < l.GetItemCount(); ++r) l.SetItemState(r, 0, LVIS_SELECTED | LVIS_FOCUSED);
     for (auto [list, id] : rows) {
@@ -231,9 +241,6 @@ protected:
       ASSERT_GE(r, 0);
       main->m_ExamLists[list - 1].SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
     }
-    g_made.clear();
-    RunMainWndCommandHook(*main, 1023);
-    ui::RunUntilIdle();
   }
   // In-memory first exams for the runner tests that need no database.
   void GiveExams(double scan = 6000.0)
@@ -796,6 +803,191 @@ TEST_F(RunnerTest, OtherEyeExamsPickedForTheVfaAreAveraged)
   Command(1049);
   ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleSumWnd"});
   EXPECT_EQ(main->m_WFExams[1], nullptr);
+}
+
+
+TEST_F(RunnerTest, TaskSlotsFallBackFromOrlithScreensOnASmallScan)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  AddWF(p, 1, 1, ctId, 2000.0, 9, wfId);
+  AddCT(p, 1, wfId, ctId);
+  OpenExamPage(p);
+
+  // Only Orlith slots: the scan message, then the exam list.
+  Task(0, {28, 30});
+  Select({{1, wfId}, {3, ctId}});
+  Command(387);
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{kScanText10});
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(main->m_Page, 1);
+  EXPECT_EQ(main->m_RunningTask, -1);
+  EXPECT_EQ(main->m_Display, nullptr);
+  EXPECT_EQ(main->m_WFExams[0], nullptr);
+
+  // An Orlith first slot with another slot: the message, then that slot.
+  Task(0, {28, 6});
+  boxes.Clear();
+  Select({{1, wfId}, {3, ctId}});
+  Command(387);
+  EXPECT_EQ(BoxTexts(), (std::vector<CString>{kScanText10, L"System will transform to " + GetDisplayTypeName(g_NewSettings, 0, 1)}));
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CCTSingleSumWnd"});
+  EXPECT_EQ(main->m_RunningTask, 0);
+  EXPECT_EQ(main->m_TaskPos, 1);
+  EXPECT_EQ(main->m_Page, 3);
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"OD Wavefront and Corneal Topography");
+  EXPECT_EQ(main->m_OdPairLoaded, 1);
+  EXPECT_EQ(std::vector<int>(main->m_DisplayButtonFlags + 2, main->m_DisplayButtonFlags + 5), (std::vector<int>{1, 1, 1}));
+  EXPECT_TRUE(main->Button(392)->IsWindowVisible());
+}
+
+TEST_F(RunnerTest, TaskSlotsReachTheirScreensAndACancelledCompareKeepsTheEarlierSlot)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  AddWF(p, 1, 1, ctId, 6000.0, 9, wfId);
+  AddCT(p, 1, wfId, ctId);
+  OpenExamPage(p);
+  CTask& t = Task(1, {6, 13, 2, 10, 15, 33, 1});
+  t.ownDefinition[5] = 1;
+  Select({{1, wfId}, {3, ctId}});
+  Command(388);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CCTSingleSumWnd"});
+  EXPECT_EQ(g_made[0].request.records, &g_Settings.maps[27]);
+  CWnd* shown = main->m_Display;
+
+  // "WF Compare" cancelled: the earlier slot and its screen stay.
+  g_made.clear();
+  Command(393);
+  EXPECT_EQ(g_pickCalls.size(), 1u);
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(main->m_Display, shown);
+  EXPECT_EQ(main->m_TaskPos, 0);
+  EXPECT_EQ(main->m_DisplayId, 32);
+  EXPECT_TRUE(main->Button(392)->m_Down);
+  EXPECT_FALSE(main->Button(393)->m_Down);
+  EXPECT_EQ(main->m_Page, 3);
+
+  struct Case {
+    UINT command;
+    const char* window;
+    CMapSettings* records;
+    int variant;
+  };
+  const Case cases[] = {
+    {394, "CWFCTOUSumWnd", g_NewSettings.overviewMaps, 0},  // code 2, directly
+    {395, "CWFCTIolWnd", g_NewSettings.iolSelectionMaps, 0},  // code 10, directly
+    {396, "CWFSingleSumWnd", &g_Settings.maps[8], 1},  // WF index 1 from a task
+    {397, "CWFSingleSumWnd", t.maps[5], 6},  // near vision with records of its own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    g_made.clear();
+    Command(c.command);
+    ASSERT_EQ(MadeClasses(), std::vector<std::string>{c.window});
+    EXPECT_EQ(g_made[0].request.records, c.records);
+    EXPECT_EQ(g_made[0].request.variant, c.variant);
+    EXPECT_EQ(main->m_TaskPrevPos, (int)c.command - 392);
+  }
+  EXPECT_EQ(main->m_TaskShownCount, 6) << "the cancelled comparison counts too";
+  // WF index 1 as a button is the angle kappa/alpha screen.
+  main->m_RunningTask = -1;
+  g_made.clear();
+  Command(1045);
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFCTAngleSumWnd"});
+}
+
+TEST_F(RunnerTest, EverySelectedExamGetsItsRecordRowBeforeTheSeriesAreCombined)
+{
+  WritePrivateProfileString(L"Halden 6.2.0", L"Export Excel Folder", L"C:\\Halden\\Excel", L"C:\\Halden\\Halden620sys.ini");
+  CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\Excel"));
+  StartProgram();
+  g_Settings.autoExcelRecord = 1;
+  std::fill(std::begin(g_Settings.excelWfColumns), std::end(g_Settings.excelWfColumns), '1');
+  std::fill(std::begin(g_Settings.excelCtColumns), std::end(g_Settings.excelCtColumns), '1');
+  std::fill(std::begin(g_Settings.excelWfCtColumns), std::end(g_Settings.excelWfCtColumns), '1');
+  if (!BeginSpreadsheetRecord(*main)) GTEST_SKIP() << "the record step is not built on this branch";
+  const CPatient p = AddPatient();
+  const GUID a = AddWF(p, 1, 2), b = AddWF(p, 1, 1), c = AddWF(p, 1, 2);
+  const GUID ctId = NewGuid(), wfId = NewGuid();
+  AddWF(p, 2, 1, ctId, 6000.0, 9, wfId);
+  AddCT(p, 2, wfId, ctId);
+  OpenExamPage(p);
+  View({{1, a}, {1, b}, {1, c}});
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFMultiSumWnd"});
+  const std::string wfBook = MapPath(L"C:\\Halden\\Excel\\610WFSpreadsheetRec.xlsx");
+  exceltest::WorkbookProbe probe = exceltest::ReadWithOpenpyxl(wfBook);
+  ASSERT_TRUE(probe.ok) << probe.output;
+  for (int row = 2; row <= 4; ++row) EXPECT_FALSE(probe.Row("WF Exam Report", row).empty()) << row;
+  EXPECT_TRUE(probe.Row("WF Exam Report", 5).empty());
+
+  // A single exam's stored pair gets no row; both selected, one row in the combined workbook.
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  View({{2, wfId}});
+  probe = exceltest::ReadWithOpenpyxl(wfBook);
+  EXPECT_FALSE(probe.Row("WF Exam Report", 5).empty());
+  EXPECT_FALSE(FileExists(L"C:\\Halden\\Excel\\610CTSpreadsheetRec.xlsx"));
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  View({{2, wfId}, {4, ctId}});
+  probe = exceltest::ReadWithOpenpyxl(MapPath(L"C:\\Halden\\Excel\\610WFCTSpreadsheetRec.xlsx"));
+  ASSERT_TRUE(probe.ok) << probe.output;
+  EXPECT_FALSE(probe.Row("WF and CT Exams Report", 2).empty());
+  EXPECT_TRUE(probe.Row("WF and CT Exams Report", 3).empty());
+}
+
+// The running program with its own summary screens: View Exams on a stored pair's wavefront
+// exam, the CT summary, back to the exam list and out.
+TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
+{
+  StartProgram(1, {"CWFSingleSumWnd", "CCTSingleSumWnd"});
+  SetDisplayFactory("CWFSingleSumWnd", nullptr);
+  SetDisplayFactory("CCTSingleSumWnd", nullptr);
+  RegisterDisplayRunners();
+  const CPatient p = AddPatient();
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  AddWF(p, 1, 1, ctId, 6000.0, 9, wfId);
+  AddCT(p, 1, wfId, ctId);
+  OpenExamPage(p);
+  g_Settings.defaultWfDisplay = 0;
+  CXPListCtrl& list = main->m_ExamLists[0];
+  CRect row;
+  ASSERT_TRUE(list.GetItemRect(RowOf(1, wfId), &row, LVIR_BOUNDS));
+  ui::RunFor(250);
+  ui::DoubleClick(&list, CPoint(row.left + 40, row.CenterPoint().y));
+  ui::RunUntilIdle();
+  ASSERT_EQ(main->m_Page, 3);
+  auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->GetTitle(), L"WF Summary Display");
+  EXPECT_TRUE(summary->IsWindowVisible());
+  EXPECT_EQ(main->m_DisplayId, 2);
+  EXPECT_EQ(main->m_OdPairLoaded, 1);
+  SavePicture(main, "view-wf-summary.png");
+
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(1051, 0), 0);
+  ui::RunUntilIdle();
+  summary = dynamic_cast<CSumWnd*>(main->m_Display);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->GetTitle(), L"CT Summary Display");
+  EXPECT_EQ(main->m_DisplayId, 13);
+  EXPECT_EQ(g_CurrentCTDisplay, 0);
+  SavePicture(main, "view-ct-summary.png");
+
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 1);
+  EXPECT_EQ(main->m_Display, nullptr);
+  EXPECT_TRUE(list.IsWindowVisible());
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 0);
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Exit the application?"});
 }
 
 }  // namespace
