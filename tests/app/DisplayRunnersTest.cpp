@@ -990,5 +990,76 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Exit the application?"});
 }
 
+
+TEST_F(RunnerTest, SimplifiedEditionUsesItsOwnScreensAndRecords)
+{
+  StartProgram(0);
+  const CPatient p = AddPatient();
+  const GUID od = AddWF(p, 1);
+  OpenExamPage(p);
+  CMapSettings* both = g_NewSettings.quenbyRefractionMaps;
+  for (int n = 0; n < 4; ++n) std::fill(std::begin(both[n].mask), std::end(both[n].mask), 0);
+  both[0].type = 3;
+  both[1].type = 11;
+
+  // No exam of the other eye: the both-eye screen with the first exam alone.
+  g_NewSettings.quenbyDisplay = 1;
+  View({{1, od}});
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleQuenbyWnd"});
+  EXPECT_EQ(g_made[0].request.records, both);
+  EXPECT_EQ(g_made[0].request.wf[1], nullptr);
+  EXPECT_EQ(main->m_OtherEyeAsk, 1);
+  EXPECT_EQ(main->m_PairFixed, 0);
+  for (int id : {1043, 1048, 1044}) EXPECT_TRUE(main->Button(id)->m_Enabled) << id;
+  EXPECT_EQ(both[0].type, 14);
+  EXPECT_EQ(both[1].type, 11);
+  auto onFrom = [](const CMapSettings& r) {
+    int first = -1;
+    for (int t = 0; t < 45; ++t) {
+      if (r.mask[t] && first < 0) first = t;
+      if (!r.mask[t] && first >= 0) return -2;  // not one run to the end
+    }
+    return first;
+  };
+  EXPECT_EQ(onFrom(both[0]), 3) << "total";
+  EXPECT_EQ(onFrom(both[1]), 6) << "high-order total";
+  EXPECT_EQ(onFrom(both[2]), 6) << "total, then high-order total";
+  EXPECT_EQ(onFrom(both[3]), -1) << "record 3 keeps its mask";
+  // Not a pair from the lists: the button runs again.
+  g_made.clear();
+  Command(1045);
+  EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleQuenbyWnd"});
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+
+  // A pair chosen in the lists is fixed: the same button does nothing more.
+  const GUID os = AddWF(p, 2);
+  main->m_ExamListValid = 0;
+  main->FillExamLists();
+  View({{1, od}, {2, os}});
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleQuenbyWnd"});
+  ASSERT_NE(g_made[0].request.wf[1], nullptr);
+  EXPECT_EQ(g_made[0].request.wf[1]->m_header.examId, os);
+  EXPECT_EQ(main->m_PairFixed, 1);
+  EXPECT_EQ(main->m_DicomRecord.StudyDescription, L"OU Wavefront");
+  for (int id : {1043, 1048, 1044}) EXPECT_FALSE(main->Button(id)->m_Enabled) << id;
+  g_made.clear();
+  Command(1045);
+  EXPECT_TRUE(g_made.empty());
+
+  // The single screen and the comparison.
+  Command(1044);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFSingleQuenbyWnd"});
+  EXPECT_EQ(g_made[0].request.records, g_NewSettings.quenbyAberrationMaps);
+  g_pickAnswer = IDOK;
+  g_pickGuids = {os};
+  g_made.clear();
+  Command(1048);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFQuenbyCmpWnd"});
+  EXPECT_EQ(g_made[0].request.records, &g_Settings.maps[20]);
+  EXPECT_EQ(main->m_DisplayId, 9);
+  EXPECT_EQ(g_CompareExamCountOD, 0);
+}
+
 }  // namespace
 }  // namespace apptest
