@@ -782,13 +782,7 @@ void CMainWnd::OnRunTask(int task)
 
 void CMainWnd::PrepareTaskExams()
 {
-  g_Settings.ResetFixedDisplayMaps();
-  RepairOverviewRecords();
-  HideExamPage();
-  m_Page = 3;
-  Invalidate(FALSE);
-  SetStudyValues(*this);
-  ProcessLoadedExams(*this);
+  BeginExamDisplay(*this);
   WriteSelectionRecord(*this);
   m_DicomRecord.StudyDescription =
     m_LoadedCount[2] == 1 ? L"OD Wavefront and Corneal Topography" : L"OS Wavefront and Corneal Topography";

@@ -50,7 +50,9 @@ CCTExam* LoadCTExamForDisplay(const GUID& id);
 // 1 for the right-eye codes (1, 4).
 int IsRightEye(int eye);
 
-// The exam preparation shared by View Exams and a task start.
+// The exam preparation shared by View Exams and a task start: the display records checked, the
+// exam page left for the display page, the study values set and every loaded exam processed.
+void BeginExamDisplay(CMainWnd& wnd);
 // Damaged overview and lens-selection record groups get copies of the standard records.
 void RepairOverviewRecords();
 // Every loaded exam processed, the wavefront ones with their side files.

@@ -333,6 +333,17 @@ void RunViewExams(CMainWnd& w, UINT) { w.OnViewExams(); }
 
 }  // namespace
 
+void BeginExamDisplay(CMainWnd& w)
+{
+  g_Settings.ResetFixedDisplayMaps();
+  RepairOverviewRecords();
+  w.HideExamPage();
+  w.m_Page = 3;
+  w.Invalidate(FALSE);
+  SetStudyValues(w);
+  ProcessLoadedExams(w);
+}
+
 void RepairOverviewRecords()
 {
   for (Records group : {Records::OUOverview, Records::IolSelection}) {
@@ -419,13 +430,7 @@ void CMainWnd::OnViewExams()
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     return;
   }
-  g_Settings.ResetFixedDisplayMaps();
-  RepairOverviewRecords();
-  HideExamPage();
-  m_Page = 3;
-  Invalidate(FALSE);
-  SetStudyValues(*this);
-  ProcessLoadedExams(*this);
+  BeginExamDisplay(*this);
   if (!g_IsQuenbyEdition) {
     for (int i = 0; i < std::min(m_SelCTTotal, m_CTCount); ++i)
       if (m_CTExams[i]) RepairMeasuringTools(*m_CTExams[i]);

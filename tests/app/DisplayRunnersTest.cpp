@@ -166,20 +166,24 @@ protected:
     EXPECT_EQ(theDatabase.SavePatient(p), 1);
     return p;
   }
+  static void Stamp(CExamHeader& h, const CPatient& p, int eye, const GUID& linked, const GUID& id, int hour)
+  {
+    if (id != GUID_NULL) h.examId = id;
+    h.patientId = p.id;
+    h.eye = eye;
+    h.linkedExamId = linked;
+    h.hour = hour;
+    h.physicianId = GUID_NULL;
+    h.clinicId = GUID_NULL;
+  }
   // A stored wavefront exam (eye 1 OD, 2 OS).
   GUID AddWF(const CPatient& p, int eye, int series = 1, const GUID& linked = GUID_NULL, double scan = 6000.0,
              int hour = 9, const GUID& id = GUID_NULL)
   {
     CWFExam exam;
     tables_test::MakeWFExam(exam, 16, 1);
-    if (id != GUID_NULL) exam.m_header.examId = id;
-    exam.m_header.patientId = p.id;
-    exam.m_header.eye = eye;
+    Stamp(exam.m_header, p, eye, linked, id, hour);
     exam.m_header.seriesNumber = series;
-    exam.m_header.linkedExamId = linked;
-    exam.m_header.hour = hour;
-    exam.m_header.physicianId = GUID_NULL;
-    exam.m_header.clinicId = GUID_NULL;
     exam.m_header.version = 0x06210000;
     exam.m_scanDiameter = scan;
     if (m_tweakWF) m_tweakWF(exam);
@@ -190,19 +194,21 @@ protected:
   {
     CCTExam exam;
     tables_test::MakeCTExam(exam, true);
-    if (id != GUID_NULL) exam.m_header.examId = id;
-    exam.m_header.patientId = p.id;
-    exam.m_header.eye = eye;
-    exam.m_header.linkedExamId = linked;
-    exam.m_header.hour = hour;
-    exam.m_header.physicianId = GUID_NULL;
-    exam.m_header.clinicId = GUID_NULL;
+    Stamp(exam.m_header, p, eye, linked, id, hour);
     // Intact tools unless a test breaks one.
     exam.m_eyeImage.m_radialRulerSet = 0;
     exam.m_colorImage.m_diskSet = 0;
     if (m_tweakCT) m_tweakCT(exam);
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
+  }
+  // A stored wavefront exam and its topography pair.
+  std::pair<GUID, GUID> AddPair(const CPatient& p, int eye, double scan = 6000.0)
+  {
+    const GUID wfId = NewGuid(), ctId = NewGuid();
+    AddWF(p, eye, 1, ctId, scan, 9, wfId);
+    AddCT(p, eye, wfId, ctId);
+    return {wfId, ctId};
   }
   void OpenExamPage(const CPatient& p)
   {
@@ -580,9 +586,7 @@ TEST_F(RunnerTest, DefaultDisplaysOutsideTheirRangeAreRewritten)
 {
   StartProgram();
   const CPatient p = AddPatient();
-  const GUID wfId = NewGuid(), ctId = NewGuid();
-  AddWF(p, 1, 1, ctId, 2000.0, 9, wfId);
-  AddCT(p, 1, wfId, ctId);
+  const auto [wfId, ctId] = AddPair(p, 1, 2000.0);
   OpenExamPage(p);
 
   // A wavefront default of 7 is stored as 11, the point verification.
@@ -681,9 +685,7 @@ TEST_F(RunnerTest, FailedLoadOfTheOverviewLeavesTheShownScreenAndItsExams)
 {
   StartProgram();
   const CPatient p = AddPatient();
-  const GUID wfId = NewGuid(), ctId = NewGuid();
-  AddWF(p, 1, 1, ctId, 6000.0, 9, wfId);
-  AddCT(p, 1, wfId, ctId);
+  const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
   const GUID osWF = AddWF(p, 2), osCT = AddCT(p, 2);
   OpenExamPage(p);
   g_Settings.defaultWfCtDisplay = 1;
@@ -810,9 +812,7 @@ TEST_F(RunnerTest, TaskSlotsFallBackFromOrlithScreensOnASmallScan)
 {
   StartProgram();
   const CPatient p = AddPatient();
-  const GUID wfId = NewGuid(), ctId = NewGuid();
-  AddWF(p, 1, 1, ctId, 2000.0, 9, wfId);
-  AddCT(p, 1, wfId, ctId);
+  const auto [wfId, ctId] = AddPair(p, 1, 2000.0);
   OpenExamPage(p);
 
   // Only Orlith slots: the scan message, then the exam list.
@@ -846,9 +846,7 @@ TEST_F(RunnerTest, TaskSlotsReachTheirScreensAndACancelledCompareKeepsTheEarlier
 {
   StartProgram();
   const CPatient p = AddPatient();
-  const GUID wfId = NewGuid(), ctId = NewGuid();
-  AddWF(p, 1, 1, ctId, 6000.0, 9, wfId);
-  AddCT(p, 1, wfId, ctId);
+  const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
   OpenExamPage(p);
   CTask& t = Task(1, {6, 13, 2, 10, 15, 33, 1});
   t.ownDefinition[5] = 1;
@@ -911,9 +909,7 @@ TEST_F(RunnerTest, EverySelectedExamGetsItsRecordRowBeforeTheSeriesAreCombined)
   if (!BeginSpreadsheetRecord(*main)) GTEST_SKIP() << "the record step is not built on this branch";
   const CPatient p = AddPatient();
   const GUID a = AddWF(p, 1, 2), b = AddWF(p, 1, 1), c = AddWF(p, 1, 2);
-  const GUID ctId = NewGuid(), wfId = NewGuid();
-  AddWF(p, 2, 1, ctId, 6000.0, 9, wfId);
-  AddCT(p, 2, wfId, ctId);
+  const auto [wfId, ctId] = AddPair(p, 2);
   OpenExamPage(p);
   View({{1, a}, {1, b}, {1, c}});
   EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFMultiSumWnd"});
@@ -948,9 +944,7 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   SetDisplayFactory("CCTSingleSumWnd", nullptr);
   RegisterDisplayRunners();
   const CPatient p = AddPatient();
-  const GUID wfId = NewGuid(), ctId = NewGuid();
-  AddWF(p, 1, 1, ctId, 6000.0, 9, wfId);
-  AddCT(p, 1, wfId, ctId);
+  const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
   OpenExamPage(p);
   g_Settings.defaultWfDisplay = 0;
   CXPListCtrl& list = main->m_ExamLists[0];
