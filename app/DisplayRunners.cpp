@@ -18,8 +18,6 @@
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
 #include "platform/base/MessageBox.h"
-#include "screens/topography/CTSingleSumWnd.h"
-#include "screens/wavefront/WFSingleSumWnd.h"
 #include "platform/base/Thread.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
@@ -332,15 +330,6 @@ void RunDisplayCommand(CMainWnd& w, UINT id)
   case DisplayCommand::OUOverview: w.OnOUOverview(); break;
   case DisplayCommand::IolSelection: w.OnIolSelection(); break;
   }
-}
-
-CWnd* MakeWFSingleSum(const DisplayRequest& r)
-{
-  return new CWFSingleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.records, r.variant);
-}
-CWnd* MakeCTSingleSum(const DisplayRequest& r)
-{
-  return new CCTSingleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.variant);
 }
 
 }  // namespace
@@ -852,7 +841,5 @@ void RegisterDisplayRunners()
   int n = 0;
   const DisplayCommandEntry* commands = DisplayCommands(&n);
   for (int i = 0; i < n; ++i) SetMainWndCommandHook(commands[i].id, &RunDisplayCommand);
-  // The summary screens built so far; the later screens register theirs.
-  if (!GetDisplayFactory("CWFSingleSumWnd")) SetDisplayFactory("CWFSingleSumWnd", &MakeWFSingleSum);
-  if (!GetDisplayFactory("CCTSingleSumWnd")) SetDisplayFactory("CCTSingleSumWnd", &MakeCTSingleSum);
+  RegisterViewExams();
 }

@@ -107,7 +107,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterExportHooks();
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
-  RegisterDisplayRunners(), RegisterViewExams();
+  RegisterDisplayRunners();
   SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);

@@ -18,6 +18,8 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "screens/summary/SumWnd.h"
+#include "screens/topography/CTSingleSumWnd.h"
+#include "screens/wavefront/WFSingleSumWnd.h"
 #include "app/SpreadsheetRecord.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tests/excel/WorkbookProbe.h"
@@ -80,9 +82,19 @@ CWnd* Record(const DisplayRequest& r)
   return MakeRecorded(I, r);
 }
 template <int... I>
-void RegisterAll(std::integer_sequence<int, I...>, const std::set<std::string>& real)
+void RegisterAll(std::integer_sequence<int, I...>)
 {
-  ((real.count(kWindowClasses[I]) ? void() : SetDisplayFactory(kWindowClasses[I], &Record<I>)), ...);
+  (SetDisplayFactory(kWindowClasses[I], &Record<I>), ...);
+}
+
+// The summary screens of the screen folders, as the program puts them on the table.
+CWnd* RealWFSummary(const DisplayRequest& r)
+{
+  return new CWFSingleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.records, r.variant);
+}
+CWnd* RealCTSummary(const DisplayRequest& r)
+{
+  return new CCTSingleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.variant);
 }
 
 // Pickers answered by the test.
@@ -120,12 +132,12 @@ protected:
   std::function<void(CWFExam&)> m_tweakWF;
   std::function<void(CCTExam&)> m_tweakCT;
   // Editions 1 (with topography) unless a test starts another.
-  void StartProgram(int edition = 1, std::set<std::string> real = {})
+  void StartProgram(int edition = 1)
   {
     WriteSystemIni(edition);
     Start();
     ASSERT_NE(main, nullptr);
-    RegisterAll(std::make_integer_sequence<int, kClassCount>(), real);
+    RegisterAll(std::make_integer_sequence<int, kClassCount>());
     g_made.clear();
     g_alive = 0;
     g_PickExam = &ScriptedPick;
@@ -519,8 +531,7 @@ TEST_F(RunnerTest, SeriesOfOneEyeBecomeTheMultiExamViewOrOneAveragedExam)
   // Two of one series: one averaged exam, shown as a single exam on the real summary screen.
   ui::PressKey(main, VK_ESCAPE);
   ui::RunUntilIdle();
-  SetDisplayFactory("CWFSingleSumWnd", nullptr);
-  RegisterDisplayRunners();
+  SetDisplayFactory("CWFSingleSumWnd", &RealWFSummary);
   g_Settings.defaultWfDisplay = 0;
   View({{1, a}, {1, c}});
   EXPECT_TRUE(g_made.empty()) << "the real window, not a stand-in";
@@ -939,10 +950,9 @@ TEST_F(RunnerTest, EverySelectedExamGetsItsRecordRowBeforeTheSeriesAreCombined)
 // exam, the CT summary, back to the exam list and out.
 TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
 {
-  StartProgram(1, {"CWFSingleSumWnd", "CCTSingleSumWnd"});
-  SetDisplayFactory("CWFSingleSumWnd", nullptr);
-  SetDisplayFactory("CCTSingleSumWnd", nullptr);
-  RegisterDisplayRunners();
+  StartProgram();
+  SetDisplayFactory("CWFSingleSumWnd", &RealWFSummary);
+  SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
   const CPatient p = AddPatient();
   const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
   OpenExamPage(p);
