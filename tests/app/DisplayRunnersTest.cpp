@@ -1065,5 +1065,30 @@ TEST_F(RunnerTest, SimplifiedEditionUsesItsOwnScreensAndRecords)
   EXPECT_EQ(g_CompareExamCountOD, 0);
 }
 
+
+// A task's refraction and aberration slots: the simplified screens in a topography edition,
+// and a switch between them moves the task to the other slot.
+TEST_F(RunnerTest, TaskRefractionAndAberrationSlotsFollowEachOther)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wf = AddWF(p, 1);
+  OpenExamPage(p);
+  Task(2, {3, 4});
+  Select({{1, wf}});
+  Command(389);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFDoubleQuenbyWnd"});
+  EXPECT_EQ(main->m_DisplayId, 3);
+  EXPECT_EQ(main->m_TaskPos, 0);
+
+  g_made.clear();
+  main->ShowWFDisplay(0);
+  ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CWFSingleQuenbyWnd"});
+  EXPECT_EQ(g_made[0].request.records, g_NewSettings.quenbyAberrationMaps);
+  EXPECT_EQ(main->m_TaskPos, 1) << "the slot of the aberration analysis";
+  EXPECT_TRUE(main->Button(393)->m_Down);
+  EXPECT_EQ(main->m_DisplayId, 2);
+}
+
 }  // namespace
 }  // namespace apptest
