@@ -1,6 +1,7 @@
 // The exam page: four lists of the current patient's exams, the selection model their clicks
 // keep, the hover previews, the selection checks and the loading of the selected exams.
 #include "app/ExamPage.h"
+#include "app/DisplayRunners.h"
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
@@ -23,8 +24,6 @@
 #include <cwchar>
 #include <memory>
 
-int g_MultiExamCountOD = 0;
-int g_MultiExamCountOS = 0;
 std::vector<double> g_ExamScanSizes;
 
 namespace {
@@ -147,6 +146,7 @@ CString ClickText(int list, int row)
 void RunCommand(CMainWnd& wnd, UINT id)
 {
   if (id == 1009 && wnd.m_Page == 1) wnd.BackToPatientPage();
+  if (id == 1009 && wnd.m_Page == 3 && wnd.m_DisplayId != 43) BackFromDisplay(wnd);
 }
 
 void InvalidateExamLists(CMainWnd& wnd) { wnd.m_ExamListValid = 0; }

@@ -2,12 +2,14 @@
 // per-exam caches of the current patient and the task check's need.
 #pragma once
 
+#include "database/ExamSourceLists.h"
 #include "settings/Task.h"
 
 #include <vector>
 
-extern int g_MultiExamCountOD;
-extern int g_MultiExamCountOS;
+// The counts of the exams averaged into the shown exams, as the pickers and screens read them.
+inline int& g_MultiExamCountOD = g_BothEyeSourceCountOD;
+inline int& g_MultiExamCountOS = g_BothEyeSourceCountOS;
 // Per exam header of the current patient, micrometres and images of the stored exam.
 extern std::vector<double> g_ExamScanSizes;
 extern std::vector<int> g_ExamImageCounts;

@@ -1,6 +1,7 @@
 #include "app/KorvaneApp.h"
 
 #include "app/MainWnd.h"
+#include "app/DisplayRunners.h"
 #include "database/Database.h"
 #include "device/AlignmentDlg.h"
 #include "device/Hardware.h"
@@ -115,6 +116,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterExportHooks();
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
+  RegisterDisplayRunners();
   SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);

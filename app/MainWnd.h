@@ -202,6 +202,27 @@ public:
   void OnCompareWF();
   void OnCTBothEyes();
 
+  // View Exams, the remaining special screens and the custom tasks.
+  void OnViewExams();
+  void OnCompareCT();
+  void OnOUOverview();
+  void OnIolSelection();
+  void OnRunTask(int task);
+  void PrepareTaskExams();
+  void ShowTaskDisplay(int slot);
+  // The shown summary window is destroyed and freed.
+  void DeleteDisplay();
+  int m_TaskPos = 0;           // slot of the running task on show
+  int m_TaskPrevPos = 0;       // slot shown before the last task display command
+  int m_TaskShownCount = 0;    // task displays shown since the task started
+  int m_PairFixed = 0;         // the simplified both-eye screen shows a pair chosen in the lists
+  int m_CompareDoneWF = 0;     // the last comparison picker gave a second exam
+  int m_CompareDoneCT = 0;
+  GUID m_PickedGuids[1024] = {};
+  int m_PickedCount = 0;
+  int m_LastCombined = 0;      // steers combined index 3, the OU overview and the IOL selection
+  int m_OdPairLoaded = 0;      // one exam of list 1121 and one of list 1123 are loaded
+
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;
   int m_ExamListValid = 0;
