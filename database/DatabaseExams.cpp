@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kExamPackLevel = 1;  // zlib's fastest
+
 void SaveFailed(int code)
 {
   CString text;
@@ -275,7 +277,9 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
 {
   std::vector<BYTE> packed;
   int packedSize = 0;
-  const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize);
+  // The fastest level: the operator waits for every save, the record's readings and images
+  // pack little tighter at the default level for twice the time, and any level unpacks the same.
+  const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize, kExamPackLevel);
   ExamHeaderRecord header;
   std::memcpy(&header, record.data(), sizeof header);
   const GUID examId = exam.m_header.examId;
@@ -288,17 +292,21 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
   // it was before must not be replaced while it has not been put back.
   PendingSave p;
   CurrentDatabase(p.type, p.folder);
+  const bool leftOver = FileExists(PendingPath(examId));
   if (!FinishExamSave(examId)) {
     SaveFailed(3);
     return exam.m_header.fromDatabase;
   }
   p.header = header;
   p.existed = kNew;
-  // One question for the usual save of a new exam: only an exam with stored data was saved
-  // before. Its header and data are kept to be put back when this save fails; an exam with data
-  // is never removed, even when its header is listed under another patient. Without data the
-  // exam is new, or a header that a failure left alone, which a failed save removes as well.
-  const int size = m_GetExamSize(&examId);
+  // Only an exam with stored data was saved before. Its header and data are kept to be put back
+  // when this save fails; an exam with data is never removed, even when its header is listed
+  // under another patient. Without data the exam is new, or a header that a failure left alone,
+  // which a failed save removes as well. An exam that never came from the database and left no
+  // unfinished save has no stored data: its usual first save asks nothing (and should it be
+  // stored all the same, a failed save still keeps it whole rather than remove it).
+  const bool mayBeStored = exam.m_header.fromDatabase || leftOver;
+  const int size = mayBeStored ? m_GetExamSize(&examId) : -1;
   if (size > 0) {
     std::vector<ExamHeaderRecord> headers;
     p.data.resize((size_t)size);
