@@ -17,9 +17,27 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
-constexpr int kExamPackLevel = 1;  // zlib's fastest
+// The fastest level: the operator waits for every save, the record's readings and images pack
+// little tighter at the default level for twice the time, and any level unpacks the same. A
+// record that deflate cannot shrink at all (noise-like readings, JPEG images) is kept as it is
+// inside the archive: the search for repeats would cost as much as packing and gain nothing.
+// Two samples of the record decide.
+int ExamPackLevel(const std::vector<BYTE>& record)
+{
+  constexpr size_t kSample = 16384;
+  if (record.size() < 4 * kSample) return Z_BEST_SPEED;
+  std::vector<Bytef> out(compressBound(kSample));
+  for (size_t at : {record.size() / 3, 2 * record.size() / 3}) {
+    uLongf size = (uLongf)out.size();
+    if (compress2(out.data(), &size, record.data() + at, kSample, Z_BEST_SPEED) != Z_OK) return Z_BEST_SPEED;
+    if (size * 50 < kSample * 49) return Z_BEST_SPEED;  // 2 % or more to gain
+  }
+  return Z_NO_COMPRESSION;
+}
 
 void SaveFailed(int code)
 {
@@ -277,9 +295,7 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
 {
   std::vector<BYTE> packed;
   int packedSize = 0;
-  // The fastest level: the operator waits for every save, the record's readings and images
-  // pack little tighter at the default level for twice the time, and any level unpacks the same.
-  const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize, kExamPackLevel);
+  const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize, ExamPackLevel(record));
   ExamHeaderRecord header;
   std::memcpy(&header, record.data(), sizeof header);
   const GUID examId = exam.m_header.examId;
