@@ -172,5 +172,6 @@ bool IsDatabaseWritable();
 
 // The patient of theDatabase's patient table with that GUID, or null.
 CPatient* FindPatient(const GUID& id);
-// The packed form of a stored record in a buffer of its own size. 1 when packed.
-int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize);
+// The packed form of a stored record in a buffer of its own size, at a deflate level of
+// PackData's. 1 when packed.
+int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize, int level = -1);

@@ -17,7 +17,27 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
+
+// The fastest level: the operator waits for every save, the record's readings and images pack
+// little tighter at the default level for twice the time, and any level unpacks the same. A
+// record that deflate cannot shrink at all (noise-like readings, JPEG images) is kept as it is
+// inside the archive: the search for repeats would cost as much as packing and gain nothing.
+// Two samples of the record decide.
+int ExamPackLevel(const std::vector<BYTE>& record)
+{
+  constexpr size_t kSample = 16384;
+  if (record.size() < 4 * kSample) return Z_BEST_SPEED;
+  std::vector<Bytef> out(compressBound(kSample));
+  for (size_t at : {record.size() / 3, 2 * record.size() / 3}) {
+    uLongf size = (uLongf)out.size();
+    if (compress2(out.data(), &size, record.data() + at, kSample, Z_BEST_SPEED) != Z_OK) return Z_BEST_SPEED;
+    if (size * 50 < kSample * 49) return Z_BEST_SPEED;  // 2 % or more to gain
+  }
+  return Z_NO_COMPRESSION;
+}
 
 void SaveFailed(int code)
 {
@@ -275,7 +295,7 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
 {
   std::vector<BYTE> packed;
   int packedSize = 0;
-  const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize);
+  const int isPacked = PackRecord(record.data(), (int)record.size(), packed, packedSize, ExamPackLevel(record));
   ExamHeaderRecord header;
   std::memcpy(&header, record.data(), sizeof header);
   const GUID examId = exam.m_header.examId;
@@ -288,17 +308,21 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
   // it was before must not be replaced while it has not been put back.
   PendingSave p;
   CurrentDatabase(p.type, p.folder);
+  const bool leftOver = FileExists(PendingPath(examId));
   if (!FinishExamSave(examId)) {
     SaveFailed(3);
     return exam.m_header.fromDatabase;
   }
   p.header = header;
   p.existed = kNew;
-  // One question for the usual save of a new exam: only an exam with stored data was saved
-  // before. Its header and data are kept to be put back when this save fails; an exam with data
-  // is never removed, even when its header is listed under another patient. Without data the
-  // exam is new, or a header that a failure left alone, which a failed save removes as well.
-  const int size = m_GetExamSize(&examId);
+  // Only an exam with stored data was saved before. Its header and data are kept to be put back
+  // when this save fails; an exam with data is never removed, even when its header is listed
+  // under another patient. Without data the exam is new, or a header that a failure left alone,
+  // which a failed save removes as well. An exam that never came from the database and left no
+  // unfinished save has no stored data: its usual first save asks nothing (and should it be
+  // stored all the same, a failed save still keeps it whole rather than remove it).
+  const bool mayBeStored = exam.m_header.fromDatabase || leftOver;
+  const int size = mayBeStored ? m_GetExamSize(&examId) : -1;
   if (size > 0) {
     std::vector<ExamHeaderRecord> headers;
     p.data.resize((size_t)size);

@@ -336,7 +336,7 @@ int CDatabase::SaveCalibration(const GUID& id, const CCalibration& calibration)
   return m_SaveCalibration(&id, packed.data(), (int)packed.size()) ? 1 : 0;
 }
 
-int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize)
+int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& packedSize, int level)
 {
   // Deflate never grows data by more than a few bytes per block; the archive adds its headers
   // and the digest.
@@ -347,7 +347,7 @@ int PackRecord(const void* record, int length, std::vector<BYTE>& packed, int& p
     return 0;
   }
   packedSize = 0;
-  if (!PackData(record, length, packed.data(), (int)capacity, packedSize)) return 0;
+  if (!PackData(record, length, packed.data(), (int)capacity, packedSize, level)) return 0;
   packed.resize((size_t)packedSize);
   return 1;
 }

@@ -109,9 +109,9 @@ unzFile OpenArchive(MemoryStream& stream, zlib_filefunc_def& functions, unz_file
 
 }  // namespace
 
-int PackData(const void* record, int length, void* out, int capacity, int& packedSize)
+int PackData(const void* record, int length, void* out, int capacity, int& packedSize, int level)
 {
-  if (!record || !out || length <= 0) return 0;
+  if (!record || !out || length <= 0 || level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION) return 0;
   std::vector<BYTE> archive;
   MemoryStream stream;
   stream.grow = &archive;
@@ -123,8 +123,7 @@ int PackData(const void* record, int length, void* out, int capacity, int& packe
   // A fixed stamp keeps the packed bytes of a record the same from one save to the next.
   info.tmz_date.tm_year = 1980;
   info.tmz_date.tm_mday = 1;
-  int ok = zipOpenNewFileInZip(zip, "Data", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                               Z_DEFAULT_COMPRESSION) == ZIP_OK;
+  int ok = zipOpenNewFileInZip(zip, "Data", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level) == ZIP_OK;
   if (ok) ok = zipWriteInFileInZip(zip, record, (unsigned)length) == ZIP_OK;
   if (ok) ok = zipCloseFileInZip(zip) == ZIP_OK;
   ok = zipClose(zip, nullptr) == ZIP_OK && ok;

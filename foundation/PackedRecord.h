@@ -13,7 +13,8 @@ constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
 
 // Writes the packed form of length record bytes into out, which holds capacity bytes, and sets
 // packedSize. 0 when the packed form would not fit (nothing is written then) or zip fails.
-int PackData(const void* record, int length, void* out, int capacity, int& packedSize);
+// level is the deflate level (-1 = zlib's default); any level unpacks the same way.
+int PackData(const void* record, int length, void* out, int capacity, int& packedSize, int level = -1);
 
 // Uncompressed size of the archive's first member; 0 when it cannot be opened or read.
 int GetUnpackedSize(const void* packed, int packedSize);

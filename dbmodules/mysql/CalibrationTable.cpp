@@ -36,18 +36,16 @@ int CCalibrationTable::SaveCalibration(const GUID& calibration, const void* data
     Close();
     return 1;
   }
-  bool ok = BeginTransaction();
-  if (ok) {
-    CParams params;
-    params.Ascii(GuidText(calibration));
-    params.Int(size);
-    params.Blob(data, size);
-    ok = Run("INSERT INTO korvanedatabase.t_calibration (calibration_id,calibration_data_size,calibration_data) "
-             "VALUES (?,?,?)",
-             params);
-    if (!ok) present = LastState() == "23000";  // another computer stored it meanwhile
-  }
-  ok = EndTransaction(ok) && ok;
+  // One insert, committed by itself as a whole.
+  CParams params;
+  params.Ascii(GuidText(calibration));
+  params.Int(size);
+  params.Blob(data, size);
+  const bool ok =
+      Run("INSERT INTO korvanedatabase.t_calibration (calibration_id,calibration_data_size,calibration_data) "
+          "VALUES (?,?,?)",
+          params);
+  if (!ok) present = LastState() == "23000";  // another computer stored it meanwhile
   Close();
   return ok || present ? 1 : 0;
 }

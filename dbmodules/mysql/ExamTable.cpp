@@ -73,23 +73,20 @@ int CExamTable::LoadExam(const GUID& exam, void* buffer, int size)
 int CExamTable::SaveExam(const GUID& exam, const void* data, int size)
 {
   if (size < 0 || size > kLargestData || (!data && size > 0) || !Open()) return 0;
-  CParams key;
-  key.Ascii(GuidText(exam));
-  std::string patient;
-  if (Select("SELECT patient_id FROM korvanedatabase.t_exam WHERE exam_id = ?", key) && Fetch())
-    patient = ReadAscii(1);
-  // An exam saved again after edits replaces its data, as its header is replaced.
+  // One statement, committed by itself as a whole: the exam's patient is read from its header
+  // inside the insert (empty without a header), where a look-up of its own and a transaction
+  // around the one insert cost the operator five more waits for the server. An exam saved again
+  // after edits replaces its data, as its header is replaced.
   CParams params;
   params.Ascii(GuidText(exam));
-  params.Ascii(patient);
+  params.Ascii(GuidText(exam));
   params.Int(size);
   params.Blob(data, size);
-  bool ok = BeginTransaction() &&
-            Run("INSERT INTO korvanedatabase.t_exam_data (exam_id,patient_id,exam_data_size,exam_data) "
-                "VALUES (?,?,?,?) ON DUPLICATE KEY UPDATE patient_id=VALUES(patient_id),"
-                "exam_data_size=VALUES(exam_data_size),exam_data=VALUES(exam_data)",
-                params);
-  ok = EndTransaction(ok) && ok;
+  const bool ok = Run("INSERT INTO korvanedatabase.t_exam_data (exam_id,patient_id,exam_data_size,exam_data) "
+                      "VALUES (?,IFNULL((SELECT patient_id FROM korvanedatabase.t_exam WHERE exam_id = ?),''),?,?) "
+                      "ON DUPLICATE KEY UPDATE patient_id=VALUES(patient_id),"
+                      "exam_data_size=VALUES(exam_data_size),exam_data=VALUES(exam_data)",
+                      params);
   Close();
   return ok ? 1 : 0;
 }

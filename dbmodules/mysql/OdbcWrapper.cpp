@@ -22,6 +22,10 @@ namespace {
 // that as failure would lose every such call.
 bool Succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
 
+// Binary values up to this size go in the statement's own packet; larger ones follow it. Even
+// the smallest packet limit a server has had by default (1 MiB) leaves room for the statement.
+constexpr int kBinaryInStatement = 1000000;
+
 // A connection-string value in braces, closing braces doubled, so that no password can end the
 // value or add a key.
 std::string Braced(const char* text)
@@ -197,8 +201,9 @@ int COdbcWrapper::GetRowCount()
 bool COdbcWrapper::Run(const char* statement, CParams& params)
 {
   if (!Statement()) return false;
-  m_rc = SQLPrepare(m_stmt, (SQLCHAR*)statement, SQL_NTS);
-  if (!Succeeded(m_rc)) return false;
+  // The values are bound before the statement is executed directly: the driver of the server
+  // then sends statement and values together, one wait for the server instead of a preparation
+  // and an execution.
   SQLUSMALLINT n = 0;
   for (CParams::Value& v : params.m_values) {
     ++n;
@@ -219,14 +224,21 @@ bool COdbcWrapper::Run(const char* statement, CParams& params)
       m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &v.real, 0, nullptr);
       break;
     case CParams::Binary:
-      // The value's own address is the token the driver hands back when it wants the bytes.
+      if (v.size <= kBinaryInStatement) {
+        v.indicator = v.size;
+        m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                                (SQLULEN)std::max(v.size, 1), 0, (SQLPOINTER)(v.data ? v.data : ""), v.size, indicator);
+        break;
+      }
+      // Larger data follow the statement when the driver asks for them; the value's own
+      // address is the token the driver hands back then.
       m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
                               (SQLULEN)std::max(v.size, 1), 0, (SQLPOINTER)&v, 0, indicator);
       break;
     }
     if (!Succeeded(m_rc)) return false;
   }
-  m_rc = SQLExecute(m_stmt);
+  m_rc = SQLExecDirect(m_stmt, (SQLCHAR*)statement, SQL_NTS);
   while (m_rc == SQL_NEED_DATA) {
     SQLPOINTER token = nullptr;
     m_rc = SQLParamData(m_stmt, &token);

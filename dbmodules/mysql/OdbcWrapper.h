@@ -48,7 +48,8 @@ public:
   void Close();
   bool IsConnected() const { return m_connected; }
 
-  // A statement with parameter markers, executed with params bound; a binary value is sent
+  // A statement with parameter markers, executed directly with params bound: statement and
+  // values go to the server together, and only a binary value of more than a megabyte follows
   // when the driver asks for it.
   bool Run(const char* statement, CParams& params);
   // Runs a selection; then Fetch steps through its rows and the readers take the columns of

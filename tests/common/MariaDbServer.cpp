@@ -116,7 +116,14 @@ bool MariaDbServer::Start()
                                    "--port=" + std::to_string(m_port),
                                    "--bind-address=127.0.0.1",
                                    "--skip-name-resolve",
-                                   "--innodb-buffer-pool-size=64M"};
+                                   // Set up as a dedicated server would be: a clinic's few hundred MB
+                                   // stay in memory, and a commit is written to the log at once but
+                                   // flushed to disk once a second. A killed server (kill -9) loses no
+                                   // commit that way, as the written log stays with the operating
+                                   // system; only a crash of the host could.
+                                   "--innodb-buffer-pool-size=256M",
+                                   "--innodb-flush-log-at-trx-commit=2",
+                                   "--skip-log-bin"};
   if (geteuid() == 0) args.push_back("--user=root");
   pid_t pid = fork();
   if (pid < 0) {

@@ -6,6 +6,7 @@
 #include "tests/database/DatabaseTestSupport.h"
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -223,6 +224,28 @@ TEST_P(ExamRoundTripTest, WavefrontExamOf256PointsAndOneImageComesBackEqual)
   EXPECT_EQ(images, 1);
   EXPECT_EQ(theDatabase.PeekExam(NewGuid(), diameter, images, 1), GUID_NULL);
   EXPECT_EQ(diameter, 0.0);
+}
+
+// Readings that deflate cannot shrink are kept unshrunk inside the packed record; they read back
+// the same as any other.
+TEST_P(ExamRoundTripTest, WavefrontExamOfNoiseReadingsComesBackEqual)
+{
+  CWFExam exam;
+  MakeWFExam(exam, 200, 1);
+  std::mt19937 random(7);
+  for (int i = 0; i < exam.m_points.GetCount(); ++i)
+    for (int s = 0; s < LAD_SAMPLES; ++s) {
+      exam.m_points.GetAt(i)->m_xSignal.m_samples[s] = (uint16_t)random();
+      exam.m_points.GetAt(i)->m_ySignal.m_samples[s] = (uint16_t)random();
+    }
+  AddPatient(exam.m_header.patientId);
+  ASSERT_EQ(theDatabase.SaveExam(exam), 1);
+  CWFExam back;
+  ASSERT_EQ(theDatabase.LoadWFExam(exam.m_header.examId, back), 1);
+  ExpectSameExam(exam, back);
+  const int stored = theDatabase.m_GetExamSize(&exam.m_header.examId);
+  EXPECT_GT(stored, 200 * 2072);
+  EXPECT_LT(stored, 6528 + 200 * 2072 + 64 * 1024) << "kept as it is, with the archive around it";
 }
 
 TEST_P(ExamRoundTripTest, TopographyExamWithBothImagesComesBack)
