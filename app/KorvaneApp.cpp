@@ -117,6 +117,8 @@ BOOL CKorvaneApp::InitInstance()
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
   RegisterDisplayRunners();
+  RegisterNewExamFlows();
+  RegisterDisplayWindows();
   SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);
