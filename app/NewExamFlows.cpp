@@ -136,43 +136,38 @@ void PrepareCTExam(CMainWnd& w)
   }
 }
 
-void ShowReviewCommands(CMainWnd& w)
+// The first exam under review on its verification window, with Accept and Reject; r names the
+// exam and the window's records.
+void ShowVerification(CMainWnd& w, const char* windowClass, DisplayRequest r, int displayId)
 {
+  g_CurrentCTDisplay = -1;
+  w.m_ReviewIndex = 0;
+  r.parent = &w;
+  r.rect = w.m_DisplayRect;
+  r.patient = &w.m_CurrentPatient;
+  r.reviewIndex = w.m_ReviewIndex;
+  w.m_Display = CreateDisplayWindow(windowClass, r);
+  w.m_DisplayId = displayId;
+  w.Invalidate(FALSE);
   w.ShowButton(1040, TRUE);
   w.ShowButton(1041, TRUE);
 }
 
 void ShowWFVerification(CMainWnd& w)
 {
-  g_CurrentCTDisplay = -1;
-  w.m_ReviewIndex = 0;
   DisplayRequest r;
-  r.parent = &w;
-  r.rect = w.m_DisplayRect;
-  r.patient = &w.m_CurrentPatient;
   r.wf[0] = w.m_WFExams[0];
   r.records = &g_Settings.maps[0];
-  r.reviewIndex = w.m_ReviewIndex;
   r.averaging = g_NewSettings.averageThreeExams;
-  w.m_Display = CreateDisplayWindow("CWFSingleVrfWnd", r);
-  w.m_DisplayId = 1;
-  w.Invalidate(FALSE);
-  ShowReviewCommands(w);
+  ShowVerification(w, "CWFSingleVrfWnd", r, 1);
 }
 
 void ShowCTVerification(CMainWnd& w)
 {
-  g_CurrentCTDisplay = -1;
-  w.m_ReviewIndex = 0;
   DisplayRequest r;
-  r.parent = &w;
-  r.rect = w.m_DisplayRect;
-  r.patient = &w.m_CurrentPatient;
   r.ct[0] = w.m_CTExams[0];
   r.records = &g_Settings.maps[26];
-  w.m_Display = CreateDisplayWindow("CCTSingleVrfWnd", r);
-  w.m_DisplayId = 12;
-  ShowReviewCommands(w);
+  ShowVerification(w, "CCTSingleVrfWnd", r, 12);
 }
 
 void RunCommand(CMainWnd& w, UINT id)
