@@ -295,6 +295,39 @@ TEST_F(NewExamFlowTest, CtrlNTakesExactlyOneExamWithoutTheAnimation)
   SavePicture(main, "new-wf-verification.png");
 }
 
+// The accelerator keys open the acquisition of their command on the exam page, and none on
+// the patient page.
+TEST_F(NewExamFlowTest, NewExamKeysReachTheirCommandsOnTheExamPageOnly)
+{
+  const struct {
+    UINT key;
+    bool topographyFirst;
+  } keys[] = {{'N', false}, {'M', true}, {'L', false}};
+  StartOnExamPage();
+  for (const auto& k : keys) {
+    SCOPED_TRACE((char)k.key);
+    bool topography = false;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      topography = dynamic_cast<CCTAcquisitionDlg*>(&d) != nullptr;
+      Cancel(d);
+    });
+    ui::PressKey(main, k.key, false, true);
+    ui::RunUntilIdle();
+    ASSERT_EQ(script.DialogsSeen(), 1);
+    EXPECT_EQ(topography, k.topographyFirst);
+    EXPECT_EQ(main->m_Page, 1);
+  }
+  Command(1009);
+  ui::RunUntilIdle();
+  ASSERT_EQ(main->m_Page, 0);
+  ui::UiScript script;
+  for (const auto& k : keys) ui::PressKey(main, k.key, false, true);
+  ui::RunUntilIdle();
+  EXPECT_EQ(script.DialogsSeen(), 0);
+  EXPECT_EQ(main->m_Page, 0);
+}
+
 TEST_F(NewExamFlowTest, NewCTExamOpensTheTopographyVerification)
 {
   StartOnExamPage();
