@@ -423,8 +423,10 @@ void NewExamFlowTest::EndOnLaserSafety(UINT command)
     loadedAtBox = LoadedWF() + LoadedCT();
     return IDOK;
   });
+  // The worker may end the wavefront dialog before the script is asked to answer it.
+  bool topographyRun = false;
   ui::UiScript script;
-  script.AnswerDialog([&](CDialog&) {});
+  script.AnswerDialog([&](CDialog& d) { topographyRun = dynamic_cast<CCTAcquisitionDlg*>(&d) != nullptr; });
   Command(command);
   SetMessageBoxPresenter(recorder);
   ASSERT_EQ(shown.size(), 1u);
@@ -433,7 +435,8 @@ void NewExamFlowTest::EndOnLaserSafety(UINT command)
   EXPECT_EQ(shown[0].flags & (MB_ICONINFORMATION | MB_TOPMOST | MB_TASKMODAL),
             (UINT)(MB_ICONINFORMATION | MB_TOPMOST | MB_TASKMODAL));
   EXPECT_EQ(loadedAtBox, 0);
-  EXPECT_EQ(script.DialogsSeen(), 1) << "no topography run";
+  EXPECT_FALSE(topographyRun);
+  EXPECT_LE(script.DialogsSeen(), 1);
   EXPECT_EQ(g_Settings.irDotsAlignment, 0);
   EXPECT_EQ(theDatabase.m_GetExamsCount(&patient.id), 0);
   EXPECT_LE(theDatabase.m_GetCalibrationSize(&theHardware.m_calibration.id), 0) << "no calibration stored";
