@@ -117,6 +117,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
   RegisterDisplayRunners();
+  CMainWnd::RegisterReviewCommands();
   SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);
