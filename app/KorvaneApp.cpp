@@ -117,6 +117,8 @@ BOOL CKorvaneApp::InitInstance()
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
   RegisterDisplayRunners();
+  RegisterNewExamFlows();
+  RegisterDisplayWindows();
   CMainWnd::RegisterReviewCommands();
   SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);

@@ -180,6 +180,11 @@ public:
   int m_WFCount = 0, m_CTCount = 0;
   std::vector<CString> m_ClickHistory;
   int m_SelShape = 0;
+  // New exams of the current patient: the acquisition, the copies the window owns and their
+  // verification display.
+  void OnNewWFExam();
+  void OnNewCTExam();
+  void OnNewWFCTExam();
   // Exam review after an acquisition: accept, reject and the review commands.
   void OnAcceptExam();
   void OnRejectExam();
@@ -254,6 +259,11 @@ private:
   CMDC m_MemDC;
   std::map<int, std::unique_ptr<CBtn>> m_Buttons;
 };
+
+// Start-up registrations: the new-exam commands under 1020 to 1022, and the display page's
+// windows of the screen folders on the window table.
+void RegisterNewExamFlows();
+void RegisterDisplayWindows();
 
 // The patient page's count: "Total " when the list shows every patient, "Found " otherwise.
 CString PatientCountText(int rows, int total);

@@ -1,0 +1,43 @@
+// The display page's windows that the screen folders build, put on the window table at start-up.
+#include "app/DisplayFactory.h"
+#include "app/MainWnd.h"
+
+#include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/topography/CTColorImgWnd.h"
+#include "screens/topography/CTSingleSumWnd.h"
+#include "screens/topography/CTSingleVrfWnd.h"
+#include "screens/wavefront/WFSingleSumWnd.h"
+
+namespace {
+
+CWnd* MakeWFVerification(const DisplayRequest& r)
+{
+  return new CWFSingleVrfWnd(r.parent, r.rect, r.patient, r.wf[0], r.records, r.reviewIndex, r.averaging);
+}
+CWnd* MakeWFSummary(const DisplayRequest& r)
+{
+  return new CWFSingleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.records, r.variant);
+}
+CWnd* MakeCTSummary(const DisplayRequest& r)
+{
+  return new CCTSingleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.variant);
+}
+CWnd* MakeCTVerification(const DisplayRequest& r)
+{
+  return new CCTSingleVrfWnd(r.parent, r.rect, r.patient, r.ct[0], r.records);
+}
+CWnd* MakeCTColorImage(const DisplayRequest& r)
+{
+  return new CCTColorImgWnd(r.parent, r.rect, r.patient, r.ct[0], r.records);
+}
+
+}  // namespace
+
+void RegisterDisplayWindows()
+{
+  SetDisplayFactory("CWFSingleVrfWnd", &MakeWFVerification);
+  SetDisplayFactory("CWFSingleSumWnd", &MakeWFSummary);
+  SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
+  SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
+  SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
+}
