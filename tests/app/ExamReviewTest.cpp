@@ -13,14 +13,20 @@
 #include "exam/CTExam.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Thread.h"
+#include "screens/summary/SumWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 #include "tests/common/MariaDbServer.h"
 #include "tests/database/DatabaseTestSupport.h"
+#include "tests/device/WFCaptureByHand.h"
+#include "device/CTAcquisitionDlg.h"
 #include "tests/excel/WorkbookProbe.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +84,8 @@ const wchar_t kNotSavedText[] = L"The exam will not be saved to excel file.";
 class ReviewTest : public AppTest {
 protected:
   virtual int DatabaseType() const { return 0; }
+  // False: the program's own screens are shown.
+  virtual bool RecordWindows() const { return true; }
   void SetUp() override
   {
     AppTest::SetUp();
@@ -98,7 +106,7 @@ protected:
     Start();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(theDatabase.IsModuleLoaded());
-    RecordAll(std::make_integer_sequence<int, kClassCount>());
+    if (RecordWindows()) RecordAll(std::make_integer_sequence<int, kClassCount>());
     g_realLoad = theDatabase.m_LoadExam;
     theDatabase.m_LoadExam = &WatchedLoad;
     g_NewSettings.averageThreeExams = 0;
@@ -751,6 +759,145 @@ TEST_P(ReviewStoreTest, PairAcceptedThroughBothVerificationsAndTheColourScreenIs
     EXPECT_EQ(ListFolder(L"C:\\Halden\\Data\\MSJet\\Cals", L"*.cal").size(), 1u);
   }
   EXPECT_EQ(ShownClasses().back(), "CWFCTSumWnd");
+}
+
+// ---- The running program with the simulated instrument and its own screens ----
+
+class ReviewRoadTest : public ReviewStoreTest {
+protected:
+  bool RecordWindows() const override { return false; }
+  void SetUp() override
+  {
+    ReviewStoreTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    SetClockRate(5.0);
+    g_Settings.showAnimatedScan = 0;
+    g_Settings.captureColorImage = 1;
+    g_Settings.colorImageAuto = 0;
+    m_patient = AddPatient();
+    main->m_CurrentPatient = m_patient;
+  }
+  void TearDown() override
+  {
+    SetClockRate(1.0);
+    ReviewStoreTest::TearDown();
+  }
+  static bool WaitFor(const std::function<bool()>& condition)
+  {
+    for (int i = 0; i < 4000 && !condition(); ++i) ui::RunFor(5);
+    return condition();
+  }
+  // The topography dialog taken by hand, its colour picture too.
+  static void TakeCTExamByHand(CDialog& d)
+  {
+    CCTAcquisition& worker = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
+    ASSERT_TRUE(WaitFor([&] { return worker.m_frameCount > 25; }));
+    ui::PressKey(&d, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return worker.m_autoCapture == 0; }));
+    ui::PressKey(&d, VK_SPACE);
+    auto& dialog = static_cast<CCTAcquisitionDlg&>(d);
+    ASSERT_TRUE(WaitFor([&] { return g_NewSettings.colorCapturePhase == 1 && dialog.m_captureControls.m_controlsShown; }));
+    dialog.m_captureControls.m_captureRequested = 1;
+    ASSERT_TRUE(WaitFor([&] { return !d.IsWindowVisible() || dialog.m_captureControls.m_captureRequested == 0; }));
+  }
+  static CString Title(CWnd* wnd)
+  {
+    auto* screen = dynamic_cast<CSumWnd*>(wnd);
+    return screen ? screen->GetTitle() : CString(L"(none)");
+  }
+  static void SavePicture(CWnd* wnd, const std::string& name)
+  {
+    const char* d = getenv("KORVANE_RENDER_DIR");
+    static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-review-pictures-");
+    EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
+  }
+  int CalibrationFiles() { return (int)ListFolder(L"C:\\Halden\\Data\\MSJet\\Cals", L"*.cal").size(); }
+};
+INSTANTIATE_TEST_SUITE_P(Modules, ReviewRoadTest, ::testing::Values("qormsjet62", "qormysqldebug"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(ReviewRoadTest, NewWavefrontThenTopographyExamAcceptedOnTheirScreens)
+{
+  if (DatabaseType() == 1) GTEST_SKIP() << "the single-exam road runs on the embedded database";
+  g_Settings.defaultWfDisplay = 0;
+  g_Settings.defaultCtDisplay = 0;
+  {
+    ui::UiScript script;
+    script.AnswerDialog([](CDialog& d) { devicetest::TakeWFExamByHand(d); });
+    Command(1020);
+  }
+  ASSERT_EQ(main->m_DisplayId, 1);
+  EXPECT_EQ(Title(main->m_Display), L"WF Verification Display");
+  EXPECT_TRUE(main->Button(1040)->IsWindowVisible());
+  SavePicture(main, "review-wf-verification.png");
+  Command(1040);
+  EXPECT_EQ(Count(nullptr, "ExamHeaders"), 1);
+  EXPECT_EQ(ListFolder(L"C:\\Halden\\Data\\MSJet\\Exams", L"*.exam").size(), 1u);
+  EXPECT_EQ(CalibrationFiles(), 1);
+  EXPECT_EQ(main->m_DisplayId, 2);
+  EXPECT_EQ(Title(main->m_Display), L"WF Summary Display");
+  EXPECT_FALSE(main->Button(1040)->IsWindowVisible());
+  SavePicture(main, "review-wf-summary.png");
+
+  {
+    ui::UiScript script;
+    script.AnswerDialog([](CDialog& d) { TakeCTExamByHand(d); });
+    Command(1021);
+  }
+  ASSERT_EQ(main->m_DisplayId, 12);
+  EXPECT_EQ(Title(main->m_Display), L"CT Verification Display");
+  SavePicture(main, "review-ct-verification.png");
+  Command(1040);
+  ASSERT_EQ(main->m_DisplayId, 50);
+  EXPECT_EQ(Count(nullptr, "ExamHeaders"), 1) << "nothing stored on the way to the colour image";
+  SavePicture(main, "review-ct-colour.png");
+  Command(1040);
+  EXPECT_EQ(Count(nullptr, "ExamHeaders"), 2);
+  EXPECT_EQ(CalibrationFiles(), 1);
+  EXPECT_EQ(main->m_DisplayId, 13);
+  EXPECT_EQ(Title(main->m_Display), L"CT Summary Display");
+  SavePicture(main, "review-ct-summary.png");
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+TEST_P(ReviewRoadTest, NewCombinedExamAcceptedThroughBothVerificationsAndTheColourImage)
+{
+  g_Settings.autoExcelRecord = 1;
+  SetColumnChoices('1');
+  g_Settings.defaultWfCtDisplay = 0;
+  {
+    ui::UiScript script;
+    script.AnswerDialog([](CDialog& d) { devicetest::TakeWFExamByHand(d); });
+    script.AnswerDialog([](CDialog& d) { TakeCTExamByHand(d); });
+    Command(1022);
+  }
+  ASSERT_EQ(main->m_DisplayId, 1);
+  const GUID wfId = IdOf(0), ctId = main->m_CTExams[0]->m_header.examId;
+  Command(1040);
+  ASSERT_EQ(main->m_DisplayId, 12);
+  Command(1040);
+  ASSERT_EQ(main->m_DisplayId, 51);
+  EXPECT_EQ(DataRows(L"610WFCTSpreadsheetRec.xlsx", "WF and CT Exams Report"), 1);
+  Command(1040);
+  EXPECT_EQ(DataRows(L"610WFCTSpreadsheetRec.xlsx", "WF and CT Exams Report"), 1);
+  if (DatabaseType() == 1) {
+    EXPECT_EQ(Count("t_exam", nullptr), 2);
+    EXPECT_EQ(Count("t_exam_data", nullptr), 2);
+    EXPECT_EQ(Count("t_calibration", nullptr), 1);
+  } else {
+    EXPECT_EQ(Count(nullptr, "ExamHeaders"), 2);
+    EXPECT_EQ(CalibrationFiles(), 1);
+  }
+  CWFExam wf;
+  CCTExam ct;
+  ASSERT_EQ(theDatabase.LoadWFExam(wfId, wf), 1);
+  ASSERT_EQ(theDatabase.LoadCTExam(ctId, ct), 1);
+  EXPECT_EQ(wf.m_header.linkedExamId, ctId);
+  EXPECT_EQ(ct.m_header.linkedExamId, wfId);
+  EXPECT_TRUE(ct.m_colorImage.HasPixels());
+  EXPECT_EQ(main->m_DisplayId, 20);
+  EXPECT_EQ(main->m_PanelKind, 2);
 }
 
 }  // namespace
