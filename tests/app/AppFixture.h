@@ -4,8 +4,10 @@
 
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
+#include "database/Database.h"
 #include "device/Hardware.h"
 #include "foundation/PackedRecord.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,48 @@ protected:
     theApp.Run();
     DestroyGlobalObjects();
     return true;
+  }
+  // The close a command left queued, taken by the program's own loop: its exit code.
+  int RunQueuedClose()
+  {
+    const int code = theApp.Run();
+    m_built = false;
+    main = nullptr;
+    DestroyGlobalObjects();
+    return code;
+  }
+  // A stored patient, and the exam page opened on it from the patient list.
+  CPatient StorePatient()
+  {
+    CPatient p;
+    p.lastName = L"Flow";
+    p.firstName = L"Fay";
+    p.birthYear = 1968;
+    p.birthMonth = 3;
+    p.birthDay = 14;
+    p.sex = 2;
+    EXPECT_EQ(theDatabase.SavePatient(p), 1);
+    return p;
+  }
+  void OpenExamPageOf(const CPatient& p)
+  {
+    main->m_CurrentPatient.id = GUID_NULL;
+    main->OnRefreshDatabase();
+    CXPListCtrla& list = main->m_PatientList;
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      const bool mine = theDatabase.m_patients[(int)list.GetItemData(r)].id == p.id;
+      list.SetItemState(r, mine ? (UINT)LVIS_SELECTED : 0u, LVIS_SELECTED | LVIS_FOCUSED);
+      if (mine) list.SetSelectionMark(r);
+    }
+    main->OnSelectPatient();
+    ASSERT_EQ(main->m_Page, 1);
+  }
+  // Renders a window into $KORVANE_RENDER_DIR, else into a folder of its own.
+  static void SavePicture(CWnd* wnd, const std::string& name)
+  {
+    const char* d = getenv("KORVANE_RENDER_DIR");
+    static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-app-pictures-");
+    EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
   }
   std::vector<std::string> CallsOf(const std::vector<std::string>& names) const
   {

@@ -3,6 +3,7 @@
 #include "exam/ExamHooks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <memory>
@@ -290,3 +291,86 @@ TEST_F(CTProcessTest, BandedSplinesAgreeWithTheFullInverseOnExams)
 }
 
 }  // namespace
+
+// The flows take a new exam out of its acquisition by assignment: every value comes over, and
+// the target's images and surfaces stay its own.
+TEST_F(CTProcessTest, AssignmentCopiesEveryValueIntoObjectsOfItsOwn)
+{
+  auto source = NewExam(Toric(7600.0, 7900.0));
+  ASSERT_EQ(source->Process(), 1);
+  source->m_header.note = L"left by the operator";
+  source->m_calibration.serialNumber[0] = 'Q';
+  source->m_preopToric.mode = 2;
+  source->m_colorImage = source->m_eyeImage;
+  source->m_colorImage.SetG(3, 4, 200);
+  auto target = NewExam(Sphere(8200.0), -150.0, 120.0);
+  ASSERT_EQ(target->Process(), 1);
+  ASSERT_NE(target->m_apexAxialRadius, source->m_apexAxialRadius);
+
+  *target = *source;
+  const CCTExam& s = *source;
+  const CCTExam& t = *target;
+  EXPECT_EQ(t.m_processed, 1);
+  EXPECT_EQ(t.m_header.examId, s.m_header.examId);
+  EXPECT_EQ(t.m_header.note.str(), L"left by the operator");
+  EXPECT_EQ(t.m_preopToric.mode, 2);
+  const struct {
+    const char* what;
+    const void* got;
+    const void* want;
+    size_t size;
+  } bytes[] = {
+      {"calibration", &t.m_calibration, &s.m_calibration, sizeof s.m_calibration},
+      {"eye image rings", t.m_eyeImage.m_rings, s.m_eyeImage.m_rings, sizeof s.m_eyeImage.m_rings},
+      {"data radii", t.m_dataRadius, s.m_dataRadius, sizeof s.m_dataRadius},
+      {"ring sphere radii", t.m_ringSphereRadius, s.m_ringSphereRadius, sizeof s.m_ringSphereRadius},
+      {"cornea", t.m_cornea.m_c, s.m_cornea.m_c, sizeof s.m_cornea.m_c},
+      {"ring slopes", t.m_ringSlope, s.m_ringSlope, sizeof s.m_ringSlope},
+      {"zone steep powers", t.m_zoneSteepPower, s.m_zoneSteepPower, sizeof s.m_zoneSteepPower},
+      {"zone flat meridians", t.m_zoneFlatMeridian, s.m_zoneFlatMeridian, sizeof s.m_zoneFlatMeridian},
+      {"ring powers", t.m_ringPower, s.m_ringPower, sizeof s.m_ringPower},
+      {"corneal wavefront", t.m_cornealWavefront.m_c, s.m_cornealWavefront.m_c, sizeof s.m_cornealWavefront.m_c},
+  };
+  for (const auto& b : bytes) EXPECT_EQ(std::memcmp(b.got, b.want, b.size), 0) << b.what;
+  const struct {
+    const char* what;
+    double got, want;
+  } values[] = {
+      {"max data radius", t.m_maxDataRadius, s.m_maxDataRadius},
+      {"cornea radius", t.m_cornea.m_r, s.m_cornea.m_r},
+      {"conicoid R0", t.m_bestConicoid.m_R0, s.m_bestConicoid.m_R0},
+      {"conicoid Q", t.m_bestConicoid.m_Q, s.m_bestConicoid.m_Q},
+      {"sphere R0", t.m_bestSphere.m_R0, s.m_bestSphere.m_R0},
+      {"apex radius", t.m_apexAxialRadius, s.m_apexAxialRadius},
+      {"apex power", t.m_apexPower, s.m_apexPower},
+      {"steep K", t.m_steepK, s.m_steepK},
+      {"flat axis", (double)t.m_flatAxis, (double)s.m_flatAxis},
+      {"cylinder", t.m_simKCylinder, s.m_simKCylinder},
+      {"refractive mean", t.m_refractiveMean, s.m_refractiveMean},
+      {"I-S", t.m_isValue, s.m_isValue},
+      {"spherical aberration", t.m_cornealSphericalAberration, s.m_cornealSphericalAberration},
+      {"wavefront radius", t.m_cornealWavefront.m_r, s.m_cornealWavefront.m_r},
+  };
+  for (const auto& v : values) EXPECT_EQ(v.got, v.want) << v.what;
+  ASSERT_EQ(t.m_colorImage.m_width, s.m_colorImage.m_width);
+  ASSERT_EQ(t.m_colorImage.m_height, s.m_colorImage.m_height);
+  EXPECT_EQ(t.m_colorImage.GetG(3, 4), 200);
+
+  // Changing the source afterwards leaves the copy alone.
+  const double apex = t.m_cornea.m_c[4];
+  source->m_cornea.m_c[4] += 1.0;
+  const int green = t.m_eyeImage.GetG(5, 5);
+  source->m_colorImage.SetG(3, 4, 0);
+  source->m_eyeImage.SetG(5, 5, green ^ 0xFF);
+  EXPECT_EQ(t.m_cornea.m_c[4], apex);
+  EXPECT_EQ(t.m_colorImage.GetG(3, 4), 200);
+  EXPECT_EQ(t.m_eyeImage.GetG(5, 5), green);
+  double height = 0.0;
+  EXPECT_EQ(t.m_cornea.Evaluate(1000.0, 0.0, &height, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+
+  // Assigning an exam to itself changes nothing.
+  const double steep = t.m_steepK;
+  *target = *target;
+  EXPECT_EQ(t.m_steepK, steep);
+  EXPECT_EQ(t.m_colorImage.GetG(3, 4), 200);
+}
