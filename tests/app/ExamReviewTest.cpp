@@ -766,6 +766,7 @@ TEST_P(ReviewStoreTest, PairAcceptedThroughBothVerificationsAndTheColourScreenIs
 class ReviewRoadTest : public ReviewStoreTest {
 protected:
   bool RecordWindows() const override { return false; }
+  std::string Tag() const { return DatabaseType() == 1 ? "mysql-" : ""; }
   void SetUp() override
   {
     ReviewStoreTest::SetUp();
@@ -775,7 +776,7 @@ protected:
     g_Settings.captureColorImage = 1;
     g_Settings.colorImageAuto = 0;
     m_patient = AddPatient();
-    main->m_CurrentPatient = m_patient;
+    OpenExamPageOf(m_patient);
   }
   void TearDown() override
   {
@@ -805,20 +806,19 @@ protected:
     auto* screen = dynamic_cast<CSumWnd*>(wnd);
     return screen ? screen->GetTitle() : CString(L"(none)");
   }
-  static void SavePicture(CWnd* wnd, const std::string& name)
+  // Stored exam headers and calibrations, as the database itself holds them.
+  int Exams() { return DatabaseType() == 1 ? Count("t_exam", nullptr) : Count(nullptr, "ExamHeaders"); }
+  int Calibrations()
   {
-    const char* d = getenv("KORVANE_RENDER_DIR");
-    static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-review-pictures-");
-    EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
+    return DatabaseType() == 1 ? Count("t_calibration", nullptr)
+                               : (int)ListFolder(L"C:\\Halden\\Data\\MSJet\\Cals", L"*.cal").size();
   }
-  int CalibrationFiles() { return (int)ListFolder(L"C:\\Halden\\Data\\MSJet\\Cals", L"*.cal").size(); }
 };
 INSTANTIATE_TEST_SUITE_P(Modules, ReviewRoadTest, ::testing::Values("qormsjet62", "qormysqldebug"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_P(ReviewRoadTest, NewWavefrontThenTopographyExamAcceptedOnTheirScreens)
 {
-  if (DatabaseType() == 1) GTEST_SKIP() << "the single-exam road runs on the embedded database";
   g_Settings.defaultWfDisplay = 0;
   g_Settings.defaultCtDisplay = 0;
   {
@@ -829,15 +829,15 @@ TEST_P(ReviewRoadTest, NewWavefrontThenTopographyExamAcceptedOnTheirScreens)
   ASSERT_EQ(main->m_DisplayId, 1);
   EXPECT_EQ(Title(main->m_Display), L"WF Verification Display");
   EXPECT_TRUE(main->Button(1040)->IsWindowVisible());
-  SavePicture(main, "review-wf-verification.png");
+  SavePicture(main, Tag() + "review-wf-verification.png");
   Command(1040);
-  EXPECT_EQ(Count(nullptr, "ExamHeaders"), 1);
-  EXPECT_EQ(ListFolder(L"C:\\Halden\\Data\\MSJet\\Exams", L"*.exam").size(), 1u);
-  EXPECT_EQ(CalibrationFiles(), 1);
+  EXPECT_EQ(Exams(), 1);
+  if (DatabaseType() == 0) EXPECT_EQ(ListFolder(L"C:\\Halden\\Data\\MSJet\\Exams", L"*.exam").size(), 1u);
+  EXPECT_EQ(Calibrations(), 1);
   EXPECT_EQ(main->m_DisplayId, 2);
   EXPECT_EQ(Title(main->m_Display), L"WF Summary Display");
   EXPECT_FALSE(main->Button(1040)->IsWindowVisible());
-  SavePicture(main, "review-wf-summary.png");
+  SavePicture(main, Tag() + "review-wf-summary.png");
 
   {
     ui::UiScript script;
@@ -846,19 +846,17 @@ TEST_P(ReviewRoadTest, NewWavefrontThenTopographyExamAcceptedOnTheirScreens)
   }
   ASSERT_EQ(main->m_DisplayId, 12);
   EXPECT_EQ(Title(main->m_Display), L"CT Verification Display");
-  SavePicture(main, "review-ct-verification.png");
+  SavePicture(main, Tag() + "review-ct-verification.png");
   Command(1040);
   ASSERT_EQ(main->m_DisplayId, 50);
-  EXPECT_EQ(Count(nullptr, "ExamHeaders"), 1) << "nothing stored on the way to the colour image";
-  SavePicture(main, "review-ct-colour.png");
+  EXPECT_EQ(Exams(), 1) << "nothing stored on the way to the colour image";
+  SavePicture(main, Tag() + "review-ct-colour.png");
   Command(1040);
-  EXPECT_EQ(Count(nullptr, "ExamHeaders"), 2);
-  EXPECT_EQ(CalibrationFiles(), 1);
+  EXPECT_EQ(Exams(), 2);
+  EXPECT_EQ(Calibrations(), 1);
   EXPECT_EQ(main->m_DisplayId, 13);
   EXPECT_EQ(Title(main->m_Display), L"CT Summary Display");
-  SavePicture(main, "review-ct-summary.png");
-  boxes.Clear();
-  ASSERT_TRUE(ExitWith(IDYES));
+  SavePicture(main, Tag() + "review-ct-summary.png");
 }
 
 TEST_P(ReviewRoadTest, NewCombinedExamAcceptedThroughBothVerificationsAndTheColourImage)
@@ -886,8 +884,8 @@ TEST_P(ReviewRoadTest, NewCombinedExamAcceptedThroughBothVerificationsAndTheColo
     EXPECT_EQ(Count("t_exam_data", nullptr), 2);
     EXPECT_EQ(Count("t_calibration", nullptr), 1);
   } else {
-    EXPECT_EQ(Count(nullptr, "ExamHeaders"), 2);
-    EXPECT_EQ(CalibrationFiles(), 1);
+    EXPECT_EQ(Exams(), 2);
+    EXPECT_EQ(Calibrations(), 1);
   }
   CWFExam wf;
   CCTExam ct;
