@@ -100,27 +100,33 @@ bool ColorImageTaken() { return g_ColorImageTaken.load() == 1; }
 // ---- Storing ----
 
 // The saves store nothing on a database that is not writable; the operator hears it once for
-// the acquisition instead of believing the exams are kept.
-bool MayStore(CMainWnd& w)
+// the acquisition instead of believing the exams are kept. The acquisition is the one whose
+// exams are still in the lists, so an abandoned review does not silence the next one.
+bool AlreadyReported(CMainWnd& w)
+{
+  const GUID& id = w.m_ReadOnlyReportedExam;
+  if (id == GUID_NULL) return false;
+  for (int k = 0; k < 3; ++k)
+    if (w.m_WFExams[k] && w.m_WFExams[k]->m_header.examId == id) return true;
+  return w.m_CTExams[0] && w.m_CTExams[0]->m_header.examId == id;
+}
+bool MayStore(CMainWnd& w, const CExam& exam)
 {
   if (IsDatabaseWritable()) return true;
-  if (!w.m_ReadOnlyReported) {
+  if (!AlreadyReported(w)) {
     ErrorBox(L"The database is read-only. The exam was not saved.");
-    w.m_ReadOnlyReported = 1;
+    w.m_ReadOnlyReportedExam = exam.m_header.examId;
   }
   return false;
 }
 void StoreWF(CMainWnd& w, CWFExam* exam)
 {
-  if (exam && MayStore(w)) theDatabase.SaveWFExam(*exam);
+  if (exam && MayStore(w, *exam)) theDatabase.SaveWFExam(*exam);
 }
 void StoreCT(CMainWnd& w, CCTExam* exam)
 {
-  if (exam && MayStore(w)) theDatabase.SaveCTExam(*exam);
+  if (exam && MayStore(w, *exam)) theDatabase.SaveCTExam(*exam);
 }
-
-// The review of this acquisition is over; the next one reports a read-only database again.
-void ReviewDone(CMainWnd& w) { w.m_ReadOnlyReported = 0; }
 
 // ---- Three-exam averaging ----
 
@@ -263,7 +269,6 @@ void ShowWFDefault(CMainWnd& w, std::unique_ptr<CWFExam> averaged, bool averaged
     else
       w.OnPoints();
   }
-  ReviewDone(w);
 }
 
 void ShowCTDefault(CMainWnd& w)
@@ -278,7 +283,6 @@ void ShowCTDefault(CMainWnd& w)
     if (!CTCodeOfDialogs(v)) v = 11;
     w.OnRings();
   }
-  ReviewDone(w);
 }
 
 // The combined default index, 0 for the codes the review does not open itself.
@@ -314,7 +318,6 @@ void CompletePair(CMainWnd& w)
   w.ShowWFCTPanel();
   const int index = CombinedDefaultIndex();
   w.ShowCombinedDisplay(index);
-  ReviewDone(w);
 }
 
 void AcceptWF(CMainWnd& w, int i)
@@ -406,12 +409,6 @@ void AcceptAveragedPair(CMainWnd& w, int i)
   }
 }
 
-void Discard(CMainWnd& w)
-{
-  ReviewDone(w);
-  BackFromDisplay(w);
-}
-
 void RunReviewCommand(CMainWnd& w, UINT id)
 {
   switch (id) {
@@ -473,11 +470,11 @@ void CMainWnd::OnRejectExam()
       if (a.n > 0)
         OnRings();
       else
-        Discard(*this);
+        BackFromDisplay(*this);
       return;
     }
     if (a.n == 0) {
-      Discard(*this);
+      BackFromDisplay(*this);
       return;
     }
     std::unique_ptr<CWFExam> averaged;
@@ -489,10 +486,9 @@ void CMainWnd::OnRejectExam()
     SetFlags(*this, {0, 0, 1, 1, 1});
     ShowWFPanel();
     ShowAveragedResult(*this, std::move(averaged), a);
-    ReviewDone(*this);
-    return;
+      return;
   }
-  Discard(*this);
+  BackFromDisplay(*this);
 }
 
 void CMainWnd::CompleteCombinedAveraging()
@@ -533,7 +529,6 @@ void CMainWnd::CompleteCombinedAveraging()
     PlaceSingleAccepted(*this, a.last);
   }
   ShowCombinedDisplay(index);
-  ReviewDone(*this);
 }
 
 void CMainWnd::OnToggle()

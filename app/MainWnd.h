@@ -205,7 +205,7 @@ public:
   int m_CombinedAcceptCount = 0;  // Accept commands of the current combined acquisition
   int m_PendingTitle = 0;         // 0, 12, 23 or 31
   int m_OtherEyeAsk = 0;          // the both-eye screens ask again for the other-eye exam
-  int m_ReadOnlyReported = 0;     // the acquisition under review was told that nothing is stored
+  GUID m_ReadOnlyReportedExam = GUID_NULL;  // the exam whose save said the database is read-only
 
   // Display runners.
   void ShowWFDisplay(int index);

@@ -124,16 +124,10 @@ protected:
     g_ColorImageTaken = 0;
   }
 
+  // A stored patient the exports find in the patient table.
   CPatient AddPatient()
   {
-    CPatient p;
-    p.lastName = L"Review";
-    p.firstName = L"Rosa";
-    p.birthYear = 1968;
-    p.birthMonth = 4;
-    p.birthDay = 9;
-    p.sex = 2;
-    EXPECT_EQ(theDatabase.SavePatient(p), 1);
+    const CPatient p = StorePatient();
     theDatabase.LoadPatients();
     return p;
   }
@@ -226,6 +220,16 @@ protected:
     return out;
   }
   GUID IdOf(int k) const { return main->m_WFExams[k]->m_header.examId; }
+  // Both exams of a pair stored, each naming the other as its linked exam.
+  static void ExpectStoredLinked(const GUID& wfId, const GUID& ctId)
+  {
+    CWFExam wf;
+    CCTExam ct;
+    ASSERT_EQ(theDatabase.LoadWFExam(wfId, wf), 1);
+    ASSERT_EQ(theDatabase.LoadCTExam(ctId, ct), 1);
+    EXPECT_EQ(wf.m_header.linkedExamId, ctId);
+    EXPECT_EQ(ct.m_header.linkedExamId, wfId);
+  }
   std::vector<std::string> ShownClasses() const
   {
     std::vector<std::string> out;
@@ -444,12 +448,7 @@ TEST_F(ReviewTest, CombinedAveragingLinksTheTopographyExamToTheAverage)
   for (const CExamHeader& h : stored)
     if (h.note == L"Averaged Exam") averagedId = h.examId;
   ASSERT_NE(averagedId, GUID_NULL);
-  CCTExam ct;
-  ASSERT_EQ(theDatabase.LoadCTExam(ctId, ct), 1);
-  EXPECT_EQ(ct.m_header.linkedExamId, averagedId);
-  CWFExam averaged;
-  ASSERT_EQ(theDatabase.LoadWFExam(averagedId, averaged), 1);
-  EXPECT_EQ(averaged.m_header.linkedExamId, ctId);
+  ExpectStoredLinked(averagedId, ctId);
 
   // The average is shown in WF0's place with the scan of the last accepted exam.
   EXPECT_EQ(main->m_WFExams[0]->m_header.examId, averagedId);
@@ -469,12 +468,7 @@ TEST_F(ReviewTest, CombinedAveragingWithOneAcceptedLinksThatExam)
   const GUID second = IdOf(1), ctId = main->m_CTExams[0]->m_header.examId;
   Decide("rara");
   EXPECT_EQ(StoredIds(), (GuidSet{second, ctId}));
-  CCTExam ct;
-  ASSERT_EQ(theDatabase.LoadCTExam(ctId, ct), 1);
-  EXPECT_EQ(ct.m_header.linkedExamId, second);
-  CWFExam wf;
-  ASSERT_EQ(theDatabase.LoadWFExam(second, wf), 1);
-  EXPECT_EQ(wf.m_header.linkedExamId, ctId);
+  ExpectStoredLinked(second, ctId);
   EXPECT_EQ(main->m_WFExams[0]->m_header.examId, second) << "the accepted exam is shown, reloaded";
   EXPECT_EQ(ShownClasses().back(), "CWFCTSumWnd");
   EXPECT_EQ(main->m_DisplayId, 20);
@@ -743,12 +737,7 @@ TEST_P(ReviewStoreTest, PairAcceptedThroughBothVerificationsAndTheColourScreenIs
   EXPECT_TRUE(StoredHeaders().empty());
   Command(1040);
   EXPECT_EQ(StoredIds(), (GuidSet{wfId, ctId}));
-  CWFExam wf;
-  CCTExam ct;
-  ASSERT_EQ(theDatabase.LoadWFExam(wfId, wf), 1);
-  ASSERT_EQ(theDatabase.LoadCTExam(ctId, ct), 1);
-  EXPECT_EQ(wf.m_header.linkedExamId, ctId);
-  EXPECT_EQ(ct.m_header.linkedExamId, wfId);
+  ExpectStoredLinked(wfId, ctId);
   if (DatabaseType() == 1) {
     EXPECT_EQ(Count("t_exam", nullptr), 2);
     EXPECT_EQ(Count("t_exam_data", nullptr), 2);
@@ -772,6 +761,14 @@ protected:
     ReviewStoreTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     SetClockRate(5.0);
+    // A still eye and no pre-scan: the captures by hand wait on nothing but the frames.
+    VorlickEyeModel eye{};
+    ASSERT_TRUE(sim.GetEyeModel(&eye));
+    eye.vertexX = eye.vertexY = 0.0;
+    eye.distance = 0.0;
+    eye.motionPeriod = eye.distancePeriod = 0.0;
+    ASSERT_TRUE(sim.SetEyeModel(&eye));
+    g_Settings.autofixation = 0;
     g_Settings.showAnimatedScan = 0;
     g_Settings.captureColorImage = 1;
     g_Settings.colorImageAuto = 0;
@@ -783,15 +780,16 @@ protected:
     SetClockRate(1.0);
     ReviewStoreTest::TearDown();
   }
-  static bool WaitFor(const std::function<bool()>& condition)
-  {
-    for (int i = 0; i < 4000 && !condition(); ++i) ui::RunFor(5);
-    return condition();
-  }
-  // The topography dialog taken by hand, its colour picture too.
-  static void TakeCTExamByHand(CDialog& d)
+  static bool WaitFor(const std::function<bool()>& condition) { return devicetest::RunUntil(condition, 30000); }
+  // The topography dialog taken by hand, its colour picture too; the eye is moved away from
+  // the working distance so that the Placido picture waits for the hand.
+  void TakeCTExamByHand(CDialog& d)
   {
     CCTAcquisition& worker = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
+    VorlickEyeModel eye{};
+    ASSERT_TRUE(sim.GetEyeModel(&eye));
+    eye.distance = 5000.0;
+    ASSERT_TRUE(sim.SetEyeModel(&eye));
     ASSERT_TRUE(WaitFor([&] { return worker.m_frameCount > 25; }));
     ui::PressKey(&d, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return worker.m_autoCapture == 0; }));
@@ -841,7 +839,7 @@ TEST_P(ReviewRoadTest, NewWavefrontThenTopographyExamAcceptedOnTheirScreens)
 
   {
     ui::UiScript script;
-    script.AnswerDialog([](CDialog& d) { TakeCTExamByHand(d); });
+    script.AnswerDialog([this](CDialog& d) { TakeCTExamByHand(d); });
     Command(1021);
   }
   ASSERT_EQ(main->m_DisplayId, 12);
@@ -867,7 +865,7 @@ TEST_P(ReviewRoadTest, NewCombinedExamAcceptedThroughBothVerificationsAndTheColo
   {
     ui::UiScript script;
     script.AnswerDialog([](CDialog& d) { devicetest::TakeWFExamByHand(d); });
-    script.AnswerDialog([](CDialog& d) { TakeCTExamByHand(d); });
+    script.AnswerDialog([this](CDialog& d) { TakeCTExamByHand(d); });
     Command(1022);
   }
   ASSERT_EQ(main->m_DisplayId, 1);
@@ -887,12 +885,9 @@ TEST_P(ReviewRoadTest, NewCombinedExamAcceptedThroughBothVerificationsAndTheColo
     EXPECT_EQ(Exams(), 2);
     EXPECT_EQ(Calibrations(), 1);
   }
-  CWFExam wf;
+  ExpectStoredLinked(wfId, ctId);
   CCTExam ct;
-  ASSERT_EQ(theDatabase.LoadWFExam(wfId, wf), 1);
   ASSERT_EQ(theDatabase.LoadCTExam(ctId, ct), 1);
-  EXPECT_EQ(wf.m_header.linkedExamId, ctId);
-  EXPECT_EQ(ct.m_header.linkedExamId, wfId);
   EXPECT_TRUE(ct.m_colorImage.HasPixels());
   EXPECT_EQ(main->m_DisplayId, 20);
   EXPECT_EQ(main->m_PanelKind, 2);
