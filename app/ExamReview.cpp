@@ -119,9 +119,12 @@ bool MayStore(CMainWnd& w, const CExam& exam)
   }
   return false;
 }
-void StoreWF(CMainWnd& w, CWFExam* exam)
+// False when the database refused before the save was tried.
+bool StoreWF(CMainWnd& w, CWFExam* exam)
 {
-  if (exam && MayStore(w, *exam)) theDatabase.SaveWFExam(*exam);
+  if (!exam || !MayStore(w, *exam)) return false;
+  theDatabase.SaveWFExam(*exam);
+  return true;
 }
 void StoreCT(CMainWnd& w, CCTExam* exam)
 {
@@ -163,9 +166,10 @@ std::unique_ptr<CWFExam> BuildAveragedExam(CMainWnd& w, const Accepted& a)
   return averaged;
 }
 
+// The side record belongs to a stored exam; without the exam it would be a stray file.
 void StoreAveragedExam(CMainWnd& w, CWFExam& averaged)
 {
-  StoreWF(w, &averaged);
+  if (!StoreWF(w, &averaged)) return;
   CExamSideRecord record{};
   for (int k = 0; k < ZERNIKE_TERMS; ++k) record.zernike[k] = averaged.m_wavefront.m_c[k];
   SaveExamSideFile(record, GetExamSideFilePath(averaged.m_header.examId));

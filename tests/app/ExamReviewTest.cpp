@@ -303,6 +303,7 @@ TEST_F(ReviewTest, AcceptRejectAcceptStoresTheTwoExamsAndTheirAverageWithItsSide
   EXPECT_EQ(back.m_eyeImage.m_width, e2.m_eyeImage.m_width) << "the eye image of the last accepted exam";
 
   const CString side = GetExamSideFilePath(averaged->examId);
+  EXPECT_EQ(ListFolder(L"C:\\Halden\\Data", L"{*}").size(), 1u) << "the averaged exam's side record only";
   EXPECT_EQ(UnpackedSize(side), 856);
   CExamSideRecord record{};
   ASSERT_EQ(LoadExamSideFile(record, side), 1);
@@ -623,6 +624,7 @@ TEST_F(ReviewTest, ReadOnlyDatabaseIsReportedOncePerAcquisition)
     Decide("aaa");
     EXPECT_EQ(BoxTexts(), std::vector<CString>{kReadOnlyText});
     EXPECT_TRUE(StoredHeaders().empty());
+    EXPECT_TRUE(ListFolder(L"C:\\Halden\\Data", L"{*}").empty()) << "no side record of an exam not stored";
     EXPECT_EQ(ShownClasses().back(), "CWFSingleSumWnd") << "the review goes on";
   }
 }
