@@ -594,20 +594,27 @@ TEST_F(ReviewTest, ColourImageScreenComesBeforeTheTopographyExamIsStored)
 {
   g_ColorImageTaken = 1;
   g_Settings.defaultCtDisplay = 0;
-  for (bool reject : {false, true}) {
-    SCOPED_TRACE(reject ? "reject" : "accept");
-    Acquire(0, true);
+  g_Settings.defaultWfCtDisplay = 0;
+  struct Case {
+    bool pair;
+    bool reject;  // on the colour screen: the exam is stored without its colour image
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << (c.pair ? "pair" : "topography") << (c.reject ? ", reject" : ", accept"));
+    Acquire(c.pair ? 1 : 0, true);
     const GUID id = main->m_CTExams[0]->m_header.examId;
-    Command(1040);
-    EXPECT_EQ(main->m_DisplayId, 50);
-    ASSERT_EQ(ShownClasses(), std::vector<std::string>{"CCTColorImgWnd"});
-    EXPECT_EQ(StoredIds().count(id), 0u);
-    Command(reject ? 1041 : 1040);
+    Decide(c.pair ? "aa" : "a");
+    EXPECT_EQ(main->m_DisplayId, c.pair ? 51 : 50);
+    ASSERT_EQ(ShownClasses().back(), "CCTColorImgWnd");
+    EXPECT_EQ(g_shown.back().request.records, &g_Settings.maps[26]);
+    EXPECT_TRUE(StoredHeaders().empty());
+    Command(c.reject ? 1041 : 1040);
     CCTExam back;
     ASSERT_EQ(theDatabase.LoadCTExam(id, back), 1);
-    EXPECT_EQ(back.m_colorImage.HasPixels(), !reject);
-    EXPECT_EQ(ShownClasses().back(), "CCTSingleSumWnd");
-    EXPECT_EQ(main->m_DisplayId, 13);
+    EXPECT_EQ(back.m_colorImage.HasPixels(), !c.reject);
+    if (c.pair) ExpectStoredLinked(IdOf(0), id);
+    EXPECT_EQ(ShownClasses().back(), c.pair ? "CWFCTSumWnd" : "CCTSingleSumWnd");
+    EXPECT_EQ(main->m_DisplayId, c.pair ? 20 : 13);
   }
 }
 
@@ -643,6 +650,9 @@ TEST_F(ReviewTest, RecordWritesOneRowPerAcquisitionIntoTheWorkbookOfItsKind)
   Decide("a");
   EXPECT_EQ(DataRows(L"610WFCTSpreadsheetRec.xlsx", "WF and CT Exams Report"), 1) << "none from the colour screen";
   EXPECT_EQ(StoredHeaders().size(), 2u);
+  Acquire(1, true);
+  Decide("aaa");
+  EXPECT_EQ(DataRows(L"610WFCTSpreadsheetRec.xlsx", "WF and CT Exams Report"), 2) << "the next acquisition has its own";
 
   Acquire(0, true);
   Decide("aa");
@@ -654,7 +664,7 @@ TEST_F(ReviewTest, RecordWritesOneRowPerAcquisitionIntoTheWorkbookOfItsKind)
   Acquire(3, false);
   Decide("ara");
   EXPECT_EQ(DataRows(L"610WFSpreadsheetRec.xlsx", "WF Exam Report"), 2);
-  EXPECT_EQ(DataRows(L"610WFCTSpreadsheetRec.xlsx", "WF and CT Exams Report"), 1);
+  EXPECT_EQ(DataRows(L"610WFCTSpreadsheetRec.xlsx", "WF and CT Exams Report"), 2);
   EXPECT_EQ(BoxTexts(), std::vector<CString>{});
 }
 
