@@ -119,6 +119,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterDisplayRunners();
   RegisterNewExamFlows();
   RegisterDisplayWindows();
+  CMainWnd::RegisterReviewCommands();
   SetOkulixExportHook(&ExportOkulixFile);
   SetWFVerificationTestHook(&RunWFVrfTestDlg);
   SetLogoScreenWidthSource(&ScreenWidth);

@@ -186,8 +186,15 @@ public:
   void OnNewCTExam();
   void OnNewWFCTExam();
   // Exam review after an acquisition: accept, reject and the review commands.
+  void OnAcceptExam();
+  void OnRejectExam();
+  void OnToggle();
   void OnPoints();
   void OnRings();
+  // The last step of an averaged combined acquisition: link, store, record, combined display.
+  void CompleteCombinedAveraging();
+  // Commands 1040 to 1043 and 1050 under their ids.
+  static void RegisterReviewCommands();
   // Applies the panel title change the Toggle command left pending to the study description.
   void ApplyPanelToggle();
   // Resets the toric planner state of the topography exam under review.
@@ -198,6 +205,7 @@ public:
   int m_CombinedAcceptCount = 0;  // Accept commands of the current combined acquisition
   int m_PendingTitle = 0;         // 0, 12, 23 or 31
   int m_OtherEyeAsk = 0;          // the both-eye screens ask again for the other-eye exam
+  GUID m_ReadOnlyReportedExam = GUID_NULL;  // the exam whose save said the database is read-only
 
   // Display runners.
   void ShowWFDisplay(int index);

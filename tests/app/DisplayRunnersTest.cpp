@@ -917,7 +917,7 @@ TEST_F(RunnerTest, EverySelectedExamGetsItsRecordRowBeforeTheSeriesAreCombined)
   std::fill(std::begin(g_Settings.excelWfColumns), std::end(g_Settings.excelWfColumns), '1');
   std::fill(std::begin(g_Settings.excelCtColumns), std::end(g_Settings.excelCtColumns), '1');
   std::fill(std::begin(g_Settings.excelWfCtColumns), std::end(g_Settings.excelWfCtColumns), '1');
-  if (!BeginSpreadsheetRecord(*main)) GTEST_SKIP() << "the record step is not built on this branch";
+  ASSERT_EQ(BeginSpreadsheetRecord(*main), 1) << "the option is on and the columns are set";
   const CPatient p = AddPatient();
   const GUID a = AddWF(p, 1, 2), b = AddWF(p, 1, 1), c = AddWF(p, 1, 2);
   const auto [wfId, ctId] = AddPair(p, 2);
