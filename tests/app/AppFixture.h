@@ -5,6 +5,7 @@
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
 #include "database/Database.h"
+#include "database/DatabaseConfig.h"
 #include "device/Hardware.h"
 #include "foundation/PackedRecord.h"
 #include "platform/base/CodePage.h"
@@ -12,6 +13,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/MariaDbServer.h"
 #include "tests/device/VorlickDriver.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,20 @@ protected:
     main = nullptr;
     DestroyGlobalObjects();
     return code;
+  }
+  // A fresh schema on the tests' private server, made as an installation makes it, and the
+  // system ini pointing the next start at it.
+  static void UseMySqlDatabase()
+  {
+    korvane::test::MariaDbServer& server = korvane::test::SharedMariaDbServer();
+    ASSERT_TRUE(server.Start()) << server.Error();
+    HMODULE module = LoadLibrary(GetDatabaseModuleFile(1));
+    ASSERT_NE(module, nullptr);
+    auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(module, "InitDatabase"));
+    const int made = init ? init(korvane::test::MariaDbServer::kRootPassword) : 0;
+    FreeLibrary(module);
+    ASSERT_EQ(made, 1);
+    WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"1", L"C:\\Halden\\Halden620sys.ini");
   }
   // A stored patient, and the exam page opened on it from the patient list.
   CPatient StorePatient()

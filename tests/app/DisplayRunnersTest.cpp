@@ -222,19 +222,6 @@ protected:
     AddCT(p, eye, wfId, ctId);
     return {wfId, ctId};
   }
-  void OpenExamPage(const CPatient& p)
-  {
-    main->m_CurrentPatient.id = GUID_NULL;
-    main->OnRefreshDatabase();
-    CXPListCtrla& list = main->m_PatientList;
-    for (int r = 0; r < list.GetItemCount(); ++r) {
-      const bool mine = theDatabase.m_patients[(int)list.GetItemData(r)].id == p.id;
-      list.SetItemState(r, mine ? LVIS_SELECTED : 0, LVIS_SELECTED | LVIS_FOCUSED);
-      if (mine) list.SetSelectionMark(r);
-    }
-    main->OnSelectPatient();
-    ASSERT_EQ(main->m_Page, 1);
-  }
   int RowOf(int list, const GUID& id)
   {
     CXPListCtrl& l = main->m_ExamLists[list - 1];
@@ -478,7 +465,7 @@ TEST_F(RunnerTest, BackFromADisplayFreesTheExamsAndShowsTheExamList)
   StartProgram();
   const CPatient p = AddPatient();
   const GUID wf = AddWF(p, 1);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_Settings.defaultWfDisplay = 0;
   View({{1, wf}});
   ASSERT_EQ(main->m_Page, 3);
@@ -506,7 +493,7 @@ TEST_F(RunnerTest, SeriesOfOneEyeBecomeTheMultiExamViewOrOneAveragedExam)
   const CPatient p = AddPatient();
   const GUID a = AddWF(p, 1, 2, GUID_NULL, 6000.0, 8), b = AddWF(p, 1, 1, GUID_NULL, 6000.0, 9),
              c = AddWF(p, 1, 2, GUID_NULL, 6000.0, 10);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   std::vector<GUID> rows = ListGuids(1);
   ASSERT_EQ(rows.size(), 3u);
   View({{1, a}, {1, b}, {1, c}});
@@ -565,7 +552,7 @@ TEST_F(RunnerTest, StudyValuesAndThePairOfASingleExam)
   };
   AddWF(p, 1, 1, ctId, 6000.0, 10, wfId);
   AddCT(p, 1, wfId, ctId);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_Settings.defaultWfDisplay = 0;
   View({{1, wfId}});
   EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFSingleSumWnd"});
@@ -598,7 +585,7 @@ TEST_F(RunnerTest, DefaultDisplaysOutsideTheirRangeAreRewritten)
   StartProgram();
   const CPatient p = AddPatient();
   const auto [wfId, ctId] = AddPair(p, 1, 2000.0);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
 
   // A wavefront default of 7 is stored as 11, the point verification.
   g_Settings.defaultWfDisplay = 7;
@@ -663,7 +650,7 @@ TEST_F(RunnerTest, BrokenMeasuringToolsAreClearedInBothImagesAndStoredOnce)
   };
   const GUID coincident = AddCT(p, 1);
   m_tweakCT = nullptr;
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_Settings.defaultCtDisplay = 0;
 
   g_saved.clear();
@@ -698,7 +685,7 @@ TEST_F(RunnerTest, FailedLoadOfTheOverviewLeavesTheShownScreenAndItsExams)
   const CPatient p = AddPatient();
   const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
   const GUID osWF = AddWF(p, 2), osCT = AddCT(p, 2);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_Settings.defaultWfCtDisplay = 1;
   View({{1, wfId}, {3, ctId}});
   Command(1060);
@@ -730,7 +717,7 @@ TEST_F(RunnerTest, DepthOfFocusComparisonAndNearVisionCheckTheirLoads)
   StartProgram();
   const CPatient p = AddPatient();
   const GUID first = AddWF(p, 1), other = AddWF(p, 2);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_Settings.defaultWfDisplay = 0;
   View({{1, first}});
   CWnd* shown = main->m_Display;
@@ -788,7 +775,7 @@ TEST_F(RunnerTest, OtherEyeExamsPickedForTheVfaAreAveraged)
   const CPatient p = AddPatient();
   const GUID first = AddWF(p, 1);
   const GUID os[3] = {AddWF(p, 2), AddWF(p, 2), AddWF(p, 2)};
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_pickAnswer = IDOK;
   g_pickGuids = {os[0], os[1], os[2]};
   g_Settings.defaultWfDisplay = 10;
@@ -824,7 +811,7 @@ TEST_F(RunnerTest, TaskSlotsFallBackFromOrlithScreensOnASmallScan)
   StartProgram();
   const CPatient p = AddPatient();
   const auto [wfId, ctId] = AddPair(p, 1, 2000.0);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
 
   // Only Orlith slots: the scan message, then the exam list.
   Task(0, {28, 30});
@@ -858,7 +845,7 @@ TEST_F(RunnerTest, TaskSlotsReachTheirScreensAndACancelledCompareKeepsTheEarlier
   StartProgram();
   const CPatient p = AddPatient();
   const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   CTask& t = Task(1, {6, 13, 2, 10, 15, 33, 1});
   t.ownDefinition[5] = 1;
   Select({{1, wfId}, {3, ctId}});
@@ -921,7 +908,7 @@ TEST_F(RunnerTest, EverySelectedExamGetsItsRecordRowBeforeTheSeriesAreCombined)
   const CPatient p = AddPatient();
   const GUID a = AddWF(p, 1, 2), b = AddWF(p, 1, 1), c = AddWF(p, 1, 2);
   const auto [wfId, ctId] = AddPair(p, 2);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   View({{1, a}, {1, b}, {1, c}});
   EXPECT_EQ(MadeClasses(), std::vector<std::string>{"CWFMultiSumWnd"});
   const std::string wfBook = MapPath(L"C:\\Halden\\Excel\\610WFSpreadsheetRec.xlsx");
@@ -955,7 +942,7 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
   const CPatient p = AddPatient();
   const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   g_Settings.defaultWfDisplay = 0;
   CXPListCtrl& list = main->m_ExamLists[0];
   CRect row;
@@ -1000,7 +987,7 @@ TEST_F(RunnerTest, SimplifiedEditionUsesItsOwnScreensAndRecords)
   StartProgram(0);
   const CPatient p = AddPatient();
   const GUID od = AddWF(p, 1);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   CMapSettings* both = g_NewSettings.quenbyRefractionMaps;
   for (int n = 0; n < 4; ++n) std::fill(std::begin(both[n].mask), std::end(both[n].mask), 0);
   both[0].type = 3;
@@ -1073,7 +1060,7 @@ TEST_F(RunnerTest, TaskRefractionAndAberrationSlotsFollowEachOther)
   StartProgram();
   const CPatient p = AddPatient();
   const GUID wf = AddWF(p, 1);
-  OpenExamPage(p);
+  OpenExamPageOf(p);
   Task(2, {3, 4});
   Select({{1, wf}});
   Command(389);

@@ -42,16 +42,8 @@ protected:
     AppTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     if (DatabaseType() == 1) {
-      // A fresh schema on the tests' private server, made as an installation makes it.
-      korvane::test::MariaDbServer& server = korvane::test::SharedMariaDbServer();
-      ASSERT_TRUE(server.Start()) << server.Error();
-      HMODULE module = LoadLibrary(GetDatabaseModuleFile(1));
-      ASSERT_NE(module, nullptr);
-      auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(module, "InitDatabase"));
-      const int made = init ? init(korvane::test::MariaDbServer::kRootPassword) : 0;
-      FreeLibrary(module);
-      ASSERT_EQ(made, 1);
-      WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"1", L"C:\\Halden\\Halden620sys.ini");
+      UseMySqlDatabase();
+      ASSERT_FALSE(HasFatalFailure());
     }
     Start();
     ASSERT_NE(main, nullptr);
