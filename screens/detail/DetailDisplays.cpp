@@ -117,11 +117,14 @@ CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZer
 }
 
 CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
-                             double indexValue)
+                             double indexValue, CPsf* letter)
 {
   auto* w = new CLtrWnd(rect, parent);
   w->indexValue = indexValue;
-  ComputeLetterImage(surface, w->psf, record.letterType, record.letterSize, record.letterRotation);
+  if (letter)
+    w->psf = std::move(*letter);
+  else
+    ComputeLetterImage(surface, w->psf, record.letterType, record.letterSize, record.letterRotation);
   TakeFlags(*w, 14, record.view3d, record);
   w->m_TypeLines[0] = L"Letter";
   w->CreateZoomButtons();

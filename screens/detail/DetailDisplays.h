@@ -9,6 +9,7 @@ class CDOFWnd;
 class CEEFWnd;
 class CLtrWnd;
 class CMTFWnd;
+class CPsf;
 class CPSFWnd;
 class CRMSWnd;
 class CRSDWnd;
@@ -27,9 +28,10 @@ CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface&
 CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
                                        const CMapSettings& record);
 // Type 14, "Letter": the record's letter, size and turn seen through the surface; the index
-// scale shows for an index of 0 to 10 (-1: none).
+// scale shows for an index of 0 to 10 (-1: none). A letter image computed beforehand from the
+// same surface and record is taken over instead of computing it again.
 CLtrWnd* CreateLetterDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
-                             double indexValue);
+                             double indexValue, CPsf* letter = nullptr);
 // Type 4, "Retinal Spot Diagram", on a copy of the exam's fitted surface.
 CRSDWnd* CreateSpotDiagram(const RECT& rect, CWnd* parent, CWFExam& exam, const CMapSettings& record);
 // Type 3, the X ("Horizontal Point Profile") or Y ("Vertical Point Profile") reading of the

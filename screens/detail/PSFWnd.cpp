@@ -33,6 +33,126 @@ void CPSFWnd::DrawPsf()
   DrawSpacingText(*this);
 }
 
+namespace {
+
+bool g_FlatPsfAsSurface = false;
+
+bool Lit(const double* row, const double* next, int c)
+{
+  return row[c] > 0.01 || next[c] > 0.01 || next[c + 1] > 0.01 || row[c + 1] > 0.01;
+}
+
+// The lit cells only, each corner at the height of its value: a 1024-cell image has a million
+// cells, most of them dark.
+void DrawPsfSurface(const Matrix<double>& image, int rowsDown, PsfSurfaceBuffers& buffers)
+{
+  const int N = image.rows;
+  const float half = N / 2.0f;
+  // Each lit corner once, shared by the cells around it; the ids of two rows at a time.
+  buffers.vertices.clear();
+  buffers.quads.clear();
+  for (std::vector<int>& ids : buffers.rowIds) ids.assign(N, -1);
+  auto corner = [&](std::vector<int>& ids, int r, int c, double value) {
+    if (ids[c] < 0) {
+      ids[c] = (int)(buffers.vertices.size() / 6);
+      const float v = (float)value, grey = g_Printing ? 1.0f - v : v;
+      buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, rowsDown ? half - r : r - half, v});
+    }
+    return (unsigned)ids[c];
+  };
+  for (int r = 0; r + 1 < N; ++r) {
+    const double* row = image.data + (size_t)r * N;
+    const double* next = row + N;
+    std::vector<int>&low = buffers.rowIds[r % 2], &high = buffers.rowIds[(r + 1) % 2];
+    std::fill(high.begin(), high.end(), -1);
+    for (int c = 0; c + 1 < N; ++c) {
+      if (!Lit(row, next, c)) continue;
+      buffers.quads.insert(buffers.quads.end(), {corner(low, r, c, row[c]), corner(high, r + 1, c, next[c]),
+                                                 corner(high, r + 1, c + 1, next[c + 1]), corner(low, r, c + 1, row[c + 1])});
+    }
+  }
+  if (buffers.quads.empty()) return;
+  glInterleavedArrays(GL_C3F_V3F, 0, buffers.vertices.data());
+  glDrawElements(GL_QUADS, (GLsizei)buffers.quads.size(), GL_UNSIGNED_INT, buffers.quads.data());
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// The flat picture of the same cells as one quad over the lit ones: the corner values as a
+// texture blended between texels as the cells blend between corners, and a mask of the lit cells
+// that leaves the others to the background and the grid, as the surface does. Tens of thousands
+// of shaded quads cost the software renderer more than the rest of the window.
+void DrawFlatPsf(const Matrix<double>& image, int rowsDown)
+{
+  const int N = image.rows;
+  int r0 = N, r1 = -1, c0 = N, c1 = -1;
+  for (int r = 0; r + 1 < N; ++r) {
+    const double* row = image.data + (size_t)r * N;
+    for (int c = 0; c + 1 < N; ++c)
+      if (Lit(row, row + N, c)) {
+        r0 = std::min(r0, r), r1 = std::max(r1, r);
+        c0 = std::min(c0, c), c1 = std::max(c1, c);
+      }
+  }
+  if (r1 < 0) return;
+  // Corners r0 .. r1 + 1 and c0 .. c1 + 1; cells r0 .. r1 and c0 .. c1.
+  const int w = c1 - c0 + 2, h = r1 - r0 + 2;
+  std::vector<float> grey((size_t)w * h);
+  std::vector<GLubyte> lit((size_t)(w - 1) * (h - 1));
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const double* at = image.data + (size_t)(r0 + r) * N + c0 + c;
+      const float v = (float)*at;
+      grey[(size_t)r * w + c] = g_Printing ? 1.0f - v : v;
+      if (r + 1 < h && c + 1 < w) lit[(size_t)r * (w - 1) + c] = Lit(at, at + N, 0) ? 255 : 0;
+    }
+
+  GLuint textures[2];
+  glGenTextures(2, textures);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // One texture on each unit, enabled, clamped at its edges.
+  auto bind = [&](int unit, GLint format, int width, int height, GLenum layout, GLenum type, const void* texels,
+                  GLint filter, GLint mode) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, textures[unit]);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, layout, type, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    glEnable(GL_TEXTURE_2D);
+  };
+  bind(0, GL_LUMINANCE16, w, h, GL_LUMINANCE, GL_FLOAT, grey.data(), GL_LINEAR, GL_REPLACE);
+  bind(1, GL_ALPHA8, w - 1, h - 1, GL_ALPHA, GL_UNSIGNED_BYTE, lit.data(), GL_NEAREST, GL_MODULATE);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+
+  // Texel centres on the corners; the mask's texel edges on the cell edges. Above the grid's
+  // plane, below the circles', as the lit cells are.
+  const float half = N / 2.0f, z = 0.5f;
+  const float s0 = 0.5f / w, s1 = (w - 0.5f) / w, t0 = 0.5f / h, t1 = (h - 0.5f) / h;
+  const float x0 = c0 - half, x1 = c1 + 1 - half;
+  auto y = [&](int r) { return rowsDown ? half - r : r - half; };
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);
+  glMultiTexCoord2f(GL_TEXTURE0, s0, t0), glMultiTexCoord2f(GL_TEXTURE1, 0, 0), glVertex3f(x0, y(r0), z);
+  glMultiTexCoord2f(GL_TEXTURE0, s1, t0), glMultiTexCoord2f(GL_TEXTURE1, 1, 0), glVertex3f(x1, y(r0), z);
+  glMultiTexCoord2f(GL_TEXTURE0, s1, t1), glMultiTexCoord2f(GL_TEXTURE1, 1, 1), glVertex3f(x1, y(r1 + 1), z);
+  glMultiTexCoord2f(GL_TEXTURE0, s0, t1), glMultiTexCoord2f(GL_TEXTURE1, 0, 1), glVertex3f(x0, y(r1 + 1), z);
+  glEnd();
+
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(2, textures);
+}
+
+}  // namespace
+
+void DrawFlatPsfAsSurface(bool on) { g_FlatPsfAsSurface = on; }
+
 bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
 {
   const CMemGl gl(wnd.m_MemDC);
@@ -44,40 +164,14 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
   const double s = zoom / 100.0 * 0.825 * 2.0 / 1024.0;
   glScaled(s, s, 1);
 
-  // The lit cells only: a 1024-cell image has a million cells, most of them dark.
   const Matrix<double>& image = psf.m_image;
   const int N = image.rows == image.cols ? image.rows : 0;
   const float half = N / 2.0f;
   if (N >= 2 && image.data) {
-    // Each lit corner once, shared by the cells around it; the ids of two rows at a time.
-    buffers.vertices.clear();
-    buffers.quads.clear();
-    for (std::vector<int>& ids : buffers.rowIds) ids.assign(N, -1);
-    auto corner = [&](std::vector<int>& ids, int r, int c, double value) {
-      if (ids[c] < 0) {
-        ids[c] = (int)(buffers.vertices.size() / 6);
-        const float v = (float)value, grey = g_Printing ? 1.0f - v : v;
-        buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, rowsDown ? half - r : r - half, v});
-      }
-      return (unsigned)ids[c];
-    };
-    for (int r = 0; r + 1 < N; ++r) {
-      const double* row = image.data + (size_t)r * N;
-      const double* next = row + N;
-      std::vector<int>&low = buffers.rowIds[r % 2], &high = buffers.rowIds[(r + 1) % 2];
-      std::fill(high.begin(), high.end(), -1);
-      for (int c = 0; c + 1 < N; ++c) {
-        if (!(row[c] > 0.01 || next[c] > 0.01 || next[c + 1] > 0.01 || row[c + 1] > 0.01)) continue;
-        buffers.quads.insert(buffers.quads.end(), {corner(low, r, c, row[c]), corner(high, r + 1, c, next[c]),
-                                       corner(high, r + 1, c + 1, next[c + 1]), corner(low, r, c + 1, row[c + 1])});
-      }
-    }
-    if (!buffers.quads.empty()) {
-      glInterleavedArrays(GL_C3F_V3F, 0, buffers.vertices.data());
-      glDrawElements(GL_QUADS, (GLsizei)buffers.quads.size(), GL_UNSIGNED_INT, buffers.quads.data());
-      glDisableClientState(GL_COLOR_ARRAY);
-      glDisableClientState(GL_VERTEX_ARRAY);
-    }
+    if (wnd.m_Is3D || g_FlatPsfAsSurface)
+      DrawPsfSurface(image, rowsDown, buffers);
+    else
+      DrawFlatPsf(image, rowsDown);
   }
 
   const double ppa = psf.m_pixelsPerArcmin;

@@ -24,6 +24,9 @@ struct PsfSurfaceBuffers {
 // letter image has it. False when no pixel format or context could be had.
 bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers,
                     int rowsDown = 0);
+// While set (tests), a flat picture draws its lit cells as shaded quads as the relief does: the
+// picture its texture stands in for.
+void DrawFlatPsfAsSurface(bool on);
 
 class CPSFWnd : public CDispWnd {
 public:

@@ -47,21 +47,23 @@ int CSumWnd::SlotOf(WPARAM window) const
   return -1;
 }
 
+void CSumWnd::PaintChild(CMemWnd& child)
+{
+  child.RepaintMemDC();
+  CRect own, r;
+  GetWindowRect(&own);
+  child.GetWindowRect(&r);
+  m_MemDC.BitBlt(r.left - own.left, r.top - own.top, child.m_w, child.m_h, &child.m_MemDC, 0, 0, SRCCOPY);
+}
+
 void CSumWnd::RepaintMemDC()
 {
   const int W = m_w, H = m_h;
   CMDC& dc = m_MemDC;
   dc.FillSolidRect(0, 0, W, H, g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
 
-  CRect own;
-  GetWindowRect(&own);
-  for (CMemWnd* d : m_pDispWnd) {
-    if (!d) continue;
-    d->RepaintMemDC();
-    CRect r;
-    d->GetWindowRect(&r);
-    dc.BitBlt(r.left - own.left, r.top - own.top, d->m_w, d->m_h, &d->m_MemDC, 0, 0, SRCCOPY);
-  }
+  for (CMemWnd* d : m_pDispWnd)
+    if (d) PaintChild(*d);
 
   const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const double u = m_u, L = 3.0 * u;

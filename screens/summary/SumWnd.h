@@ -60,6 +60,8 @@ public:
   CXPMenu* m_pMenu = nullptr;
 
   void RepaintMemDC() override;
+  // One child repainted and copied into its place in the screen's picture.
+  void PaintChild(CMemWnd& child);
   virtual CMapSettings* GetActiveMapSettings() { return nullptr; }
   virtual void CreateChildDisplay() {}
   virtual CString GetTitle() { return CString(); }

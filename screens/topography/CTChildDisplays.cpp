@@ -3,6 +3,7 @@
 #include "display/EyeWnd.h"
 #include "exam/CTExam.h"
 #include "exam/ConicSurface.h"
+#include "exam/LetterImage.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailDisplays.h"
@@ -42,7 +43,57 @@ void TakeFlags(CDispWnd& w, const CMapSettings& record, int normalSize)
 }
 
 // One cell per screen pixel of the child: its field is 13 mm high.
-double MapStep(const CEyeWnd& w) { return w.m_h > 0 ? 13000.0 / w.m_h : 13000.0; }
+double MapStep(const RECT& rect)
+{
+  const int h = rect.bottom - rect.top;
+  return h > 0 ? 13000.0 / h : 13000.0;
+}
+
+int MapUnitsMm(const CMapSettings& record) { return record.type == MAP_REFRACTIVE ? 0 : (record.unitsMm ? 1 : 0); }
+
+CConicSurface ElevationReference(const CCTExam* exam, const CMapSettings& record, const CTChildChoices& choices)
+{
+  CConicSurface reference;
+  const int kind = choices.userReference ? 2 : record.refSurface;
+  if (kind == 0 && exam)
+    reference.Set(5000.0, exam->m_bestSphere.m_R0, 0.0);
+  else if (kind == 1 && exam)
+    reference.Set(5000.0, exam->m_bestConicoid.m_R0, exam->m_bestConicoid.m_Q);
+  else
+    reference.Set(5000.0, record.refRadius, record.refQ);
+  return reference;
+}
+
+void BuildSquareMap(const CCTExam& exam, const CMapSettings& record, const CZernikeSurface& surface,
+                    const RECT& rect, const CTChildChoices& choices, CSquareMap& map)
+{
+  const double step = MapStep(rect);
+  if (IsCurvatureType(record.type))
+    exam.CreateCurvatureMap(map, record.type, MapUnitsMm(record), step);
+  else if (record.type == MAP_Z_ELEVATION)
+    exam.CreateElevationMap(step, map, ElevationReference(&exam, record, choices));
+  else if (record.type == MAP_CORNEA_WAVEFRONT)
+    exam.CreateSurfaceMap(step, map, surface);
+}
+
+bool Prebuilt(const CTChildChoices& choices) { return choices.prebuilt && choices.prebuilt->done; }
+
+// The flat map of a map child: the one built beforehand when there is one, else built here.
+void TakeSquareMap(CEyeWnd& w, const CCTExam& exam, const CMapSettings& record, const CZernikeSurface& surface,
+                   const RECT& rect, const CTChildChoices& choices)
+{
+  if (!Prebuilt(choices)) {
+    BuildSquareMap(exam, record, surface, rect, choices, w.m_Map);
+    return;
+  }
+  CSquareMap& built = choices.prebuilt->map;
+  w.m_Map.m_r = built.m_r;
+  w.m_Map.m_min = built.m_min;
+  w.m_Map.m_max = built.m_max;
+  w.m_Map.m_n = built.m_n;
+  w.m_Map.m_step = built.m_step;
+  w.m_Map.m_values = std::move(built.m_values);
+}
 
 CEyeWnd* MakeEyeWnd(const RECT& rect, CWnd* parent, CCTExam* exam, const CMapSettings& record, int normalSize)
 {
@@ -141,7 +192,8 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
   switch (type) {
     case MAP_ACUITY: {
       CorrectLetterValues(record);
-      CLtrWnd* w = CreateLetterDisplay(rect, parent, surface, record, -1.0);
+      CLtrWnd* w = CreateLetterDisplay(rect, parent, surface, record, -1.0,
+                                       Prebuilt(choices) ? &choices.prebuilt->letter : nullptr);
       w->m_SmallButtons = normalSize;
       w->m_TypeLines[1] = MaskName(record);
       w->m_TypeLines[2] = ZoneText(zone);
@@ -167,13 +219,13 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
       TakeMapFlags(*w, record);
       w->m_ShowSimKLines = record.showKeratometry;
       w->m_ShowSimKAxes = record.showSimKAxes;
-      const int mm = type == MAP_REFRACTIVE ? 0 : (record.unitsMm ? 1 : 0);
+      const int mm = MapUnitsMm(record);
       w->m_Units = mm ? L"mm" : L"D";
       if (exam) {
         if (record.view3d)
           exam->CreatePolarCurvatureMap(w->m_PolarMap, type, mm);
         else
-          exam->CreateCurvatureMap(w->m_Map, type, mm, MapStep(*w));
+          TakeSquareMap(*w, *exam, record, surface, rect, choices);
       }
       w->CreateScaleMiddleButtons();
       w->CreateScaleStepButtons();
@@ -185,20 +237,13 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
       w->m_TypeLines[0] = L"Z Elevation Map";
       TakeMapFlags(*w, record);
       w->m_Units = L"\u00B5";
-      CConicSurface reference;
-      int kind = choices.userReference ? 2 : record.refSurface;
-      if (kind == 0 && exam)
-        reference.Set(5000.0, exam->m_bestSphere.m_R0, 0.0);
-      else if (kind == 1 && exam)
-        reference.Set(5000.0, exam->m_bestConicoid.m_R0, exam->m_bestConicoid.m_Q);
-      else
-        reference.Set(5000.0, record.refRadius, record.refQ);
+      const CConicSurface reference = ElevationReference(exam, record, choices);
       SetReferenceLines(*w, reference);
       if (exam) {
         if (record.view3d)
           exam->CreatePolarElevationMap(w->m_PolarMap, reference);
         else
-          exam->CreateElevationMap(MapStep(*w), w->m_Map, reference);
+          TakeSquareMap(*w, *exam, record, surface, rect, choices);
       }
       w->CreateScaleMiddleButtons();
       w->CreateScaleStepButtons();
@@ -215,7 +260,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
         if (record.view3d)
           exam->CreatePolarSurfaceMap(w->m_PolarMap, surface);
         else
-          exam->CreateSurfaceMap(MapStep(*w), w->m_Map, surface);
+          TakeSquareMap(*w, *exam, record, surface, rect, choices);
       }
       w->CreateScaleMiddleButtons();
       w->CreateScaleStepButtons();
@@ -246,6 +291,25 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
     default:
       return nullptr;
   }
+}
+
+bool CanPrebuildCTChild(CMapSettings& record)
+{
+  if (record.type == MAP_ACUITY) {
+    CorrectLetterValues(record);
+    return true;
+  }
+  return IsColorScaleType(record.type) && !record.view3d;
+}
+
+void PrebuildCTChild(const CCTExam& exam, const CMapSettings& record, const CZernikeSurface& surface,
+                     const RECT& rect, const CTChildChoices& choices, CTPrebuilt& part)
+{
+  if (record.type == MAP_ACUITY)
+    ComputeLetterImage(surface, part.letter, record.letterType, record.letterSize, record.letterRotation);
+  else
+    BuildSquareMap(exam, record, surface, rect, choices, part.map);
+  part.done = 1;
 }
 
 double CTAutoMiddle(const CCTExam& exam, const CMapSettings& record)

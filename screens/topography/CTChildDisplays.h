@@ -3,6 +3,8 @@
 // scale, zone buttons and RMS range. The three topography screens share them.
 #pragma once
 
+#include "exam/Psf.h"
+#include "foundation/Map.h"
 #include "platform/base/Types.h"
 
 class CCTExam;
@@ -32,12 +34,28 @@ void PrepareCTWorkSurface(const CCTExam& exam, const CMapSettings& record, doubl
 // The zone radius used: min(5000 µm, the exam's wavefront radius, the record's zone).
 double CTZoneRadius(const CCTExam* exam, const CMapSettings& record, double zone = 5000.0);
 
+struct CTPrebuilt;
+
 struct CTChildChoices {
   int normalSize = -1;       // -1: the record's flag
   int okulix = 1;            // type 32 gets the Okulix button
   int userReference = 0;     // the elevation map always against the user conicoid
   int keratometry = 1;       // type 51 builds a child
+  CTPrebuilt* prebuilt = nullptr;  // the child's costly part, computed beforehand and taken over
 };
+
+// The part of a child that costs most, computed apart from its window and on any thread (it
+// reads the exam only): the flat map of types 31-35, or the letter image of type 14.
+struct CTPrebuilt {
+  int done = 0;
+  CSquareMap map;
+  CPsf letter;
+};
+// Whether the child of record has such a part; the record's letter values are corrected first.
+bool CanPrebuildCTChild(CMapSettings& record);
+// That part for the child in rect, as BuildCTChild computes it; done is set when it was computed.
+void PrebuildCTChild(const CCTExam& exam, const CMapSettings& record, const CZernikeSurface& surface,
+                     const RECT& rect, const CTChildChoices& choices, CTPrebuilt& part);
 
 // One child of the table in rect, or null (type 50, or a type the choices leave out).
 CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettings& record,

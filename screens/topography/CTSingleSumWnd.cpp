@@ -8,6 +8,8 @@
 #include "settings/MapSettings.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace {
 void SetWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
@@ -43,11 +45,14 @@ CCTSingleSumWnd::CCTSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patie
     if (enlarged >= 0) {
       m_Active = enlarged;
       CreateChildDisplay();
+      RepaintMemDC();
     } else {
-      for (m_Active = 0; m_Active < 4; ++m_Active) CreateChildDisplay();
+      OpenFourChildren();
+      m_Active = 4;
     }
+  } else {
+    RepaintMemDC();
   }
-  RepaintMemDC();
   InvalidateRgn(&m_Rgn, FALSE);
   UpdateWindow();
   ShowWindow(SW_SHOW);
@@ -67,9 +72,55 @@ CMapSettings* CCTSingleSumWnd::GetActiveMapSettings()
   return m_pMapSettings && m_Active >= 0 && m_Active < 4 ? &m_pMapSettings[m_Active] : nullptr;
 }
 
-void CCTSingleSumWnd::CreateChildDisplay()
+void CCTSingleSumWnd::OpenFourChildren()
 {
-  const int i = m_Active;
+  // The maps and the letter image are most of the opening's work: each is computed on a thread
+  // of its own while the other children are built and the screen is drawn, and its child is
+  // built and drawn when it is ready. The threads read the exam only, as the children do.
+  if (!ctExam || !m_pMapSettings) {
+    RepaintMemDC();
+    return;
+  }
+  CMapSettings records[4];
+  CZernikeSurface surfaces[4];
+  CTPrebuilt parts[4];
+  std::jthread workers[4];  // joined on every way out, before what they fill goes
+  for (int i = 0; i < 4; ++i) {
+    CMapSettings& record = m_pMapSettings[i];
+    CorrectCTRecordType(record, true);
+    if (!CanPrebuildCTChild(record)) continue;
+    records[i] = record;
+    PrepareCTWorkSurface(*ctExam, record, CTZoneRadius(ctExam, record), surfaces[i]);
+    const RECT rect = record.normalSize == 1 ? m_Rect[i] : m_LargeRect;
+    try {
+      workers[i] = std::jthread([&, i, rect] {
+        try {
+          PrebuildCTChild(*ctExam, records[i], surfaces[i], rect, CTChildChoices{}, parts[i]);
+        } catch (const std::exception&) {
+          // Not done: computed again with its child, where a failure reaches the caller.
+        }
+      });
+    } catch (const std::exception&) {
+      // Without a thread the part is computed with its child.
+    }
+  }
+  for (int i = 0; i < 4; ++i)
+    if (!workers[i].joinable()) BuildChild(i, nullptr);
+  RepaintMemDC();
+  // Letter images are ready well before maps.
+  for (bool letters : {true, false})
+    for (int i = 0; i < 4; ++i) {
+      if (!workers[i].joinable() || (records[i].type == MAP_ACUITY) != letters) continue;
+      workers[i].join();
+      BuildChild(i, &parts[i]);
+      if (m_pDispWnd[i]) PaintChild(*m_pDispWnd[i]);
+    }
+}
+
+void CCTSingleSumWnd::CreateChildDisplay() { BuildChild(m_Active, nullptr); }
+
+void CCTSingleSumWnd::BuildChild(int i, CTPrebuilt* prebuilt)
+{
   if (i < 0 || i >= 4 || !m_pMapSettings) return;
   delete m_pDispWnd[i];
   m_pDispWnd[i] = nullptr;
@@ -79,7 +130,9 @@ void CCTSingleSumWnd::CreateChildDisplay()
   const double zone = CTZoneRadius(ctExam, record);
   PrepareCTWorkSurface(*ctExam, record, zone, m_Surfaces[i]);
   const RECT& rect = record.normalSize == 1 ? m_Rect[i] : m_LargeRect;
-  CDispWnd* child = BuildCTChild(rect, this, ctExam, record, m_Surfaces[i], zone, CTChildChoices{});
+  CTChildChoices choices;
+  choices.prebuilt = prebuilt;
+  CDispWnd* child = BuildCTChild(rect, this, ctExam, record, m_Surfaces[i], zone, choices);
   m_pDispWnd[i] = child;
   if (!child) return;
   if (auto* eye = dynamic_cast<CEyeWnd*>(child); eye && record.type >= MAP_AXIAL && record.type <= MAP_CORNEA_WAVEFRONT) {
@@ -97,20 +150,19 @@ void CCTSingleSumWnd::DeleteChildren()
   }
 }
 
-void CCTSingleSumWnd::BuildChildren(bool all)
+bool CCTSingleSumWnd::BuildChildren(bool all)
 {
   if (!all) {
     CreateChildDisplay();
-    return;
+    return false;
   }
-  const int active = m_Active;
-  for (m_Active = 0; m_Active < 4; ++m_Active) CreateChildDisplay();
-  m_Active = active;
+  OpenFourChildren();
+  return true;
 }
 
-void CCTSingleSumWnd::Refresh()
+void CCTSingleSumWnd::Refresh(bool repaint)
 {
-  RepaintMemDC();
+  if (repaint) RepaintMemDC();
   InvalidateRgn(&m_Rgn, FALSE);
   UpdateWindow();
   SetArrowCursor();
@@ -123,8 +175,7 @@ void CCTSingleSumWnd::ToggleLargeWindow()
   rec->normalSize = rec->normalSize ? 0 : 1;
   DeleteChildren();
   SetWaitCursor();
-  BuildChildren(rec->normalSize == 1);
-  Refresh();
+  Refresh(!BuildChildren(rec->normalSize == 1));
 }
 
 void CCTSingleSumWnd::BuildContextMenu()
@@ -259,6 +310,7 @@ void CCTSingleSumWnd::OnReturnToDefault()
   if (!r) return;
   SetWaitCursor();
   r->viewChoice = 0;
+  bool painted = false;
   switch (screenIndex) {
     case 0:
       switch (m_Active) {
@@ -291,7 +343,7 @@ void CCTSingleSumWnd::OnReturnToDefault()
       r->GetColorScale().step = 0.5;
       r->SetDefaultColors(1);
       DeleteChildren();
-      BuildChildren(true);
+      painted = BuildChildren(true);
       break;
     case 1:
       DeleteChildren();
@@ -316,7 +368,7 @@ void CCTSingleSumWnd::OnReturnToDefault()
     default:
       break;
   }
-  Refresh();
+  Refresh(!painted);
 }
 
 LRESULT CCTSingleSumWnd::OnOkulix(WPARAM, LPARAM)

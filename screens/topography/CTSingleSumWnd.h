@@ -6,6 +6,7 @@
 #include "screens/summary/SumWnd.h"
 
 class CCTExam;
+struct CTPrebuilt;
 
 enum : UINT { ID_CT_RETURN_TO_DEFAULT = 351 };
 
@@ -39,8 +40,12 @@ public:
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+  // Child i from its record, taking over the costly part when it was computed beforehand.
+  void BuildChild(int i, CTPrebuilt* prebuilt);
+  // The four children built and drawn, with the screen.
+  void OpenFourChildren();
   void DeleteChildren();
-  // All four in order, or the active one alone when it is enlarged.
-  void BuildChildren(bool all);
-  void Refresh();
+  // All four, drawn with the screen (true), or the active one alone when it is enlarged.
+  bool BuildChildren(bool all);
+  void Refresh(bool repaint = true);
 };

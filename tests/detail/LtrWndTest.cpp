@@ -116,6 +116,46 @@ TEST_F(LtrWndTest, TurnedAndPrintedLetters)
   CheckFlatCells(1);
 }
 
+// The flat picture draws the letter image as one textured quad; the shaded quads of its lit
+// cells, as the relief draws them, are the picture it must give.
+TEST_F(LtrWndTest, FlatTextureGivesTheShadedCellsPicture)
+{
+  struct Case {
+    const char* name;
+    double defocus;
+    int orientation, zoom, printing;
+  } cases[] = {
+      {"sharp", 0.0, 0, 400, 0},         {"blurred", 1.5, 0, 400, 0},  {"turned", 0.5, 90, 400, 0},
+      {"widest field", 0.0, 180, 100, 0}, {"printed", 0.8, 270, 200, 1},
+  };
+  for (const Case& c : cases) {
+    g_Printing = c.printing;
+    Make(c.defocus, c.orientation);
+    wnd->zoom = c.zoom;
+    wnd->RepaintMemDC();
+    std::vector<int> texture;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) texture.push_back(Grey(MemPixel(*wnd, x, y)));
+    DrawFlatPsfAsSurface(true);
+    wnd->RepaintMemDC();
+    DrawFlatPsfAsSurface(false);
+    int off = 0, far = 0, letterPixels = 0;
+    double sum = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const int want = Grey(MemPixel(*wnd, x, y)), d = std::abs(texture[y * 400 + x] - want);
+        letterPixels += std::abs(want - (c.printing ? 255 : 0)) > 64;
+        sum += d;
+        off += d > 4;
+        far += d > 48;
+      }
+    EXPECT_GT(letterPixels, 1000) << c.name;
+    EXPECT_LT(sum / (400 * 400), 0.05) << c.name;
+    EXPECT_LT(off, 100) << c.name;  // a few pixels along the cells' edges
+    EXPECT_LT(far, 10) << c.name;
+  }
+}
+
 TEST_F(LtrWndTest, IndexScaleArrowColourAndValuePlace)
 {
   const int H = 400, f1 = RoundToInt(0.045 * H), f2 = RoundToInt(0.085 * H);

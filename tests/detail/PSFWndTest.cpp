@@ -67,6 +67,41 @@ protected:
   std::unique_ptr<CCountedPsfWnd> wnd;
 };
 
+// The flat picture's texture against the shaded cells it stands in for, on a spot that no turn or
+// mirror maps onto itself, with the R50 rings above it and the grid through its dark cells.
+TEST_F(PsfWndTest, FlatTextureGivesTheShadedCellsPicture)
+{
+  for (int printing : {0, 1}) {
+    g_Printing = printing;
+    CCountedPsfWnd& w = Make();
+    const int N = 128;
+    for (int r = 0; r < N; ++r)
+      for (int c = 0; c < N; ++c) {
+        const double a = ((c - 40.0) * (c - 40.0) + (r - 70.0) * (r - 70.0)) / 18.0;
+        const double b = ((c - 90.0) * (c - 90.0) / 60.0 + (r - 50.0) * (r - 50.0) / 8.0);
+        w.psf.m_image.data[(size_t)r * N + c] = std::exp(-a) + 0.6 * std::exp(-b);
+      }
+    w.RepaintMemDC();
+    std::vector<COLORREF> texture;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) texture.push_back(MemPixel(w, x, y));
+    DrawFlatPsfAsSurface(true);
+    w.RepaintMemDC();
+    DrawFlatPsfAsSurface(false);
+    int off = 0, lit = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const COLORREF a = texture[y * 400 + x], b = MemPixel(w, x, y);
+        const int d = std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                                std::abs(GetBValue(a) - GetBValue(b))});
+        off += d > 4;
+        lit += std::abs(GetGValue(b) - (printing ? 255 : 0)) > 64;
+      }
+    EXPECT_GT(lit, 1000) << printing;
+    EXPECT_LT(off, 30) << printing;
+  }
+}
+
 TEST_F(PsfWndTest, FlatPictureHasPeakGridRingAndTexts)
 {
   CPSFWnd& w = Make();

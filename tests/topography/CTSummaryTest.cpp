@@ -63,6 +63,63 @@ TEST_F(CTSummaryTest, ScreenZeroOnDefaultRecords)
   SaveRender(ct, "ct_summary_screen0");
 }
 
+std::vector<BYTE> Picture(const CMDC& dc) { return {dc.m_RGBData, dc.m_RGBData + (size_t)dc.Stride() * dc.m_h}; }
+
+size_t DifferentBytes(const std::vector<BYTE>& a, const std::vector<BYTE>& b)
+{
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t n = 0;
+  for (size_t k = 0; k < a.size(); ++k) n += a[k] != b[k];
+  return n;
+}
+
+// The maps and letter images are computed beside the opening screen's drawing and their
+// children drawn as they arrive: the picture must be the one a repaint of the whole screen gives,
+// whichever cells hold them.
+TEST_F(CTSummaryTest, OpeningDrawsWhatARepaintDraws)
+{
+  struct Case {
+    const char* name;
+    int types[4];
+  } cases[] = {
+      {"default records", {0, 0, 0, 0}},
+      {"maps in three cells, the letter first", {MAP_ACUITY, MAP_Z_ELEVATION, MAP_CORNEA_WAVEFRONT, MAP_REFRACTIVE}},
+      {"two letters, a map last", {MAP_ACUITY, MAP_CT_EYE_IMAGE, MAP_ACUITY, MAP_LOCAL_ROC}},
+  };
+  for (const Case& c : cases) {
+    DefaultRecords();
+    for (int i = 0; i < 4; ++i)
+      if (c.types[i]) ctRecords[i].type = c.types[i];
+    BuildCT(0, exam.get());
+    ASSERT_EQ(ChildCount(), 4) << c.name;
+    const std::vector<BYTE> opened = Picture(ct->m_MemDC);
+    ct->RepaintMemDC();
+    EXPECT_EQ(DifferentBytes(opened, Picture(ct->m_MemDC)), 0u) << c.name;
+
+    // Back from the large window the four are built the same way.
+    ct->m_Active = 0;
+    ct->ToggleLargeWindow();
+    ct->ToggleLargeWindow();
+    ASSERT_EQ(ChildCount(), 4) << c.name;
+    const std::vector<BYTE> back = Picture(ct->m_MemDC);
+    EXPECT_EQ(DifferentBytes(back, opened), 0u) << c.name;
+  }
+
+  // The axial map is the exam's, one cell per pixel of its cell's height.
+  DefaultRecords();
+  BuildCT(0, exam.get());
+  auto* axial = dynamic_cast<CEyeWnd*>(Child(0));
+  ASSERT_NE(axial, nullptr);
+  CSquareMap direct;
+  exam->CreateCurvatureMap(direct, MAP_AXIAL, 0, 13000.0 / 440);
+  ASSERT_EQ(axial->m_Map.m_n, direct.m_n);
+  ASSERT_TRUE(axial->m_Map.m_values.data && direct.m_values.data);
+  const size_t cells = (size_t)direct.m_values.rows * direct.m_values.cols;
+  EXPECT_TRUE(std::equal(direct.m_values.data, direct.m_values.data + cells, axial->m_Map.m_values.data));
+  EXPECT_EQ(axial->m_Map.m_min, direct.m_min);
+  EXPECT_EQ(axial->m_Map.m_max, direct.m_max);
+}
+
 TEST_F(CTSummaryTest, WithoutAnExamOnlyTheHeaderAndTitle)
 {
   DefaultRecords();

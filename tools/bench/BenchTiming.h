@@ -32,3 +32,21 @@ inline double BestMs(int runs, const std::function<void()>& f)
   }
   return best;
 }
+
+// The shortest of runs processor times of f in ms, every thread of the process counted (a run
+// that spreads its work over threads is shorter on the wall than on the processors).
+inline double BestProcessCpuMs(int runs, const std::function<void()>& f)
+{
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const double start = now();
+    f();
+    best = std::min(best, now() - start);
+  }
+  return best;
+}

@@ -1,9 +1,10 @@
 // The CT summary screen at 1,766 x 1,040 on its default records, and one large axial map, each
 // beside a reference measured in the same run: the same children built alone on a bare window,
 // each as the screen builds it (map one cell per pixel, letter image, RMS panel, buttons, colour
-// scale) and drawn once, which is the least any screen must do to show them. The bare map
-// builds (no windows, nothing drawn) are printed beside it. Goals: the screen adds under 20 % to
-// its children; a toggle takes under 0.5 s.
+// scale) and drawn once, which is the least any screen must do to show them; and the bare map
+// builds (no windows, nothing drawn). The screen computes its maps and letter image beside its
+// drawing, so its processor time over all threads is printed beside the bare builds' too. Goals:
+// the screen adds under 20 % to its map builds; a toggle takes under 0.5 s.
 #include "display/ControlClass.h"
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
@@ -102,11 +103,15 @@ int main()
     CCTSingleSumWnd wnd(&host, CRect(0, 0, W, H), nullptr, &exam, records, 0);
     std::copy(wnd.m_Rect, wnd.m_Rect + 4, cells);
   }
-  double screen = 1e300, shown = 1e300, bare = 1e300;
+  double screen = 1e300, shown = 1e300, bare = 1e300, screenCpu = 1e300, bareCpu = 1e300;
   for (int run = 0; run < kRuns; ++run) {
-    screen = std::min(screen, BestMs(1, [&] { CCTSingleSumWnd wnd(&host, CRect(0, 0, W, H), nullptr, &exam, records, 0); }));
+    auto open = [&] { CCTSingleSumWnd wnd(&host, CRect(0, 0, W, H), nullptr, &exam, records, 0); };
+    auto builds = [&] { BareBuilds(exam, records, cells, 4); };
+    screen = std::min(screen, BestMs(1, open));
     shown = std::min(shown, BestMs(1, [&] { ShownChildren(host, exam, records, cells, 4); }));
-    bare = std::min(bare, BestMs(1, [&] { BareBuilds(exam, records, cells, 4); }));
+    bare = std::min(bare, BestMs(1, builds));
+    screenCpu = std::min(screenCpu, BestProcessCpuMs(1, open));
+    bareCpu = std::min(bareCpu, BestProcessCpuMs(1, builds));
   }
   // The screen's own share: the same screen with empty cells.
   CMapSettings empty[4];
@@ -128,8 +133,11 @@ int main()
   std::printf("CT summary screen %dx%d, default records: %.1f ms; its children built alone and drawn once %.1f ms; "
               "%.2f x (goal under 1.20 x)\n",
               W, H, screen, shown, screen / shown);
-  std::printf("  bare map builds %.1f ms (%.2f x); the screen with empty cells %.1f ms; one repaint %.1f ms\n", bare,
-              screen / bare, frame, BestMs(kRuns, [&] { wnd.RepaintMemDC(); }));
+  std::printf("  bare map builds %.1f ms (%.2f x, goal under 1.20 x); processor time over all threads: screen %.1f ms, "
+              "bare builds %.1f ms (%.2f x)\n",
+              bare, screen / bare, screenCpu, bareCpu, screenCpu / bareCpu);
+  std::printf("  the screen with empty cells %.1f ms; one repaint %.1f ms\n", frame,
+              BestMs(kRuns, [&] { wnd.RepaintMemDC(); }));
   std::printf("large axial map: toggle %.1f ms against the child alone and drawn once %.1f ms, %.2f x (goal under "
               "1.20 x; under 500 ms); bare build %.1f ms (%.2f x)\n",
               toLarge, largeShown, toLarge / largeShown, largeBare, toLarge / largeBare);
