@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,23 +130,36 @@ bool Draw(const Picture& p, const std::string& folder)
     dc.DrawTextAligned(p.label, CRect(0, d + 1, p.width, p.height), &font, RGB(25, 35, 60), 1, (COLORREF)-1);
   } else if (p.label) {
     const CRect text(d + 4, 0, p.width, p.height);
-    CMFont font(std::max(9, p.height * 2 / 5), 700, L"Arial");
-    CFont* old = dc.SelectObject(&font);
+    // The name goes on one line when it fits, else on two broken at the space that keeps the
+    // wider line narrowest; the font shrinks until that fits ("New WF/CT Exam" at the small sizes).
+    const CString label = p.label;
+    auto widthOf = [&dc](const CString& t) {
+      CRect r(0, 0, 0, 0);
+      dc.DrawText(t, &r, DT_SINGLELINE | DT_CALCRECT);
+      return r.Width();
+    };
     std::vector<CString> lines;
-    CString label = p.label;
-    CRect r(0, 0, 0, 0);
-    dc.DrawText(label, &r, DT_SINGLELINE | DT_CALCRECT);
-    int space = label.Find(L' ');
-    if (r.Width() > text.Width() && space > 0) {
-      lines = {label.Left(space), label.Mid(space + 1)};
-    } else {
+    std::unique_ptr<CMFont> font;
+    for (int size = std::max(9, p.height * 2 / 5); size >= 8; --size) {
+      font = std::make_unique<CMFont>(size, 700, L"Arial");
+      CFont* old = dc.SelectObject(font.get());
       lines = {label};
+      int widest = widthOf(label);
+      for (int space = label.Find(L' '); widest > text.Width() && space > 0; space = label.Find(L' ', space + 1)) {
+        const CString first = label.Left(space), second = label.Mid(space + 1);
+        const int w = std::max(widthOf(first), widthOf(second));
+        if (lines.size() == 1 || w < widest) {
+          lines = {first, second};
+          widest = w;
+        }
+      }
+      dc.SelectObject(old);
+      if (widest <= text.Width()) break;
     }
-    dc.SelectObject(old);
     const int n = (int)lines.size();
     for (int k = 0; k < n; ++k) {
       CRect band(text.left, p.height * k / n, text.right, p.height * (k + 1) / n);
-      dc.DrawTextAligned(lines[k], band, &font, RGB(25, 35, 60), 0, (COLORREF)-1);
+      dc.DrawTextAligned(lines[k], band, font.get(), RGB(25, 35, 60), 0, (COLORREF)-1);
     }
   }
   std::vector<BYTE> rgba((size_t)p.width * p.height * 4);
