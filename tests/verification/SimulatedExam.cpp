@@ -51,10 +51,9 @@ void Take(CWFExam& exam, devicetest::VorlickDriver& sim, StandIn& standIn)
         worker.m_captureMode == WF_CAPTURE_AUTO ? ACQ_COMMAND_TOGGLE_CAPTURE_MODE : ACQ_COMMAND_CAPTURE;
   };
   ASSERT_TRUE(StartWorkerThread(&worker, &standIn));
-  for (int i = 0; i < 12000 && standIn.finished.empty(); ++i) korvane::ui::test::RunFor(5);
-  if (standIn.finished.empty()) {
+  if (!standIn.WaitForFinish(60000)) {
     worker.m_command = ACQ_COMMAND_STOP;
-    for (int i = 0; i < 2000 && standIn.finished.empty(); ++i) korvane::ui::test::RunFor(5);
+    standIn.WaitForFinish(10000);
   }
   korvane::ui::test::RunUntilIdle();
   ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
