@@ -2,6 +2,7 @@
 // slower and a busy machine slows it further, so fixed real-time limits sized for the everyday
 // build fail there for no fault. The limits below are scaled by one factor instead, and a wait
 // ends as soon as its condition holds, so a generous limit costs nothing when all goes well.
+// The factor is taken once per test process.
 #pragma once
 
 #include "platform/base/Thread.h"
@@ -12,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace korvane::test {
 
-// The factor: 10 under ThreadSanitizer, 3 under AddressSanitizer, 1 otherwise, times
-// $KORVANE_TEST_SLOWDOWN when that holds a number of at least 1 (read in the C locale).
+// The factor: 10 under ThreadSanitizer, 3 under AddressSanitizer, 1 otherwise; times the load
+// of the last minute per core when the machine is overloaded; times $KORVANE_TEST_SLOWDOWN when
+// that holds a number of at least 1 (read in the C locale).
 inline double Slowdown()
 {
   static const double factor = [] {
@@ -32,6 +35,9 @@ inline double Slowdown()
     f = 3.0;
 #endif
 #endif
+    double load = 0.0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 0 && getloadavg(&load, 1) == 1 && load > cores) f *= load / cores;
     if (const char* text = std::getenv("KORVANE_TEST_SLOWDOWN")) {
       double extra = 0.0;
       const char* end = text + std::strlen(text);

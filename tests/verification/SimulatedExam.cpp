@@ -6,6 +6,7 @@
 #include "platform/ui/TestDriver.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/Pace.h"
 #include "tests/device/AcquisitionStandIn.h"
 #include "tests/device/VorlickDriver.h"
 
@@ -71,7 +72,7 @@ void TakeSimulatedExam(CWFExam& exam)
   g_AcquisitionMode = INLAY_SCAN_NORMAL;
   g_ScanPatternMode = INLAY_SCAN_NORMAL;
   g_Manual64Scan = 0;
-  SetClockRate(20.0);
+  korvane::test::SetPacedClockRate(20.0);
   devicetest::VorlickDriver sim;
   StandIn standIn;
   ASSERT_TRUE(standIn.Create(nullptr, L"wavefront acquisition", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
