@@ -168,6 +168,7 @@ int CWFAcquisition::Frame(DWORD loopStart, bool examPhase, int& command)
   if (++m_framesInLoop % kEyeCodeFrames == 0) ReadEyeCode();
   hw.StartFrameGrab();
   const int aligned = TestAlignment();
+  m_livePupilFound.store(m_exam.m_eyeImage.m_pupilFound, std::memory_order_release);
   if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
   hw.FinishFrameGrab();
   const DWORD elapsed = GetTickCount() - loopStart;

@@ -84,6 +84,9 @@ public:
   CWFExam m_averagedExams[3];
   CSettings* m_settings = nullptr;
   std::atomic<int> m_autofixationPhase{0};
+  // Whether the latest live frame found the pupil, published for threads that watch the run; the
+  // eye image itself is the worker's own outside its WM_ACQ_FRAME_READY.
+  std::atomic<int> m_livePupilFound{0};
   std::atomic<int> m_fixationLightOn{0};
   int m_alignmentFrames = 3;
   int m_allowedDecentration = 300;  // µm

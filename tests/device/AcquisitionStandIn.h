@@ -5,6 +5,7 @@
 #include "device/LiveVideo.h"
 #include "platform/base/Thread.h"
 #include "platform/ui/Wnd.h"
+#include "tests/common/Pace.h"
 
 #include <functional>
 #include <type_traits>
@@ -47,6 +48,11 @@ public:
   }
   // What a particular test window notes of each frame before the test acts on it.
   virtual void FrameSeen() {}
+  // Runs the event loop until the closing message has come, for at most maxMs in this build's pace.
+  bool WaitForFinish(int maxMs)
+  {
+    return korvane::test::RunUntil([this] { return !finished.empty(); }, maxMs);
+  }
 
   Worker* worker = nullptr;
   FrameCallback onFrame;

@@ -51,7 +51,7 @@ protected:
   {
     if (worker && worker->m_thread) {
       worker->m_command = ACQ_COMMAND_STOP;
-      for (int i = 0; i < 2000 && standIn.finished.empty(); ++i) test::RunFor(5);
+      standIn.WaitForFinish(10000);
     }
     standIn.DestroyWindow();
     worker.reset();
@@ -70,7 +70,7 @@ protected:
   {
     if (!worker) Make();
     ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
-    for (int i = 0; i < 12000 && standIn.finished.empty(); ++i) test::RunFor(5);
+    standIn.WaitForFinish(60000);
     test::RunUntilIdle();
     ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
   }

@@ -8,6 +8,7 @@
 #include "platform/base/Thread.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
+#include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +48,7 @@ inline CString RenderPath(const char* name)
   return CString((folder + "/" + name + ".png").c_str());
 }
 
-// Runs the event loop until done() holds, at most about maxMs.
-inline bool RunUntil(const std::function<bool()>& done, int maxMs = 5000)
-{
-  for (int waited = 0; waited < maxMs; waited += 5) {
-    if (done()) return true;
-    korvane::ui::test::RunFor(5);
-  }
-  return done();
-}
+using korvane::test::RunUntil;
 
 class ToolTest : public DeviceTest {
 protected:

@@ -12,6 +12,7 @@
 #include "platform/ui/Wnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/Pace.h"
 #include "tests/device/AcquisitionStandIn.h"
 #include "tests/device/DeviceFixture.h"
 
@@ -64,7 +65,7 @@ protected:
   {
     if (worker && worker->m_thread) {
       worker->m_command = ACQ_COMMAND_STOP;
-      for (int i = 0; i < 2000 && standIn.finished.empty(); ++i) test::RunFor(5);
+      standIn.WaitForFinish(10000);
     }
     standIn.DestroyWindow();
     worker.reset();
@@ -81,7 +82,7 @@ protected:
   {
     if (!worker) Make();
     ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
-    for (int i = 0; i < 12000 && standIn.finished.empty(); ++i) test::RunFor(5);
+    standIn.WaitForFinish(60000);
     test::RunUntilIdle();
     ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
   }
@@ -275,7 +276,7 @@ TEST_F(WFAcquisitionTest, RunOnTheSimulatorRecoversTheModelEye)
 {
   Build();
   ASSERT_TRUE(hardware->IsLibraryLoaded());
-  SetClockRate(20.0);
+  korvane::test::SetPacedClockRate(20.0);
   settings->autofixation = 1;
   settings->fogging = 1;
   settings->maxAutoScanDiameter = 6000;

@@ -24,10 +24,10 @@ inline void TakeWFExamByHand(CDialog& a)
   } stop{w};
   // A run without a pre-scan (the camera-alignment pass) starts in the exam phase.
   auto ready = [&](int phase) {
-    return w.m_autofixationPhase == phase && w.m_exam.m_eyeImage.m_pupilFound != 0 && (phase == 1 || w.m_frameCount > 0);
+    return w.m_autofixationPhase == phase && w.m_livePupilFound != 0 && (phase == 1 || w.m_frameCount > 0);
   };
   ASSERT_TRUE(RunUntil([&] { return ready(1) || ready(0); }, 20000))
-      << "phase " << w.m_autofixationPhase << ", pupil " << w.m_exam.m_eyeImage.m_pupilFound << ", frames "
+      << "phase " << w.m_autofixationPhase << ", pupil " << w.m_livePupilFound << ", frames "
       << w.m_frameCount;
   for (int phase : {1, 0}) {
     if (phase == 1 && w.m_autofixationPhase != 1) continue;

@@ -6,6 +6,7 @@
 #include "platform/ui/TestDriver.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/Pace.h"
 #include "tests/device/AcquisitionStandIn.h"
 #include "tests/device/VorlickDriver.h"
 
@@ -51,10 +52,9 @@ void Take(CWFExam& exam, devicetest::VorlickDriver& sim, StandIn& standIn)
         worker.m_captureMode == WF_CAPTURE_AUTO ? ACQ_COMMAND_TOGGLE_CAPTURE_MODE : ACQ_COMMAND_CAPTURE;
   };
   ASSERT_TRUE(StartWorkerThread(&worker, &standIn));
-  for (int i = 0; i < 12000 && standIn.finished.empty(); ++i) korvane::ui::test::RunFor(5);
-  if (standIn.finished.empty()) {
+  if (!standIn.WaitForFinish(60000)) {
     worker.m_command = ACQ_COMMAND_STOP;
-    for (int i = 0; i < 2000 && standIn.finished.empty(); ++i) korvane::ui::test::RunFor(5);
+    standIn.WaitForFinish(10000);
   }
   korvane::ui::test::RunUntilIdle();
   ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
@@ -72,7 +72,7 @@ void TakeSimulatedExam(CWFExam& exam)
   g_AcquisitionMode = INLAY_SCAN_NORMAL;
   g_ScanPatternMode = INLAY_SCAN_NORMAL;
   g_Manual64Scan = 0;
-  SetClockRate(20.0);
+  korvane::test::SetPacedClockRate(20.0);
   devicetest::VorlickDriver sim;
   StandIn standIn;
   ASSERT_TRUE(standIn.Create(nullptr, L"wavefront acquisition", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));

@@ -8,6 +8,7 @@
 #include "platform/ui/WinApp.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
     g_NewSettings.serviceAcquisition = 0;
     Build();
     ASSERT_TRUE(hardware->IsLibraryLoaded());
-    SetClockRate(5.0);
+    korvane::test::SetPacedClockRate(5.0);
   }
   void TearDown() override
   {
@@ -50,14 +51,7 @@ protected:
     const char* keep = std::getenv("KORVANE_KEEP_PNG");
     return (keep ? std::string(keep) : m_root) + "/" + name;
   }
-  static bool WaitFor(const std::function<bool()>& condition)
-  {
-    for (int i = 0; i < 4000; ++i) {
-      if (condition()) return true;
-      test::RunFor(5);
-    }
-    return condition();
-  }
+  static bool WaitFor(const std::function<bool()>& condition) { return korvane::test::RunUntil(condition, 20000); }
   static int Count(const CMDC& dc, COLORREF colour, const CRect& r)
   {
     int n = 0;
@@ -118,7 +112,9 @@ TEST_F(CTAcquisitionDlgTest, ManualColourPhaseShowsThePanelAndItsInstruction)
     test::RenderToPng(&d, CString(PngPath("ct-acquisition-manual.png").c_str()));
     EXPECT_GT(Count(dialog.m_liveView.m_MemDC, RGB(255, 255, 0), CRect(500, 5, 614, 21)), 30) << "Manual";
     test::PressKey(&d, VK_SPACE);
-    ASSERT_TRUE(WaitFor([&] { return g_NewSettings.colorCapturePhase == 1 && dialog.m_captureControls.m_controlsShown; }));
+    // The worker sets the phase flag before the frame that shows the panel; read before that, the
+    // flag would be read while the worker writes it.
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_captureControls.m_controlsShown && g_NewSettings.colorCapturePhase == 1; }));
     test::RunFor(100);
     EXPECT_TRUE(dialog.m_captureControls.m_captureButton.IsWindowVisible());
     test::RenderToPng(&d, CString(PngPath("ct-acquisition-colour.png").c_str()));

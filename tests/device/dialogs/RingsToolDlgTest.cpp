@@ -11,6 +11,7 @@
 #include "platform/ui/WinApp.h"
 #include "settings/NewSettings.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace korvane::ui;
+using korvane::test::RunUntil;
 
 const bool kScreenSet = [] {
   const char* p = std::getenv("QT_QPA_PLATFORM");
@@ -48,7 +50,7 @@ protected:
     g_NewSettings.serviceAcquisition = 1;
     Build();
     ASSERT_TRUE(hardware->IsLibraryLoaded());
-    SetClockRate(10.0);
+    korvane::test::SetPacedClockRate(10.0);
     acquisition = std::make_unique<CCTAcquisition>(hardware.get(), 1);
   }
   void TearDown() override
@@ -62,14 +64,7 @@ protected:
     const char* keep = std::getenv("KORVANE_KEEP_PNG");
     return (keep ? std::string(keep) : m_root) + "/" + name;
   }
-  static bool WaitFor(const std::function<bool()>& condition, int maxMs = 20000)
-  {
-    for (int waited = 0; waited < maxMs; waited += 5) {
-      if (condition()) return true;
-      test::RunFor(5);
-    }
-    return condition();
-  }
+  static bool WaitFor(const std::function<bool()>& condition) { return RunUntil(condition, 20000); }
   void PlaceBall(double radius)
   {
     VorlickEyeModel m = PlainEye();
@@ -303,9 +298,9 @@ CCTExam TakeExam(CHardware* hardware, devicetest::VorlickDriver& sim, const Vorl
   CCTAcquisitionDlg dialog(nullptr, &worker);
   test::UiScript script;
   script.AnswerDialog([&](CDialog& d) {
-    for (int i = 0; i < 4000 && worker.m_frameCount < 25; ++i) test::RunFor(5);
+    EXPECT_TRUE(RunUntil([&] { return worker.m_frameCount >= 25; }, 20000));
     test::PressKey(&d, VK_RETURN);
-    for (int i = 0; i < 4000 && worker.m_autoCapture; ++i) test::RunFor(5);
+    EXPECT_TRUE(RunUntil([&] { return worker.m_autoCapture == 0; }, 20000));
     test::PressKey(&d, VK_SPACE);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);

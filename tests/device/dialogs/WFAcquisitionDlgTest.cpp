@@ -10,6 +10,7 @@
 #include "platform/ui/WinApp.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +44,24 @@ public:
 };
 
 // The dialog with a look at the live view as the first frame arrives, before that frame is drawn:
-// by the time the test's script first runs, the worker may already have drawn over it.
+// by the time the test's script first runs, the worker may already have drawn over it. It also
+// notes what each frame shows of the exam, read while the worker waits for the frame to be drawn;
+// between frames the exam is the worker's own.
 class CFirstFrameWFDlg : public CWFAcquisitionDlg {
 public:
   using CWFAcquisitionDlg::CWFAcquisitionDlg;
   int UpdateLiveView(WPARAM wParam, LPARAM lParam) override
   {
     if (m_beforeFirstFrame) std::exchange(m_beforeFirstFrame, nullptr)();
+    const CWFExam& exam = m_wfWorker->m_exam;
+    m_pupilFound = exam.m_eyeImage.m_pupilFound;
+    m_pupilX = exam.m_eyeImage.m_pupilX;
+    m_scanDiameter = exam.m_scanDiameter;
     return CWFAcquisitionDlg::UpdateLiveView(wParam, lParam);
   }
   std::function<void()> m_beforeFirstFrame;
+  int m_pupilFound = 0;
+  double m_pupilX = 0.0, m_scanDiameter = 0.0;
 };
 
 class WFAcquisitionDlgTest : public devicetest::DeviceTest {
@@ -90,15 +99,8 @@ protected:
     const char* keep = std::getenv("KORVANE_KEEP_PNG");
     return (keep ? std::string(keep) : m_root) + "/" + name;
   }
-  // Pumps messages until the condition holds or about 20 s have passed.
-  static bool WaitFor(const std::function<bool()>& condition)
-  {
-    for (int i = 0; i < 4000; ++i) {
-      if (condition()) return true;
-      test::RunFor(5);
-    }
-    return condition();
-  }
+  // Pumps messages until the condition holds or about 20 s (in this build's pace) have passed.
+  static bool WaitFor(const std::function<bool()>& condition) { return korvane::test::RunUntil(condition, 20000); }
 
   std::unique_ptr<CSettings> settings;
   std::unique_ptr<CWFAcquisition> worker;
@@ -281,7 +283,7 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
 {
   Make();
   ASSERT_TRUE(hardware->IsLibraryLoaded());
-  SetClockRate(20.0);
+  korvane::test::SetPacedClockRate(20.0);
   VorlickEyeModel eye = PlainEye(-2.0, 0.0);
   eye.pupilRadius = 3500.0;
   eye.zernike[7] = 0.2;
@@ -300,7 +302,7 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
       for (int y = 225; y < 242; ++y) yellow += dialog.m_liveView.m_MemDC.GetPixel(x, y) == RGB(255, 255, 0);
     // The clock ran fast for the optometer's start; from here on the run's one-minute time-out
     // must not end it while a loaded machine runs the script below slowly.
-    SetClockRate(1.0);
+    korvane::test::SetPacedClockRate(1.0);
   };
   // Frames the worker has finished: one counted after a moment began was drawn wholly after it.
   auto framesAfterNow = [&](unsigned int frames) {
@@ -322,7 +324,7 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
     ASSERT_TRUE(WaitFor([&] { return dialog.m_optionPanel.m_controlsShown == 1 && worker->m_frameCount > 0; }));
     EXPECT_GT(yellow, 100) << "the waiting text at the centre";
 
-    ASSERT_TRUE(WaitFor([&] { return worker->m_exam.m_eyeImage.m_pupilFound != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_pupilFound != 0; }));
     ASSERT_TRUE(framesAfterNow(1)) << "a frame drawn with the pupil";
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-live.png").c_str()));
     // A little below the centre line, clear of the line to the pupil centre.
@@ -332,7 +334,7 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
       EXPECT_TRUE(grey) << dx;
     }
     // The green outline on the pupil's edge, 3,500 µm right of its centre.
-    const int edge = RoundToInt(312 + (worker->m_exam.m_eyeImage.m_pupilX + 3500.0) * 624.0 / 16000.0);
+    const int edge = RoundToInt(312 + (dialog.m_pupilX + 3500.0) * 624.0 / 16000.0);
     bool green = false;
     for (int x = edge - 3; x <= edge + 3; ++x)
       for (int y = 226; y < 241; ++y) green = green || live.GetPixel(x, y) == RGB(0, 255, 0);
@@ -347,7 +349,7 @@ TEST_F(WFAcquisitionDlgTest, FullRunOnTheSimulator)
     dialog.m_scalePanel.m_slider.m_Pos = 0.5;
     dialog.m_scalePanel.SendMessage(WM_SLIDER_RELEASED, (WPARAM)&dialog.m_scalePanel.m_slider, 0);
     EXPECT_EQ(dialog.m_scalePanel.m_value, 5000);
-    ASSERT_TRUE(WaitFor([&] { return worker->m_exam.m_scanDiameter == 5000.0; }));
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_scanDiameter == 5000.0; }));
     ASSERT_TRUE(framesAfterNow(1)) << "a frame drawn with the 5 mm scan";
     test::RenderToPng(&d, CString(PngPath("wf-acquisition-manual.png").c_str()));
     ASSERT_TRUE(sim.SetEyeModel(&eye));

@@ -22,6 +22,7 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
+#include "tests/common/Pace.h"
 #include "tests/device/WFCaptureByHand.h"
 #include "tests/device/ToolFixture.h"
 #include "tests/device/service/LayoutCheck.h"
@@ -366,7 +367,7 @@ TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
 // result names the zone and gives the model's sphere at a 2 mm radius and vertex 0.
 TEST_F(ServiceDialogsTest, QuickWFMeasuresTheModelEyesSphereAtTwoMillimetres)
 {
-  SetClockRate(10.0);
+  korvane::test::SetPacedClockRate(10.0);
   VorlickEyeModel eye = PlainEye(-3.0, 0.0);
   eye.pupilRadius = 3500.0;
   eye.zernike[12] = 0.25;
