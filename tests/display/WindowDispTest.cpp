@@ -103,7 +103,9 @@ TEST_F(DispWndTest, PicturesFollowTheScreenWidthAndTheSet)
     for (int i = 0; i < 6; ++i) {
       CBasicImage im;
       ASSERT_TRUE(im.LoadFromResource(set[i])) << set[i];
-      if (i % 3) EXPECT_GT(im.m_width, last) << set[i];
+      if (i % 3) {
+        EXPECT_GT(im.m_width, last) << set[i];
+      }
       last = im.m_width;
     }
   }

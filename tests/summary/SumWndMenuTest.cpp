@@ -154,7 +154,9 @@ TEST_F(MenuTest, RightClickBuildsTheMenuOfTheClickedDisplay)
   EXPECT_EQ(dump.rfind("5100\t-\tLarge window\t\n---\n> Aberrations\n", 0), 0u) << dump;
   EXPECT_EQ(Line(dump, 5107), "5107\tR\t 8 mm\t");
   EXPECT_EQ(Line(dump, 5406), "5406\tR\t20 /  25\t");
-  if (!seen.empty()) EXPECT_EQ(seen, dump);
+  if (!seen.empty()) {
+    EXPECT_EQ(seen, dump);
+  }
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ TEST_F(CTChildTest, RecordCorrections)
       EXPECT_EQ(r.letterType, 0) << c.name;
     }
     ASSERT_NE(child, nullptr) << c.name;
-    if (c.type == 36) EXPECT_EQ(child->m_DetailsButton, nullptr) << c.name;
+    if (c.type == 36) {
+      EXPECT_EQ(child->m_DetailsButton, nullptr) << c.name;
+    }
   }
   // Type 50 leaves the cell empty.
   EXPECT_EQ(Rebuild([](CMapSettings& r) { r.type = 50; }), nullptr);
@@ -224,7 +226,9 @@ TEST_F(CTChildTest, WorkingSurfaceMasksAndCentres)
   PrepareCTWorkSurface(*exam, r, zone, s);
   EXPECT_EQ(s.m_r, zone);
   for (int k = 3; k < ZERNIKE_TERMS; ++k)
-    if (!r.mask[k]) EXPECT_EQ(s.m_c[k], 0.0) << k;
+    if (!r.mask[k]) {
+      EXPECT_EQ(s.m_c[k], 0.0) << k;
+    }
   double value = 1.0, dx = 1.0, dy = 1.0;
   ASSERT_EQ(s.Evaluate(0.0, 0.0, &value, &dx, &dy, nullptr, nullptr, nullptr), 1);
   EXPECT_NEAR(value, 0.0, 1e-9);
