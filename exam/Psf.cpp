@@ -1,5 +1,6 @@
 #include "exam/Psf.h"
 
+#include "exam/ZernikeHeights.h"
 #include "exam/ZernikeSurface.h"
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
@@ -7,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 const double g_MicronsPerArcmin = std::tan(M_PI / (180.0 * 60.0)) * 16600.0;
@@ -57,6 +59,10 @@ int ReachesBorder(const Matrix<double>& image)
 void FillPupilField(const CSurface& surface, double step, Matrix<complex>& field)
 {
   const int n = field.rows, h = n / 2;
+  // Eye wavefronts are Zernike surfaces: their heights come without the derivatives.
+  const auto* zernike = dynamic_cast<const CZernikeSurface*>(&surface);
+  std::optional<CZernikeHeights> heights;
+  if (zernike) heights.emplace(*zernike);
   for (int i = 0; i < n; ++i) {
     const double y = (i - h) * step;
     for (int j = 0; j < field.cols; ++j) {
@@ -65,8 +71,10 @@ void FillPupilField(const CSurface& surface, double step, Matrix<complex>& field
       if (r > surface.m_r) continue;
       double w = 0.0;
       // A surface without a disc (radius 0) has no height even at its centre: no light.
-      if (!surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr, nullptr))
-        continue;
+      const int inside = heights ? heights->Height(r, PolarAngle(y, x), w)
+                                 : surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr);
+      if (!inside) continue;
       const double phase = w * 2.0 * M_PI / kWavelength;
       const double rho = r * 0.001;
       const double a = std::exp(-kApodisation * rho * rho);

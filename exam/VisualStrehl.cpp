@@ -1,6 +1,7 @@
 #include "exam/VisualStrehl.h"
 
 #include "exam/Psf.h"
+#include "exam/ZernikeHeights.h"
 
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
@@ -230,6 +231,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   // c4 = -R 1e-6 D 0.25 in stored form with W = R c4 (2 rho^2 - 1).
   const double step = 4.0 * radius / n;
   const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
+  const CZernikeHeights heights(higherOrder);
   std::vector<PupilSample> exact;
   int firstColumn = n, lastColumn = -1;
   for (int c = 0; c < n; ++c) {
@@ -239,9 +241,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       const double r = Hypot(y, x);
       if (r > radius) continue;
       double w = 0.0;
-      if (!higherOrder.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr,
-                                nullptr))
-        continue;
+      if (!heights.Height(r, PolarAngle(y, x), w)) continue;
       const double phase = w * 2.0 * M_PI / kWavelength;
       const double rho = r / radius;
       const double dPhase = radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
