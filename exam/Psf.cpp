@@ -8,7 +8,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <vector>
 #include <utility>
 
 const double g_MicronsPerArcmin = std::tan(M_PI / (180.0 * 60.0)) * 16600.0;
@@ -28,6 +30,33 @@ void SetScales(CPsf& out)
   out.m_pixelsPerMicron = 1.0 / PSF_PIXEL_SIZE;
   out.m_pixelAngle = PSF_PIXEL_SIZE * g_ArcminPerMicron;
   out.m_pixelsPerArcmin = 1.0 / out.m_pixelAngle;
+}
+
+// The peak of the aberration-free PSF, the Strehl ratio's denominator, depends on the pupil
+// radius and the grid alone; exams of one pupil size share it instead of each transforming it.
+double AberrationFreePeak(double radius, int n)
+{
+  struct Entry {
+    double radius;
+    int n;
+    double peak;
+  };
+  static std::mutex mutex;
+  static std::vector<Entry> known;
+  constexpr size_t kKept = 16;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Entry& e : known)
+      if (e.radius == radius && e.n == n) return e.peak;
+  }
+  CZernikeSurface reference;
+  reference.m_r = radius;
+  CPsf perfect;
+  ComputePsfOnGrid(reference, perfect, n);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (known.size() >= kKept) known.erase(known.begin());
+  known.push_back(Entry{radius, n, perfect.m_peakValue});
+  return perfect.m_peakValue;
 }
 
 }  // namespace
@@ -131,11 +160,8 @@ void ComputePsf(const CSurface& surface, CPsf& out, int centreOnCentroid)
     ComputePsfOnGrid(surface, out, n);
   }
 
-  CZernikeSurface reference;
-  reference.m_r = surface.m_r;
-  CPsf perfect;
-  ComputePsfOnGrid(reference, perfect, n);
-  out.m_strehl = perfect.m_peakValue != 0.0 ? out.m_peakValue / perfect.m_peakValue : 0.0;
+  const double perfectPeak = AberrationFreePeak(surface.m_r, n);
+  out.m_strehl = perfectPeak != 0.0 ? out.m_peakValue / perfectPeak : 0.0;
 
   out.m_centreColumn = centreOnCentroid ? out.m_centroidColumn : out.m_peakColumn;
   out.m_centreRow = centreOnCentroid ? out.m_centroidRow : out.m_peakRow;

@@ -97,6 +97,35 @@ TEST_F(PsfMtf, StrehlFallsWithDefocusAndTheGridGrows)
   EXPECT_TRUE(ReachesBorder(wide.m_image));
 }
 
+// The aberration-free peak is kept per pupil radius and grid: whatever was computed before, the
+// ratio is the one against the reference on the eye's own grid.
+TEST_F(PsfMtf, StrehlIsAgainstTheReferenceOfTheSameRadiusAndGrid)
+{
+  auto expected = [](const CZernikeSurface& eye, const CPsf& psf) {
+    CPsf perfect;
+    ComputePsfOnGrid(MakeSurface(eye.m_r, {}), perfect, psf.m_image.rows);
+    return psf.m_peakValue / perfect.m_peakValue;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (double radius : {3000.0, 2000.0, 2000.5}) {
+      // 128 first, then a larger grid of the same radius.
+      for (double a4 : {0.1, 1.5}) {
+        const CZernikeSurface eye = MakeSurface(radius, {{4, a4}, {7, 0.1}});
+        CPsf psf;
+        ComputePsf(eye, psf, 0);
+        EXPECT_EQ(psf.m_strehl, expected(eye, psf)) << radius << " " << a4;
+      }
+      // Enough other pupil sizes in between that the first ones are computed afresh.
+      if (round == 0)
+        for (int k = 0; k < 20; ++k) {
+          const CZernikeSurface eye = MakeSurface(1000.0 + 50.0 * k, {{4, 0.05}});
+          CPsf other;
+          ComputePsf(eye, other, 0);
+          EXPECT_EQ(other.m_strehl, expected(eye, other)) << k;
+        }
+    }
+}
+
 TEST_F(PsfMtf, TiltMovesThePeakAndTheEncircledEnergyFollows)
 {
   // 1 µm of x tilt over 3000 µm (W = 2 a ρ cos θ) turns the ray by 2/3000 rad, 2.29
