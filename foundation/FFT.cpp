@@ -132,6 +132,46 @@ __attribute__((target("avx"))) void Radix4Avx(complex* x0, const complex* w1, co
   }
 }
 
+// A whole pass: every block of 4h, so the choice of path is made once per pass.
+__attribute__((target("avx"))) void Radix4PassAvx(complex* x, int n, const complex* w1, const complex* w2, int h, double sign)
+{
+  for (int i = 0; i < n; i += 4 * h) Radix4Avx(x + i, w1, w2, h, sign);
+}
+
+// The first pass of an odd number of stages, one pair (a, b) to a register:
+// (scale (a + b), scale (a - b)), the same sums and products as the plain loop.
+__attribute__((target("avx"))) void FirstRadix2Avx(complex* x, int n, double scale)
+{
+  double* a = reinterpret_cast<double*>(x);
+  const __m256d s = _mm256_set1_pd(scale);
+  for (int i = 0; i < 2 * n; i += 4) {
+    const __m256d v = _mm256_loadu_pd(a + i);               // (a, b)
+    const __m256d w = _mm256_permute2f128_pd(v, v, 0x01);   // (b, a)
+    const __m256d r = _mm256_blend_pd(_mm256_add_pd(v, w), _mm256_sub_pd(w, v), 0xC);
+    _mm256_storeu_pd(a + i, _mm256_mul_pd(s, r));
+  }
+}
+
+// The first pass of an even number of stages: unit twiddles and -i sign b3, four elements a
+// block; the plain loop's sums and products.
+__attribute__((target("avx"))) void FirstRadix4Avx(complex* x, int n, double scale, double sign)
+{
+  double* a = reinterpret_cast<double*>(x);
+  const __m256d s = _mm256_set1_pd(scale);
+  // (1, 1, sign, -sign): b2 as it is beside (sign b3i, -sign b3r).
+  const __m256d turn = _mm256_set_pd(-sign, sign, 1.0, 1.0);
+  for (int i = 0; i < 2 * n; i += 8) {
+    const __m256d v01 = _mm256_loadu_pd(a + i), v23 = _mm256_loadu_pd(a + i + 4);
+    const __m256d w01 = _mm256_permute2f128_pd(v01, v01, 0x01);
+    const __m256d w23 = _mm256_permute2f128_pd(v23, v23, 0x01);
+    const __m256d p = _mm256_blend_pd(_mm256_add_pd(v01, w01), _mm256_sub_pd(w01, v01), 0xC);  // (b0, b1)
+    const __m256d q = _mm256_blend_pd(_mm256_add_pd(v23, w23), _mm256_sub_pd(w23, v23), 0xC);  // (b2, b3)
+    const __m256d t = _mm256_mul_pd(turn, _mm256_permute_pd(q, 0x6));                       // (b2, t)
+    _mm256_storeu_pd(a + i, _mm256_mul_pd(s, _mm256_add_pd(p, t)));
+    _mm256_storeu_pd(a + i + 4, _mm256_mul_pd(s, _mm256_sub_pd(p, t)));
+  }
+}
+
 bool HasAvx()
 {
   static const bool avx = __builtin_cpu_supports("avx");
@@ -141,16 +181,27 @@ bool HasAvx()
 
 std::atomic<bool> g_plainOnly{false};
 
-void Radix4(complex* x0, const complex* w1, const complex* w2, int h, double sign)
+bool VectorPath()
+{
+#ifdef KORVANE_FFT_AVX
+  return !g_plainOnly.load(std::memory_order_relaxed) && HasAvx();
+#else
+  return false;
+#endif
+}
+
+void Radix4Pass(complex* x, int n, const complex* w1, const complex* w2, int h, double sign,
+                bool vector)
 {
 #ifdef KORVANE_FFT_AVX
   // Blocks of two elements; h is even in every pass that comes here.
-  if (h % 2 == 0 && !g_plainOnly.load(std::memory_order_relaxed) && HasAvx()) {
-    Radix4Avx(x0, w1, w2, h, sign);
+  if (vector && h % 2 == 0) {
+    Radix4PassAvx(x, n, w1, w2, h, sign);
     return;
   }
 #endif
-  Radix4Plain(x0, w1, w2, h, sign);
+  (void)vector;
+  for (int i = 0; i < n; i += 4 * h) Radix4Plain(x + i, w1, w2, h, sign);
 }
 
 // Decimation in time on n = 2^bits contiguous elements, two radix-2 stages per pass (radix 4)
@@ -167,7 +218,19 @@ void Butterflies(complex* x, int n, int bits, bool forward)
     return;
   }
   const double sign = forward ? 1.0 : -1.0;  // the inverse uses the conjugate twiddles
+  const bool vector = VectorPath();
   int h;
+#ifdef KORVANE_FFT_AVX
+  if (vector) {
+    if (bits % 2 == 1) {
+      FirstRadix2Avx(x, n, scale);
+      h = 2;
+    } else {
+      FirstRadix4Avx(x, n, scale, sign);
+      h = 4;
+    }
+  } else
+#endif
   if (bits % 2 == 1) {
     // One radix-2 pass with unit twiddles leaves an even number of stages.
     for (int i = 0; i < n; i += 2) {
@@ -195,8 +258,7 @@ void Butterflies(complex* x, int n, int bits, bool forward)
   }
   const complex* w = Twiddles(n);
   // Stages with half-sizes h and 2h in one pass over blocks of 4h.
-  for (; h < n; h *= 4)
-    for (int i = 0; i < n; i += 4 * h) Radix4(x + i, w + h, w + 2 * h, h, sign);
+  for (; h < n; h *= 4) Radix4Pass(x, n, w + h, w + 2 * h, h, sign, vector);
 }
 
 void PowerOfTwo(complex* x, int n, int bits, bool forward)
