@@ -111,42 +111,6 @@ struct Reference {
 // transform of two real PSFs is one complex transform; and transforms skip the columns that
 // hold only zeros on the way in, or that the sensitivity grid ignores on the way out.
 
-// Forward transforms of the listed columns, gathered in blocks so each runs in cache.
-void TransformColumns(Matrix<complex>& m, const std::vector<int>& columns)
-{
-  const int rows = m.rows, cols = m.cols;
-  const int kBlock = 16;
-  // Padding the stride keeps the 16 sequences off the same cache sets.
-  const size_t stride = (size_t)rows + 4;
-  thread_local std::vector<complex> buffer;
-  if (buffer.size() < kBlock * stride) buffer.resize(kBlock * stride);
-  Matrix<complex> view;
-  for (size_t c0 = 0; c0 < columns.size(); c0 += kBlock) {
-    const int width = (int)std::min<size_t>(kBlock, columns.size() - c0);
-    for (int r = 0; r < rows; ++r) {
-      const complex* row = m.data + (size_t)r * cols;
-      for (int k = 0; k < width; ++k) buffer[k * stride + r] = row[columns[c0 + k]];
-    }
-    for (int k = 0; k < width; ++k) {
-      view.Attach(rows, 1, buffer.data() + k * stride);
-      FFT1D(view, 1);
-    }
-    for (int r = 0; r < rows; ++r) {
-      complex* row = m.data + (size_t)r * cols;
-      for (int k = 0; k < width; ++k) row[columns[c0 + k]] = buffer[k * stride + r];
-    }
-  }
-}
-
-void TransformRows(Matrix<complex>& m)
-{
-  Matrix<complex> view;
-  for (int r = 0; r < m.rows; ++r) {
-    view.Attach(1, m.cols, m.data + (size_t)r * m.cols);
-    FFT1D(view, 1);
-  }
-}
-
 std::vector<int> ColumnRange(int first, int last)
 {
   std::vector<int> columns;
@@ -200,21 +164,24 @@ void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& p
     field.data[p.cell] = aberrationFree
         ? complex{p.amplitude, 0.0}
         : complex{p.amplitude * p.value.re, p.amplitude * p.value.im};
-  TransformColumns(field, pupilColumns);
+  FFTColumns(field, pupilColumns.data(), (int)pupilColumns.size(), 1);
+  // Rows go into the row buffer, and the PSF into pair, in bit-reversed order, so neither row
+  // transform has to reorder its input.
+  const int* reversed = BitReversal(n);
   thread_local std::vector<complex> rowStore;
   rowStore.resize(n);
-  Matrix<complex> row;
-  row.Attach(1, n, rowStore.data());
+  complex* row = rowStore.data();
   for (int r = 0; r < field.rows; ++r) {
-    std::copy(field.data + (size_t)r * n, field.data + (size_t)(r + 1) * n, rowStore.data());
-    FFT1D(row, 1);
+    const complex* in = field.data + (size_t)r * n;
+    for (int k = 0; k < n; ++k) row[reversed[k]] = in[k];
+    FFTOfBitReversed(row, n, 1);
     complex* out = pair.data + (size_t)r * n;
     for (int k = 0; k < n; ++k) {
-      const double p = rowStore[k].re * rowStore[k].re + rowStore[k].im * rowStore[k].im;
+      const double p = row[k].re * row[k].re + row[k].im * row[k].im;
       if (half == 0)
-        out[k] = complex{p, 0.0};
+        out[reversed[k]] = complex{p, 0.0};
       else
-        out[k].im = p;
+        out[reversed[k]].im = p;
     }
   }
 }
@@ -302,8 +269,8 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       if (point >= 0) setPoint(point);
       PupilPsf(point >= 0 ? samples : exact, pupilColumns, field, point < 0, pair, half);
     }
-    TransformRows(pair);
-    TransformColumns(pair, csfColumns);
+    for (int r = 0; r < n; ++r) FFTOfBitReversed(pair.data + (size_t)r * n, n, 1);
+    FFTColumns(pair, csfColumns.data(), (int)csfColumns.size(), 1);
     // Z = A + iB of two real PSFs: Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and
     // Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
     double sumA = 0.0, sumB = 0.0;

@@ -2,6 +2,7 @@
 
 #include "foundation/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -345,8 +346,9 @@ constexpr int kBlock = 16;
 constexpr size_t kPooledCells = 256 * 256;
 constexpr int kBands = 16;
 
-// The forward or inverse transform of columns c0 .. c0 + kBlock - 1 (fewer at the right edge).
-void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
+// The forward or inverse transform of width (at most kBlock) columns, the listed ones or
+// c0 .. c0 + width - 1.
+void TransformColumnBlock(Matrix<complex>& m, int c0, const int* listed, int width, bool fwd)
 {
   const int rows = m.rows, cols = m.cols;
   // Padding the stride keeps the sequences of a block off the same cache sets.
@@ -358,11 +360,12 @@ void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
   // the permutation pass.
   const int bits = Log2(rows);
   const int* reversed = bits >= 0 ? Reversal(bits).data() : nullptr;
-  const int width = cols - c0 < kBlock ? cols - c0 : kBlock;
+  int columns[kBlock];
+  for (int k = 0; k < width; ++k) columns[k] = listed ? listed[k] : c0 + k;
   for (int r = 0; r < rows; ++r) {
-    const complex* row = m.data + (size_t)r * cols + c0;
+    const complex* row = m.data + (size_t)r * cols;
     const int to = reversed ? reversed[r] : r;
-    for (int k = 0; k < width; ++k) b[k * stride + to] = row[k];
+    for (int k = 0; k < width; ++k) b[k * stride + to] = row[columns[k]];
   }
   for (int k = 0; k < width; ++k) {
     if (reversed)
@@ -371,12 +374,33 @@ void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
       Transform(b + k * stride, rows, fwd);
   }
   for (int r = 0; r < rows; ++r) {
-    complex* row = m.data + (size_t)r * cols + c0;
-    for (int k = 0; k < width; ++k) row[k] = b[k * stride + r];
+    complex* row = m.data + (size_t)r * cols;
+    for (int k = 0; k < width; ++k) row[columns[k]] = b[k * stride + r];
   }
 }
 
 }  // namespace
+
+const int* BitReversal(int n)
+{
+  const int bits = Log2(n);
+  return bits >= 0 ? Reversal(bits).data() : nullptr;
+}
+
+void FFTOfBitReversed(complex* x, int n, int forward)
+{
+  const int bits = Log2(n);
+  if (x && bits >= 0) Butterflies(x, n, bits, forward != 0);
+}
+
+void FFTColumns(Matrix<complex>& m, const int* columns, int count, int forward)
+{
+  if (m.rows <= 0 || m.cols <= 0 || !m.data) return;
+  for (int k = 0; k < count; ++k)
+    if (columns[k] < 0 || columns[k] >= m.cols) return;
+  for (int k = 0; k < count; k += kBlock)
+    TransformColumnBlock(m, 0, columns + k, std::min(kBlock, count - k), forward != 0);
+}
 
 bool UseFftVectorPath(bool use) { return !g_plainOnly.exchange(!use); }
 
@@ -412,6 +436,6 @@ void FFT2D(Matrix<complex>& m, int forward)
   const int blocks = (cols + kBlock - 1) / kBlock;
   ParallelFor(bands, [&](int band) {
     for (int b = blocks * band / bands; b < blocks * (band + 1) / bands; ++b)
-      TransformColumnBlock(m, b * kBlock, fwd);
+      TransformColumnBlock(m, b * kBlock, nullptr, std::min(kBlock, cols - b * kBlock), fwd);
   });
 }
