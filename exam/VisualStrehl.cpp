@@ -133,6 +133,13 @@ void Rotate(complex& v, const complex& by, double sign)
   v = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
 }
 
+// One defocus step for every sample, in a loop of its own so that nothing the compiler cannot
+// see through sits between the samples.
+void RotateAll(PupilSample* __restrict samples, size_t count, double sign)
+{
+  for (size_t k = 0; k < count; ++k) Rotate(samples[k].value, samples[k].step, sign);
+}
+
 // The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
 // imaginary part (half 1) of pair. The column pass leaves out the columns that hold no sample;
 // each row is transformed in a row buffer and squared while in cache, so the field's other
@@ -199,26 +206,46 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   const double step = 4.0 * radius / n;
   const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
   const CZernikeHeights heights(higherOrder);
+  // Bands of rows in parallel, joined in row order: the same samples in the same order as one
+  // pass over the grid.
+  constexpr int kBands = 32;
+  std::vector<PupilSample> bandSamples[kBands];
+  int bandFirst[kBands], bandLast[kBands];
+  ParallelFor(kBands, [&](int band) {
+    std::vector<PupilSample>& out = bandSamples[band];
+    int first = n, last = -1;
+    for (int c = n * band / kBands; c < n * (band + 1) / kBands; ++c) {
+      const double y = (c - h) * step;
+      for (int i = 0; i < n; ++i) {
+        const double x = (i - h) * step;
+        const double r = Hypot(y, x);
+        if (r > radius) continue;
+        double w = 0.0;
+        if (!heights.Height(r, PolarAngle(y, x), w)) continue;
+        const double phase = w * 2.0 * M_PI / kWavelength;
+        const double rho = r / radius;
+        const double dPhase =
+            radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
+        const double mm = r * 0.001;
+        out.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
+                                  complex{std::cos(phase), -std::sin(phase)},
+                                  complex{std::cos(dPhase), -std::sin(dPhase)}});
+        first = std::min(first, i);
+        last = std::max(last, i);
+      }
+    }
+    bandFirst[band] = first;
+    bandLast[band] = last;
+  });
   std::vector<PupilSample> exact;
   int firstColumn = n, lastColumn = -1;
-  for (int c = 0; c < n; ++c) {
-    const double y = (c - h) * step;
-    for (int i = 0; i < n; ++i) {
-      const double x = (i - h) * step;
-      const double r = Hypot(y, x);
-      if (r > radius) continue;
-      double w = 0.0;
-      if (!heights.Height(r, PolarAngle(y, x), w)) continue;
-      const double phase = w * 2.0 * M_PI / kWavelength;
-      const double rho = r / radius;
-      const double dPhase = radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
-      const double mm = r * 0.001;
-      exact.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
-                                    complex{std::cos(phase), -std::sin(phase)},
-                                    complex{std::cos(dPhase), -std::sin(dPhase)}});
-      firstColumn = std::min(firstColumn, i);
-      lastColumn = std::max(lastColumn, i);
-    }
+  size_t total = 0;
+  for (const auto& b : bandSamples) total += b.size();
+  exact.reserve(total);
+  for (int band = 0; band < kBands; ++band) {
+    exact.insert(exact.end(), bandSamples[band].begin(), bandSamples[band].end());
+    firstColumn = std::min(firstColumn, bandFirst[band]);
+    lastColumn = std::max(lastColumn, bandLast[band]);
   }
   const std::vector<int> pupilColumns = ColumnRange(firstColumn, lastColumn);
   std::vector<int> csfColumns;
@@ -259,7 +286,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       }
       while (current != point) {
         const double sign = point > current ? 1.0 : -1.0;
-        for (PupilSample& p : samples) Rotate(p.value, p.step, sign);
+        RotateAll(samples.data(), samples.size(), sign);
         current += point > current ? 1 : -1;
       }
     };
