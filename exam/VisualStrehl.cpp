@@ -10,6 +10,9 @@
 #include "platform/base/Assert.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -127,17 +130,29 @@ struct PupilSample {
   complex step;   // e^(-i dphi) for one 0.25 D step
 };
 
-void Rotate(complex& v, const complex& by, double sign)
+// One defocus step for every sample of from, into to (which may be from itself).
+void RotateAll(const PupilSample* from, PupilSample* to, size_t count, double sign)
 {
-  const double im = sign * by.im;
-  v = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
-}
-
-// One defocus step for every sample, in a loop of its own so that nothing the compiler cannot
-// see through sits between the samples.
-void RotateAll(PupilSample* __restrict samples, size_t count, double sign)
-{
-  for (size_t k = 0; k < count; ++k) Rotate(samples[k].value, samples[k].step, sign);
+#if defined(__SSE2__)
+  // Both parts in one register: v step.re + (-(v.im im), v.re im), the products and sums of
+  // the plain loop below, so the values are the same bit for bit.
+  const __m128d s = _mm_set1_pd(sign), flip = _mm_set_pd(1.0, -1.0);
+  for (size_t k = 0; k < count; ++k) {
+    const __m128d v = _mm_loadu_pd(&from[k].value.re), by = _mm_loadu_pd(&from[k].step.re);
+    const __m128d im = _mm_mul_pd(s, _mm_unpackhi_pd(by, by));
+    const __m128d a = _mm_mul_pd(v, _mm_unpacklo_pd(by, by));
+    const __m128d b = _mm_mul_pd(flip, _mm_mul_pd(_mm_shuffle_pd(v, v, 1), im));
+    if (to != from) to[k] = from[k];
+    _mm_storeu_pd(&to[k].value.re, _mm_add_pd(a, b));
+  }
+#else
+  for (size_t k = 0; k < count; ++k) {
+    const complex v = from[k].value, by = from[k].step;
+    const double im = sign * by.im;
+    if (to != from) to[k] = from[k];
+    to[k].value = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
+  }
+#endif
 }
 
 // The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
@@ -183,13 +198,12 @@ void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& p
     for (int k = 0; k < n; ++k) row[reversed[k]] = in[k];
     FFTOfBitReversed(row, n, 1);
     complex* out = pair.data + (size_t)r * n;
-    for (int k = 0; k < n; ++k) {
-      const double p = row[k].re * row[k].re + row[k].im * row[k].im;
-      if (half == 0)
-        out[reversed[k]] = complex{p, 0.0};
-      else
-        out[reversed[k]].im = p;
-    }
+    if (half == 0)
+      for (int k = 0; k < n; ++k)
+        out[reversed[k]] = complex{row[k].re * row[k].re + row[k].im * row[k].im, 0.0};
+    else
+      for (int k = 0; k < n; ++k)
+        out[reversed[k]].im = row[k].re * row[k].re + row[k].im * row[k].im;
   }
 }
 
@@ -267,7 +281,21 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   for (int i = 11; i >= 0; --i) order[jobs++] = i;
 
   double weighted[THROUGH_FOCUS_POINTS + 1] = {};
-  ParallelFor((jobs + 1) / 2, [&](int pairIndex) {
+  // The pairs furthest from D = 0 take the most defocus steps; they are taken first, so the
+  // pool's last round is its lightest. The pairs themselves stay as they are.
+  const int pairs = (jobs + 1) / 2;
+  int byWork[(THROUGH_FOCUS_POINTS + 2) / 2];
+  for (int p = 0; p < pairs; ++p) byWork[p] = p;
+  auto steps = [&](int p) {
+    int most = 0;
+    for (int k = 2 * p; k < 2 * p + 2 && k < jobs; ++k)
+      if (order[k] >= 0) most = std::max(most, std::abs(order[k] - 12));
+    return most;
+  };
+  std::stable_sort(byWork, byWork + pairs, [&](int a, int b) { return steps(a) > steps(b); });
+
+  ParallelFor(pairs, [&](int taken) {
+    const int pairIndex = byWork[taken];
     // The two fields are kept per thread: fresh 4 MB blocks cost more in page faults than the
     // transforms that fill them.
     thread_local std::vector<complex> fieldStore, pairStore;
@@ -279,14 +307,19 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
     pair.Attach(n, n, pairStore.data());
     int current = -1000;
     auto setPoint = [&](int point) {
-      if (current == -1000 || std::abs(point - 12) < std::abs(current - 12) ||
-          (point - 12) * (current - 12) < 0) {
-        samples = exact;
+      // From D = 0 afresh, unless the point lies further out on the same side; the first step
+      // from D = 0 copies and turns in one pass.
+      bool afresh = current == -1000 || std::abs(point - 12) < std::abs(current - 12) ||
+                          (point - 12) * (current - 12) < 0;
+      if (afresh) {
+        samples.resize(exact.size());
         current = 12;
+        if (point == 12) std::copy(exact.begin(), exact.end(), samples.begin());
       }
       while (current != point) {
         const double sign = point > current ? 1.0 : -1.0;
-        RotateAll(samples.data(), samples.size(), sign);
+        RotateAll(afresh ? exact.data() : samples.data(), samples.data(), samples.size(), sign);
+        afresh = false;
         current += point > current ? 1 : -1;
       }
     };

@@ -360,12 +360,21 @@ void TransformColumnBlock(Matrix<complex>& m, int c0, const int* listed, int wid
   // the permutation pass.
   const int bits = Log2(rows);
   const int* reversed = bits >= 0 ? Reversal(bits).data() : nullptr;
+  // A run of neighbouring columns, the usual case, is read and written without the list.
+  bool run = true;
+  if (listed) {
+    c0 = listed[0];
+    for (int k = 1; k < width && run; ++k) run = listed[k] == c0 + k;
+  }
   int columns[kBlock];
-  for (int k = 0; k < width; ++k) columns[k] = listed ? listed[k] : c0 + k;
+  for (int k = 0; k < width; ++k) columns[k] = run ? c0 + k : listed[k];
   for (int r = 0; r < rows; ++r) {
     const complex* row = m.data + (size_t)r * cols;
     const int to = reversed ? reversed[r] : r;
-    for (int k = 0; k < width; ++k) b[k * stride + to] = row[columns[k]];
+    if (run)
+      for (int k = 0; k < width; ++k) b[k * stride + to] = row[c0 + k];
+    else
+      for (int k = 0; k < width; ++k) b[k * stride + to] = row[columns[k]];
   }
   for (int k = 0; k < width; ++k) {
     if (reversed)
@@ -375,7 +384,10 @@ void TransformColumnBlock(Matrix<complex>& m, int c0, const int* listed, int wid
   }
   for (int r = 0; r < rows; ++r) {
     complex* row = m.data + (size_t)r * cols;
-    for (int k = 0; k < width; ++k) row[columns[k]] = b[k * stride + r];
+    if (run)
+      for (int k = 0; k < width; ++k) row[c0 + k] = b[k * stride + r];
+    else
+      for (int k = 0; k < width; ++k) row[columns[k]] = b[k * stride + r];
   }
 }
 
