@@ -4,6 +4,7 @@
 #include "exam/ZernikeSurface.h"
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "platform/base/Assert.h"
 
 #include <cfloat>
@@ -92,24 +93,28 @@ void FillPupilField(const CSurface& surface, double step, Matrix<complex>& field
   const auto* zernike = dynamic_cast<const CZernikeSurface*>(&surface);
   std::optional<CZernikeHeights> heights;
   if (zernike) heights.emplace(*zernike);
-  for (int i = 0; i < n; ++i) {
-    const double y = (i - h) * step;
-    for (int j = 0; j < field.cols; ++j) {
-      const double x = (j - h) * step;
-      const double r = Hypot(y, x);
-      if (r > surface.m_r) continue;
-      double w = 0.0;
-      // A surface without a disc (radius 0) has no height even at its centre: no light.
-      const int inside = heights ? heights->Height(r, PolarAngle(y, x), w)
-                                 : surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr);
-      if (!inside) continue;
-      const double phase = w * 2.0 * M_PI / kWavelength;
-      const double rho = r * 0.001;
-      const double a = std::exp(-kApodisation * rho * rho);
-      field.data[(size_t)i * field.cols + j] = complex{a * std::cos(phase), -a * std::sin(phase)};
+  // Rows are independent: bands of them on the pool.
+  constexpr int kBands = 16;
+  ParallelFor(kBands, [&](int band) {
+    for (int i = n * band / kBands; i < n * (band + 1) / kBands; ++i) {
+      const double y = (i - h) * step;
+      for (int j = 0; j < field.cols; ++j) {
+        const double x = (j - h) * step;
+        const double r = Hypot(y, x);
+        if (r > surface.m_r) continue;
+        double w = 0.0;
+        // A surface without a disc (radius 0) has no height even at its centre: no light.
+        const int inside = heights ? heights->Height(r, PolarAngle(y, x), w)
+                                   : surface.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr);
+        if (!inside) continue;
+        const double phase = w * 2.0 * M_PI / kWavelength;
+        const double rho = r * 0.001;
+        const double a = std::exp(-kApodisation * rho * rho);
+        field.data[(size_t)i * field.cols + j] = complex{a * std::cos(phase), -a * std::sin(phase)};
+      }
     }
-  }
+  });
 }
 
 void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
