@@ -114,15 +114,8 @@ struct Reference {
 // transform of two real PSFs is one complex transform; and transforms skip the columns that
 // hold only zeros on the way in, or that the sensitivity grid ignores on the way out.
 
-std::vector<int> ColumnRange(int first, int last)
-{
-  std::vector<int> columns;
-  for (int c = first; c <= last; ++c) columns.push_back(c);
-  return columns;
-}
-
-// One pupil sample: its cell (row · 512 + column), its apodised amplitude and its phase factor e^(-i phi), turned
-// by the defocus step from one point of the curve to the next.
+// One pupil sample: its cell in the pupil's columns, its apodised amplitude and its phase
+// factor e^(-i phi), turned by the defocus step from one point of the curve to the next.
 struct PupilSample {
   int cell;
   double amplitude;
@@ -155,47 +148,42 @@ void RotateAll(const PupilSample* from, PupilSample* to, size_t count, double si
 #endif
 }
 
+// The pupil's columns, each a sequence of its own in bit-reversed row order, so that the column
+// transforms run where the samples were put and need no gather; the stride is padded so that
+// reading one row across the columns does not land every column on the same cache set.
+struct PupilColumns {
+  int first = 0;  // grid column of the first
+  int count = 0;
+  size_t stride = 0;
+  std::vector<complex> store;
+};
+
 // The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
-// imaginary part (half 1) of pair. The column pass leaves out the columns that hold no sample;
-// each row is transformed in a row buffer and squared while in cache, so the field's other
-// columns stay zero from one call to the next and only the pupil's columns are cleared.
-void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& pupilColumns,
-              Matrix<complex>& field, bool aberrationFree, Matrix<complex>& pair, int half)
+// imaginary part (half 1) of pair, in bit-reversed order along each row. Each row is gathered
+// from the transformed columns, transformed and squared while in cache; the half that completes
+// the pair also transforms the pair's row there and then (complete).
+void PupilPsf(const std::vector<PupilSample>& samples, PupilColumns& columns, bool aberrationFree,
+              Matrix<complex>& pair, int half, bool complete)
 {
-  const int n = field.cols;
-  // Columns of this thread's field that earlier calls may have written.
-  thread_local int dirtyFirst = 0, dirtyLast = -1;
-  thread_local const complex* dirtyField = nullptr;
-  if (dirtyField != field.data) {
-    std::fill(field.data, field.data + (size_t)field.rows * n, complex{});
-    dirtyField = field.data;
-    dirtyLast = -1;
-  }
-  int first = dirtyFirst, last = dirtyLast;
-  if (!pupilColumns.empty()) {
-    first = dirtyLast < 0 ? pupilColumns.front() : std::min(pupilColumns.front(), dirtyFirst);
-    last = std::max(pupilColumns.back(), dirtyLast);
-  }
-  if (last >= first)
-    for (int r = 0; r < field.rows; ++r)
-      std::fill(field.data + (size_t)r * n + first, field.data + (size_t)r * n + last + 1,
-                complex{});
-  dirtyFirst = pupilColumns.empty() ? 0 : pupilColumns.front();
-  dirtyLast = pupilColumns.empty() ? -1 : pupilColumns.back();
+  const int n = pair.cols;
+  const int* reversed = BitReversal(n);
+  std::fill(columns.store.begin(), columns.store.end(), complex{});
+  complex* column = columns.store.data();
   for (const PupilSample& p : samples)
-    field.data[p.cell] = aberrationFree
+    column[p.cell] = aberrationFree
         ? complex{p.amplitude, 0.0}
         : complex{p.amplitude * p.value.re, p.amplitude * p.value.im};
-  FFTColumns(field, pupilColumns.data(), (int)pupilColumns.size(), 1);
-  // Rows go into the row buffer, and the PSF into pair, in bit-reversed order, so neither row
-  // transform has to reorder its input.
-  const int* reversed = BitReversal(n);
+  for (int k = 0; k < columns.count; ++k) FFTOfBitReversed(column + k * columns.stride, n, 1);
+
   thread_local std::vector<complex> rowStore;
   rowStore.resize(n);
   complex* row = rowStore.data();
-  for (int r = 0; r < field.rows; ++r) {
-    const complex* in = field.data + (size_t)r * n;
-    for (int k = 0; k < n; ++k) row[reversed[k]] = in[k];
+  const int first = columns.first, last = columns.first + columns.count;
+  for (int r = 0; r < pair.rows; ++r) {
+    // The grid's other columns hold no light.
+    for (int c = 0; c < first; ++c) row[reversed[c]] = complex{};
+    for (int c = last; c < n; ++c) row[reversed[c]] = complex{};
+    for (int k = 0; k < columns.count; ++k) row[reversed[first + k]] = column[k * columns.stride + r];
     FFTOfBitReversed(row, n, 1);
     complex* out = pair.data + (size_t)r * n;
     if (half == 0)
@@ -204,6 +192,7 @@ void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& p
     else
       for (int k = 0; k < n; ++k)
         out[reversed[k]].im = row[k].re * row[k].re + row[k].im * row[k].im;
+    if (complete) FFTOfBitReversed(out, n, 1);
   }
 }
 
@@ -261,7 +250,16 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
     firstColumn = std::min(firstColumn, bandFirst[band]);
     lastColumn = std::max(lastColumn, bandLast[band]);
   }
-  const std::vector<int> pupilColumns = ColumnRange(firstColumn, lastColumn);
+  // Cells in the pupil's columns: column by column, rows in bit-reversed order.
+  PupilColumns shape;
+  shape.first = lastColumn >= firstColumn ? firstColumn : 0;
+  shape.count = lastColumn >= firstColumn ? lastColumn - firstColumn + 1 : 0;
+  shape.stride = (size_t)n + 4;
+  {
+    const int* reversed = BitReversal(n);
+    for (PupilSample& p : exact)
+      p.cell = (int)((p.cell % n - shape.first) * shape.stride + reversed[p.cell / n]);
+  }
   std::vector<int> csfColumns;
   for (int b = 0; b < n; ++b)
     for (int a = 0; a < n; ++a)
@@ -296,14 +294,17 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
 
   ParallelFor(pairs, [&](int taken) {
     const int pairIndex = byWork[taken];
-    // The two fields are kept per thread: fresh 4 MB blocks cost more in page faults than the
-    // transforms that fill them.
-    thread_local std::vector<complex> fieldStore, pairStore;
+    // The columns and the pair are kept per thread: fresh blocks of megabytes cost more in page
+    // faults than the transforms that fill them.
+    thread_local PupilColumns columns;
+    thread_local std::vector<complex> pairStore;
     thread_local std::vector<PupilSample> samples;
-    fieldStore.resize((size_t)n * n);
+    columns.first = shape.first;
+    columns.count = shape.count;
+    columns.stride = shape.stride;
+    columns.store.resize(shape.stride * shape.count);
     pairStore.resize((size_t)n * n);
-    Matrix<complex> field, pair;
-    field.Attach(n, n, fieldStore.data());
+    Matrix<complex> pair;
     pair.Attach(n, n, pairStore.data());
     int current = -1000;
     auto setPoint = [&](int point) {
@@ -324,12 +325,14 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       }
     };
     const int job = 2 * pairIndex;
-    for (int half = 0; half < 2 && job + half < jobs; ++half) {
+    const int halves = job + 1 < jobs ? 2 : 1;
+    for (int half = 0; half < halves; ++half) {
       const int point = order[job + half];
       if (point >= 0) setPoint(point);
-      PupilPsf(point >= 0 ? samples : exact, pupilColumns, field, point < 0, pair, half);
+      PupilPsf(point >= 0 ? samples : exact, columns, point < 0, pair, half, half == 1);
     }
-    for (int r = 0; r < n; ++r) FFTOfBitReversed(pair.data + (size_t)r * n, n, 1);
+    if (halves == 1)
+      for (int r = 0; r < n; ++r) FFTOfBitReversed(pair.data + (size_t)r * n, n, 1);
     FFTColumns(pair, csfColumns.data(), (int)csfColumns.size(), 1);
     // Z = A + iB of two real PSFs: Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and
     // Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
