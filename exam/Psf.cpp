@@ -9,8 +9,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 #include <utility>
 
@@ -31,6 +33,74 @@ void SetScales(CPsf& out)
   out.m_pixelsPerMicron = 1.0 / PSF_PIXEL_SIZE;
   out.m_pixelAngle = PSF_PIXEL_SIZE * g_ArcminPerMicron;
   out.m_pixelsPerArcmin = 1.0 / out.m_pixelAngle;
+}
+
+// The surface as a Zernike surface when it is one exactly (a derived class could evaluate
+// differently), else nullptr.
+const CZernikeSurface* AsZernike(const CSurface& surface)
+{
+  return typeid(surface) == typeid(CZernikeSurface) ? static_cast<const CZernikeSurface*>(&surface)
+                                                    : nullptr;
+}
+
+// A summary screen asks for the PSF, the MTF and the letter image of one eye, and each starts
+// from the same PSF on the same grid: the last few are kept, keyed by the wavefront's values.
+struct KeptPsf {
+  double radius = 0.0;
+  double c[ZERNIKE_TERMS] = {};
+  int n = 0;
+  Matrix<double> image;
+  int peakColumn = 0, peakRow = 0, centroidColumn = 0, centroidRow = 0;
+  double peakValue = 0.0;
+
+  bool Matches(const CZernikeSurface& s, int grid) const
+  {
+    if (n != grid || radius != s.m_r) return false;
+    for (int j = 0; j < ZERNIKE_TERMS; ++j)
+      if (c[j] != s.m_c[j]) return false;
+    return true;
+  }
+};
+
+std::mutex s_keptMutex;
+std::deque<KeptPsf> s_kept;
+constexpr size_t kKeptPsfs = 4;
+constexpr int kLargestKeptGrid = 512;  // 2 MB an image
+
+// The kept PSF's values into out, as ComputePsfOnGrid would have set them.
+bool TakeKeptPsf(const CZernikeSurface& s, int n, CPsf& out)
+{
+  std::lock_guard<std::mutex> lock(s_keptMutex);
+  for (const KeptPsf& k : s_kept)
+    if (k.Matches(s, n)) {
+      out.m_image = k.image;
+      out.m_peakColumn = k.peakColumn;
+      out.m_peakRow = k.peakRow;
+      out.m_centroidColumn = k.centroidColumn;
+      out.m_centroidRow = k.centroidRow;
+      out.m_peakValue = k.peakValue;
+      return out.m_image.rows == n;
+    }
+  return false;
+}
+
+void KeepPsf(const CZernikeSurface& s, int n, const CPsf& psf)
+{
+  KeptPsf k;
+  k.radius = s.m_r;
+  for (int j = 0; j < ZERNIKE_TERMS; ++j) k.c[j] = s.m_c[j];
+  k.n = n;
+  k.image = psf.m_image;
+  k.peakColumn = psf.m_peakColumn;
+  k.peakRow = psf.m_peakRow;
+  k.centroidColumn = psf.m_centroidColumn;
+  k.centroidRow = psf.m_centroidRow;
+  k.peakValue = psf.m_peakValue;
+  std::lock_guard<std::mutex> lock(s_keptMutex);
+  for (const KeptPsf& kept : s_kept)
+    if (kept.Matches(s, n)) return;
+  if (s_kept.size() >= kKeptPsfs) s_kept.pop_front();
+  s_kept.push_back(std::move(k));
 }
 
 // The peak of the aberration-free PSF, the Strehl ratio's denominator, depends on the pupil
@@ -90,7 +160,7 @@ void FillPupilField(const CSurface& surface, double step, Matrix<complex>& field
 {
   const int n = field.rows, h = n / 2;
   // Eye wavefronts are Zernike surfaces: their heights come without the derivatives.
-  const auto* zernike = dynamic_cast<const CZernikeSurface*>(&surface);
+  const CZernikeSurface* zernike = AsZernike(surface);
   std::optional<CZernikeHeights> heights;
   if (zernike) heights.emplace(*zernike);
   // Rows are independent: bands of them on the pool.
@@ -121,6 +191,8 @@ void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
 {
   SetScales(out);
   if (!ASSERT_CHECK(n >= 2 && n % 2 == 0)) return;
+  const CZernikeSurface* zernike = AsZernike(surface);
+  if (zernike && TakeKeptPsf(*zernike, n, out)) return;
   Matrix<complex> field;
   if (!out.m_image.Create(n, n) || !field.Create(n, n)) return;
   FillPupilField(surface, kPupilGridWidth / n, field);
@@ -153,6 +225,7 @@ void ComputePsfOnGrid(const CSurface& surface, CPsf& out, int n)
   }
   if (peak != 0.0)
     for (size_t k = 0; k < (size_t)n * n; ++k) image[k] /= peak;
+  if (zernike && n <= kLargestKeptGrid) KeepPsf(*zernike, n, out);
 }
 
 void ComputePsf(const CSurface& surface, CPsf& out, int centreOnCentroid)

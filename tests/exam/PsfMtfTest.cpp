@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+#include <cstring>
 
 namespace {
 
@@ -123,6 +125,34 @@ TEST_F(PsfMtf, StrehlIsAgainstTheReferenceOfTheSameRadiusAndGrid)
           ComputePsf(eye, other, 0);
           EXPECT_EQ(other.m_strehl, expected(eye, other)) << k;
         }
+    }
+}
+
+// The PSFs kept for the MTF and the letter image of the same eye answer only a wavefront equal
+// in every value: one coefficient or the radius a hair apart is another eye.
+TEST_F(PsfMtf, KeptPsfsAnswerOnlyTheSameWavefront)
+{
+  const CZernikeSurface base = RandomSurface(2600.0, 9, 0.1);
+  std::vector<CZernikeSurface> eyes(4, base);
+  eyes[1].m_c[44] *= 1.0 + 1e-9;
+  eyes[2].m_c[1] *= 1.0 + 1e-9;
+  eyes[3].m_r += 1e-6;
+  auto same = [](const CPsf& a, const CPsf& b) {
+    return a.m_image.rows == b.m_image.rows && a.m_peakValue == b.m_peakValue &&
+           a.m_centroidColumn == b.m_centroidColumn && a.m_peakRow == b.m_peakRow &&
+           std::memcmp(a.m_image.data, b.m_image.data,
+                       sizeof(double) * (size_t)a.m_image.GetCount()) == 0;
+  };
+  std::vector<CPsf> first(eyes.size());
+  for (size_t k = 0; k < eyes.size(); ++k) ComputePsfOnGrid(eyes[k], first[k], 256);
+  for (size_t k = 1; k < eyes.size(); ++k) EXPECT_FALSE(same(first[0], first[k])) << k;
+  for (int round = 0; round < 2; ++round)
+    for (size_t k = 0; k < eyes.size(); ++k) {
+      CPsf again;
+      again.m_r50 = 7;  // not the grid's to set
+      ComputePsfOnGrid(eyes[k], again, 256);
+      EXPECT_TRUE(same(again, first[k])) << k;
+      EXPECT_EQ(again.m_r50, 7);
     }
 }
 
