@@ -49,9 +49,7 @@ struct KeptPsf {
   double radius = 0.0;
   double c[ZERNIKE_TERMS] = {};
   int n = 0;
-  Matrix<double> image;
-  int peakColumn = 0, peakRow = 0, centroidColumn = 0, centroidRow = 0;
-  double peakValue = 0.0;
+  CPsf psf;
 
   bool Matches(const CZernikeSurface& s, int grid) const
   {
@@ -67,18 +65,18 @@ std::deque<KeptPsf> s_kept;
 constexpr size_t kKeptPsfs = 4;
 constexpr int kLargestKeptGrid = 512;  // 2 MB an image
 
-// The kept PSF's values into out, as ComputePsfOnGrid would have set them.
+// The kept PSF's values into out, those that ComputePsfOnGrid sets and no others.
 bool TakeKeptPsf(const CZernikeSurface& s, int n, CPsf& out)
 {
   std::lock_guard<std::mutex> lock(s_keptMutex);
   for (const KeptPsf& k : s_kept)
     if (k.Matches(s, n)) {
-      out.m_image = k.image;
-      out.m_peakColumn = k.peakColumn;
-      out.m_peakRow = k.peakRow;
-      out.m_centroidColumn = k.centroidColumn;
-      out.m_centroidRow = k.centroidRow;
-      out.m_peakValue = k.peakValue;
+      out.m_image = k.psf.m_image;
+      out.m_peakColumn = k.psf.m_peakColumn;
+      out.m_peakRow = k.psf.m_peakRow;
+      out.m_centroidColumn = k.psf.m_centroidColumn;
+      out.m_centroidRow = k.psf.m_centroidRow;
+      out.m_peakValue = k.psf.m_peakValue;
       return out.m_image.rows == n;
     }
   return false;
@@ -90,12 +88,7 @@ void KeepPsf(const CZernikeSurface& s, int n, const CPsf& psf)
   k.radius = s.m_r;
   for (int j = 0; j < ZERNIKE_TERMS; ++j) k.c[j] = s.m_c[j];
   k.n = n;
-  k.image = psf.m_image;
-  k.peakColumn = psf.m_peakColumn;
-  k.peakRow = psf.m_peakRow;
-  k.centroidColumn = psf.m_centroidColumn;
-  k.centroidRow = psf.m_centroidRow;
-  k.peakValue = psf.m_peakValue;
+  k.psf = psf;
   std::lock_guard<std::mutex> lock(s_keptMutex);
   for (const KeptPsf& kept : s_kept)
     if (kept.Matches(s, n)) return;
