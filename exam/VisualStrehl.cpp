@@ -158,14 +158,13 @@ struct PupilColumns {
   std::vector<complex> store;
 };
 
-// The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
-// imaginary part (half 1) of pair, in bit-reversed order along each row. Each row is gathered
-// from the transformed columns, transformed and squared while in cache; the half that completes
-// the pair also transforms the pair's row there and then (complete).
+// The PSF of the pupil samples, |forward 2-D transform|², row by row: each row is gathered from
+// the transformed columns and transformed while in cache, and handed to rowDone(r, row) in
+// natural order.
+template <typename RowDone>
 void PupilPsf(const std::vector<PupilSample>& samples, PupilColumns& columns, bool aberrationFree,
-              Matrix<complex>& pair, int half, bool complete)
+              int n, RowDone rowDone)
 {
-  const int n = pair.cols;
   const int* reversed = BitReversal(n);
   std::fill(columns.store.begin(), columns.store.end(), complex{});
   complex* column = columns.store.data();
@@ -179,20 +178,13 @@ void PupilPsf(const std::vector<PupilSample>& samples, PupilColumns& columns, bo
   rowStore.resize(n);
   complex* row = rowStore.data();
   const int first = columns.first, last = columns.first + columns.count;
-  for (int r = 0; r < pair.rows; ++r) {
+  for (int r = 0; r < n; ++r) {
     // The grid's other columns hold no light.
     for (int c = 0; c < first; ++c) row[reversed[c]] = complex{};
     for (int c = last; c < n; ++c) row[reversed[c]] = complex{};
     for (int k = 0; k < columns.count; ++k) row[reversed[first + k]] = column[k * columns.stride + r];
     FFTOfBitReversed(row, n, 1);
-    complex* out = pair.data + (size_t)r * n;
-    if (half == 0)
-      for (int k = 0; k < n; ++k)
-        out[reversed[k]] = complex{row[k].re * row[k].re + row[k].im * row[k].im, 0.0};
-    else
-      for (int k = 0; k < n; ++k)
-        out[reversed[k]].im = row[k].re * row[k].re + row[k].im * row[k].im;
-    if (complete) FFTOfBitReversed(out, n, 1);
+    rowDone(r, row);
   }
 }
 
@@ -267,6 +259,15 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
         csfColumns.push_back(b);
         break;
       }
+  // The grid is symmetric, so column -b is weighed with column b: mirror[m] is its place.
+  const int kept = (int)csfColumns.size();
+  std::vector<int> mirror(kept, 0), everyKept(kept);
+  for (int m = 0; m < kept; ++m) {
+    everyKept[m] = m;
+    const int wanted = (n - csfColumns[m]) % n;
+    const auto at = std::lower_bound(csfColumns.begin(), csfColumns.end(), wanted);
+    mirror[m] = at != csfColumns.end() && *at == wanted ? (int)(at - csfColumns.begin()) : m;
+  }
 
   // Jobs: the aberration-free reference, then D = 0 and the points above it, then those below;
   // two real PSFs share the second transform, so jobs go in pairs, one pair to a worker.
@@ -297,15 +298,18 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
     // The columns and the pair are kept per thread: fresh blocks of megabytes cost more in page
     // faults than the transforms that fill them.
     thread_local PupilColumns columns;
-    thread_local std::vector<complex> pairStore;
+    thread_local std::vector<double> firstPsf;
+    thread_local std::vector<complex> pairRowStore, otfStore;
     thread_local std::vector<PupilSample> samples;
     columns.first = shape.first;
     columns.count = shape.count;
     columns.stride = shape.stride;
     columns.store.resize(shape.stride * shape.count);
-    pairStore.resize((size_t)n * n);
-    Matrix<complex> pair;
-    pair.Attach(n, n, pairStore.data());
+    firstPsf.resize((size_t)n * n);
+    pairRowStore.resize(n);
+    otfStore.resize((size_t)n * kept);
+    Matrix<complex> otf;
+    otf.Attach(n, kept, otfStore.data());
     int current = -1000;
     auto setPoint = [&](int point) {
       // From D = 0 afresh, unless the point lies further out on the same side; the first step
@@ -325,24 +329,49 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       }
     };
     const int job = 2 * pairIndex;
+    // Z = A + iB of two real PSFs, its rows transformed as the second PSF's rows come and only
+    // the columns that the sensitivity grid weighs kept, then those columns transformed.
+    const int* reversed = BitReversal(n);
+    complex* pairRow = pairRowStore.data();
+    auto keepPairRow = [&](int r) {
+      FFTOfBitReversed(pairRow, n, 1);
+      complex* out = otf.data + (size_t)r * kept;
+      for (int m = 0; m < kept; ++m) out[m] = pairRow[csfColumns[m]];
+    };
     const int halves = job + 1 < jobs ? 2 : 1;
     for (int half = 0; half < halves; ++half) {
       const int point = order[job + half];
       if (point >= 0) setPoint(point);
-      PupilPsf(point >= 0 ? samples : exact, columns, point < 0, pair, half, half == 1);
+      const std::vector<PupilSample>& pupil = point >= 0 ? samples : exact;
+      if (half == 0)
+        PupilPsf(pupil, columns, point < 0, n, [&](int r, const complex* row) {
+          double* out = firstPsf.data() + (size_t)r * n;
+          for (int k = 0; k < n; ++k) out[reversed[k]] = row[k].re * row[k].re + row[k].im * row[k].im;
+        });
+      else
+        PupilPsf(pupil, columns, point < 0, n, [&](int r, const complex* row) {
+          const double* a = firstPsf.data() + (size_t)r * n;
+          for (int k = 0; k < n; ++k)
+            pairRow[reversed[k]] =
+                complex{a[reversed[k]], row[k].re * row[k].re + row[k].im * row[k].im};
+          keepPairRow(r);
+        });
     }
     if (halves == 1)
-      for (int r = 0; r < n; ++r) FFTOfBitReversed(pair.data + (size_t)r * n, n, 1);
-    FFTColumns(pair, csfColumns.data(), (int)csfColumns.size(), 1);
-    // Z = A + iB of two real PSFs: Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and
-    // Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
+      for (int r = 0; r < n; ++r) {
+        const double* a = firstPsf.data() + (size_t)r * n;
+        for (int k = 0; k < n; ++k) pairRow[k] = complex{a[k], 0.0};
+        keepPairRow(r);
+      }
+    FFTColumns(otf, everyKept.data(), kept, 1);
+    // Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
     double sumA = 0.0, sumB = 0.0;
     for (int a = 0; a < n; ++a)
-      for (int b : csfColumns) {
-        const double weight = csf.data[(size_t)a * n + b];
+      for (int m = 0; m < kept; ++m) {
+        const double weight = csf.data[(size_t)a * n + csfColumns[m]];
         if (weight == 0.0) continue;
-        const complex& z = pair.data[(size_t)a * n + b];
-        const complex& zm = pair.data[(size_t)((n - a) % n) * n + (n - b) % n];
+        const complex& z = otf.data[(size_t)a * kept + m];
+        const complex& zm = otf.data[(size_t)((n - a) % n) * kept + mirror[m]];
         sumA += std::fabs(0.5 * (z.re + zm.re)) * weight;
         sumB += std::fabs(0.5 * (z.im + zm.im)) * weight;
       }
