@@ -252,6 +252,9 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
     for (PupilSample& p : exact)
       p.cell = (int)((p.cell % n - shape.first) * shape.stride + reversed[p.cell / n]);
   }
+  // In the order of their cells the samples are put column by column, each column in cache.
+  std::sort(exact.begin(), exact.end(),
+            [](const PupilSample& a, const PupilSample& b) { return a.cell < b.cell; });
   std::vector<int> csfColumns;
   for (int b = 0; b < n; ++b)
     for (int a = 0; a < n; ++a)
@@ -280,14 +283,16 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   for (int i = 11; i >= 0; --i) order[jobs++] = i;
 
   double weighted[THROUGH_FOCUS_POINTS + 1] = {};
+  // The reference and the 25 points make whole pairs.
+  static_assert((THROUGH_FOCUS_POINTS + 1) % 2 == 0);
   // The pairs furthest from D = 0 take the most defocus steps; they are taken first, so the
   // pool's last round is its lightest. The pairs themselves stay as they are.
-  const int pairs = (jobs + 1) / 2;
+  const int pairs = jobs / 2;
   int byWork[(THROUGH_FOCUS_POINTS + 2) / 2];
   for (int p = 0; p < pairs; ++p) byWork[p] = p;
   auto steps = [&](int p) {
     int most = 0;
-    for (int k = 2 * p; k < 2 * p + 2 && k < jobs; ++k)
+    for (int k = 2 * p; k < 2 * p + 2; ++k)
       if (order[k] >= 0) most = std::max(most, std::abs(order[k] - 12));
     return most;
   };
@@ -338,31 +343,23 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       complex* out = otf.data + (size_t)r * kept;
       for (int m = 0; m < kept; ++m) out[m] = pairRow[csfColumns[m]];
     };
-    const int halves = job + 1 < jobs ? 2 : 1;
-    for (int half = 0; half < halves; ++half) {
+    for (int half = 0; half < 2; ++half) {
       const int point = order[job + half];
       if (point >= 0) setPoint(point);
       const std::vector<PupilSample>& pupil = point >= 0 ? samples : exact;
       if (half == 0)
         PupilPsf(pupil, columns, point < 0, n, [&](int r, const complex* row) {
           double* out = firstPsf.data() + (size_t)r * n;
-          for (int k = 0; k < n; ++k) out[reversed[k]] = row[k].re * row[k].re + row[k].im * row[k].im;
+          for (int k = 0; k < n; ++k) out[k] = row[k].re * row[k].re + row[k].im * row[k].im;
         });
       else
         PupilPsf(pupil, columns, point < 0, n, [&](int r, const complex* row) {
           const double* a = firstPsf.data() + (size_t)r * n;
           for (int k = 0; k < n; ++k)
-            pairRow[reversed[k]] =
-                complex{a[reversed[k]], row[k].re * row[k].re + row[k].im * row[k].im};
+            pairRow[reversed[k]] = complex{a[k], row[k].re * row[k].re + row[k].im * row[k].im};
           keepPairRow(r);
         });
     }
-    if (halves == 1)
-      for (int r = 0; r < n; ++r) {
-        const double* a = firstPsf.data() + (size_t)r * n;
-        for (int k = 0; k < n; ++k) pairRow[k] = complex{a[k], 0.0};
-        keepPairRow(r);
-      }
     FFTColumns(otf, everyKept.data(), kept, 1);
     // Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
     double sumA = 0.0, sumB = 0.0;
@@ -376,7 +373,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
         sumB += std::fabs(0.5 * (z.im + zm.im)) * weight;
       }
     weighted[order[job] + 1] = sumA;
-    if (job + 1 < jobs) weighted[order[job + 1] + 1] = sumB;
+    weighted[order[job + 1] + 1] = sumB;
   });
   for (int i = 0; i < THROUGH_FOCUS_POINTS; ++i) ratio[i] = Ratio(weighted[i + 1], weighted[0]);
 }
