@@ -300,8 +300,8 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
 
   ParallelFor(pairs, [&](int taken) {
     const int pairIndex = byWork[taken];
-    // The columns and the pair are kept per thread: fresh blocks of megabytes cost more in page
-    // faults than the transforms that fill them.
+    // The buffers are kept per thread: fresh blocks of megabytes cost more in page faults than
+    // the transforms that fill them.
     thread_local PupilColumns columns;
     thread_local std::vector<double> firstPsf;
     thread_local std::vector<complex> pairRowStore, otfStore;
@@ -320,7 +320,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
       // From D = 0 afresh, unless the point lies further out on the same side; the first step
       // from D = 0 copies and turns in one pass.
       bool afresh = current == -1000 || std::abs(point - 12) < std::abs(current - 12) ||
-                          (point - 12) * (current - 12) < 0;
+                    (point - 12) * (current - 12) < 0;
       if (afresh) {
         samples.resize(exact.size());
         current = 12;
