@@ -201,18 +201,18 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   const double step = 4.0 * radius / n;
   const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
   const CZernikeHeights heights(higherOrder);
-  // Bands of rows in parallel, joined in row order: the same samples in the same order as one
-  // pass over the grid.
+  // Bands of grid columns in parallel, joined in column order, so that the samples are put into
+  // the pupil's columns one column at a time.
   constexpr int kBands = 32;
   std::vector<PupilSample> bandSamples[kBands];
   int bandFirst[kBands], bandLast[kBands];
   ParallelFor(kBands, [&](int band) {
     std::vector<PupilSample>& out = bandSamples[band];
     int first = n, last = -1;
-    for (int c = n * band / kBands; c < n * (band + 1) / kBands; ++c) {
-      const double y = (c - h) * step;
-      for (int i = 0; i < n; ++i) {
-        const double x = (i - h) * step;
+    for (int i = n * band / kBands; i < n * (band + 1) / kBands; ++i) {
+      const double x = (i - h) * step;
+      for (int c = 0; c < n; ++c) {
+        const double y = (c - h) * step;
         const double r = Hypot(y, x);
         if (r > radius) continue;
         double w = 0.0;
@@ -252,9 +252,7 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
     for (PupilSample& p : exact)
       p.cell = (int)((p.cell % n - shape.first) * shape.stride + reversed[p.cell / n]);
   }
-  // In the order of their cells the samples are put column by column, each column in cache.
-  std::sort(exact.begin(), exact.end(),
-            [](const PupilSample& a, const PupilSample& b) { return a.cell < b.cell; });
+
   std::vector<int> csfColumns;
   for (int b = 0; b < n; ++b)
     for (int a = 0; a < n; ++a)
