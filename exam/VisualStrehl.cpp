@@ -387,7 +387,8 @@ void BuildCsfMatrix(Matrix<double>& out, double step)
   for (int a = 0; a < h; ++a)
     for (int b = 0; b < h; ++b) {
       const double f = Hypot(a, b) * step;
-      if (f > kLargestFrequency) continue;
+      // f only grows along the row.
+      if (f > kLargestFrequency) break;
       const double v = std::pow(10.0, LogSensitivity(f));
       out(a, b) = v;
       if (a > 0) out(n - a, b) = v;
