@@ -1,6 +1,7 @@
 #include "exam/VisualStrehl.h"
 
 #include "exam/Psf.h"
+#include "exam/ZernikeHeights.h"
 
 #include "foundation/FFT.h"
 #include "foundation/Helpers.h"
@@ -9,6 +10,9 @@
 #include "platform/base/Assert.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -110,51 +114,8 @@ struct Reference {
 // transform of two real PSFs is one complex transform; and transforms skip the columns that
 // hold only zeros on the way in, or that the sensitivity grid ignores on the way out.
 
-// Forward transforms of the listed columns, gathered in blocks so each runs in cache.
-void TransformColumns(Matrix<complex>& m, const std::vector<int>& columns)
-{
-  const int rows = m.rows, cols = m.cols;
-  const int kBlock = 16;
-  // Padding the stride keeps the 16 sequences off the same cache sets.
-  const size_t stride = (size_t)rows + 4;
-  thread_local std::vector<complex> buffer;
-  if (buffer.size() < kBlock * stride) buffer.resize(kBlock * stride);
-  Matrix<complex> view;
-  for (size_t c0 = 0; c0 < columns.size(); c0 += kBlock) {
-    const int width = (int)std::min<size_t>(kBlock, columns.size() - c0);
-    for (int r = 0; r < rows; ++r) {
-      const complex* row = m.data + (size_t)r * cols;
-      for (int k = 0; k < width; ++k) buffer[k * stride + r] = row[columns[c0 + k]];
-    }
-    for (int k = 0; k < width; ++k) {
-      view.Attach(rows, 1, buffer.data() + k * stride);
-      FFT1D(view, 1);
-    }
-    for (int r = 0; r < rows; ++r) {
-      complex* row = m.data + (size_t)r * cols;
-      for (int k = 0; k < width; ++k) row[columns[c0 + k]] = buffer[k * stride + r];
-    }
-  }
-}
-
-void TransformRows(Matrix<complex>& m)
-{
-  Matrix<complex> view;
-  for (int r = 0; r < m.rows; ++r) {
-    view.Attach(1, m.cols, m.data + (size_t)r * m.cols);
-    FFT1D(view, 1);
-  }
-}
-
-std::vector<int> ColumnRange(int first, int last)
-{
-  std::vector<int> columns;
-  for (int c = first; c <= last; ++c) columns.push_back(c);
-  return columns;
-}
-
-// One pupil sample: its cell (row · 512 + column), its apodised amplitude and its phase factor e^(-i phi), turned
-// by the defocus step from one point of the curve to the next.
+// One pupil sample: its cell in the pupil's columns, its apodised amplitude and its phase
+// factor e^(-i phi), turned by the defocus step from one point of the curve to the next.
 struct PupilSample {
   int cell;
   double amplitude;
@@ -162,59 +123,68 @@ struct PupilSample {
   complex step;   // e^(-i dphi) for one 0.25 D step
 };
 
-void Rotate(complex& v, const complex& by, double sign)
+// One defocus step for every sample of from, into to (which may be from itself).
+void RotateAll(const PupilSample* from, PupilSample* to, size_t count, double sign)
 {
-  const double im = sign * by.im;
-  v = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
+#if defined(__SSE2__)
+  // Both parts in one register: v step.re + (-(v.im im), v.re im), the products and sums of
+  // the plain loop below, so the values are the same bit for bit.
+  const __m128d s = _mm_set1_pd(sign), flip = _mm_set_pd(1.0, -1.0);
+  for (size_t k = 0; k < count; ++k) {
+    const __m128d v = _mm_loadu_pd(&from[k].value.re), by = _mm_loadu_pd(&from[k].step.re);
+    const __m128d im = _mm_mul_pd(s, _mm_unpackhi_pd(by, by));
+    const __m128d a = _mm_mul_pd(v, _mm_unpacklo_pd(by, by));
+    const __m128d b = _mm_mul_pd(flip, _mm_mul_pd(_mm_shuffle_pd(v, v, 1), im));
+    if (to != from) to[k] = from[k];
+    _mm_storeu_pd(&to[k].value.re, _mm_add_pd(a, b));
+  }
+#else
+  for (size_t k = 0; k < count; ++k) {
+    const complex v = from[k].value, by = from[k].step;
+    const double im = sign * by.im;
+    if (to != from) to[k] = from[k];
+    to[k].value = complex{v.re * by.re - v.im * im, v.re * im + v.im * by.re};
+  }
+#endif
 }
 
-// The PSF of the pupil samples, |forward 2-D transform|², into the real (half 0) or the
-// imaginary part (half 1) of pair. The column pass leaves out the columns that hold no sample;
-// each row is transformed in a row buffer and squared while in cache, so the field's other
-// columns stay zero from one call to the next and only the pupil's columns are cleared.
-void PupilPsf(const std::vector<PupilSample>& samples, const std::vector<int>& pupilColumns,
-              Matrix<complex>& field, bool aberrationFree, Matrix<complex>& pair, int half)
+// The pupil's columns, each a sequence of its own in bit-reversed row order, so that the column
+// transforms run where the samples were put and need no gather; the stride is padded so that
+// reading one row across the columns does not land every column on the same cache set.
+struct PupilColumns {
+  int first = 0;  // grid column of the first
+  int count = 0;
+  size_t stride = 0;
+  std::vector<complex> store;
+};
+
+// The PSF of the pupil samples, |forward 2-D transform|², row by row: each row is gathered from
+// the transformed columns and transformed while in cache, and handed to rowDone(r, row) in
+// natural order.
+template <typename RowDone>
+void PupilPsf(const std::vector<PupilSample>& samples, PupilColumns& columns, bool aberrationFree,
+              int n, RowDone rowDone)
 {
-  const int n = field.cols;
-  // Columns of this thread's field that earlier calls may have written.
-  thread_local int dirtyFirst = 0, dirtyLast = -1;
-  thread_local const complex* dirtyField = nullptr;
-  if (dirtyField != field.data) {
-    std::fill(field.data, field.data + (size_t)field.rows * n, complex{});
-    dirtyField = field.data;
-    dirtyLast = -1;
-  }
-  int first = dirtyFirst, last = dirtyLast;
-  if (!pupilColumns.empty()) {
-    first = dirtyLast < 0 ? pupilColumns.front() : std::min(pupilColumns.front(), dirtyFirst);
-    last = std::max(pupilColumns.back(), dirtyLast);
-  }
-  if (last >= first)
-    for (int r = 0; r < field.rows; ++r)
-      std::fill(field.data + (size_t)r * n + first, field.data + (size_t)r * n + last + 1,
-                complex{});
-  dirtyFirst = pupilColumns.empty() ? 0 : pupilColumns.front();
-  dirtyLast = pupilColumns.empty() ? -1 : pupilColumns.back();
+  const int* reversed = BitReversal(n);
+  std::fill(columns.store.begin(), columns.store.end(), complex{});
+  complex* column = columns.store.data();
   for (const PupilSample& p : samples)
-    field.data[p.cell] = aberrationFree
+    column[p.cell] = aberrationFree
         ? complex{p.amplitude, 0.0}
         : complex{p.amplitude * p.value.re, p.amplitude * p.value.im};
-  TransformColumns(field, pupilColumns);
+  for (int k = 0; k < columns.count; ++k) FFTOfBitReversed(column + k * columns.stride, n, 1);
+
   thread_local std::vector<complex> rowStore;
   rowStore.resize(n);
-  Matrix<complex> row;
-  row.Attach(1, n, rowStore.data());
-  for (int r = 0; r < field.rows; ++r) {
-    std::copy(field.data + (size_t)r * n, field.data + (size_t)(r + 1) * n, rowStore.data());
-    FFT1D(row, 1);
-    complex* out = pair.data + (size_t)r * n;
-    for (int k = 0; k < n; ++k) {
-      const double p = rowStore[k].re * rowStore[k].re + rowStore[k].im * rowStore[k].im;
-      if (half == 0)
-        out[k] = complex{p, 0.0};
-      else
-        out[k].im = p;
-    }
+  complex* row = rowStore.data();
+  const int first = columns.first, last = columns.first + columns.count;
+  for (int r = 0; r < n; ++r) {
+    // The grid's other columns hold no light.
+    for (int c = 0; c < first; ++c) row[reversed[c]] = complex{};
+    for (int c = last; c < n; ++c) row[reversed[c]] = complex{};
+    for (int k = 0; k < columns.count; ++k) row[reversed[first + k]] = column[k * columns.stride + r];
+    FFTOfBitReversed(row, n, 1);
+    rowDone(r, row);
   }
 }
 
@@ -230,30 +200,59 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   // c4 = -R 1e-6 D 0.25 in stored form with W = R c4 (2 rho^2 - 1).
   const double step = 4.0 * radius / n;
   const double c4Step = -radius * 1e-6 * 0.25 * 0.25;
+  const CZernikeHeights heights(higherOrder);
+  // Bands of grid columns in parallel, joined in column order, so that the samples are put into
+  // the pupil's columns one column at a time.
+  constexpr int kBands = 32;
+  std::vector<PupilSample> bandSamples[kBands];
+  int bandFirst[kBands], bandLast[kBands];
+  ParallelFor(kBands, [&](int band) {
+    std::vector<PupilSample>& out = bandSamples[band];
+    int first = n, last = -1;
+    for (int i = n * band / kBands; i < n * (band + 1) / kBands; ++i) {
+      const double x = (i - h) * step;
+      for (int c = 0; c < n; ++c) {
+        const double y = (c - h) * step;
+        const double r = Hypot(y, x);
+        if (r > radius) continue;
+        double w = 0.0;
+        if (!heights.Height(r, PolarAngle(y, x), w)) continue;
+        const double phase = w * 2.0 * M_PI / kWavelength;
+        const double rho = r / radius;
+        const double dPhase =
+            radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
+        const double mm = r * 0.001;
+        out.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
+                                  complex{std::cos(phase), -std::sin(phase)},
+                                  complex{std::cos(dPhase), -std::sin(dPhase)}});
+        first = std::min(first, i);
+        last = std::max(last, i);
+      }
+    }
+    bandFirst[band] = first;
+    bandLast[band] = last;
+  });
   std::vector<PupilSample> exact;
   int firstColumn = n, lastColumn = -1;
-  for (int c = 0; c < n; ++c) {
-    const double y = (c - h) * step;
-    for (int i = 0; i < n; ++i) {
-      const double x = (i - h) * step;
-      const double r = Hypot(y, x);
-      if (r > radius) continue;
-      double w = 0.0;
-      if (!higherOrder.Evaluate(r, PolarAngle(y, x), &w, nullptr, nullptr, nullptr, nullptr,
-                                nullptr))
-        continue;
-      const double phase = w * 2.0 * M_PI / kWavelength;
-      const double rho = r / radius;
-      const double dPhase = radius * c4Step * (2.0 * rho * rho - 1.0) * 2.0 * M_PI / kWavelength;
-      const double mm = r * 0.001;
-      exact.push_back(PupilSample{c * n + i, std::exp(-kApodisation * mm * mm),
-                                    complex{std::cos(phase), -std::sin(phase)},
-                                    complex{std::cos(dPhase), -std::sin(dPhase)}});
-      firstColumn = std::min(firstColumn, i);
-      lastColumn = std::max(lastColumn, i);
-    }
+  size_t total = 0;
+  for (const auto& b : bandSamples) total += b.size();
+  exact.reserve(total);
+  for (int band = 0; band < kBands; ++band) {
+    exact.insert(exact.end(), bandSamples[band].begin(), bandSamples[band].end());
+    firstColumn = std::min(firstColumn, bandFirst[band]);
+    lastColumn = std::max(lastColumn, bandLast[band]);
   }
-  const std::vector<int> pupilColumns = ColumnRange(firstColumn, lastColumn);
+  // Cells in the pupil's columns: column by column, rows in bit-reversed order.
+  PupilColumns shape;
+  shape.first = lastColumn >= firstColumn ? firstColumn : 0;
+  shape.count = lastColumn >= firstColumn ? lastColumn - firstColumn + 1 : 0;
+  shape.stride = (size_t)n + 4;
+  {
+    const int* reversed = BitReversal(n);
+    for (PupilSample& p : exact)
+      p.cell = (int)((p.cell % n - shape.first) * shape.stride + reversed[p.cell / n]);
+  }
+
   std::vector<int> csfColumns;
   for (int b = 0; b < n; ++b)
     for (int a = 0; a < n; ++a)
@@ -261,6 +260,15 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
         csfColumns.push_back(b);
         break;
       }
+  // The grid is symmetric, so column -b is weighed with column b: mirror[m] is its place.
+  const int kept = (int)csfColumns.size();
+  std::vector<int> mirror(kept, 0), everyKept(kept);
+  for (int m = 0; m < kept; ++m) {
+    everyKept[m] = m;
+    const int wanted = (n - csfColumns[m]) % n;
+    const auto at = std::lower_bound(csfColumns.begin(), csfColumns.end(), wanted);
+    mirror[m] = at != csfColumns.end() && *at == wanted ? (int)(at - csfColumns.begin()) : m;
+  }
 
   // Jobs: the aberration-free reference, then D = 0 and the points above it, then those below;
   // two real PSFs share the second transform, so jobs go in pairs, one pair to a worker.
@@ -273,51 +281,97 @@ void ThroughFocus(const CZernikeSurface& higherOrder, Matrix<double>& ratio)
   for (int i = 11; i >= 0; --i) order[jobs++] = i;
 
   double weighted[THROUGH_FOCUS_POINTS + 1] = {};
-  ParallelFor((jobs + 1) / 2, [&](int pairIndex) {
-    // The two fields are kept per thread: fresh 4 MB blocks cost more in page faults than the
-    // transforms that fill them.
-    thread_local std::vector<complex> fieldStore, pairStore;
+  // The reference and the 25 points make whole pairs.
+  static_assert((THROUGH_FOCUS_POINTS + 1) % 2 == 0);
+  // The pairs furthest from D = 0 take the most defocus steps; they are taken first, so the
+  // pool's last round is its lightest. The pairs themselves stay as they are.
+  const int pairs = jobs / 2;
+  int byWork[(THROUGH_FOCUS_POINTS + 2) / 2];
+  for (int p = 0; p < pairs; ++p) byWork[p] = p;
+  auto steps = [&](int p) {
+    int most = 0;
+    for (int k = 2 * p; k < 2 * p + 2; ++k)
+      if (order[k] >= 0) most = std::max(most, std::abs(order[k] - 12));
+    return most;
+  };
+  std::stable_sort(byWork, byWork + pairs, [&](int a, int b) { return steps(a) > steps(b); });
+
+  ParallelFor(pairs, [&](int taken) {
+    const int pairIndex = byWork[taken];
+    // The buffers are kept per thread: fresh blocks of megabytes cost more in page faults than
+    // the transforms that fill them.
+    thread_local PupilColumns columns;
+    thread_local std::vector<double> firstPsf;
+    thread_local std::vector<complex> pairRowStore, otfStore;
     thread_local std::vector<PupilSample> samples;
-    fieldStore.resize((size_t)n * n);
-    pairStore.resize((size_t)n * n);
-    Matrix<complex> field, pair;
-    field.Attach(n, n, fieldStore.data());
-    pair.Attach(n, n, pairStore.data());
+    columns.first = shape.first;
+    columns.count = shape.count;
+    columns.stride = shape.stride;
+    columns.store.resize(shape.stride * shape.count);
+    firstPsf.resize((size_t)n * n);
+    pairRowStore.resize(n);
+    otfStore.resize((size_t)n * kept);
+    Matrix<complex> otf;
+    otf.Attach(n, kept, otfStore.data());
     int current = -1000;
     auto setPoint = [&](int point) {
-      if (current == -1000 || std::abs(point - 12) < std::abs(current - 12) ||
-          (point - 12) * (current - 12) < 0) {
-        samples = exact;
+      // From D = 0 afresh, unless the point lies further out on the same side; the first step
+      // from D = 0 copies and turns in one pass.
+      bool afresh = current == -1000 || std::abs(point - 12) < std::abs(current - 12) ||
+                    (point - 12) * (current - 12) < 0;
+      if (afresh) {
+        samples.resize(exact.size());
         current = 12;
+        if (point == 12) std::copy(exact.begin(), exact.end(), samples.begin());
       }
       while (current != point) {
         const double sign = point > current ? 1.0 : -1.0;
-        for (PupilSample& p : samples) Rotate(p.value, p.step, sign);
+        RotateAll(afresh ? exact.data() : samples.data(), samples.data(), samples.size(), sign);
+        afresh = false;
         current += point > current ? 1 : -1;
       }
     };
     const int job = 2 * pairIndex;
-    for (int half = 0; half < 2 && job + half < jobs; ++half) {
+    // Z = A + iB of two real PSFs, its rows transformed as the second PSF's rows come and only
+    // the columns that the sensitivity grid weighs kept, then those columns transformed.
+    const int* reversed = BitReversal(n);
+    complex* pairRow = pairRowStore.data();
+    auto keepPairRow = [&](int r) {
+      FFTOfBitReversed(pairRow, n, 1);
+      complex* out = otf.data + (size_t)r * kept;
+      for (int m = 0; m < kept; ++m) out[m] = pairRow[csfColumns[m]];
+    };
+    for (int half = 0; half < 2; ++half) {
       const int point = order[job + half];
       if (point >= 0) setPoint(point);
-      PupilPsf(point >= 0 ? samples : exact, pupilColumns, field, point < 0, pair, half);
+      const std::vector<PupilSample>& pupil = point >= 0 ? samples : exact;
+      if (half == 0)
+        PupilPsf(pupil, columns, point < 0, n, [&](int r, const complex* row) {
+          double* out = firstPsf.data() + (size_t)r * n;
+          for (int k = 0; k < n; ++k) out[k] = row[k].re * row[k].re + row[k].im * row[k].im;
+        });
+      else
+        PupilPsf(pupil, columns, point < 0, n, [&](int r, const complex* row) {
+          const double* a = firstPsf.data() + (size_t)r * n;
+          for (int k = 0; k < n; ++k)
+            pairRow[reversed[k]] = complex{a[k], row[k].re * row[k].re + row[k].im * row[k].im};
+          keepPairRow(r);
+        });
     }
-    TransformRows(pair);
-    TransformColumns(pair, csfColumns);
-    // Z = A + iB of two real PSFs: Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and
-    // Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
+    FFTColumns(otf, everyKept.data(), kept, 1);
+    // Re OTF_A(k) = (Re Z(k) + Re Z(-k)) / 2 and Re OTF_B(k) = (Im Z(k) + Im Z(-k)) / 2.
     double sumA = 0.0, sumB = 0.0;
     for (int a = 0; a < n; ++a)
-      for (int b : csfColumns) {
-        const double weight = csf.data[(size_t)a * n + b];
+      for (int m = 0; m < kept; ++m) {
+        const double weight = csf.data[(size_t)a * n + csfColumns[m]];
         if (weight == 0.0) continue;
-        const complex& z = pair.data[(size_t)a * n + b];
-        const complex& zm = pair.data[(size_t)((n - a) % n) * n + (n - b) % n];
+        const complex& z = otf.data[(size_t)a * kept + m];
+        const complex& zm = otf.data[(size_t)((n - a) % n) * kept + mirror[m]];
         sumA += std::fabs(0.5 * (z.re + zm.re)) * weight;
         sumB += std::fabs(0.5 * (z.im + zm.im)) * weight;
       }
     weighted[order[job] + 1] = sumA;
-    if (job + 1 < jobs) weighted[order[job + 1] + 1] = sumB;
+    weighted[order[job + 1] + 1] = sumB;
   });
   for (int i = 0; i < THROUGH_FOCUS_POINTS; ++i) ratio[i] = Ratio(weighted[i + 1], weighted[0]);
 }
@@ -333,7 +387,8 @@ void BuildCsfMatrix(Matrix<double>& out, double step)
   for (int a = 0; a < h; ++a)
     for (int b = 0; b < h; ++b) {
       const double f = Hypot(a, b) * step;
-      if (f > kLargestFrequency) continue;
+      // f only grows along the row.
+      if (f > kLargestFrequency) break;
       const double v = std::pow(10.0, LogSensitivity(f));
       out(a, b) = v;
       if (a > 0) out(n - a, b) = v;

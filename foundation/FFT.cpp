@@ -2,6 +2,7 @@
 
 #include "foundation/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -132,6 +133,46 @@ __attribute__((target("avx"))) void Radix4Avx(complex* x0, const complex* w1, co
   }
 }
 
+// A whole pass: every block of 4h, so the choice of path is made once per pass.
+__attribute__((target("avx"))) void Radix4PassAvx(complex* x, int n, const complex* w1, const complex* w2, int h, double sign)
+{
+  for (int i = 0; i < n; i += 4 * h) Radix4Avx(x + i, w1, w2, h, sign);
+}
+
+// The first pass of an odd number of stages, one pair (a, b) to a register:
+// (scale (a + b), scale (a - b)), the same sums and products as the plain loop.
+__attribute__((target("avx"))) void FirstRadix2Avx(complex* x, int n, double scale)
+{
+  double* a = reinterpret_cast<double*>(x);
+  const __m256d s = _mm256_set1_pd(scale);
+  for (int i = 0; i < 2 * n; i += 4) {
+    const __m256d v = _mm256_loadu_pd(a + i);               // (a, b)
+    const __m256d w = _mm256_permute2f128_pd(v, v, 0x01);   // (b, a)
+    const __m256d r = _mm256_blend_pd(_mm256_add_pd(v, w), _mm256_sub_pd(w, v), 0xC);
+    _mm256_storeu_pd(a + i, _mm256_mul_pd(s, r));
+  }
+}
+
+// The first pass of an even number of stages: unit twiddles and -i sign b3, four elements a
+// block; the plain loop's sums and products.
+__attribute__((target("avx"))) void FirstRadix4Avx(complex* x, int n, double scale, double sign)
+{
+  double* a = reinterpret_cast<double*>(x);
+  const __m256d s = _mm256_set1_pd(scale);
+  // (1, 1, sign, -sign): b2 as it is beside (sign b3i, -sign b3r).
+  const __m256d turn = _mm256_set_pd(-sign, sign, 1.0, 1.0);
+  for (int i = 0; i < 2 * n; i += 8) {
+    const __m256d v01 = _mm256_loadu_pd(a + i), v23 = _mm256_loadu_pd(a + i + 4);
+    const __m256d w01 = _mm256_permute2f128_pd(v01, v01, 0x01);
+    const __m256d w23 = _mm256_permute2f128_pd(v23, v23, 0x01);
+    const __m256d p = _mm256_blend_pd(_mm256_add_pd(v01, w01), _mm256_sub_pd(w01, v01), 0xC);  // (b0, b1)
+    const __m256d q = _mm256_blend_pd(_mm256_add_pd(v23, w23), _mm256_sub_pd(w23, v23), 0xC);  // (b2, b3)
+    const __m256d t = _mm256_mul_pd(turn, _mm256_permute_pd(q, 0x6));                       // (b2, t)
+    _mm256_storeu_pd(a + i, _mm256_mul_pd(s, _mm256_add_pd(p, t)));
+    _mm256_storeu_pd(a + i + 4, _mm256_mul_pd(s, _mm256_sub_pd(p, t)));
+  }
+}
+
 bool HasAvx()
 {
   static const bool avx = __builtin_cpu_supports("avx");
@@ -141,16 +182,27 @@ bool HasAvx()
 
 std::atomic<bool> g_plainOnly{false};
 
-void Radix4(complex* x0, const complex* w1, const complex* w2, int h, double sign)
+bool VectorPath()
+{
+#ifdef KORVANE_FFT_AVX
+  return !g_plainOnly.load(std::memory_order_relaxed) && HasAvx();
+#else
+  return false;
+#endif
+}
+
+void Radix4Pass(complex* x, int n, const complex* w1, const complex* w2, int h, double sign,
+                bool vector)
 {
 #ifdef KORVANE_FFT_AVX
   // Blocks of two elements; h is even in every pass that comes here.
-  if (h % 2 == 0 && !g_plainOnly.load(std::memory_order_relaxed) && HasAvx()) {
-    Radix4Avx(x0, w1, w2, h, sign);
+  if (vector && h % 2 == 0) {
+    Radix4PassAvx(x, n, w1, w2, h, sign);
     return;
   }
 #endif
-  Radix4Plain(x0, w1, w2, h, sign);
+  (void)vector;
+  for (int i = 0; i < n; i += 4 * h) Radix4Plain(x + i, w1, w2, h, sign);
 }
 
 // Decimation in time on n = 2^bits contiguous elements, two radix-2 stages per pass (radix 4)
@@ -167,7 +219,19 @@ void Butterflies(complex* x, int n, int bits, bool forward)
     return;
   }
   const double sign = forward ? 1.0 : -1.0;  // the inverse uses the conjugate twiddles
+  const bool vector = VectorPath();
   int h;
+#ifdef KORVANE_FFT_AVX
+  if (vector) {
+    if (bits % 2 == 1) {
+      FirstRadix2Avx(x, n, scale);
+      h = 2;
+    } else {
+      FirstRadix4Avx(x, n, scale, sign);
+      h = 4;
+    }
+  } else
+#endif
   if (bits % 2 == 1) {
     // One radix-2 pass with unit twiddles leaves an even number of stages.
     for (int i = 0; i < n; i += 2) {
@@ -195,8 +259,7 @@ void Butterflies(complex* x, int n, int bits, bool forward)
   }
   const complex* w = Twiddles(n);
   // Stages with half-sizes h and 2h in one pass over blocks of 4h.
-  for (; h < n; h *= 4)
-    for (int i = 0; i < n; i += 4 * h) Radix4(x + i, w + h, w + 2 * h, h, sign);
+  for (; h < n; h *= 4) Radix4Pass(x, n, w + h, w + 2 * h, h, sign, vector);
 }
 
 void PowerOfTwo(complex* x, int n, int bits, bool forward)
@@ -283,8 +346,9 @@ constexpr int kBlock = 16;
 constexpr size_t kPooledCells = 256 * 256;
 constexpr int kBands = 16;
 
-// The forward or inverse transform of columns c0 .. c0 + kBlock - 1 (fewer at the right edge).
-void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
+// The forward or inverse transform of width (at most kBlock) columns, the listed ones or
+// c0 .. c0 + width - 1.
+void TransformColumnBlock(Matrix<complex>& m, int c0, const int* listed, int width, bool fwd)
 {
   const int rows = m.rows, cols = m.cols;
   // Padding the stride keeps the sequences of a block off the same cache sets.
@@ -296,11 +360,21 @@ void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
   // the permutation pass.
   const int bits = Log2(rows);
   const int* reversed = bits >= 0 ? Reversal(bits).data() : nullptr;
-  const int width = cols - c0 < kBlock ? cols - c0 : kBlock;
+  // A run of neighbouring columns, the usual case, is read and written without the list.
+  bool run = true;
+  if (listed) {
+    c0 = listed[0];
+    for (int k = 1; k < width && run; ++k) run = listed[k] == c0 + k;
+  }
+  int columns[kBlock];
+  for (int k = 0; k < width; ++k) columns[k] = run ? c0 + k : listed[k];
   for (int r = 0; r < rows; ++r) {
-    const complex* row = m.data + (size_t)r * cols + c0;
+    const complex* row = m.data + (size_t)r * cols;
     const int to = reversed ? reversed[r] : r;
-    for (int k = 0; k < width; ++k) b[k * stride + to] = row[k];
+    if (run)
+      for (int k = 0; k < width; ++k) b[k * stride + to] = row[c0 + k];
+    else
+      for (int k = 0; k < width; ++k) b[k * stride + to] = row[columns[k]];
   }
   for (int k = 0; k < width; ++k) {
     if (reversed)
@@ -309,12 +383,36 @@ void TransformColumnBlock(Matrix<complex>& m, int c0, bool fwd)
       Transform(b + k * stride, rows, fwd);
   }
   for (int r = 0; r < rows; ++r) {
-    complex* row = m.data + (size_t)r * cols + c0;
-    for (int k = 0; k < width; ++k) row[k] = b[k * stride + r];
+    complex* row = m.data + (size_t)r * cols;
+    if (run)
+      for (int k = 0; k < width; ++k) row[c0 + k] = b[k * stride + r];
+    else
+      for (int k = 0; k < width; ++k) row[columns[k]] = b[k * stride + r];
   }
 }
 
 }  // namespace
+
+const int* BitReversal(int n)
+{
+  const int bits = Log2(n);
+  return bits >= 0 ? Reversal(bits).data() : nullptr;
+}
+
+void FFTOfBitReversed(complex* x, int n, int forward)
+{
+  const int bits = Log2(n);
+  if (x && bits >= 0) Butterflies(x, n, bits, forward != 0);
+}
+
+void FFTColumns(Matrix<complex>& m, const int* columns, int count, int forward)
+{
+  if (m.rows <= 0 || m.cols <= 0 || !m.data) return;
+  for (int k = 0; k < count; ++k)
+    if (columns[k] < 0 || columns[k] >= m.cols) return;
+  for (int k = 0; k < count; k += kBlock)
+    TransformColumnBlock(m, 0, columns + k, std::min(kBlock, count - k), forward != 0);
+}
 
 bool UseFftVectorPath(bool use) { return !g_plainOnly.exchange(!use); }
 
@@ -350,6 +448,6 @@ void FFT2D(Matrix<complex>& m, int forward)
   const int blocks = (cols + kBlock - 1) / kBlock;
   ParallelFor(bands, [&](int band) {
     for (int b = blocks * band / bands; b < blocks * (band + 1) / bands; ++b)
-      TransformColumnBlock(m, b * kBlock, fwd);
+      TransformColumnBlock(m, b * kBlock, nullptr, std::min(kBlock, cols - b * kBlock), fwd);
   });
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,15 +20,21 @@ struct Optics {
   Matrix<double> defocus, ratio;
 };
 
-Optics Compute(const CZernikeSurface& eye, bool pooled)
+Optics ComputeAsSet(const CZernikeSurface& eye)
 {
-  const bool before = UseWorkerPool(pooled);
   Optics o;
   ComputePsf(eye, o.psf, 1);
   ComputeMtf(eye, o.mtf);
   ComputeLetterImage(eye, o.letter, LETTER_E, 40, 90);
   o.strehl = ComputeVisualStrehl(eye);
   ComputeThroughFocusVisualStrehl(eye, o.defocus, o.ratio);
+  return o;
+}
+
+Optics Compute(const CZernikeSurface& eye, bool pooled)
+{
+  const bool before = UseWorkerPool(pooled);
+  Optics o = ComputeAsSet(eye);
   UseWorkerPool(before);
   return o;
 }
@@ -60,6 +68,43 @@ TEST(PooledOptics, EqualsTheSerialPath)
     EXPECT_TRUE(SameBits(pooled.ratio, serial.ratio));
     EXPECT_GT(serial.ratio[12], 0.0);
   }
+}
+
+::testing::AssertionResult SameOptics(const Optics& a, const Optics& b)
+{
+  if (!SameBits(a.psf.m_image, b.psf.m_image)) return ::testing::AssertionFailure() << "PSF";
+  if (a.psf.m_strehl != b.psf.m_strehl) return ::testing::AssertionFailure() << "Strehl ratio";
+  if (!SameBits(a.mtf.m_image, b.mtf.m_image)) return ::testing::AssertionFailure() << "MTF";
+  if (!SameBits(a.letter.m_image, b.letter.m_image))
+    return ::testing::AssertionFailure() << "letter";
+  if (a.strehl != b.strehl) return ::testing::AssertionFailure() << "visual Strehl";
+  if (!SameBits(a.ratio, b.ratio)) return ::testing::AssertionFailure() << "through focus";
+  return ::testing::AssertionSuccess();
+}
+
+// Two screens computing at once, on the same eyes in other orders, share the kept PSFs and the
+// pool and get the values of one caller alone.
+TEST(PooledOptics, TwoCallersAtOnceGetTheValuesOfOne)
+{
+  std::vector<CZernikeSurface> eyes;
+  for (unsigned seed : {41u, 42u, 43u})
+    eyes.push_back(optics_test::RandomSurface(2400.0 + 150.0 * (seed % 3), seed, 0.12));
+  std::vector<Optics> alone;
+  for (const CZernikeSurface& eye : eyes) alone.push_back(ComputeAsSet(eye));
+
+  std::vector<Optics> results[2];
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t)
+    threads[t] = std::thread([&, t] {
+      for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < eyes.size(); ++i)
+          results[t].push_back(ComputeAsSet(eyes[(i + t) % eyes.size()]));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 2; ++t)
+    for (size_t k = 0; k < results[t].size(); ++k)
+      EXPECT_TRUE(SameOptics(results[t][k], alone[(k % eyes.size() + t) % eyes.size()]))
+          << "thread " << t << ", result " << k;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+#include <cstring>
 
 namespace {
 
@@ -95,6 +97,63 @@ TEST_F(PsfMtf, StrehlFallsWithDefocusAndTheGridGrows)
   ComputePsf(MakeSurface(3000.0, {{4, 25.0}}), wide, 0);
   EXPECT_EQ(wide.m_image.rows, 1024);
   EXPECT_TRUE(ReachesBorder(wide.m_image));
+}
+
+// The aberration-free peak is kept per pupil radius and grid: whatever was computed before, the
+// ratio is the one against the reference on the eye's own grid.
+TEST_F(PsfMtf, StrehlIsAgainstTheReferenceOfTheSameRadiusAndGrid)
+{
+  auto expected = [](const CZernikeSurface& eye, const CPsf& psf) {
+    CPsf perfect;
+    ComputePsfOnGrid(MakeSurface(eye.m_r, {}), perfect, psf.m_image.rows);
+    return psf.m_peakValue / perfect.m_peakValue;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (double radius : {3000.0, 2000.0, 2000.5}) {
+      // 128 first, then a larger grid of the same radius.
+      for (double a4 : {0.1, 1.5}) {
+        const CZernikeSurface eye = MakeSurface(radius, {{4, a4}, {7, 0.1}});
+        CPsf psf;
+        ComputePsf(eye, psf, 0);
+        EXPECT_EQ(psf.m_strehl, expected(eye, psf)) << radius << " " << a4;
+      }
+      // Enough other pupil sizes in between that the first ones are computed afresh.
+      if (round == 0)
+        for (int k = 0; k < 20; ++k) {
+          const CZernikeSurface eye = MakeSurface(1000.0 + 50.0 * k, {{4, 0.05}});
+          CPsf other;
+          ComputePsf(eye, other, 0);
+          EXPECT_EQ(other.m_strehl, expected(eye, other)) << k;
+        }
+    }
+}
+
+// The PSFs kept for the MTF and the letter image of the same eye answer only a wavefront equal
+// in every value: one coefficient or the radius a hair apart is another eye.
+TEST_F(PsfMtf, KeptPsfsAnswerOnlyTheSameWavefront)
+{
+  const CZernikeSurface base = RandomSurface(2600.0, 9, 0.1);
+  std::vector<CZernikeSurface> eyes(4, base);
+  eyes[1].m_c[44] *= 1.0 + 1e-9;
+  eyes[2].m_c[1] *= 1.0 + 1e-9;
+  eyes[3].m_r += 1e-6;
+  auto same = [](const CPsf& a, const CPsf& b) {
+    return a.m_image.rows == b.m_image.rows && a.m_peakValue == b.m_peakValue &&
+           a.m_centroidColumn == b.m_centroidColumn && a.m_peakRow == b.m_peakRow &&
+           std::memcmp(a.m_image.data, b.m_image.data,
+                       sizeof(double) * (size_t)a.m_image.GetCount()) == 0;
+  };
+  std::vector<CPsf> first(eyes.size());
+  for (size_t k = 0; k < eyes.size(); ++k) ComputePsfOnGrid(eyes[k], first[k], 256);
+  for (size_t k = 1; k < eyes.size(); ++k) EXPECT_FALSE(same(first[0], first[k])) << k;
+  for (int round = 0; round < 2; ++round)
+    for (size_t k = 0; k < eyes.size(); ++k) {
+      CPsf again;
+      again.m_r50 = 7;  // not the grid's to set
+      ComputePsfOnGrid(eyes[k], again, 256);
+      EXPECT_TRUE(same(again, first[k])) << k;
+      EXPECT_EQ(again.m_r50, 7);
+    }
 }
 
 TEST_F(PsfMtf, TiltMovesThePeakAndTheEncircledEnergyFollows)

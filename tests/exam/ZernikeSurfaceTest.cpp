@@ -1,4 +1,5 @@
 #include "exam/ZernikeSurface.h"
+#include "exam/ZernikeHeights.h"
 
 #include "platform/base/File.h"
 #include "platform/base/Shell.h"
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +252,36 @@ TEST(ZernikeSurface, CentreAndFlatCases)
   CZernikeSurface empty;
   EXPECT_FALSE(empty.Evaluate(0.0, 0.0, &untouched, nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(untouched, -1.0);
+}
+
+// The pupil fields take their heights from the shortcut; any difference in the last bit would
+// show as a difference between one PSF and the next.
+TEST(ZernikeHeights, EqualEvaluateBitForBit)
+{
+  CZernikeSurface sparse = MakeSurface(2800.0, {{4, 1.1}, {12, -0.2}, {44, 0.03}});
+  CZernikeSurface zero;
+  zero.m_r = 3000.0;
+  const CZernikeSurface surfaces[] = {RandomSurface(3000.0, 7), RandomSurface(1750.0, 8, false),
+                                      sparse, MakeSurface(2000.0, {{0, 0.4}}), zero};
+  std::mt19937 random(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const CZernikeSurface& s : surfaces) {
+    const CZernikeHeights heights(s);
+    for (int k = 0; k < 500; ++k) {
+      // The centre, the rim and points past it are evaluated as any other.
+      const double r = k == 0 ? 0.0 : k == 1 ? s.m_r : 1.2 * s.m_r * unit(random);
+      const double angle = 2.0 * M_PI * unit(random);
+      double w = -1.0;
+      ASSERT_EQ(heights.Height(r, angle, w), 1);
+      const double expected = Height(s, r, angle);
+      ASSERT_EQ(std::memcmp(&w, &expected, sizeof w), 0) << s.m_r << " " << r << " " << angle;
+    }
+  }
+  CZernikeSurface noDisc = sparse;
+  noDisc.m_r = 0.0;
+  double w = 5.0;
+  EXPECT_EQ(CZernikeHeights(noDisc).Height(0.0, 0.0, w), 0);
+  EXPECT_EQ(w, 5.0);
 }
 
 TEST(ZernikeSurface, CoefficientsAndRms)

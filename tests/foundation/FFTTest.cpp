@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -213,6 +214,47 @@ TEST(FFT, VectorPathEqualsThePlainPathBitForBit)
 TEST(FFT, PooledTransformEqualsTheSerialOne)
 {
   ExpectSameBitsEitherWay({{256, 256}, {512, 512}, {1024, 72}, {96, 1000}}, UseWorkerPool);
+}
+
+// Callers that write their values in bit-reversed order, or transform some columns only, get
+// FFT1D's values bit for bit; columns not listed are left as they are.
+TEST(FFT, BitReversedInputAndListedColumnsEqualTheWholeTransform)
+{
+  for (int n : {1, 2, 4, 8, 64, 512, 2048})
+    for (int forward : {1, 0}) {
+      Matrix<complex> whole = RandomField(1, n, 7u + (unsigned)n);
+      const int* reversed = BitReversal(n);
+      ASSERT_NE(reversed, nullptr);
+      std::vector<complex> placed(n);
+      for (int i = 0; i < n; ++i) placed[reversed[i]] = whole[i];
+      FFT1D(whole, forward);
+      FFTOfBitReversed(placed.data(), n, forward);
+      EXPECT_EQ(std::memcmp(placed.data(), whole.data, sizeof(complex) * n), 0) << n << " " << forward;
+    }
+  EXPECT_EQ(BitReversal(12), nullptr);
+
+  const struct { int rows, cols; std::vector<int> columns; } cases[] = {
+      {64, 40, {0, 3, 4, 5, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 39}},
+      {32, 8, {7}},
+      {12, 20, {1, 2, 10}},  // a height that is not a power of two
+      {16, 4, {}},
+  };
+  for (const auto& c : cases)
+    for (int forward : {1, 0}) {
+      const Matrix<complex> original = RandomField(c.rows, c.cols, 19u + (unsigned)c.cols);
+      Matrix<complex> m = original;
+      FFTColumns(m, c.columns.data(), (int)c.columns.size(), forward);
+      for (int col = 0; col < c.cols; ++col) {
+        Matrix<complex> expected;
+        expected.Create(c.rows, 1);
+        for (int r = 0; r < c.rows; ++r) expected[r] = original(r, col);
+        const bool listed = std::find(c.columns.begin(), c.columns.end(), col) != c.columns.end();
+        if (listed) FFT1D(expected, forward);
+        for (int r = 0; r < c.rows; ++r)
+          ASSERT_EQ(std::memcmp(&m(r, col), &expected[r], sizeof(complex)), 0)
+              << c.rows << " x " << c.cols << " column " << col << " row " << r;
+      }
+    }
 }
 
 TEST(FFT, EmptyMatrixIsLeftAlone)

@@ -24,14 +24,16 @@ double Milliseconds(Clock::time_point start)
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A typical eye over a 6 mm pupil, normalised coefficients in µm.
-CZernikeSurface MakeEye()
+// A typical eye over a 6 mm pupil, normalised coefficients in µm. Each round takes an eye of
+// its own (a last term a hair different), so that no round finds the PSF of an earlier one.
+CZernikeSurface MakeEye(int variant)
 {
   CZernikeSurface s;
   s.m_r = 3000.0;
   const struct { int j; double a; } terms[] = {{3, 0.15}, {4, 1.2},  {5, -0.3}, {6, 0.08},
                                                {7, 0.12}, {8, -0.1}, {12, 0.15}, {24, 0.02}};
   for (const auto& t : terms) s.m_c[t.j] = t.a * g_ZernikeNorm[t.j] / s.m_r;
+  s.m_c[24] *= 1.0 + 1e-6 * variant;
   return s;
 }
 
@@ -41,13 +43,16 @@ struct Round {
   double Total() const { return psf + mtf + letter + focus; }
 };
 
-// The best of three rounds, on the worker pool or on the calling thread alone.
-Round Best(const CZernikeSurface& eye, bool pooled)
+constexpr int kRounds = 5;
+
+// The best of the rounds, on the worker pool or on the calling thread alone.
+Round Best(bool pooled)
 {
   const bool before = UseWorkerPool(pooled);
   Round best;
   best.psf = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
+    const CZernikeSurface eye = MakeEye(round + (pooled ? 0 : kRounds));
     Round r;
     auto start = Clock::now();
     CPsf psf;
@@ -77,7 +82,6 @@ Round Best(const CZernikeSurface& eye, bool pooled)
 
 int main()
 {
-  const CZernikeSurface eye = MakeEye();
   {
     // First use builds the shared tables and starts the pool; a screen opening later finds
     // them ready.
@@ -98,7 +102,7 @@ int main()
   std::printf("yardstick: FFTW measured plan 512 x 512 %.2f ms (ours %.2f ms)\n", fftw, ours);
 
   for (bool pooled : {true, false}) {
-    const Round r = Best(eye, pooled);
+    const Round r = Best(pooled);
     std::printf("%s (%d threads): PSF %.1f ms (N = %d), MTF %.1f ms, letter 20/40 %.1f ms "
                 "(N = %d), through focus %.1f ms\n",
                 pooled ? "all cores" : "one core", pooled ? WorkerPoolSize() : 1, r.psf,
