@@ -22,9 +22,12 @@ namespace {
 // that as failure would lose every such call.
 bool Succeeded(SQLRETURN rc) { return SQL_SUCCEEDED(rc); }
 
-// Binary values up to this size go in the statement's own packet; larger ones follow it. Even
-// the smallest packet limit a server has had by default (1 MiB) leaves room for the statement.
-constexpr int kBinaryInStatement = 1000000;
+// Binary values up to this size go in the statement's own packet; larger ones follow it as long
+// data. The server checks a value that came in the statement as text of the connection's
+// character set, character by character: half its work on an exam of 500 kB, while data that
+// follow are taken as bytes. Small values (a calibration) spare the extra wait for the
+// preparation that following data need.
+constexpr int kBinaryInStatement = 16384;
 
 // A connection-string value in braces, closing braces doubled, so that no password can end the
 // value or add a key.

@@ -49,8 +49,8 @@ public:
   bool IsConnected() const { return m_connected; }
 
   // A statement with parameter markers, executed directly with params bound: statement and
-  // values go to the server together, and only a binary value of more than a megabyte follows
-  // when the driver asks for it.
+  // values go to the server together, and only a binary value of more than 16 kB follows when
+  // the driver asks for it.
   bool Run(const char* statement, CParams& params);
   // Runs a selection; then Fetch steps through its rows and the readers take the columns of
   // the current row by position (1 = first).

@@ -32,6 +32,7 @@ public:
   bool IsRunning() const { return m_pid > 0; }
   const std::string& Error() const { return m_error; }
   int Port() const { return m_port; }
+  pid_t Pid() const { return m_pid; }
 
   // Runs statements as root through the socket; output is the client's batch form (tab
   // separated, no column names, newlines in values as \n). False when the client fails.

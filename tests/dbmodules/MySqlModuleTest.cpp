@@ -221,6 +221,38 @@ TEST_F(MySqlModuleTest, ColumnsHoldTheValuesAsTyped)
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvanedatabase.t_exam_data"), "0\n");
 }
 
+// Binary values travel in the statement's own packet when small and follow it when large; on
+// either side of that line, and for bytes that are no valid text in any character set, exam
+// data and calibrations read back byte for byte, with their sizes and the exam's patient.
+TEST_F(MySqlModuleTest, BinaryValuesOfEverySizeReadBackByteForByte)
+{
+  PatientRecord p = korvane::test::contract::Patient(1, "Sizes");
+  ASSERT_EQ(Fn<PFN_SavePatient>("SavePatient")(&p), 1);
+  const size_t sizes[] = {1, 16383, 16384, 16385, 500000};
+  uint32_t n = 10;
+  for (size_t size : sizes) {
+    SCOPED_TRACE(testing::Message() << size << " bytes");
+    const std::vector<unsigned char> data = korvane::test::contract::Bytes(size, (unsigned)size);
+    ExamHeaderRecord h = korvane::test::contract::Header(n++, p.id);
+    ASSERT_EQ(Fn<PFN_SaveExamHeader>("SaveExamHeader")(&h), 1);
+    ASSERT_EQ(Fn<PFN_SaveExam>("SaveExam")(&h.examId, data.data(), (int)data.size()), 1);
+    ASSERT_EQ(Fn<PFN_GetExamSize>("GetExamSize")(&h.examId), (int)size);
+    std::vector<unsigned char> back(size);
+    ASSERT_EQ(Fn<PFN_LoadExam>("LoadExam")(&h.examId, back.data(), (int)size), 1);
+    EXPECT_TRUE(back == data) << "exam data";
+
+    const GUID calibration = ContractGuid(n++);
+    ASSERT_EQ(Fn<PFN_SaveCalibration>("SaveCalibration")(&calibration, data.data(), (int)data.size()), 1);
+    ASSERT_EQ(Fn<PFN_GetCalibrationSize>("GetCalibrationSize")(&calibration), (int)size);
+    std::fill(back.begin(), back.end(), 0);
+    ASSERT_EQ(Fn<PFN_LoadCalibration>("LoadCalibration")(&calibration, back.data(), (int)size), 1);
+    EXPECT_TRUE(back == data) << "calibration";
+  }
+  EXPECT_EQ(Query("SELECT COUNT(*), SUM(LENGTH(exam_data) = exam_data_size) FROM korvanedatabase.t_exam_data "
+                  "WHERE patient_id = '{c0000001-5678-9abc-0111-213141516171}'"),
+            "5\t5\n");
+}
+
 TEST_F(MySqlModuleTest, StoppedServerGivesFailureValuesWithoutWaiting)
 {
   MariaDbServer& server = SharedMariaDbServer();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,30 @@ struct Figures {
 };
 
 std::string g_program;
+
+// The machine's one-minute load: other work on this computer moves every wall-clock figure.
+double Load()
+{
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Processor seconds the process has used (user and system), from its /proc entry.
+double ProcessorSeconds(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
 
 pid_t Spawn(const std::string& root, const std::vector<std::string>& args, const std::string& out)
 {
@@ -149,7 +174,11 @@ int main(int argc, char** argv)
   std::vector<std::vector<std::string>> clinic;
   for (int w = 1; w <= workstations; ++w) clinic.push_back({"mysql", "saver", std::to_string(patients), std::to_string(w)});
   clinic.push_back({"mysql", "writer", std::to_string(patients * 5), "100"});
+  const double loadBefore = Load();
+  const double serverBefore = ProcessorSeconds(server.Pid());
   const Figures mysql = RunClinic(base + "/mysql", clinic);
+  const double serverSeconds = ProcessorSeconds(server.Pid()) - serverBefore;
+  const double loadAfter = Load();
   const Figures jet = RunClinic(base + "/jet", {{"jet", "saver", std::to_string(patients), "1"}});
   // One workstation alone on the server: the cost of the server's calls themselves, apart from
   // ten workstations sharing this computer's processors with the server.
@@ -163,6 +192,10 @@ int main(int argc, char** argv)
              &orphans);
 
   std::printf("%d workstations x %d patients x 2 exams on one server, and a second writer\n", workstations, patients);
+  // Beside the wall-clock figures, which swing with the load, the server's own work per exam
+  // saved (every call of the run counted, the loads and the writer's patients too).
+  std::printf("machine load %.1f before, %.1f after; server processor time %.2f ms per exam saved\n", loadBefore,
+              loadAfter, 1000 * serverSeconds / (double)std::max<size_t>(1, mysql.saves.size()));
   Print("server, all workstations", mysql);
   Print("server, one workstation", alone);
   Print("embedded, one workstation", jet);
