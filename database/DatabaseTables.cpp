@@ -7,6 +7,7 @@
 #include "foundation/PackedRecord.h"
 #include "platform/base/Time.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,8 +22,12 @@ namespace {
 // between: a load bounded by an older count could leave out a row that existed all along. So
 // the count is taken again after the load, and count and load are repeated while it changed.
 // The records of all rounds together hold every row once they are as many as the last count:
-// each of them existed by then, and rows are only added meanwhile.
+// each of them existed by then, and rows are only added meanwhile. While others keep adding,
+// the rows that sort last can be pushed out of every bounded load, so the rounds go on until
+// the rows are complete; only after a few rounds and a patience of some seconds does the load
+// settle for the rows seen in any round.
 constexpr int kLoadRounds = 5;
+constexpr std::chrono::milliseconds kLoadPatience{3000};
 
 // Every record starts with its own GUID.
 struct ById {
@@ -67,6 +72,7 @@ template <class Record, class Count, class Load, class Valid, class Use>
 int LoadCounted(Count count, Load load, Valid valid, Use use)
 {
   std::set<Record, ById> seen;
+  const auto start = std::chrono::steady_clock::now();
   int n = count();
   for (int round = 1; n > 0 && valid(n); ++round) {
     LoadBuffer<Record> loaded((size_t)n);
@@ -80,8 +86,8 @@ int LoadCounted(Count count, Load load, Valid valid, Use use)
     }
     for (size_t i = 0; i < loaded.size(); ++i)
       if (std::memcmp(&loaded.data()[i], &GUID_NULL, sizeof(GUID)) != 0) seen.insert(loaded.data()[i]);
-    // After the last round the rows seen in any round are the best there is.
-    if ((int)seen.size() >= again || round == kLoadRounds) {
+    const bool patienceOver = round >= kLoadRounds && std::chrono::steady_clock::now() - start >= kLoadPatience;
+    if ((int)seen.size() >= again || patienceOver) {
       const std::vector<Record> all(seen.begin(), seen.end());
       if (!all.empty()) use(all.data(), (int)all.size());
       return (int)all.size();

@@ -301,12 +301,14 @@ INSTANTIATE_TEST_SUITE_P(Modules, ExamSaveFailureTest, testing::Values(0, 1),
 // ---- counted loads while another workstation adds rows ----
 
 std::function<void()> g_between;  // runs once, right after the first count
+std::function<void()> g_everyCount;  // runs after every count while set
 PFN_GetPatientsCount g_patientsCount = nullptr;
 PFN_GetGroupsCount g_groupsCount = nullptr;
 PFN_GetExamsCount g_examsCount = nullptr;
 
 void Between()
 {
+  if (g_everyCount) g_everyCount();
   if (!g_between) return;
   auto between = std::move(g_between);
   g_between = nullptr;
@@ -407,6 +409,42 @@ TEST_P(CountedLoadTest, RowsAddedBetweenCountAndLoadDropNoExistingRow)
           return ids;
         });
   EXPECT_EQ(theDatabase.m_examCount, (int)exams.size());
+}
+
+// A busy clinic: another workstation adds rows between every count and load for more rounds
+// than a few; the patients that sort last must not drop out of the list for good.
+TEST_P(CountedLoadTest, ListIsCompleteAfterManyRoundsOfAdditions)
+{
+  std::vector<GUID> patients;
+  auto addPatient = [&] {
+    CPatient p;
+    p.lastName = L"Busy";
+    ASSERT_NE(theDatabase.SavePatient(p), 0);
+    patients.push_back(p.id);
+  };
+  for (int i = 0; i < 40; ++i) addPatient();
+  const std::vector<GUID> before = patients;
+  g_patientsCount = theDatabase.m_GetPatientsCount;
+  theDatabase.m_GetPatientsCount = PatientsCount;
+  int counts = 0;
+  g_everyCount = [&] {
+    // New identities below every existing one, as random identities often are, push the
+    // existing rows that sort last out of a load bounded by the older count.
+    if (++counts > 24) return;
+    for (int i = 0; i < 3; ++i) {
+      CPatient p;
+      p.lastName = L"Late";
+      p.id = GUID{0, 0, 0, {0, 0, 0, 0, 0, 0, (BYTE)counts, (BYTE)i}};
+      ASSERT_NE(theDatabase.SavePatient(p), 0);
+    }
+  };
+  theDatabase.LoadPatients();
+  g_everyCount = nullptr;
+  theDatabase.m_GetPatientsCount = g_patientsCount;
+  std::vector<GUID> ids;
+  for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i) ids.push_back(theDatabase.m_patients[i].id);
+  for (const GUID& id : before) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
+  EXPECT_GT(counts, 24) << "the load settled while rows were still being added";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, CountedLoadTest, testing::Values(0, 1),
