@@ -97,6 +97,19 @@ bool MariaDbServer::Start()
   if (m_pid > 0) return true;
   m_error.clear();
   if (m_folder.empty() && !Install()) return false;
+  // The port was free when it was picked, but the installation takes seconds, and a parallel
+  // test process may have taken it meanwhile. Only a first start may move to another port: a
+  // restarted server must keep the one the data source names.
+  for (int attempt = 1;; ++attempt) {
+    if (StartOnce()) return true;
+    if (m_rootPasswordSet || attempt == 3 || LogTail().find("Bind on TCP/IP port") == std::string::npos) return false;
+    m_port = FreeLoopbackPort();
+    if (m_port == 0 || !WriteOdbcFiles()) return false;
+  }
+}
+
+bool MariaDbServer::StartOnce()
+{
   if (!Exists(kDriver)) {
     m_error = std::string("the ODBC driver is missing: ") + kDriver;
     return false;

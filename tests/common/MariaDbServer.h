@@ -44,6 +44,7 @@ public:
 private:
   bool Install();
   bool WriteOdbcFiles();
+  bool StartOnce();
   bool WaitUntilReady();
   std::string LogTail() const;
 
