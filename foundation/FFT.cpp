@@ -105,31 +105,50 @@ __attribute__((target("avx"))) inline __m256d Times(__m256d x, __m256d wr, __m25
   return _mm256_addsub_pd(_mm256_mul_pd(wr, x), _mm256_mul_pd(wi, _mm256_permute_pd(x, 0x5)));
 }
 
+// One radix-4 butterfly on two elements of each quarter, in registers.
+__attribute__((target("avx"))) inline void Radix4Regs(__m256d& x0, __m256d& x1, __m256d& x2, __m256d& x3,
+                                                      __m256d ur, __m256d ui, __m256d vr, __m256d vi,
+                                                      __m256d rotate)
+{
+  const __m256d p1 = Times(x1, ur, ui);
+  const __m256d p3 = Times(x3, ur, ui);
+  const __m256d b0 = _mm256_add_pd(x0, p1), b1 = _mm256_sub_pd(x0, p1);
+  const __m256d b2 = _mm256_add_pd(x2, p3), b3 = _mm256_sub_pd(x2, p3);
+  const __m256d q2 = Times(b2, vr, vi);
+  const __m256d q3 = _mm256_mul_pd(rotate, _mm256_permute_pd(Times(b3, vr, vi), 0x5));
+  x0 = _mm256_add_pd(b0, q2);
+  x2 = _mm256_sub_pd(b0, q2);
+  x1 = _mm256_add_pd(b1, q3);
+  x3 = _mm256_sub_pd(b1, q3);
+}
+
+// The real and the sign-adjusted imaginary parts of two twiddles, each beside itself.
+__attribute__((target("avx"))) inline void SplitTwiddles(const complex* w, __m256d s, __m256d& re, __m256d& im)
+{
+  const __m256d t = _mm256_loadu_pd(reinterpret_cast<const double*>(w));
+  re = _mm256_movedup_pd(t);
+  im = _mm256_mul_pd(s, _mm256_permute_pd(t, 0xF));
+}
+
 __attribute__((target("avx"))) void Radix4Avx(complex* x0, const complex* w1, const complex* w2, int h, double sign)
 {
   double* a0 = reinterpret_cast<double*>(x0);
   double* a1 = a0 + 2 * h;
   double* a2 = a1 + 2 * h;
   double* a3 = a2 + 2 * h;
-  const double* t1 = reinterpret_cast<const double*>(w1);
-  const double* t2 = reinterpret_cast<const double*>(w2);
   const __m256d s = _mm256_set1_pd(sign);
   const __m256d rotate = _mm256_set_pd(-sign, sign, -sign, sign);  // (sign im, -sign re)
   for (int j = 0; j < 2 * h; j += 4) {
-    const __m256d u = _mm256_loadu_pd(t1 + j), v = _mm256_loadu_pd(t2 + j);
-    const __m256d ur = _mm256_movedup_pd(u), ui = _mm256_mul_pd(s, _mm256_permute_pd(u, 0xF));
-    const __m256d vr = _mm256_movedup_pd(v), vi = _mm256_mul_pd(s, _mm256_permute_pd(v, 0xF));
-    const __m256d p1 = Times(_mm256_loadu_pd(a1 + j), ur, ui);
-    const __m256d p3 = Times(_mm256_loadu_pd(a3 + j), ur, ui);
-    const __m256d x0j = _mm256_loadu_pd(a0 + j), x2j = _mm256_loadu_pd(a2 + j);
-    const __m256d b0 = _mm256_add_pd(x0j, p1), b1 = _mm256_sub_pd(x0j, p1);
-    const __m256d b2 = _mm256_add_pd(x2j, p3), b3 = _mm256_sub_pd(x2j, p3);
-    const __m256d q2 = Times(b2, vr, vi);
-    const __m256d q3 = _mm256_mul_pd(rotate, _mm256_permute_pd(Times(b3, vr, vi), 0x5));
-    _mm256_storeu_pd(a0 + j, _mm256_add_pd(b0, q2));
-    _mm256_storeu_pd(a2 + j, _mm256_sub_pd(b0, q2));
-    _mm256_storeu_pd(a1 + j, _mm256_add_pd(b1, q3));
-    _mm256_storeu_pd(a3 + j, _mm256_sub_pd(b1, q3));
+    __m256d ur, ui, vr, vi;
+    SplitTwiddles(w1 + j / 2, s, ur, ui);
+    SplitTwiddles(w2 + j / 2, s, vr, vi);
+    __m256d x0j = _mm256_loadu_pd(a0 + j), x1j = _mm256_loadu_pd(a1 + j);
+    __m256d x2j = _mm256_loadu_pd(a2 + j), x3j = _mm256_loadu_pd(a3 + j);
+    Radix4Regs(x0j, x1j, x2j, x3j, ur, ui, vr, vi, rotate);
+    _mm256_storeu_pd(a0 + j, x0j);
+    _mm256_storeu_pd(a1 + j, x1j);
+    _mm256_storeu_pd(a2 + j, x2j);
+    _mm256_storeu_pd(a3 + j, x3j);
   }
 }
 
@@ -139,37 +158,105 @@ __attribute__((target("avx"))) void Radix4PassAvx(complex* x, int n, const compl
   for (int i = 0; i < n; i += 4 * h) Radix4Avx(x + i, w1, w2, h, sign);
 }
 
-// The first pass of an odd number of stages, one pair (a, b) to a register:
-// (scale (a + b), scale (a - b)), the same sums and products as the plain loop.
+// A radix-2 butterfly with unit twiddle on the pair (a, b) in v: (scale (a + b), scale (a - b)),
+// the same sums and products as the plain loop.
+__attribute__((target("avx"))) inline __m256d PairRadix2(__m256d v, __m256d scale)
+{
+  const __m256d w = _mm256_permute2f128_pd(v, v, 0x01);  // (b, a)
+  return _mm256_mul_pd(scale, _mm256_blend_pd(_mm256_add_pd(v, w), _mm256_sub_pd(w, v), 0xC));
+}
+
+// A radix-4 butterfly with unit twiddles on four elements (v01, v23): -i sign b3, the plain
+// loop's sums and products. turn is (1, 1, sign, -sign), b2 as it is beside (sign b3i, -sign b3r).
+__attribute__((target("avx"))) inline void QuadRadix4(__m256d& v01, __m256d& v23, __m256d scale, __m256d turn)
+{
+  const __m256d w01 = _mm256_permute2f128_pd(v01, v01, 0x01);
+  const __m256d w23 = _mm256_permute2f128_pd(v23, v23, 0x01);
+  const __m256d p = _mm256_blend_pd(_mm256_add_pd(v01, w01), _mm256_sub_pd(w01, v01), 0xC);  // (b0, b1)
+  const __m256d q = _mm256_blend_pd(_mm256_add_pd(v23, w23), _mm256_sub_pd(w23, v23), 0xC);  // (b2, b3)
+  const __m256d t = _mm256_mul_pd(turn, _mm256_permute_pd(q, 0x6));                       // (b2, t)
+  v01 = _mm256_mul_pd(scale, _mm256_add_pd(p, t));
+  v23 = _mm256_mul_pd(scale, _mm256_sub_pd(p, t));
+}
+
+// The first pass of an odd number of stages on n = 2 elements.
 __attribute__((target("avx"))) void FirstRadix2Avx(complex* x, int n, double scale)
 {
   double* a = reinterpret_cast<double*>(x);
   const __m256d s = _mm256_set1_pd(scale);
-  for (int i = 0; i < 2 * n; i += 4) {
-    const __m256d v = _mm256_loadu_pd(a + i);               // (a, b)
-    const __m256d w = _mm256_permute2f128_pd(v, v, 0x01);   // (b, a)
-    const __m256d r = _mm256_blend_pd(_mm256_add_pd(v, w), _mm256_sub_pd(w, v), 0xC);
-    _mm256_storeu_pd(a + i, _mm256_mul_pd(s, r));
-  }
+  for (int i = 0; i < 2 * n; i += 4) _mm256_storeu_pd(a + i, PairRadix2(_mm256_loadu_pd(a + i), s));
 }
 
-// The first pass of an even number of stages: unit twiddles and -i sign b3, four elements a
-// block; the plain loop's sums and products.
+// The first pass of an even number of stages on n = 4 elements.
 __attribute__((target("avx"))) void FirstRadix4Avx(complex* x, int n, double scale, double sign)
 {
   double* a = reinterpret_cast<double*>(x);
   const __m256d s = _mm256_set1_pd(scale);
-  // (1, 1, sign, -sign): b2 as it is beside (sign b3i, -sign b3r).
   const __m256d turn = _mm256_set_pd(-sign, sign, 1.0, 1.0);
   for (int i = 0; i < 2 * n; i += 8) {
-    const __m256d v01 = _mm256_loadu_pd(a + i), v23 = _mm256_loadu_pd(a + i + 4);
-    const __m256d w01 = _mm256_permute2f128_pd(v01, v01, 0x01);
-    const __m256d w23 = _mm256_permute2f128_pd(v23, v23, 0x01);
-    const __m256d p = _mm256_blend_pd(_mm256_add_pd(v01, w01), _mm256_sub_pd(w01, v01), 0xC);  // (b0, b1)
-    const __m256d q = _mm256_blend_pd(_mm256_add_pd(v23, w23), _mm256_sub_pd(w23, v23), 0xC);  // (b2, b3)
-    const __m256d t = _mm256_mul_pd(turn, _mm256_permute_pd(q, 0x6));                       // (b2, t)
-    _mm256_storeu_pd(a + i, _mm256_mul_pd(s, _mm256_add_pd(p, t)));
-    _mm256_storeu_pd(a + i + 4, _mm256_mul_pd(s, _mm256_sub_pd(p, t)));
+    __m256d v01 = _mm256_loadu_pd(a + i), v23 = _mm256_loadu_pd(a + i + 4);
+    QuadRadix4(v01, v23, s, turn);
+    _mm256_storeu_pd(a + i, v01);
+    _mm256_storeu_pd(a + i + 4, v23);
+  }
+}
+
+// The first three stages of an odd number (n >= 8) in one pass over blocks of eight held in
+// registers: the radix-2 pass and then the radix-4 pass of half-size 2, with the same operations
+// in the same order, so the results are those of the two passes, with one trip through memory.
+__attribute__((target("avx"))) void FirstRadix8Avx(complex* x, int n, double scale, double sign, const complex* w)
+{
+  double* a = reinterpret_cast<double*>(x);
+  const __m256d s = _mm256_set1_pd(scale), t = _mm256_set1_pd(sign);
+  const __m256d rotate = _mm256_set_pd(-sign, sign, -sign, sign);
+  __m256d ur, ui, vr, vi;
+  SplitTwiddles(w + 2, t, ur, ui);
+  SplitTwiddles(w + 4, t, vr, vi);
+  for (int i = 0; i < 2 * n; i += 16) {
+    __m256d x0 = PairRadix2(_mm256_loadu_pd(a + i), s), x1 = PairRadix2(_mm256_loadu_pd(a + i + 4), s);
+    __m256d x2 = PairRadix2(_mm256_loadu_pd(a + i + 8), s), x3 = PairRadix2(_mm256_loadu_pd(a + i + 12), s);
+    Radix4Regs(x0, x1, x2, x3, ur, ui, vr, vi, rotate);
+    _mm256_storeu_pd(a + i, x0);
+    _mm256_storeu_pd(a + i + 4, x1);
+    _mm256_storeu_pd(a + i + 8, x2);
+    _mm256_storeu_pd(a + i + 12, x3);
+  }
+}
+
+// The first four stages of an even number (n >= 16) the same way: the unit radix-4 pass and
+// the radix-4 pass of half-size 4 on blocks of sixteen.
+__attribute__((target("avx"))) void FirstRadix16Avx(complex* x, int n, double scale, double sign, const complex* w)
+{
+  double* a = reinterpret_cast<double*>(x);
+  const __m256d s = _mm256_set1_pd(scale), t = _mm256_set1_pd(sign);
+  const __m256d turn = _mm256_set_pd(-sign, sign, 1.0, 1.0);
+  const __m256d rotate = _mm256_set_pd(-sign, sign, -sign, sign);
+  __m256d ur0, ui0, vr0, vi0, ur1, ui1, vr1, vi1;
+  SplitTwiddles(w + 4, t, ur0, ui0);
+  SplitTwiddles(w + 6, t, ur1, ui1);
+  SplitTwiddles(w + 8, t, vr0, vi0);
+  SplitTwiddles(w + 10, t, vr1, vi1);
+  for (int i = 0; i < 2 * n; i += 32) {
+    double* b = a + i;
+    __m256d r0 = _mm256_loadu_pd(b), r1 = _mm256_loadu_pd(b + 4);
+    __m256d r2 = _mm256_loadu_pd(b + 8), r3 = _mm256_loadu_pd(b + 12);
+    __m256d r4 = _mm256_loadu_pd(b + 16), r5 = _mm256_loadu_pd(b + 20);
+    __m256d r6 = _mm256_loadu_pd(b + 24), r7 = _mm256_loadu_pd(b + 28);
+    QuadRadix4(r0, r1, s, turn);
+    QuadRadix4(r2, r3, s, turn);
+    QuadRadix4(r4, r5, s, turn);
+    QuadRadix4(r6, r7, s, turn);
+    // Quarters of four elements: r0 r1, r2 r3, r4 r5, r6 r7.
+    Radix4Regs(r0, r2, r4, r6, ur0, ui0, vr0, vi0, rotate);
+    Radix4Regs(r1, r3, r5, r7, ur1, ui1, vr1, vi1, rotate);
+    _mm256_storeu_pd(b, r0);
+    _mm256_storeu_pd(b + 4, r1);
+    _mm256_storeu_pd(b + 8, r2);
+    _mm256_storeu_pd(b + 12, r3);
+    _mm256_storeu_pd(b + 16, r4);
+    _mm256_storeu_pd(b + 20, r5);
+    _mm256_storeu_pd(b + 24, r6);
+    _mm256_storeu_pd(b + 28, r7);
   }
 }
 
@@ -224,8 +311,16 @@ void Butterflies(complex* x, int n, int bits, bool forward)
 #ifdef KORVANE_FFT_AVX
   if (vector) {
     if (bits % 2 == 1) {
-      FirstRadix2Avx(x, n, scale);
-      h = 2;
+      if (n >= 8) {
+        FirstRadix8Avx(x, n, scale, sign, Twiddles(n));
+        h = 8;
+      } else {
+        FirstRadix2Avx(x, n, scale);
+        h = 2;
+      }
+    } else if (n >= 16) {
+      FirstRadix16Avx(x, n, scale, sign, Twiddles(n));
+      h = 16;
     } else {
       FirstRadix4Avx(x, n, scale, sign);
       h = 4;

@@ -201,11 +201,13 @@ void ExpectSameBitsEitherWay(const std::vector<Shape>& shapes, Setting set)
 }
 
 // The vector path gives the plain path's results bit for bit, for every pass shape (odd and
-// even powers of two, rows and columns, both directions). Where the processor has no vector
+// even powers of two, below and at the sizes where the first stages share one pass, rows and
+// columns, both directions). Where the processor has no vector
 // unit both runs take the plain path and the test still holds.
 TEST(FFT, VectorPathEqualsThePlainPathBitForBit)
 {
-  ExpectSameBitsEitherWay({{1, 2}, {1, 8}, {1, 32}, {1, 4096}, {8, 16}, {64, 32}, {128, 128}, {256, 256}, {6, 12}},
+  ExpectSameBitsEitherWay({{1, 2}, {1, 4}, {4, 4}, {1, 8}, {1, 32}, {1, 4096}, {8, 16}, {64, 32}, {128, 128},
+                           {256, 256}, {6, 12}},
                           UseFftVectorPath);
 }
 
