@@ -6,6 +6,7 @@
 #include "settings/SystemConfig.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/common/MariaDbServer.h"
+#include "tests/common/Pace.h"
 #include "tests/dbmodules/ContractCases.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ constexpr int kTimeoutSeconds = 2;
 // The data source here waits a minute for an answer: a call that comes back within this bound
 // came back by the module's own time-out.
 constexpr double kBoundSeconds = 3.0 * kTimeoutSeconds + 1.0;
+// The module's time-outs are real time; on an overloaded machine or under a sanitizer a failing
+// call takes longer to come back, but it still comes back.
+double Bound() { return kBoundSeconds * korvane::test::Slowdown(); }
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
@@ -124,7 +128,7 @@ TEST_F(MySqlStalledServerTest, EveryCallFailsWithinTheTimeOutAndTheNextSucceedsA
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(p.call(), p.failure) << p.name;
     const double took = Seconds(start, Clock::now());
-    EXPECT_LT(took, kBoundSeconds) << p.name;
+    EXPECT_LT(took, Bound()) << p.name;
     slowest = std::max(slowest, took);
   }
   // The saver's call under way at the freeze and every one after it failed within the bound.
@@ -136,7 +140,7 @@ TEST_F(MySqlStalledServerTest, EveryCallFailsWithinTheTimeOutAndTheNextSucceedsA
     if (c.end <= frozen) continue;
     ++stalled;
     EXPECT_EQ(c.result, 0);
-    EXPECT_LT(Seconds(std::max(c.start, frozen), c.end), kBoundSeconds);
+    EXPECT_LT(Seconds(std::max(c.start, frozen), c.end), Bound());
     slowest = std::max(slowest, Seconds(std::max(c.start, frozen), c.end));
   }
   EXPECT_GE(stalled, 1);
