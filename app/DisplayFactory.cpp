@@ -1,4 +1,5 @@
 #include "app/DisplayFactory.h"
+#include "app/MainWnd.h"
 
 #include <map>
 
@@ -28,4 +29,14 @@ CWnd* CreateDisplayWindow(const std::string& windowClass, const DisplayRequest& 
 {
   DisplayFactory factory = GetDisplayFactory(windowClass);
   return factory ? factory(request) : nullptr;
+}
+
+DisplayRequest MainDisplayRequest(CMainWnd& w, CMapSettings* records)
+{
+  DisplayRequest r;
+  r.parent = &w;
+  r.rect = w.m_DisplayRect;
+  r.patient = &w.m_CurrentPatient;
+  r.records = records;
+  return r;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class CWnd;
+class CMainWnd;
 class CPatient;
 class CWFExam;
 class CCTExam;
@@ -39,5 +40,8 @@ using DisplayFactory = CWnd* (*)(const DisplayRequest& request);
 // A null factory removes the entry.
 void SetDisplayFactory(const std::string& windowClass, DisplayFactory factory);
 DisplayFactory GetDisplayFactory(const std::string& windowClass);
+// A request for a window of the main window's display page: its parent, rectangle and patient,
+// and the records given; the caller names the exams.
+DisplayRequest MainDisplayRequest(CMainWnd& w, CMapSettings* records);
 // The new window, or null without an entry (or when the factory makes none).
 CWnd* CreateDisplayWindow(const std::string& windowClass, const DisplayRequest& request);

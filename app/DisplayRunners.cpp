@@ -81,15 +81,11 @@ CMapSettings* OwnSlotRecords(CMainWnd& w)
 
 DisplayRequest Request(CMainWnd& w, CMapSettings* records, int variant = 0)
 {
-  DisplayRequest r;
-  r.parent = &w;
-  r.rect = w.m_DisplayRect;
-  r.patient = &w.m_CurrentPatient;
+  DisplayRequest r = MainDisplayRequest(w, records);
   r.wf[0] = w.m_WFExams[0];
   r.wf[1] = w.m_WFExams[1];
   r.ct[0] = w.m_CTExams[0];
   r.ct[1] = w.m_CTExams[1];
-  r.records = records;
   r.variant = variant;
   return r;
 }

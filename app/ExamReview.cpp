@@ -46,13 +46,9 @@ bool WFCTCodeOfDialogs(int v) { return v == 4 || (v >= 6 && v <= 11); }
 
 DisplayRequest Request(CMainWnd& w, int records)
 {
-  DisplayRequest r;
-  r.parent = &w;
-  r.rect = w.m_DisplayRect;
-  r.patient = &w.m_CurrentPatient;
+  DisplayRequest r = MainDisplayRequest(w, &g_Settings.maps[records]);
   r.wf[0] = w.m_WFExams[0];
   r.ct[0] = w.m_CTExams[0];
-  r.records = &g_Settings.maps[records];
   return r;
 }
 

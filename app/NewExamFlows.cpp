@@ -142,9 +142,6 @@ void ShowVerification(CMainWnd& w, const char* windowClass, DisplayRequest r, in
 {
   g_CurrentCTDisplay = -1;
   w.m_ReviewIndex = 0;
-  r.parent = &w;
-  r.rect = w.m_DisplayRect;
-  r.patient = &w.m_CurrentPatient;
   r.reviewIndex = w.m_ReviewIndex;
   w.m_Display = CreateDisplayWindow(windowClass, r);
   w.m_DisplayId = displayId;
@@ -155,18 +152,16 @@ void ShowVerification(CMainWnd& w, const char* windowClass, DisplayRequest r, in
 
 void ShowWFVerification(CMainWnd& w)
 {
-  DisplayRequest r;
+  DisplayRequest r = MainDisplayRequest(w, &g_Settings.maps[0]);
   r.wf[0] = w.m_WFExams[0];
-  r.records = &g_Settings.maps[0];
   r.averaging = g_NewSettings.averageThreeExams;
   ShowVerification(w, "CWFSingleVrfWnd", r, 1);
 }
 
 void ShowCTVerification(CMainWnd& w)
 {
-  DisplayRequest r;
+  DisplayRequest r = MainDisplayRequest(w, &g_Settings.maps[26]);
   r.ct[0] = w.m_CTExams[0];
-  r.records = &g_Settings.maps[26];
   ShowVerification(w, "CCTSingleVrfWnd", r, 12);
 }
 

@@ -172,12 +172,8 @@ void ShowSingleWF(CMainWnd& w)
   case 4: {
     w.m_DisplayId = kDofSummaryDisplayId;
     w.DeleteDisplay();
-    DisplayRequest r;
-    r.parent = &w;
-    r.rect = w.m_DisplayRect;
-    r.patient = &w.m_CurrentPatient;
+    DisplayRequest r = MainDisplayRequest(w, RecordsOf(Records::DepthOfFocus));
     r.wf[0] = w.m_WFExams[0];
-    r.records = RecordsOf(Records::DepthOfFocus);
     r.variant = 4;
     w.m_Display = CreateDisplayWindow("CWFSingleSumWnd", r);
     w.MarkShownDisplay();
@@ -201,13 +197,9 @@ void ShowMultiExamView(CMainWnd& w)
   g_CurrentCTDisplay = -1;
   if (w.m_OverlayWnd) w.m_OverlayWnd->ShowWindow(SW_HIDE);
   w.DeleteDisplay();
-  DisplayRequest r;
-  r.parent = &w;
-  r.rect = w.m_DisplayRect;
-  r.patient = &w.m_CurrentPatient;
+  DisplayRequest r = MainDisplayRequest(w, &g_Settings.maps[25]);
   r.wfList = w.m_WFExams;
   r.wfCount = w.m_WFCount;
-  r.records = &g_Settings.maps[25];
   w.m_Display = CreateDisplayWindow("CWFMultiSumWnd", r);
   w.m_DisplayId = kMultiExamDisplayId;
   w.MarkShownDisplay();
