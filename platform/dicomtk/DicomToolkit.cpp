@@ -67,6 +67,7 @@ public:
   {
     m_ready = !m_declared.empty() && m_converter.selectCharacterSet(m_declared).good();
   }
+  const OFString& Declared() const { return m_declared; }
   std::wstring Decode(DcmElement& element, const OFString& bytes)
   {
     const std::string_view raw(bytes.c_str(), bytes.length());
@@ -173,6 +174,9 @@ void CopyFromNative(DcmElement& native, TextDecoder& decoder, DicomElement* out)
         DcmElement* child = source->getElement(k);
         if (child) item.Native().insert(static_cast<DcmElement*>(child->clone()), true);
       }
+      // An item's texts are in the set its data set declares unless it declares its own.
+      if (DeclaredSet(item.Native()).empty() && !decoder.Declared().empty())
+        item.Native().putAndInsertString(DCM_SpecificCharacterSet, decoder.Declared().c_str());
       items.Add(item);
     }
     found.SetValue(items);
