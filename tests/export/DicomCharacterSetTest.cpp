@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -276,6 +277,9 @@ TEST_F(DicomCharacterSetTest, AWorklistAnsweringInUtf8)
     auto& results = static_cast<CDicomMWLResDlg&>(d);
     for (int r = 0; r < results.m_list.GetItemCount(); ++r)
       shown.insert(Utf8(results.m_list.GetItemText(r, 2) + L"^" + results.m_list.GetItemText(r, 3)));
+    const std::string pictures = korvane::test::MakeTempFolder("korvane-worklist-names-");
+    std::printf("Worklist names picture: %s/worklist-utf8.png\n", pictures.c_str());
+    EXPECT_TRUE(korvane::ui::test::RenderToPng(&d, CString(Utf8ToWide(pictures + "/worklist-utf8.png"))));
     korvane::ui::test::PressButton(&d, IDOK);
   });
   ASSERT_EQ(dlg->DoModal(), IDOK);
