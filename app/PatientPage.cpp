@@ -486,8 +486,10 @@ void CMainWnd::OnSelectPatient()
   const int i = (int)m_PatientList.GetItemData(row);
   if (i < 0 || i >= theDatabase.m_patients.rows) return;
   m_CurrentPatient = theDatabase.m_patients[i];
+  // The record from the patient as stored: a patient without a middle name has a two-part DICOM
+  // name, not one ending in a blank component.
+  m_DicomRecord.SetPatient(m_CurrentPatient);
   if (m_CurrentPatient.middleName.IsEmpty()) m_CurrentPatient.middleName = L" ";
-  FillDicomRecord(m_DicomRecord, m_CurrentPatient);
 
   HidePatientPage();
   m_PreviousPage = 0;
@@ -496,25 +498,6 @@ void CMainWnd::OnSelectPatient()
   Invalidate(FALSE);
   ShowExamPage();
   FillExamLists();
-}
-
-void FillDicomRecord(DicomPatientRecord& r, const CPatient& p)
-{
-  r.PatientDottedName = DecodeNonLatinName(p.firstName) + L"." + DecodeNonLatinName(p.middleName) + L"." +
-                        DecodeNonLatinName(p.lastName);
-  r.PatientName = p.lastName + L"^" + p.firstName + L"^" + p.middleName;
-  r.PatientID = p.customId.IsEmpty() ? CString(L"unknown") : p.customId;
-  GuidToString(p.id, r.OtherPatientIDs);
-  r.PatientBirthDate.Format(L"%04i%02i%02i", p.birthYear, p.birthMonth, p.birthDay);
-  r.PatientSex = SexText(p.sex);
-  r.Manufacturer = L"Halden Technologies";
-  r.ManufacturerModelName = L"Korvane VFA";
-  r.SoftwareVersions = L"6.2.0";
-  r.Modality = L"OPM";
-  r.ConversionType = L"SYN";
-  for (CString* empty : {&r.AccessionNumber, &r.Laterality, &r.InstanceNumber, &r.PatientOrientation, &r.StudyID,
-                         &r.PerformingPhysicianName, &r.StudyDescription, &r.SeriesInstanceUID, &r.SeriesNumber})
-    empty->Empty();
 }
 
 void CMainWnd::OnEditPatient()

@@ -22,5 +22,3 @@ int ComparePatientRows(LPARAM a, LPARAM b, LPARAM);
 void SortPatientRows(CMainWnd& wnd);
 void RebuildPatientList(CMainWnd& wnd);
 void MergeSelectedPatients(CMainWnd& wnd);
-// The patient's fields of the DICOM record; study and institution fields are left alone.
-void FillDicomRecord(DicomPatientRecord& record, const CPatient& patient);

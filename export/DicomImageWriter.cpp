@@ -1,6 +1,7 @@
 #include "export/DicomImageWriter.h"
 
 #include "exam/BasicImage.h"
+#include "export/DicomText.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/dicomtk/DicomToolkit.h"
@@ -28,23 +29,17 @@ CString NewInstanceUid()
   return DicomUidGenerator().MakeUid(DicomUidGenerator::kInstance);
 }
 
-// Text attributes in the system code page. A byte above 0x7F is outside DICOM's default
-// repertoire, so the set then names the Latin-1 repertoire (nearest to the code page).
+// Text attributes in the character set their letters need (see PutDicomText).
 class TextInserter {
 public:
   explicit TextInserter(DcmDataset& set) : m_set(set) {}
   void Put(const DcmTagKey& tag, const CString& value)
   {
-    const CStringA text = value.ToAnsi();
-    for (unsigned char c : text.str())
-      if (c > 0x7F) m_extended = true;
-    m_set.putAndInsertString(tag, text.GetString());
+    PutDicomText(m_set, DicomTag(tag.getGroup(), tag.getElement()), value);
   }
-  bool Extended() const { return m_extended; }
 
 private:
   DcmDataset& m_set;
-  bool m_extended = false;
 };
 
 bool IsHexDigit(wchar_t c)
@@ -115,10 +110,10 @@ int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int colu
     text.Put(DCM_ConversionType, record.ConversionType);
     text.Put(DCM_Manufacturer, record.Manufacturer);
     text.Put(DCM_ReferringPhysicianName, CString());
-    text.Put(DCM_StudyDescription, record.StudyDescription);
-    text.Put(DCM_PerformingPhysicianName, record.PerformingPhysicianName);
+    text.Put(DCM_StudyDescription, DicomTextOfStored(record.StudyDescription));
+    text.Put(DCM_PerformingPhysicianName, DicomNameOfStored(record.PerformingPhysicianName));
     text.Put(DCM_ManufacturerModelName, record.ManufacturerModelName);
-    text.Put(DCM_PatientName, record.PatientName);
+    text.Put(DCM_PatientName, DicomNameOfStored(record.PatientName));
     text.Put(DCM_PatientID, record.PatientID);
     text.Put(DCM_PatientBirthDate, record.PatientBirthDate);
     text.Put(DCM_PatientSex, record.PatientSex);
@@ -135,7 +130,6 @@ int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int colu
     text.Put(DCM_Laterality, record.Laterality);
     text.Put(DCM_PhotometricInterpretation, CString(L"RGB"));
     text.Put(DCM_PixelAspectRatio, CString(L"4\\3"));
-    if (text.Extended()) set.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
 
     set.putAndInsertUint16(DCM_SamplesPerPixel, 3);
     set.putAndInsertUint16(DCM_PlanarConfiguration, 0);
@@ -150,7 +144,8 @@ int WriteDicomImage(CString path, DicomPatientRecord record, BYTE* rgb, int colu
     pixels.reset();
 
     const std::string local = MapPath(path);
-    saved = file.saveFile(local.c_str(), EXS_LittleEndianImplicit, EET_UndefinedLength,
+    saved = SettleDicomCharacterSet(set) &&
+            file.saveFile(local.c_str(), EXS_LittleEndianImplicit, EET_UndefinedLength,
                           EGL_withoutGL, EPD_withoutPadding)
                 .good();
   }

@@ -2,6 +2,7 @@
 
 #include "display/MemWnd.h"
 #include "export/DicomPersonName.h"
+#include "export/DicomText.h"
 #include "foundation/Helpers.h"
 
 #include <algorithm>
@@ -86,7 +87,8 @@ void CDicomMWLResDlg::FillList()
   for (int i = 0; i < RecordCount(); ++i) {
     const DicomPatientRecord& r = m_records[i];
     CString first, last, middle;
-    SplitDicomPersonName(r.PatientName, &first, &last, &middle);
+    // The letters themselves, not the stored form of names beyond the code page.
+    SplitDicomPersonName(DicomNameOfStored(r.PatientName), &first, &last, &middle);
     const int row = m_list.InsertItem(i, r.PatientID);
     // Worklist records carry no modality; a record that has one shows it.
     m_list.SetItemText(row, 1, r.Modality);

@@ -1,6 +1,7 @@
 #include "export/DicomToolkitWriter.h"
 
 #include "export/DicomImageWriter.h"
+#include "export/DicomText.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/dicomtk/DicomToolkit.h"
@@ -50,13 +51,13 @@ bool Write(const CString& path, const DicomPatientRecord& record, const BYTE* rg
   DicomDataSet set;
   DicomUidGenerator uids;
   Writer w(set);
-  w.Put(DicomTag(0x0010, 0x0010), record.PatientName);
+  w.Put(DicomTag(0x0010, 0x0010), DicomNameOfStored(record.PatientName));
   w.Put(DicomTag(0x0010, 0x0020), record.PatientID);
   w.Put(DicomTag(0x0010, 0x1000), record.OtherPatientIDs);
   w.Put(DicomTag(0x0010, 0x0030), record.PatientBirthDate);
   w.Put(DicomTag(0x0010, 0x0040), record.PatientSex);
   w.Put(DicomTag(0x0020, 0x000D), uids.MakeUid(DicomUidGenerator::kStudy));
-  w.Put(DicomTag(0x0008, 0x1030), record.StudyDescription);
+  w.Put(DicomTag(0x0008, 0x1030), DicomTextOfStored(record.StudyDescription));
   w.Put(DicomTag(0x0008, 0x0020), record.StudyDate);
   w.Put(DicomTag(0x0008, 0x0030), record.StudyTime);
   w.Put(DicomTag(0x0008, 0x0018), uids.MakeUid(DicomUidGenerator::kInstance));
@@ -64,7 +65,7 @@ bool Write(const CString& path, const DicomPatientRecord& record, const BYTE* rg
   w.Put(DicomTag(0x0008, 0x0060), record.Modality);
   w.Put(DicomTag(0x0008, 0x0070), record.Manufacturer);
   w.Put(DicomTag(0x0008, 0x1090), record.ManufacturerModelName);
-  w.Put(DicomTag(0x0008, 0x1050), record.PerformingPhysicianName);
+  w.Put(DicomTag(0x0008, 0x1050), DicomNameOfStored(record.PerformingPhysicianName));
   // A required attribute of the study; the system knows no referring physician.
   w.Put(DicomTag(0x0008, 0x0090), CString());
   w.Put(DicomTag(0x0020, 0x0010), record.StudyID);

@@ -1,6 +1,7 @@
 #include "export/WorklistQuery.h"
 
 #include "export/DicomPersonName.h"
+#include "export/DicomText.h"
 #include "foundation/AccentedLetters.h"
 #include "platform/base/MessageBox.h"
 #include "platform/dicomtk/DicomToolkit.h"
@@ -12,7 +13,7 @@ namespace {
 
 const wchar_t kWorklistFindClass[] = L"1.2.840.10008.5.1.4.31";
 
-// Names arrive in the Latin-1 repertoire; the filters ignore the case of its letters too.
+// The filters ignore the case of ASCII and Latin-1 letters.
 CString Lower(CString text)
 {
   for (int i = 0; i < text.GetLength(); ++i) {
@@ -158,10 +159,12 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       if (!FindText(match, DicomTag(0x0008, 0x0060), true, &matchModality)) continue;
       if (!modality.IsEmpty() && matchModality != modality) continue;
 
-      // The filters see the name as the operator will, its accented letters repaired.
+      // The filters see the name as the operator will: decoded by the set the answer declares,
+      // or, from a server that declares none, with accented letters that arrived as UTF-8 read
+      // byte by byte repaired.
       CString name;
       const bool haveName = FindText(match, DicomTag(0x0010, 0x0010), false, &name);
-      if (haveName) name = RepairAccentedLetters(name);
+      if (haveName && match.CharacterSet().IsEmpty()) name = RepairAccentedLetters(name);
       if (haveName && filterNames) {
         CString given, family, middle;
         SplitDicomPersonName(name, &given, &family, &middle);
@@ -177,12 +180,14 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       DicomPatientRecord record;
       record.PatientID = id;
       FindText(match, DicomTag(0x0010, 0x0040), true, &record.PatientSex);
-      FindText(match, DicomTag(0x0008, 0x1030), false, &record.StudyDescription);
+      if (FindText(match, DicomTag(0x0008, 0x1030), false, &record.StudyDescription))
+        record.StudyDescription = StoredTextOfDicom(record.StudyDescription);
       CString birth;
       if (FindText(match, DicomTag(0x0010, 0x0030), false, &birth) &&
           ToDicomDate(birth, &record.PatientBirthDate, L"/") == 0)
         ToDicomDate(birth, &record.PatientBirthDate, L"-");
-      record.PatientName = name;
+      // Stored as the patient dialog stores a typed name.
+      if (haveName) record.PatientName = StoredNameOfDicom(name);
 
       bool repeat = false;
       for (int i = 0; i < *count && !repeat; ++i) repeat = SameRecord(table[i], record);

@@ -41,13 +41,11 @@ std::string Braced(const char* text)
   return out + "}";
 }
 
-std::u16string ToUtf16(const std::wstring& wide)
-{
-  std::u16string out;
-  out.reserve(wide.size());
-  for (wchar_t c : wide) out.push_back(c <= 0xFFFF ? (char16_t)c : u'?');
-  return out;
-}
+// Text travels as UTF-8 of a connection that says so, converted to and from the code page here.
+// The driver's own wide-text conversion takes the characters U+00D8 to U+00DA (Ø, Ù, Ú) for the
+// first half of a surrogate pair and garbles them with the character after: a stored name lost
+// letters and some were refused outright.
+constexpr int kUtf8BytesPerCharacter = 4;
 
 }  // namespace
 
@@ -65,10 +63,11 @@ void CParams::Ascii(const std::string& text)
 void CParams::Ansi(const char* text, size_t max)
 {
   Value v;
-  v.kind = WideText;
+  v.kind = Utf8Text;
   size_t length = text ? strnlen(text, max) : 0;
-  v.wide = ToUtf16(AnsiToWide(std::string_view(text ? text : "", length)));
-  v.indicator = (int64_t)(v.wide.size() * sizeof(char16_t));
+  v.utf8 = WideToUtf8(AnsiToWide(std::string_view(text ? text : "", length)));
+  v.characters = length;
+  v.indicator = (int64_t)v.utf8.size();
   m_values.push_back(std::move(v));
 }
 
@@ -136,10 +135,11 @@ bool COdbcWrapper::Open()
   SQLSetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_TIMEOUT, seconds, 0);
   // The driver of the server takes its socket time-outs from the data source and ignores the
   // two attributes; keys of the connection string outweigh the data source's, so the same
-  // bound is given there as well. Other drivers ignore keys they do not know.
+  // bound is given there as well. Other drivers ignore keys they do not know. The character set
+  // is the connection's whatever the data source says: the texts are sent and read in UTF-8.
   const std::string t = std::to_string(m_timeout);
   std::string connection = "DSN=" + Braced(m_dataSource) + ";UID=" + Braced(m_user) + ";PWD=" + Braced(m_password) +
-                           ";CONN_TIMEOUT=" + t + ";READ_TIMEOUT=" + t + ";WRITE_TIMEOUT=" + t + ";";
+                           ";CHARSET=utf8mb4;CONN_TIMEOUT=" + t + ";READ_TIMEOUT=" + t + ";WRITE_TIMEOUT=" + t + ";";
   SQLCHAR completed[1024];
   SQLSMALLINT length = 0;
   m_rc = SQLDriverConnect(m_dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, completed, sizeof completed,
@@ -216,9 +216,9 @@ bool COdbcWrapper::Run(const char* statement, CParams& params)
       m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, (SQLPOINTER)v.ascii.c_str(),
                               (SQLLEN)v.ascii.size() + 1, indicator);
       break;
-    case CParams::WideText:
-      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(v.wide.size(), 1),
-                              0, (SQLPOINTER)v.wide.c_str(), (SQLLEN)(v.wide.size() * sizeof(char16_t)), indicator);
+    case CParams::Utf8Text:
+      m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(v.characters, 1), 0,
+                              (SQLPOINTER)v.utf8.c_str(), (SQLLEN)v.utf8.size() + 1, indicator);
       break;
     case CParams::Integer:
       m_rc = SQLBindParameter(m_stmt, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &v.integer, 0, nullptr);
@@ -280,13 +280,12 @@ void COdbcWrapper::ReadAnsi(int column, char* field, size_t max)
 {
   std::memset(field, 0, max);
   if (!m_stmt || max == 0) return;
-  std::u16string buffer(max, u'\0');
+  std::string buffer(max * kUtf8BytesPerCharacter + 1, '\0');
   SQLLEN indicator = 0;
-  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_WCHAR, buffer.data(), (SQLLEN)(max * sizeof(char16_t)),
-                    &indicator);
+  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_CHAR, buffer.data(), (SQLLEN)buffer.size(), &indicator);
   if (!Succeeded(m_rc) || indicator == SQL_NULL_DATA) return;
-  std::wstring wide;
-  for (size_t i = 0; i + 1 < max && buffer[i]; ++i) wide.push_back((wchar_t)buffer[i]);
+  std::wstring wide = Utf8ToWide(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
+  if (wide.size() > max - 1) wide.resize(max - 1);
   std::string ansi = WideToAnsi(wide);
   std::memcpy(field, ansi.data(), std::min(ansi.size(), max - 1));
 }

@@ -21,11 +21,12 @@ public:
 
 private:
   friend class COdbcWrapper;
-  enum Kind { AsciiText, WideText, Integer, Real, Binary };
+  enum Kind { AsciiText, Utf8Text, Integer, Real, Binary };
   struct Value {
     Kind kind = AsciiText;
     std::string ascii;
-    std::u16string wide;
+    std::string utf8;
+    size_t characters = 0;
     int32_t integer = 0;
     double real = 0;
     const void* data = nullptr;

@@ -8,6 +8,8 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcsequen.h"
+#include "dcmtk/dcmdata/dcspchrs.h"
+#include "dcmtk/dcmdata/dcstack.h"
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcvrus.h"
 #include "dcmtk/dcmnet/diutil.h"
@@ -30,14 +32,58 @@ std::string Narrow(const CString& text)
   return WideToAnsi(text.str());
 }
 
-// A byte above 0x7F is outside DICOM's default repertoire: the set then names the Latin-1
-// repertoire, nearest to the system code page in which the texts are written.
-bool NeedsExtendedRepertoire(const std::string& text)
+const char kUtf8Set[] = "ISO_IR 192";
+const char kLatin1Set[] = "ISO_IR 100";
+
+bool IsAscii(const std::string& text)
 {
   for (unsigned char c : text)
-    if (c > 0x7F) return true;
-  return false;
+    if (c > 0x7F) return false;
+  return true;
 }
+
+// A character of the Latin-1 repertoire: ASCII and 0xA0..0xFF; the C1 controls are not.
+bool FitsLatin1(const std::wstring& text)
+{
+  for (wchar_t c : text)
+    if ((unsigned)c > 0xFF || (c >= 0x80 && c < 0xA0)) return false;
+  return true;
+}
+
+OFString DeclaredSet(DcmItem& set)
+{
+  OFString declared;
+  if (set.findAndGetOFStringArray(DCM_SpecificCharacterSet, declared, OFFalse).bad()) declared.clear();
+  // Blanks around the terms are padding.
+  const size_t first = declared.find_first_not_of(' ');
+  if (first == OFString_npos) return OFString();
+  return declared.substr(first, declared.find_last_not_of(' ') - first + 1);
+}
+
+// Text values of one data set to wide text, by the set it declares.
+class TextDecoder {
+public:
+  explicit TextDecoder(DcmItem& set) : m_declared(DeclaredSet(set))
+  {
+    m_ready = !m_declared.empty() && m_converter.selectCharacterSet(m_declared).good();
+  }
+  const OFString& Declared() const { return m_declared; }
+  std::wstring Decode(DcmElement& element, const OFString& bytes)
+  {
+    const std::string_view raw(bytes.c_str(), bytes.length());
+    if (!m_ready || !element.isAffectedBySpecificCharacterSet()) return AnsiToWide(raw);
+    // Person names switch sets at their component and group marks as well.
+    const OFString delimiters = element.ident() == EVR_PN ? "\\^=" : "\\";
+    OFString utf8;
+    if (m_converter.convertString(bytes, utf8, delimiters).bad()) return AnsiToWide(raw);
+    return Utf8ToWide(std::string_view(utf8.c_str(), utf8.length()));
+  }
+
+private:
+  OFString m_declared;
+  DcmSpecificCharacterSet m_converter;
+  bool m_ready = false;
+};
 
 // The toolkit's own messages would go to the operator's terminal; failures are reported through
 // the results instead.
@@ -76,7 +122,7 @@ DcmElement* MakeNative(const DicomElement& element)
     case DicomElement::Kind::None:
       break;
     case DicomElement::Kind::Text: {
-      const std::string text = Narrow(element.ValueText());
+      const std::string text = WideToUtf8(element.ValueText().str());
       status = native->putString(text.c_str(), (Uint32)text.size());
       break;
     }
@@ -113,7 +159,7 @@ DcmElement* MakeNative(const DicomElement& element)
 }
 
 // Our copy of a DCMTK element: its value as text (or its items), its representation kept.
-void CopyFromNative(DcmElement& native, DicomElement* out)
+void CopyFromNative(DcmElement& native, TextDecoder& decoder, DicomElement* out)
 {
   DicomElement found;
   found.SetTag(DicomTag(native.getGTag(), native.getETag()));
@@ -128,6 +174,9 @@ void CopyFromNative(DcmElement& native, DicomElement* out)
         DcmElement* child = source->getElement(k);
         if (child) item.Native().insert(static_cast<DcmElement*>(child->clone()), true);
       }
+      // An item's texts are in the set its data set declares unless it declares its own.
+      if (DeclaredSet(item.Native()).empty() && !decoder.Declared().empty())
+        item.Native().putAndInsertString(DCM_SpecificCharacterSet, decoder.Declared().c_str());
       items.Add(item);
     }
     found.SetValue(items);
@@ -141,7 +190,7 @@ void CopyFromNative(DcmElement& native, DicomElement* out)
   } else {
     OFString text;
     if (native.getLength() == 0 || native.getOFStringArray(text, OFTrue).good())
-      found.SetValue(CString(AnsiToWide(std::string_view(text.c_str(), text.length()))));
+      found.SetValue(CString(decoder.Decode(native, text)));
   }
   *out = found;
 }
@@ -152,14 +201,57 @@ bool FindIn(DcmDataset& set, uint32_t tag, bool descend, DicomElement* out)
   if (!out || set.findAndGetElement(KeyOf(tag), native, descend ? OFTrue : OFFalse).bad() || !native)
     return false;
   try {
-    CopyFromNative(*native, out);
+    TextDecoder decoder(set);
+    CopyFromNative(*native, decoder, out);
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
+// A text about to go in as UTF-8: the set then says so, its texts so far converted to UTF-8
+// when it declared another set. ASCII goes into any set unchanged.
+bool DeclareUtf8For(DcmDataset& set, const CString& text)
+{
+  if (IsAscii(WideToUtf8(text.str()))) return true;
+  const OFString declared = DeclaredSet(set);
+  if (declared == kUtf8Set) return true;
+  if (!declared.empty()) return set.convertToUTF8().good();
+  return set.putAndInsertString(DCM_SpecificCharacterSet, kUtf8Set).good();
+}
+
 }  // namespace
+
+bool PutDicomText(DcmDataset& set, uint32_t tag, const CString& text)
+{
+  try {
+    const std::string utf8 = WideToUtf8(text.str());
+    return DeclareUtf8For(set, text) &&
+           set.putAndInsertString(KeyOf(tag), utf8.c_str(), (Uint32)utf8.size(), OFTrue).good();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool SettleDicomCharacterSet(DcmDataset& set)
+{
+  try {
+    if (DeclaredSet(set) != kUtf8Set) return true;
+    DcmStack stack;
+    while (set.nextObject(stack, OFTrue).good()) {
+      DcmObject* object = stack.top();
+      if (!object || !object->isLeaf() || !object->isAffectedBySpecificCharacterSet()) continue;
+      OFString text;
+      if (static_cast<DcmElement*>(object)->getOFStringArray(text, OFFalse).bad()) continue;
+      if (!FitsLatin1(Utf8ToWide(std::string_view(text.c_str(), text.length())))) return true;
+    }
+    // Latin-1 holds every character: the set peers have read longest.
+    if (set.convertCharacterSet(kLatin1Set, 0).bad()) return false;
+    return set.putAndInsertString(DCM_SpecificCharacterSet, kLatin1Set).good();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // DicomElement
@@ -307,6 +399,7 @@ bool DicomDataSet::Save(const CString& path) const
   try {
     QuietLogger();
     DcmFileFormat file(m_set.get());
+    if (!SettleDicomCharacterSet(*file.getDataset())) return false;
     const std::string local = MapPath(path);
     return file
         .saveFile(local.c_str(), EXS_LittleEndianExplicit, EET_UndefinedLength, EGL_recalcGL,
@@ -320,19 +413,33 @@ bool DicomDataSet::Save(const CString& path) const
 bool DicomDataSet::Insert(const DicomElement& element)
 {
   try {
+    if (element.ValueKind() == DicomElement::Kind::Text && !DeclareUtf8For(*m_set, element.ValueText()))
+      return false;
     DcmElement* native = MakeNative(element);
     if (!native) return false;
     if (m_set->insert(native, true).bad()) {
       delete native;
       return false;
     }
-    if (element.ValueKind() == DicomElement::Kind::Text &&
-        NeedsExtendedRepertoire(Narrow(element.ValueText())))
-      m_set->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+bool DicomDataSet::TextsReadable(CString* declared) const
+{
+  const OFString name = DeclaredSet(*m_set);
+  if (declared) *declared = CString(AnsiToWide(std::string_view(name.c_str(), name.length())));
+  if (name.empty()) return true;
+  DcmSpecificCharacterSet converter;
+  return converter.selectCharacterSet(name).good();
+}
+
+CString DicomDataSet::CharacterSet() const
+{
+  const OFString name = DeclaredSet(*m_set);
+  return CString(AnsiToWide(std::string_view(name.c_str(), name.length())));
 }
 
 bool DicomDataSet::Find(uint32_t tag, DicomElement* out) const

@@ -13,6 +13,11 @@
 class DcmDataset;
 class DicomItemList;
 
+// DICOM's character sets for text values. Data sets built here hold their texts in UTF-8
+// ("ISO_IR 192") as soon as one needs more than ASCII; a save writes them in Latin-1 ("ISO_IR
+// 100") instead when every character has a place there. Sets read from files or a peer keep the
+// set they declare, and their texts are decoded by it when read.
+
 // Tags pass as one number, the group in the high 16 bits.
 constexpr uint32_t DicomTag(uint16_t group, uint16_t element)
 {
@@ -82,6 +87,10 @@ public:
   // Reads a DICOM file (with or without its meta information); false, the set left empty, when
   // the file is missing or is no DICOM file.
   bool Open(const CString& path);
+  // Whether the texts can be decoded: the set declares no character set (its bytes are then
+  // taken in the system code page, as peers without one write them) or one the toolkit converts.
+  // False, with the declared name, otherwise.
+  bool TextsReadable(CString* declared = nullptr) const;
   // Writes a DICOM file with meta information, Explicit VR Little Endian; false on failure.
   bool Save(const CString& path) const;
 
@@ -94,12 +103,22 @@ public:
   bool Find(uint32_t tag, DicomElement* out) const;
   bool FindTopLevel(uint32_t tag, DicomElement* out) const;
 
+  // The declared character set, "" when none.
+  CString CharacterSet() const;
+
   DcmDataset& Native() { return *m_set; }
   const DcmDataset& Native() const { return *m_set; }
 
 private:
   std::unique_ptr<DcmDataset> m_set;
 };
+
+// The same for a DCMTK data set filled directly: a text value put in UTF-8, declaring the set
+// when the value needs it; false when the value does not fit the attribute.
+bool PutDicomText(DcmDataset& set, uint32_t tag, const CString& text);
+// Before a save: a set in UTF-8 whose texts all have a place in Latin-1 is converted to it.
+// False when the toolkit cannot convert.
+bool SettleDicomCharacterSet(DcmDataset& set);
 
 // Items of a sequence, or the matches of a query: walked from the first on.
 class DicomItemList {

@@ -6,6 +6,7 @@
 #include "app/PatientPage.h"
 #include "database/ServicePassword.h"
 #include "database/Database.h"
+#include "database/DicomPatientRecord.h"
 #include "database/PatientDlg.h"
 #include "foundation/GuidText.h"
 #include "platform/base/CodePage.h"
@@ -349,8 +350,9 @@ TEST_F(PatientExamPageTest, SelectPatientChecksTheSelectionAndFillsTheDicomRecor
   }
   OpenExamPage(p);
   const DicomPatientRecord& d = main->m_DicomRecord;
-  EXPECT_EQ(d.PatientDottedName, L"First. .Last");
-  EXPECT_EQ(d.PatientName, L"Last^First^ ");
+  // Without a middle name, two components: no empty third one.
+  EXPECT_EQ(d.PatientDottedName, L"First.Last");
+  EXPECT_EQ(d.PatientName, L"Last^First");
   EXPECT_EQ(d.PatientID, L"unknown");
   EXPECT_EQ(d.PatientBirthDate, L"19701231");
   EXPECT_EQ(d.PatientSex, L"F");
@@ -369,6 +371,24 @@ TEST_F(PatientExamPageTest, SelectPatientChecksTheSelectionAndFillsTheDicomRecor
   EXPECT_EQ(main->m_PreviousPage, 1);
   EXPECT_TRUE(main->m_PatientList.IsWindowVisible());
   EXPECT_FALSE(main->m_ExamLists[0].IsWindowVisible());
+}
+
+// The screen file of a patient opened from the list, written by the program's DICOM writer and
+// read by the toolkit's dump tool: the patient without a middle name is "Smith^John".
+TEST_F(PatientExamPageTest, TheScreenFileOfAPatientWithoutMiddleNameNamesHimInTwoParts)
+{
+  CPatient p = AddPatient(L"Smith", L"John");
+  OpenExamPage(p);
+  ASSERT_NE(g_WriteDicomPictureHook, nullptr) << "the program registers its DICOM writer";
+  const std::string folder = korvane::test::MakeTempFolder("korvane-screen-");
+  const CString path = CString(Utf8ToWide(folder + "/screen.dcm"));
+  const int columns = 8, rows = 4;
+  BYTE* rgb = new BYTE[columns * rows * 3]();
+  ASSERT_EQ(g_WriteDicomPictureHook(path, main->m_DicomRecord, rgb, columns, rows), 1);
+  std::string dump;
+  ASSERT_EQ(korvane::test::RunProgram({"dcmdump", "+P", "0010,0010", folder + "/screen.dcm"}, &dump, 20), 0) << dump;
+  EXPECT_EQ(dump.substr(0, dump.find(']') + 1), "(0010,0010) PN [Smith^John]");
+  korvane::test::RemoveTree(folder);
 }
 
 TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)

@@ -158,9 +158,10 @@ bool WorklistServer::Start()
     return false;
   }
   const std::string log = m_folder + "/server.log";
-  const std::vector<std::string> args = {"wlmscpfs", "--single-process", "--data-files-path", m_folder,
-                                         "--acse-timeout", kServerTimeout, "--dimse-timeout",
-                                         kServerTimeout, std::to_string(m_port)};
+  std::vector<std::string> args = {"wlmscpfs", "--single-process", "--data-files-path", m_folder,
+                                   "--acse-timeout", kServerTimeout, "--dimse-timeout", kServerTimeout};
+  if (m_keepCharacterSet) args.push_back("--keep-char-set");
+  args.push_back(std::to_string(m_port));
   pid_t pid = fork();
   if (pid < 0) {
     m_error = "fork failed";

@@ -31,6 +31,9 @@ public:
   bool AddStep(const WorklistStep& step) { return AddEntry(WorklistDump(step)); }
   // Many entries at once, made by several dump2dcm runs side by side.
   bool AddEntries(const std::vector<std::string>& dumps);
+  // Answers declare the character set (0008,0005) of their entry's file; without it they declare
+  // none, whatever the files hold. Before Start.
+  void KeepCharacterSet() { m_keepCharacterSet = true; }
   // Starts the server and waits (bounded) until it listens.
   bool Start();
   // Ends the server by its process id (bounded wait, then killed).
@@ -51,6 +54,7 @@ private:
   int m_port = 0;
   int m_entries = 0;
   pid_t m_pid = -1;
+  bool m_keepCharacterSet = false;
 };
 
 }  // namespace korvane::test

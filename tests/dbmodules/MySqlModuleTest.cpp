@@ -1,3 +1,4 @@
+#include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Profile.h"
 #include "settings/SystemConfig.h"
@@ -11,6 +12,9 @@
 #include <memory>
 #include <string>
 #include <tuple>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -351,3 +355,59 @@ INSTANTIATE_TEST_SUITE_P(
   });
 
 }  // namespace
+
+// Every character of the code page above ASCII, 0x80 to 0xFF, in each kind of text column: read
+// back byte for byte through the module and, from the server's side, as the letters they are.
+TEST_F(MySqlModuleTest, EveryCodePageCharacterReadsBackByteEqualInEveryTextColumn)
+{
+  std::string all;
+  for (int c = 0x80; c <= 0xFF; ++c) all.push_back((char)c);
+  // Runs of 50 fit the narrowest of the columns (51 with the terminator).
+  for (size_t start = 0, n = 1; start < all.size(); start += 50, ++n) {
+    const std::string run = all.substr(start, 50);
+    SCOPED_TRACE(testing::Message() << "characters from 0x" << std::hex << (0x80 + start));
+    PatientRecord p = korvane::test::contract::Patient((uint32_t)n, run.c_str());
+    korvane::test::contract::Put(p.firstName, run.c_str());
+    korvane::test::contract::Put(p.note, run.c_str());
+    korvane::test::contract::Put(p.address1, run.c_str());
+    ASSERT_EQ(Fn<PFN_SavePatient>("SavePatient")(&p), 1);
+  }
+  ASSERT_EQ(Fn<PFN_GetPatientsCount>("GetPatientsCount")(), 3);
+  // The four columns of the three patients, in the order they were saved.
+  const auto readBack = [this](std::string* columns) {
+    PatientRecord back[3] = {};
+    if (Fn<PFN_LoadPatients>("LoadPatients")(back) != 1) return false;
+    for (uint32_t i = 1; i <= 3; ++i)
+      for (const PatientRecord& r : back)
+        if (r.id == ContractGuid(i)) {
+          columns[0] += r.lastName;
+          columns[1] += r.firstName;
+          columns[2] += r.note;
+          columns[3] += r.address1;
+        }
+    return true;
+  };
+  std::string columns[4];
+  ASSERT_TRUE(readBack(columns));
+  for (const std::string& column : columns) EXPECT_EQ(column, all);
+
+  // Another workstation: a process of its own, with connections of its own.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string other[4];
+    const bool equal = readBack(other) && other[0] == all && other[1] == all && other[2] == all && other[3] == all;
+    _exit(equal ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "read back by a second process";
+
+  // And the server holds the letters themselves, as any other client reads them.
+  EXPECT_EQ(Query("SELECT GROUP_CONCAT(last_name ORDER BY patient_id SEPARATOR ''), "
+                  "GROUP_CONCAT(notes ORDER BY patient_id SEPARATOR '') FROM korvanedatabase.t_patient"),
+            WideToUtf8(AnsiToWide(all)) + "\t" + WideToUtf8(AnsiToWide(all)) + "\n");
+  EXPECT_EQ(Query("SELECT SUM(CHAR_LENGTH(last_name)), SUM(CHAR_LENGTH(first_name)), SUM(CHAR_LENGTH(notes)), "
+                  "SUM(CHAR_LENGTH(address1)) FROM korvanedatabase.t_patient"),
+            "128\t128\t128\t128\n");
+}
