@@ -181,12 +181,15 @@ TEST_F(SettingsDlgTest, OkStoresListsRadiosAndNamesAtTheirPlacesInTheRecords)
   g_Settings.defaultWfDisplay = 77;  // no radio shows it
   g_Settings.vertexDistance = 12000;
   g_NewSettings.ctDisplaySelection[6] = 1;  // the iris-imaging row is offered
+  // A name whose code list would run past the record's end.
+  CString hanzi;
+  for (int k = 0; k < 40; ++k) hanzi += L"\u738B";
   Run(true, [&](CSettingsDlgBase& d) {
     Select(d, 5002, L"12.5");
     Press(d, 7291);
     ui::SetText(&d, 7071, L"C:\\Typed\\Export");
     ui::SetText(&d, 7074, L"C:\\Typed\\Excel");
-    ui::SetText(&d, 7147, L"\u738B\u5F20\u738B\u5F20\u738B\u5F20\u738B\u5F20\u738B\u5F20\u738B\u5F20");
+    ui::SetText(&d, 7147, hanzi);
     ui::SetText(&d, 7123, L"  \tMy task \n");
     Press(d, IDOK);
   });
@@ -204,6 +207,7 @@ TEST_F(SettingsDlgTest, OkStoresListsRadiosAndNamesAtTheirPlacesInTheRecords)
   EXPECT_EQ(ReadIniString(g_SystemIniSection, L"Export Excel Folder", g_SystemIniPath), CString(L"C:\\Typed\\Excel"));
   EXPECT_EQ(g_NewSettings.GetTaskName(0), CString(L"My task"));
   EXPECT_EQ(g_NewSettings.quenbyDisplay, 1);
+  EXPECT_EQ(g_Settings.GetDisplayName(2, 7).Left(20), hanzi.Left(20));
 
   // Another CT default later leaves the iris view on.
   Run(true, [&](CSettingsDlgBase& d) {
