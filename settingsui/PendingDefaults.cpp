@@ -12,16 +12,10 @@ using namespace SettingsMask;
 using M = CMapSettings;
 
 // The blocks the layout tables share.
-void Base(M& r)  // view as a solid, meshed surface in its own cell
-{
-  r.view3d = 0;
-  r.normalSize = 1;
-  r.showSolid = 1;
-  r.showMesh = 1;
-}
+void Base(M& r) { SetSolidViewFlags(r); }
 void Overlays(M& r)  // the map alone, without eye overlays or numbers
 {
-  r.showPupil = r.showVertex = r.showLimbus = 0;
+  SetNoEyeOverlays(r);
   r.translucent = 0;
   r.showMap = 1;
   r.showNumbers = 0;
@@ -34,7 +28,7 @@ void Letters(M& r)
 }
 void Mask(M& r, int type) { FillFixedMask(r.mask, type); }
 void PistonTilt(M& r, int on) { r.pistonFlag = r.tiltFlag = on; }
-void Step(M& r) { r.GetColorScale().step = 0.5; }
+void Step(M& r) { SetHalfStep(r); }
 void Palette(M& r) { r.SetDefaultColors(1); }
 void StepPalette(M& r)
 {
@@ -365,14 +359,7 @@ void ResetNewSettingsMaps(bool combined)
   p[3] = o[3];
   p[4] = o[2];
 
-  for (int i = 0; i < 4; ++i) {
-    ns.dofMaps[i] = g_Settings.maps[4 + i];
-    ns.dofMaps[i].type = MAP_DEPTH_OF_FOCUS;
-    ns.dofMaps[i].normalSize = 0;
-    ns.dofComparisonMaps[i] = g_Settings.maps[4 + i];
-    ns.dofComparisonMaps[i].type = MAP_THROUGH_FOCUS;
-    ns.dofComparisonMaps[i].normalSize = 0;
-  }
+  SetDefaultDofMaps();
 }
 
 void ResetScreenOffers(bool combined)

@@ -19,13 +19,6 @@ void ResetAndPalette(CMapSettings& r)
   r.SetDefaultColors(1);
 }
 
-void NoEyeOverlays(CMapSettings& r)
-{
-  r.showPupil = 0;
-  r.showVertex = 0;
-  r.showLimbus = 0;
-}
-
 void SurfaceOnly(CMapSettings& r)
 {
   r.showSolid = 1;
@@ -65,7 +58,7 @@ void SetTaskCtSummaryDisplay(CMapSettings* r)
     r[i].view3d = 0;
     r[i].normalSize = 1;
     r[i].showEyeImage = 1;
-    NoEyeOverlays(r[i]);
+    SetNoEyeOverlays(r[i]);
     SurfaceOnly(r[i]);
     r[i].translucent = 0;
     r[i].showMap = 1;
@@ -106,7 +99,7 @@ void SetTaskVisualAcuityDisplay(CMapSettings* r)
     r[i].viewChoice = 0;
     if (i < 2) {
       r[i].showEyeImage = 0;
-      NoEyeOverlays(r[i]);
+      SetNoEyeOverlays(r[i]);
       r[i].translucent = 0;
       r[i].showMap = 1;
       r[i].showNumbers = 0;
@@ -134,7 +127,7 @@ void SetTaskWfRmsDisplay(CMapSettings* r)
     if (i < 3) {
       r[i].view3d = 0;
       r[i].showEyeImage = 0;
-      NoEyeOverlays(r[i]);
+      SetNoEyeOverlays(r[i]);
       SurfaceOnly(r[i]);
       r[i].translucent = 0;
       r[i].showMap = 1;
@@ -167,7 +160,7 @@ void SetTaskWfCtSummaryDisplay(CMapSettings* r)
   a.zoneRadius = 5000;
   a.pistonFlag = a.tiltFlag = 1;
   a.showEyeImage = 0;
-  NoEyeOverlays(a);
+  SetNoEyeOverlays(a);
   SurfaceOnly(a);
   a.translucent = 0;
   a.showMap = 1;
@@ -182,7 +175,7 @@ void SetTaskWfCtSummaryDisplay(CMapSettings* r)
   d.view3d = 0;
   d.normalSize = 1;
   d.showEyeImage = 1;
-  NoEyeOverlays(d);
+  SetNoEyeOverlays(d);
   SurfaceOnly(d);
   d.translucent = 0;
   d.unitsMm = 0;

@@ -501,6 +501,7 @@ TEST_F(SettingsDlgTest, TaskNamesSwapTheFifthTasksTwoSpellingsAndTakeAtMost23Cha
   for (const auto& row : rows) {
     std::memset(g_NewSettings.tasks[4].name, 0, sizeof g_NewSettings.tasks[4].name);
     std::strcpy(g_NewSettings.tasks[4].name, row.stored);
+    g_NewSettings.tasks[0].active = 1;  // its name edit takes typing
     CString shown, typed;
     Run(row.combined, [&](CSettingsDlgBase& d) {
       shown = d.Text(7141);
@@ -513,6 +514,42 @@ TEST_F(SettingsDlgTest, TaskNamesSwapTheFifthTasksTwoSpellingsAndTakeAtMost23Cha
     EXPECT_EQ(shown, CString(row.shown));
     EXPECT_EQ(typed.GetLength(), 23);
   }
+}
+
+}  // namespace
+}  // namespace settingsuitest
+
+namespace settingsuitest {
+namespace {
+
+TEST_F(SettingsDlgTest, RefreshShowsTheRecordsAgainWithoutTheOpeningsCorrections)
+{
+  g_NewSettings.taskShortcuts = 0;
+  g_NewSettings.tasks[0].active = 1;
+  struct {
+    int shortcutChecked, rowVisible, thresholdCopied, zoneSelected;
+    CString vertex;
+  } seen{};
+  Run(true, [&](CSettingsDlgBase& d) {
+    // What a Load leaves in the records.
+    g_NewSettings.taskShortcuts = 1;
+    g_Settings.vertexDistance = 15500;
+    g_Settings.zoneDiameter[0] = 0;
+    g_NewSettings.iolThresholds[0] = 0.7;
+    d.RefreshControls();
+    seen.shortcutChecked = d.Checked(7142);
+    seen.rowVisible = d.Control(7123)->IsWindowVisible();
+    seen.vertex = SelectedText(d, 5002);
+    seen.zoneSelected = d.Combo(5003).GetCurSel() >= 0;
+    seen.thresholdCopied = d.m_LensThresholdCopy[0] == 0.7;
+    Press(d, IDCANCEL);
+  });
+  EXPECT_EQ(seen.shortcutChecked, 1);
+  EXPECT_EQ(seen.rowVisible, 1);
+  EXPECT_EQ(seen.vertex, CString(L"15.5"));
+  EXPECT_EQ(seen.zoneSelected, 0);
+  EXPECT_EQ(g_Settings.zoneDiameter[0], 0);  // no zone replaced by the refresh
+  EXPECT_EQ(seen.thresholdCopied, 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,9 @@ protected:
     g_SystemIniPath = L"C:\\Halden\\Halden620sys.ini";
     g_SystemIniSection = L"Halden 6.2.0";
     CreateDirectoryTree(g_MainFolder);
+    // Each test from the built-in records alone, whatever an earlier test left.
+    std::memset(&g_Settings, 0, sizeof g_Settings);
+    std::memset(&g_NewSettings, 0, sizeof g_NewSettings);
     g_Settings.LoadDefaults();
     SetFolderKeys(g_MainFolder, g_MainFolder);
     // The program's folder dialog, as the start-up installs it.
