@@ -560,11 +560,12 @@ void CSettingsDlgBase::OnOptionClicked() { Repaint(); }
 BOOL CSettingsDlgBase::PreTranslateMessage(MSG* msg)
 {
   if (msg->message == WM_KEYUP) {
-    for (int id : {8362, 5009, 5011}) {
+    for (int k = 1; k < 4; ++k) {
+      const int id = m_ValidatedIds[k];
       CWnd* edit = Control(id);
       if (!edit || !edit->m_hWnd || msg->hwnd != edit->m_hWnd) continue;
       CString text = edit->GetWindowText();
-      const BOOL fine = id == 8362 ? EndsWithDigit(text) : IsNumberString(text);
+      const BOOL fine = k == 1 ? EndsWithDigit(text) : IsNumberString(text);
       if (!fine && !text.IsEmpty()) {
         text = text.Left(text.GetLength() - 1);
         edit->SetWindowText(text);
@@ -601,23 +602,24 @@ void CSettingsDlgBase::OnSpreadsheetSettings()
 
 int CSettingsDlgBase::ValidateInputs()
 {
-  const CString seconds = Checked(7131) ? Text(8362) : CString(L"60");
+  const int lightBox = m_ValidatedIds[0], secondsEdit = m_ValidatedIds[1];
+  const CString seconds = Checked(lightBox) ? Text(secondsEdit) : CString(L"60");
   const wchar_t* refusal = nullptr;
   if (seconds.IsEmpty()) refusal = L"Fixation light last time can not be empty.";
   else if (IsInvalidInteger(seconds)) refusal = L"Fixation light last time must be integer.";
   else if (ReadInt(seconds) > 60) refusal = L"Fixation light last time must be less than 60s.";
   if (refusal) {
     InfoBox(refusal);
-    GotoDlgCtrl(Control(8362));
+    GotoDlgCtrl(Control(secondsEdit));
     return 0;
   }
   struct Diameter {
     int edit;
     const wchar_t *empty, *notReal, *range;
   } diameters[2] = {
-      {5009, L"Manual scan diameter can not be empty.", L"Manual scan diameter must be real.",
+      {m_ValidatedIds[2], L"Manual scan diameter can not be empty.", L"Manual scan diameter must be real.",
        L"Manual scan diameter range is 2mm - 8mm."},
-      {5011, L"Auto scan diameter can not be empty.", L"Auto scan diameter must be real.",
+      {m_ValidatedIds[3], L"Auto scan diameter can not be empty.", L"Auto scan diameter must be real.",
        L"Auto scan diameter range is 2mm - 8mm."},
   };
   for (const Diameter& d : diameters) {

@@ -113,6 +113,9 @@ public:
   int m_SavedAlignmentMode = 0;
 
   const SettingsDlgLayout& m_layout;
+  // The controls the checks of OK and the key filter read: the light box, its seconds, the
+  // manual and the automatic scan diameter. The simplified edition's dialog names its own.
+  int m_ValidatedIds[4] = {7131, 8362, 5009, 5011};
 
 protected:
   // The opening and refresh steps both dialogs run, with the refresh's differences.
