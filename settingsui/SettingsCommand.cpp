@@ -16,7 +16,7 @@ namespace {
 void OnSettings(CMainWnd& wnd, UINT)
 {
   const BYTE dateFormat = g_Settings.dateFormat;
-  // The simplified edition's dialog comes with its own step; the other editions have topography.
+  // The simplified edition's own dialog is not built yet; every other edition has topography.
   if (!g_HasTopography) return;
   auto dlg = std::make_unique<CSettingsMarlixDlg>(&wnd);
   if (dlg->DoModal() == IDOK) {
