@@ -15,14 +15,6 @@ using namespace SettingsMask;
 
 void SetMaskType(CMapSettings& r, int type) { FillFixedMask(r.mask, type); }
 
-// view3d off, solid surface and mesh on, drawn in its own cell.
-void SetCommonFlags(CMapSettings& r)
-{
-  r.view3d = 0;
-  r.showSolid = 1;
-  r.showMesh = 1;
-  r.normalSize = 1;
-}
 
 void SetCompactPanels(CMapSettings& r)
 {
@@ -31,21 +23,14 @@ void SetCompactPanels(CMapSettings& r)
   r.hideDetails2 = 1;
 }
 
-void SetNoEyeOverlays(CMapSettings& r)
-{
-  r.showPupil = 0;
-  r.showVertex = 0;
-  r.showLimbus = 0;
-}
 
 void SetPalette1(CMapSettings& r) { r.SetDefaultColors(1); }
-void SetStepHalf(CMapSettings& r) { r.GetColorScale().step = 0.5; }
 
 // The axial-map record that closes the visual-acuity and Dorvy presets.
 void SetAxialKeratometryRecord(CMapSettings& r)
 {
   r.type = MAP_AXIAL;
-  SetCommonFlags(r);
+  SetSolidViewFlags(r);
   r.showEyeImage = 1;
   SetNoEyeOverlays(r);
   r.unitsMm = 0;
@@ -70,7 +55,7 @@ void SetTopographyPreset(CMapSettings* r, int firstMap, int firstType)
   r[2].unitsMm = 1;
   r[1].refSurface = 0;
   for (int i = 0; i < 4; ++i) {
-    SetCommonFlags(r[i]);
+    SetSolidViewFlags(r[i]);
     r[i].showMap = 1;
     r[i].showEyeImage = 1;
     r[i].showNumbers = 0;
@@ -121,6 +106,23 @@ std::vector<TaskDefault> TaskDefaults(bool topography)
 
 }  // namespace
 
+void SetSolidViewFlags(CMapSettings& r)
+{
+  r.view3d = 0;
+  r.showSolid = 1;
+  r.showMesh = 1;
+  r.normalSize = 1;
+}
+
+void SetNoEyeOverlays(CMapSettings& r)
+{
+  r.showPupil = 0;
+  r.showVertex = 0;
+  r.showLimbus = 0;
+}
+
+void SetHalfStep(CMapSettings& r) { r.GetColorScale().step = 0.5; }
+
 void SetDefaultTasks()
 {
   g_NewSettings.taskShortcuts = 1;
@@ -153,7 +155,7 @@ void SetDefaultVisualAcuityDisplay(CMapSettings* r)
 {
   CopyMaps(r, {54, 55, 56, 57});
   r[0].type = MAP_INTERNAL_ACUITY;
-  SetCommonFlags(r[0]);
+  SetSolidViewFlags(r[0]);
   r[0].zoneRadius = 5000;
   SetMaskType(r[0], TotalNoDefocus);
   r[0].pistonFlag = 1;
@@ -183,7 +185,7 @@ void SetDefaultDorvyAnalysisDisplay(CMapSettings* r)
 {
   CopyMaps(r, {46, 47, 48, 49});
   r[0].type = MAP_INTERNAL_RMS;
-  SetCommonFlags(r[0]);
+  SetSolidViewFlags(r[0]);
   r[0].zoneRadius = 5000;
   SetMaskType(r[0], TotalNoDefocus);
   r[0].pistonFlag = 1;
@@ -241,7 +243,7 @@ void SetDefaultOrlithAndDofMaps()
   r[2].type = MAP_OPACITY;
   r[3] = g_Settings.maps[49];
   for (int i = 0; i < 3; ++i) {
-    SetCommonFlags(r[i]);
+    SetSolidViewFlags(r[i]);
     r[i].zoneRadius = 5000;
     r[i].pistonFlag = 1;
     r[i].tiltFlag = 1;
@@ -254,7 +256,7 @@ void SetDefaultOrlithAndDofMaps()
     r[i].showAstigAxes = 0;
     SetMaskType(r[i], i < 2 ? HoTotal : TotalNoDefocus);
     r[i].ResetColorScales();
-    SetStepHalf(r[i]);
+    SetHalfStep(r[i]);
     SetPalette1(r[i]);
   }
   for (int i = 0; i < 4; ++i) {
@@ -286,6 +288,12 @@ void SetDefaultOrlithAndDofMaps()
   p[4].showVertex = 1;
   p[4].showLimbus = 1;
 
+  SetDefaultDofMaps();
+}
+
+void SetDefaultDofMaps()
+{
+  CNewSettings& ns = g_NewSettings;
   for (int i = 0; i < 4; ++i) {
     ns.dofMaps[i] = g_Settings.maps[4 + i];
     ns.dofMaps[i].type = MAP_DEPTH_OF_FOCUS;
@@ -320,7 +328,7 @@ void SetDefaultQuenbyMaps()
     CMapSettings& m = *all[i];
     m.type = i < 4 ? MAP_ACUITY : (i < 6 ? MAP_WAVEFRONT : MAP_RMS);
     SetMaskType(m, i % 2 == 0 ? Total : HoTotal);
-    SetCommonFlags(m);
+    SetSolidViewFlags(m);
     m.zoneRadius = 5000;
     m.pistonFlag = 0;
     m.tiltFlag = 0;
@@ -336,7 +344,7 @@ void SetDefaultQuenbyMaps()
       m.letterType = 0;
       m.letterRotation = 0;
       // The RMS records keep their own colours.
-      SetStepHalf(m);
+      SetHalfStep(m);
       SetPalette1(m);
     }
   }
@@ -379,7 +387,7 @@ void SetDefaultDisplays620()
   SetMaskType(m[56], HoTotal);
   for (int i = 54; i <= 56; ++i) m[i].letterType = 0;
   SetAxialKeratometryRecord(m[57]);
-  SetStepHalf(m[57]);
+  SetHalfStep(m[57]);
   SetPalette1(m[57]);
 
   const int types[4] = {MAP_AXIAL, MAP_ACUITY, MAP_CORNEA_RMS, MAP_CT_EYE_IMAGE};
@@ -394,14 +402,14 @@ void SetDefaultDisplays620()
   m[28].refSurface = 0;
   m[29].unitsMm = 1;
   for (int i = 27; i <= 30; ++i) {
-    SetCommonFlags(m[i]);
+    SetSolidViewFlags(m[i]);
     m[i].showMap = 1;
     m[i].showEyeImage = 1;
     m[i].showNumbers = 0;
     SetNoEyeOverlays(m[i]);
     m[i].showRings = 0;
     m[i].translucent = 0;
-    SetStepHalf(m[i]);
+    SetHalfStep(m[i]);
     SetPalette1(m[i]);
   }
 

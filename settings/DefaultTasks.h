@@ -6,6 +6,12 @@
 
 void SetDefaultTasks();
 
+// Field blocks the display presets share: 3-D off, a solid meshed surface in its own cell; no
+// pupil, vertex or limbus drawn; the record's colour scale in half steps.
+void SetSolidViewFlags(CMapSettings& r);
+void SetNoEyeOverlays(CMapSettings& r);
+void SetHalfStep(CMapSettings& r);
+
 // Each fills the four display records of one task slot.
 void SetDefaultVisualAcuityDisplay(CMapSettings* records);
 void SetDefaultCtSummaryDisplay(CMapSettings* records);
@@ -16,6 +22,8 @@ void SetDefaultOuOverviewMaps();
 void SetDefaultIolSelectionMaps();
 void SetDefaultWfCtSummaryMaps();
 void SetDefaultOrlithAndDofMaps();
+// The depth-of-focus and through-focus records, from the refraction records 4 to 7.
+void SetDefaultDofMaps();
 void ClearScreenFlags();
 void SetDefaultQuenbyMaps();
 // First start of this version: names of the display slots and the displays they open.

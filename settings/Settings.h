@@ -142,5 +142,9 @@ constexpr int kSettingsSize = (int)sizeof(CSettings);
 
 extern CSettings g_Settings;
 
+// The spreadsheet column choices of both records as never made: every flag "0" and the first
+// combined flag "3", which makes the next combined export ask for the choices first.
+void ResetSpreadsheetColumnFlags();
+
 // Packs all of g_Settings into the file; a file that cannot be created is not written.
 void SaveSettingsFile(const CString& path);

@@ -417,3 +417,15 @@ void CSettings::ResetFixedDisplayMaps()
   FillFixedMask(maps[63].mask, SettingsMask::Total);
   maps[64].type = MAP_AXIAL;
 }
+
+void ResetSpreadsheetColumnFlags()
+{
+  CSettings& s = g_Settings;
+  std::memset(s.excelWfColumns, '0', sizeof s.excelWfColumns);
+  std::memset(s.excelCtColumns, '0', sizeof s.excelCtColumns);
+  std::memset(s.excelWfCtColumns, '0', sizeof s.excelWfCtColumns);
+  s.excelWfCtColumns[0] = '3';
+  g_NewSettings.excelWfExtraColumns[0] = '0';
+  g_NewSettings.excelWfCtExtraColumns[0] = '0';
+  g_NewSettings.excelWfCtExtraColumns[1] = '0';
+}

@@ -216,13 +216,7 @@ void UpgradeOldSettings(int age)
   const int maps[] = {46, 47, 48, 50, 51, 52, 54, 55, 56};
   SetShowEyeImage(maps, 9, 0);
   if (age == 0 || age == 1) {
-    std::memset(s.excelWfColumns, '0', sizeof s.excelWfColumns);
-    std::memset(s.excelCtColumns, '0', sizeof s.excelCtColumns);
-    std::memset(s.excelWfCtColumns, '0', sizeof s.excelWfCtColumns);
-    s.excelWfCtColumns[0] = '3';
-    g_NewSettings.excelWfExtraColumns[0] = '0';
-    g_NewSettings.excelWfCtExtraColumns[0] = '0';
-    g_NewSettings.excelWfCtExtraColumns[1] = '0';
+    ResetSpreadsheetColumnFlags();
     s.captureColorImage = 0;
     s.colorImageAuto = 1;
   }

@@ -1,0 +1,835 @@
+#include "settingsui/SettingsDlgBase.h"
+
+#include "export/excel/ExcelSettingsDlg.h"
+#include "foundation/FolderBrowser.h"
+#include "foundation/Helpers.h"
+#include "platform/base/Assert.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Numbers.h"
+#include "settings/NewSettings.h"
+#include "settings/RunState.h"
+#include "settings/Settings.h"
+#include "settings/SystemConfig.h"
+#include "settingsui/SettingsDefaultDlg.h"
+#include "settingsui/TaskDisplayPresets.h"
+#include "settingsui/TaskPresets.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+namespace {
+
+constexpr int kTaskRadios[5] = {7292, 7293, 7294, 7295, 7296};
+constexpr int kTaskEdits[5] = {7123, 7129, 7130, 7140, 7141};
+constexpr int kTaskBoxes[5] = {8421, 8422, 8423, 8424, 8425};
+constexpr int kAdvancedSetting = 8364;
+constexpr int kTaskNameLimit = 23;
+const wchar_t* const kBrowseTitle = L"Select an existing or create a new folder for data export";
+
+int32_t& NewSettingsInt(size_t offset)
+{
+  return *reinterpret_cast<int32_t*>(reinterpret_cast<BYTE*>(&g_NewSettings) + offset);
+}
+
+std::string Ansi(const CString& text) { return WideToAnsi(text.str()); }
+
+// The text read as the C library reads numbers, in the C locale whatever the user's is.
+double ReadDouble(const CString& text) { return ParseDouble(Ansi(text).c_str()); }
+int ReadInt(const CString& text) { return std::atoi(Ansi(text).c_str()); }
+
+CString TrimWhiteSpace(CString text)
+{
+  std::wstring& s = text.str();
+  while (!s.empty() && std::iswspace(s.back())) s.pop_back();
+  size_t first = 0;
+  while (first < s.size() && std::iswspace(s[first])) ++first;
+  s.erase(0, first);
+  return text;
+}
+
+// Millimetres from a drop-down list times 1000; a list without a selection keeps the stored value.
+void StoreListMicrometres(const CComboBox& list, int32_t& field)
+{
+  const int index = list.GetCurSel();
+  if (index < 0) return;
+  CString text;
+  list.GetLBText(index, text);
+  field = (int32_t)(ReadDouble(text) * 1000.0);
+}
+
+int32_t ScanDiameter(const CString& text)
+{
+  int32_t um = (int32_t)RoundToStep(ReadDouble(text) * 1000.0, 100.0);
+  if (um < 2000) um = 2000;
+  if (um > 8000) um = 8000;
+  return um;
+}
+
+void FillList(CComboBox& list, double first, double last, double step)
+{
+  list.ResetContent();
+  for (double v = first; v < last + 0.001; v += step) {
+    CString text;
+    text.Format(L"%.1f", v);
+    list.AddString(text);
+  }
+}
+
+// The first entry that begins with the value in millimetres; none when no entry does.
+void SelectMicrometres(CComboBox& list, int32_t um)
+{
+  CString wanted;
+  wanted.Format(L"%.1f", um * 0.001);
+  for (int i = 0; i < list.GetCount(); ++i) {
+    CString text;
+    list.GetLBText(i, text);
+    if (text.Left(wanted.GetLength()) == wanted) {
+      list.SetCurSel(i);
+      return;
+    }
+  }
+  list.SetCurSel(-1);
+}
+
+CString EntryName(const ScreenEntry& e)
+{
+  return e.slot < 0 ? g_NewSettings.GetDofComparisonName() : g_Settings.GetDisplayName(e.group, e.slot);
+}
+
+}  // namespace
+
+const double kBuiltInLensThresholds[9] = {0.65, 0.5, 0.2, 0.2, 1.0, 0.14, 0.2, 0.25, 0.3};
+
+double& LensThreshold(int index)
+{
+  if (index == 3) return g_NewSettings.iolThreshold9;
+  return g_NewSettings.iolThresholds[index < 3 ? index : index - 1];
+}
+
+CSettingsDlgBase::CSettingsDlgBase(const DialogTemplate& dialogTemplate, const SettingsDlgLayout& layout, CWnd* parent)
+    : CDialog(dialogTemplate, parent), m_layout(layout)
+{
+  std::memset(m_TaskCopies, 0, sizeof m_TaskCopies);
+  for (int i = 0; i < dialogTemplate.count; ++i) {
+    const DialogItem& item = dialogTemplate.items[i];
+    if (item.id <= 0 || m_controls.count(item.id)) continue;
+    std::unique_ptr<CWnd> control;
+    switch (item.kind) {
+    case ControlKind::Button: control = std::make_unique<CButton>(); break;
+    case ControlKind::Edit: control = std::make_unique<CEdit>(); break;
+    case ControlKind::ComboBox: control = std::make_unique<CComboBox>(); break;
+    default: control = std::make_unique<CStatic>(); break;
+    }
+    m_controls[item.id] = std::move(control);
+  }
+}
+
+CSettingsDlgBase::~CSettingsDlgBase() = default;
+
+void CSettingsDlgBase::DoDataExchange(CDataExchange* dx)
+{
+  CDialog::DoDataExchange(dx);
+  for (auto& [id, control] : m_controls) DDX_Control(dx, id, *control);
+}
+
+CWnd* CSettingsDlgBase::Control(int id) const
+{
+  auto found = m_controls.find(id);
+  return found == m_controls.end() ? nullptr : found->second.get();
+}
+
+CButton& CSettingsDlgBase::Button(int id) const
+{
+  static CButton spare;  // a missing id is a template fault: reported, and nothing happens
+  auto* b = dynamic_cast<CButton*>(Control(id));
+  ASSERT(b);
+  return b ? *b : spare;
+}
+
+CEdit& CSettingsDlgBase::Edit(int id) const
+{
+  static CEdit spare;
+  auto* e = dynamic_cast<CEdit*>(Control(id));
+  ASSERT(e);
+  return e ? *e : spare;
+}
+
+CComboBox& CSettingsDlgBase::Combo(int id) const
+{
+  static CComboBox spare;
+  auto* c = dynamic_cast<CComboBox*>(Control(id));
+  ASSERT(c);
+  return c ? *c : spare;
+}
+
+int CSettingsDlgBase::Checked(int id) const
+{
+  auto* b = dynamic_cast<CButton*>(Control(id));
+  return b && b->GetCheck() == BST_CHECKED ? 1 : 0;
+}
+
+void CSettingsDlgBase::Check(int id, int on)
+{
+  if (auto* b = dynamic_cast<CButton*>(Control(id))) b->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CSettingsDlgBase::Show(int id, int show)
+{
+  if (CWnd* w = Control(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CSettingsDlgBase::Enable(int id, int enable)
+{
+  if (CWnd* w = Control(id)) w->EnableWindow(enable ? TRUE : FALSE);
+}
+
+CString CSettingsDlgBase::Text(int id) const
+{
+  CWnd* w = Control(id);
+  return w ? w->GetWindowText() : CString();
+}
+
+bool CSettingsDlgBase::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  using B = CSettingsDlgBase;
+  static const korvane::ui::MessageMap<B> map{
+      korvane::ui::MapCommand(5008, &B::OnAutofixation),
+      korvane::ui::MapCommand(7131, &B::OnFixationLight),
+      korvane::ui::MapCommand(7135, &B::OnCaptureColor),
+      korvane::ui::MapCommand(7079, &B::OnCaptureAuto),
+      korvane::ui::MapCommand(7080, &B::OnCaptureManual),
+      korvane::ui::MapCommand(7142, &B::OnTaskShortcut),
+      korvane::ui::MapCommand(7143, &B::OnThreeExamAveraging),
+      korvane::ui::MapCommand(7072, &B::OnBrowseExportFolder),
+      korvane::ui::MapCommand(7075, &B::OnBrowseExcelFolder),
+      korvane::ui::MapCommand(7073, &B::OnSpreadsheetSettings),
+      korvane::ui::MapCommand(3, &B::OnDefault),
+  };
+  if (map.Dispatch(this, msg, wParam, lParam, result)) return true;
+  if (m_layout.combined && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    static const int kOptions[] = {5001, 5007, 5010, 7076, 7077, 7078, 7082, 7083, 7127,
+                                   7132, 7133, 7134, 7136, 7139, 7314, 7315, 7316, 7317};
+    for (int id : kOptions)
+      if (id == (int)LOWORD(wParam)) {
+        OnOptionClicked();
+        result = 0;
+        return true;
+      }
+  }
+  return CDialog::DispatchMapped(msg, wParam, lParam, result);
+}
+
+void CSettingsDlgBase::Repaint()
+{
+  if (!m_layout.combined) return;
+  Invalidate(FALSE);
+  ApplyControlColors();
+}
+
+// ---- opening and refresh --------------------------------------------------------------------
+
+BOOL CSettingsDlgBase::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  TranslateKeyReleases();
+  for (int t = 0; t < 5; ++t) {
+    m_TaskChanged[t] = 0;
+    Edit(kTaskEdits[t]).SetLimitText(kTaskNameLimit);
+  }
+  m_RelayoutOnOk = m_ResetControlsChosen = m_ResetDisplaysChosen = m_ResetSpreadsheetChosen = 0;
+
+  CSettings& s = g_Settings;
+  if (s.captureColorImage != 0 && s.captureColorImage != 1) s.captureColorImage = 1;
+  ShowCaptureColor();
+  ShowTaskRows();
+  ShowScreenLists(true);
+
+  FillList(Combo(5002), 0.0, 20.0, 0.5);
+  const bool inlay = m_layout.combined && g_IsVessantEdition;
+  if (m_layout.combined && !inlay) {
+    // A zone below 2 µm (a record that never had zones) opens on the usual three.
+    const int32_t zoneDefaults[3] = {2000, 3000, 5000};
+    for (int z = 0; z < 3; ++z)
+      if (s.zoneDiameter[z] < 2) s.zoneDiameter[z] = zoneDefaults[z];
+  }
+  for (int id : {5003, 5004, 5005}) FillList(Combo(id), inlay ? 1.3 : 2.0, 8.0, 0.1);
+
+  ShowRecords(true);
+  CenterWindow();
+
+  for (int i = 0; i < 9; ++i) m_LensThresholdCopy[i] = LensThreshold(i);
+
+  m_SavedAlignmentMode = s.irDotsAlignment;
+  Check(7143, g_NewSettings.averageThreeExams != 0);
+  if (g_NewSettings.averageThreeExams) {
+    Check(7315, 1);
+    Check(7314, 0);
+    Enable(7314, 0);
+    Enable(7315, 0);
+    s.irDotsAlignment = 1;
+  }
+  if (m_layout.combined) SetCounters();
+  return TRUE;
+}
+
+void CSettingsDlgBase::RefreshControls()
+{
+  for (int id : {5001, 5008, 5007, 5010, 7076, 7077, 7078, 7314, 7315, 7133, 7134, 7136, 7127, 7131, 7132, 7316, 7317})
+    Check(id, 0);
+  Enable(5007, 0);
+  for (const ScreenList* list : {&m_layout.wf, &m_layout.ct, &m_layout.wfct})
+    for (int e = 0; e < list->count; ++e) Check(list->entries[e].radio, 0);
+
+  ShowCaptureColor();
+  ShowRecords(false);
+  for (int i = 0; i < 9; ++i) m_LensThresholdCopy[i] = LensThreshold(i);
+  ShowTaskRows();
+
+  Check(7143, g_NewSettings.averageThreeExams != 0);
+  const int averaging = g_NewSettings.averageThreeExams != 0;
+  if (averaging) {
+    Check(7315, 1);
+    Check(7314, 0);
+    g_Settings.irDotsAlignment = 1;
+  }
+  Enable(7314, !averaging);
+  Enable(7315, !averaging);
+  ShowScreenLists(false);
+}
+
+void CSettingsDlgBase::ShowCaptureColor()
+{
+  const CSettings& s = g_Settings;
+  Check(7135, s.captureColorImage == 1);
+  const int show = s.captureColorImage == 1;
+  for (int id : {7079, 7080, 8482, 8483}) Show(id, show);
+  if (show) {
+    Check(7079, s.colorImageAuto != 0);
+    Check(7080, s.colorImageAuto == 0);
+  }
+}
+
+// Opening steps 5 to 17 but the lists' entries; the refresh runs them too.
+void CSettingsDlgBase::ShowRecords(bool opening)
+{
+  const CSettings& s = g_Settings;
+  Check(5001, s.plusCylinder != 0);
+  SelectMicrometres(Combo(5002), s.vertexDistance);
+  SelectMicrometres(Combo(5003), s.zoneDiameter[0]);
+  SelectMicrometres(Combo(5004), s.zoneDiameter[1]);
+  SelectMicrometres(Combo(5005), s.zoneDiameter[2]);
+
+  Check(5008, s.autofixation != 0);
+  Check(5007, s.autofixation != 0 && s.fogging != 0);
+  Enable(5007, s.autofixation != 0);
+
+  CString text;
+  text.Format(L"%.1f", s.maxManualScanDiameter * 0.001);
+  SetDlgItemText(5009, text);
+  text.Format(L"%.1f", s.maxAutoScanDiameter * 0.001);
+  SetDlgItemText(5011, text);
+  Check(5010, s.showAnimatedScan != 0);
+
+  Check(7077, s.dateFormat == 1);
+  Check(7078, s.dateFormat == 2);
+  Check(7076, s.dateFormat != 1 && s.dateFormat != 2);
+  Check(7314, s.irDotsAlignment == 0);
+  Check(7315, s.irDotsAlignment != 0);
+
+  Check(7127, s.lumoraEnabled != 0);
+  const int lightOn = s.fixationLightOff == 0;
+  Check(7131, lightOn);
+  Show(8362, lightOn);
+  Show(8363, lightOn);
+  if (lightOn) {
+    text.Format(L"%i", s.fixationLightTime);
+    SetDlgItemText(8362, text);
+  }
+
+  Check(7082, s.showSimK == 1);
+  Check(7083, s.showSimK != 1);
+
+  Check(7132, s.showSendArKr != 0);
+  Check(7133, s.exportJpg != 0);
+  Check(7134, s.exportJpg == 0);
+  Check(7136, s.exportLads != 0);
+
+  ShowExportFolders(opening && m_layout.combined);
+  Check(7317, s.roundToHundredth != 0);
+  Check(7316, s.roundToHundredth == 0);
+  Check(7139, s.autoExcelRecord != 0);
+}
+
+void CSettingsDlgBase::ShowExportFolders(bool fallBack)
+{
+  struct Folder {
+    int edit;
+    const wchar_t* key;
+    const wchar_t* fallBackName;
+  } folders[2] = {{7071, L"Export Folder", L"\\Export Data"}, {7074, L"Export Excel Folder", L"\\Export Excel Data"}};
+  for (const Folder& f : folders) {
+    CString folder = ReadIniString(g_SystemIniSection, f.key, g_SystemIniPath);
+    if (fallBack && !FolderExists(folder)) {
+      folder = g_MainFolder + f.fallBackName;
+      WriteIniString(g_SystemIniSection, f.key, folder, g_SystemIniPath);
+      CreateDirectory(folder);
+    }
+    SetDlgItemText(f.edit, folder);
+  }
+}
+
+void CSettingsDlgBase::ShowTaskRows()
+{
+  const CNewSettings& ns = g_NewSettings;
+  Check(7142, ns.taskShortcuts != 0);
+  if (ns.taskShortcuts) ShowTaskShortcutControls();
+  else HideTaskShortcutControls();
+  int first = -1;
+  for (int t = 0; t < 5; ++t) {
+    const CTask& task = ns.tasks[t];
+    CString name;
+    if (m_layout.combined) {
+      name = ns.GetTaskName(t);
+      if (t == 4 && name == L"Accommdation Analysis") name = L"Accomm and DOF Analysis";
+    } else {
+      name = CString(AnsiToWide(std::string_view(task.name, strnlen(task.name, kTaskNameWidth))));
+      if (t == 4 && name == L"Accomm and DOF Analysis") name = L"Accommdation Analysis";
+    }
+    SetDlgItemText(kTaskEdits[t], name);
+    const int enabled = task.active != 0;
+    Check(kTaskBoxes[t], enabled);
+    Enable(kTaskEdits[t], enabled);
+    Enable(kTaskRadios[t], enabled);
+    Check(kTaskRadios[t], 0);
+    m_TaskCopies[t].active = task.active;
+    if (enabled && first < 0) first = t;
+  }
+  if (first >= 0) {
+    Check(kTaskRadios[first], 1);
+    m_ShortcutTaskIndex = first;
+  }
+  Enable(kAdvancedSetting, first >= 0);
+}
+
+void CSettingsDlgBase::ShowScreenLists(bool opening)
+{
+  const CSettings& s = g_Settings;
+  const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+  const int codes[3] = {s.defaultWfDisplay, s.defaultCtDisplay, s.defaultWfCtDisplay};
+  for (int l = 0; l < 3; ++l) {
+    const ScreenList& list = *lists[l];
+    for (int e = 0; e < list.count; ++e) {
+      const ScreenEntry& entry = list.entries[e];
+      if (entry.code < 0) {
+        // The combined edition's hidden WF row: cleared once, then kept out of sight.
+        if (opening) {
+          NewSettingsInt(entry.offered) = 0;
+          Check(entry.box, 0);
+        } else {
+          Check(entry.box, NewSettingsInt(entry.offered) != 0);
+        }
+        for (int id : {entry.radio, entry.edit, entry.box}) {
+          Show(id, 0);
+          Enable(id, 0);
+        }
+        continue;
+      }
+      int offered = 1;
+      if (entry.box) {
+        offered = NewSettingsInt(entry.offered) != 0;
+        Check(entry.box, offered);
+      }
+      Enable(entry.radio, offered);
+      if (entry.edit) {
+        Enable(entry.edit, offered);
+        CString name = EntryName(entry);
+        if (opening && entry.group == 0 && entry.slot == 1 && name == L"Angle K/A") name = L"WF/RMS";
+        SetDlgItemText(entry.edit, name);
+      }
+      int shown = codes[l] == entry.code;
+      // The combined edition shows the old Ref/WF code on the VFA row, as it shows VFA's own.
+      if (m_layout.combined && l == 0 && entry.code == 10 && codes[l] == 2) shown = 1;
+      if (shown) Check(entry.radio, 1);
+    }
+  }
+}
+
+void CSettingsDlgBase::SetCounters()
+{
+  const int counters[3] = {8498, 8490, 8499};
+  const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+  for (int l = 0; l < 3; ++l) {
+    int count = l < 2 ? 1 : 0;
+    for (int e = 0; e < lists[l]->count; ++e)
+      if (lists[l]->entries[e].box && Checked(lists[l]->entries[e].box)) ++count;
+    CString text;
+    text.Format(L"%i", count);
+    SetDlgItemText(counters[l], text);
+  }
+}
+
+// ---- toggles and key filter -----------------------------------------------------------------
+
+void CSettingsDlgBase::OnAutofixation()
+{
+  const int on = Checked(5008);
+  Check(5007, Checked(5007) && on);
+  Enable(5007, on);
+  Repaint();
+}
+
+void CSettingsDlgBase::OnFixationLight()
+{
+  const int on = Checked(7131);
+  Show(8362, on);
+  Show(8363, on);
+  if (on) {
+    CString text;
+    text.Format(L"%i", g_Settings.fixationLightTime);
+    SetDlgItemText(8362, text);
+  }
+  Repaint();
+}
+
+void CSettingsDlgBase::OnCaptureColor()
+{
+  const int on = Checked(7135);
+  for (int id : {7079, 7080, 8482, 8483}) Show(id, on);
+  if (on) {
+    Check(7079, g_Settings.colorImageAuto != 0);
+    Check(7080, g_Settings.colorImageAuto == 0);
+  }
+  Repaint();
+}
+
+void CSettingsDlgBase::OnCaptureAuto()
+{
+  Check(7080, !Checked(7079));
+  Repaint();
+}
+
+void CSettingsDlgBase::OnCaptureManual()
+{
+  Check(7079, !Checked(7080));
+  Repaint();
+}
+
+void CSettingsDlgBase::OnTaskShortcut()
+{
+  if (Checked(7142)) ShowTaskShortcutControls();
+  else HideTaskShortcutControls();
+  Repaint();
+}
+
+void CSettingsDlgBase::ShowTaskShortcutControls()
+{
+  for (int t = 0; t < 5; ++t)
+    for (int id : {kTaskRadios[t], kTaskEdits[t], kTaskBoxes[t]}) Show(id, 1);
+  Show(kAdvancedSetting, 1);
+}
+
+void CSettingsDlgBase::HideTaskShortcutControls()
+{
+  for (int t = 0; t < 5; ++t)
+    for (int id : {kTaskRadios[t], kTaskEdits[t], kTaskBoxes[t]}) Show(id, 0);
+  Show(kAdvancedSetting, 0);
+}
+
+void CSettingsDlgBase::OnThreeExamAveraging()
+{
+  if (Checked(7143)) {
+    Check(7315, 1);
+    Check(7314, 0);
+    Enable(7314, 0);
+    Enable(7315, 0);
+  } else {
+    Enable(7314, 1);
+    Enable(7315, 1);
+    const int irDots = m_SavedAlignmentMode == 1;
+    Check(7315, irDots);
+    Check(7314, !irDots);
+  }
+  Repaint();
+}
+
+void CSettingsDlgBase::OnOptionClicked() { Repaint(); }
+
+BOOL CSettingsDlgBase::PreTranslateMessage(MSG* msg)
+{
+  if (msg->message == WM_KEYUP) {
+    for (int k = 1; k < 4; ++k) {
+      const int id = m_ValidatedIds[k];
+      CWnd* edit = Control(id);
+      if (!edit || !edit->m_hWnd || msg->hwnd != edit->m_hWnd) continue;
+      CString text = edit->GetWindowText();
+      const BOOL fine = k == 1 ? EndsWithDigit(text) : IsNumberString(text);
+      if (!fine && !text.IsEmpty()) {
+        text = text.Left(text.GetLength() - 1);
+        edit->SetWindowText(text);
+        Edit(id).SetSel(text.GetLength(), text.GetLength());
+      }
+    }
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+// ---- buttons that open other dialogs --------------------------------------------------------
+
+void CSettingsDlgBase::OnBrowseExportFolder()
+{
+  g_BrowseStartFolder = Text(7071);
+  CFolderBrowser browser(this, kBrowseTitle);
+  if (browser.Browse()) SetDlgItemText(7071, browser.GetFolder());
+}
+
+void CSettingsDlgBase::OnBrowseExcelFolder()
+{
+  g_BrowseStartFolder = Text(7074);
+  CFolderBrowser browser(this, kBrowseTitle);
+  if (browser.Browse()) SetDlgItemText(7074, browser.GetFolder());
+}
+
+void CSettingsDlgBase::OnSpreadsheetSettings()
+{
+  CExcelSettingsDlg2 dlg(this, m_layout.combined ? m_ResetSpreadsheetChosen : 0);
+  dlg.DoModal();
+}
+
+// ---- OK --------------------------------------------------------------------------------------
+
+int CSettingsDlgBase::ValidateInputs()
+{
+  const int lightBox = m_ValidatedIds[0], secondsEdit = m_ValidatedIds[1];
+  const CString seconds = Checked(lightBox) ? Text(secondsEdit) : CString(L"60");
+  const wchar_t* refusal = nullptr;
+  if (seconds.IsEmpty()) refusal = L"Fixation light last time can not be empty.";
+  else if (IsInvalidInteger(seconds)) refusal = L"Fixation light last time must be integer.";
+  else if (ReadInt(seconds) > 60) refusal = L"Fixation light last time must be less than 60s.";
+  if (refusal) {
+    InfoBox(refusal);
+    GotoDlgCtrl(Control(secondsEdit));
+    return 0;
+  }
+  struct Diameter {
+    int edit;
+    const wchar_t *empty, *notReal, *range;
+  } diameters[2] = {
+      {m_ValidatedIds[2], L"Manual scan diameter can not be empty.", L"Manual scan diameter must be real.",
+       L"Manual scan diameter range is 2mm - 8mm."},
+      {m_ValidatedIds[3], L"Auto scan diameter can not be empty.", L"Auto scan diameter must be real.",
+       L"Auto scan diameter range is 2mm - 8mm."},
+  };
+  for (const Diameter& d : diameters) {
+    const CString text = Text(d.edit);
+    if (text.IsEmpty()) refusal = d.empty;
+    else if (IsInvalidDecimal(text)) refusal = d.notReal;
+    else if (ReadDouble(text) < 2.0 || ReadDouble(text) > 8.0) refusal = d.range;
+    if (refusal) {
+      InfoBox(refusal);
+      GotoDlgCtrl(Control(d.edit));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void CSettingsDlgBase::OnOK()
+{
+  if (!ValidateInputs()) return;
+  ApplySettings();
+  CDialog::OnOK();
+}
+
+void CSettingsDlgBase::StoreScreenLists()
+{
+  const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+  for (const ScreenList* list : lists)
+    for (int e = 0; e < list->count; ++e)
+      if (list->entries[e].box) NewSettingsInt(list->entries[e].offered) = Checked(list->entries[e].box);
+}
+
+void CSettingsDlgBase::ApplySettings()
+{
+  CSettings& s = g_Settings;
+  CNewSettings& ns = g_NewSettings;
+  const bool combined = m_layout.combined != 0;
+
+  s.plusCylinder = Checked(5001);
+  StoreListMicrometres(Combo(5002), s.vertexDistance);
+  StoreListMicrometres(Combo(5003), s.zoneDiameter[0]);
+  StoreListMicrometres(Combo(5004), s.zoneDiameter[1]);
+  StoreListMicrometres(Combo(5005), s.zoneDiameter[2]);
+  s.captureColorImage = Checked(7135);
+  s.colorImageAuto = Checked(7079);
+  s.autofixation = Checked(5008);
+  s.fogging = Checked(5008) && Checked(5007);
+  s.maxManualScanDiameter = ScanDiameter(Text(5009));
+  s.maxAutoScanDiameter = ScanDiameter(Text(5011));
+  s.showAnimatedScan = Checked(5010);
+  s.dateFormat = Checked(7077) ? 1 : Checked(7078) ? 2 : 0;
+  s.irDotsAlignment = Checked(7314) ? 0 : 1;
+
+  const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+  for (const ScreenList* list : lists)
+    for (int e = 0; e < list->count; ++e) {
+      const ScreenEntry& entry = list->entries[e];
+      if (!entry.edit) continue;
+      if (entry.slot < 0) ns.SetDofComparisonName(Text(entry.edit));
+      else s.SetDisplayName(entry.group, entry.slot, Text(entry.edit));
+    }
+
+  BYTE* defaults[3] = {&s.defaultWfDisplay, &s.defaultCtDisplay, &s.defaultWfCtDisplay};
+  for (int l = 0; l < 3; ++l) {
+    int code = lists[l]->fallback;
+    for (int e = 0; e < lists[l]->count; ++e) {
+      const ScreenEntry& entry = lists[l]->entries[e];
+      if (entry.code >= 0 && Checked(entry.radio)) {
+        code = entry.code;
+        break;
+      }
+    }
+    if (code >= 0) *defaults[l] = (BYTE)code;
+    // The combined edition's iris-imaging row also opens the CT summary on that view.
+    if (combined && l == 1 && code >= 0 && Checked(7291)) ns.ctIrisView[3] = 1;
+  }
+
+  s.lumoraEnabled = Checked(7127);
+  s.fixationLightOff = Checked(7131) ? 0 : 1;
+  s.fixationLightTime = ReadInt(Text(8362));
+  s.showSimK = Checked(7082);
+  ns.taskShortcuts = Checked(7142);
+  ns.averageThreeExams = Checked(7143);
+
+  for (int t = 0; t < 5; ++t) {
+    const CString name = TrimWhiteSpace(Text(kTaskEdits[t]));
+    ns.SetTaskName(t, name);
+    m_TaskCopies[t].SetName(name);
+  }
+
+  s.showSendArKr = Checked(7132);
+  s.exportJpg = Checked(7133);
+  s.exportLads = Checked(7136);
+  WriteIniString(g_SystemIniSection, L"Export Folder", Text(7071), g_SystemIniPath);
+  s.roundToHundredth = Checked(7316) ? 0 : 1;
+  s.autoExcelRecord = Checked(7139);
+  WriteIniString(g_SystemIniSection, L"Export Excel Folder", Text(7074), g_SystemIniPath);
+  ns.quenbyDisplay = 1;
+
+  for (int i = 0; i < 9; ++i)
+    LensThreshold(i) = m_ResetControlsChosen ? kBuiltInLensThresholds[i] : m_LensThresholdCopy[i];
+
+  // The offers go in before the pending display defaults, which bring their own offers.
+  StoreScreenLists();
+  if (m_RelayoutOnOk) ApplyPendingDefaults();
+
+  for (int t = 0; t < 5; ++t) {
+    if (m_TaskChanged[t]) ns.tasks[t] = m_TaskCopies[t];
+    if (combined) ns.tasks[t].active = Checked(kTaskBoxes[t]);
+  }
+  ApplyTaskDisplayPresets();
+}
+
+void CSettingsDlgBase::ApplyTaskDisplayPresets() { ::ApplyTaskDisplayPresets(m_layout.combined != 0); }
+
+// ---- Default ---------------------------------------------------------------------------------
+
+void CSettingsDlgBase::OnDefault()
+{
+  {
+    CSettingsDefaultDlg dlg(this);
+    if (dlg.DoModal() == IDOK) {
+      m_ResetControlsChosen = dlg.m_ResetControls;
+      m_ResetDisplaysChosen = dlg.m_ResetDisplays;
+      m_ResetSpreadsheetChosen = dlg.m_ResetSpreadsheet;
+    } else {
+      m_ResetControlsChosen = m_ResetDisplaysChosen = m_ResetSpreadsheetChosen = 0;
+    }
+  }
+  if (m_ResetControlsChosen) {
+    ResetControls();
+    for (int t = 0; t < 5; ++t) {
+      m_TaskCopies[t] = MakeTaskPreset(t, m_layout.combined != 0);
+      m_TaskChanged[t] = 1;
+    }
+  }
+  if (m_ResetDisplaysChosen || m_ResetSpreadsheetChosen) m_RelayoutOnOk = 1;
+  Repaint();
+}
+
+void CSettingsDlgBase::ResetControls()
+{
+  const bool combined = m_layout.combined != 0;
+  Check(5001, 0);
+  Combo(5002).SelectString(-1, L"12.0");
+  Combo(5003).SelectString(-1, L"2.0");
+  Combo(5004).SelectString(-1, L"3.0");
+  Combo(5005).SelectString(-1, L"5.0");
+  Check(7316, 1);
+  Check(7317, 0);
+  Check(5008, 1);
+  Check(5007, 1);
+  Enable(5007, 1);
+  Check(7131, 1);
+  Show(8362, 1);
+  Show(8363, 1);
+  SetDlgItemText(8362, L"60");
+  SetDlgItemText(5009, L"3.0");
+  SetDlgItemText(5011, L"6.5");
+  Check(5010, 0);
+  Check(7076, 1);
+  Check(7077, 0);
+  Check(7078, 0);
+  Check(7314, 1);
+  Check(7315, 0);
+  Enable(7314, 1);
+  Enable(7315, 1);
+  Check(7143, 0);
+  Check(7127, 0);
+  Check(7132, 0);
+
+  Check(7083, 1);
+  Check(7082, 0);
+  Check(7134, 1);
+  Check(7133, 0);
+  Check(7136, 0);
+  SetDlgItemText(7071, L"C:\\Halden\\Export Data");
+  Check(7139, 0);
+  SetDlgItemText(7074, L"C:\\Halden\\Export Excel Data");
+  Check(7135, 0);
+  for (int id : {7079, 7080, 8482, 8483}) Show(id, 0);
+
+  Check(7142, 1);
+  ShowTaskShortcutControls();
+  Enable(kAdvancedSetting, 1);
+  for (int t = 0; t < 5; ++t) {
+    Check(kTaskRadios[t], t == 0);
+    SetDlgItemText(kTaskEdits[t], MakeTaskPreset(t, combined).GetName());
+    const int enabled = combined ? t == 0 : 1;
+    Check(kTaskBoxes[t], enabled);
+    Enable(kTaskEdits[t], enabled);
+    Enable(kTaskRadios[t], enabled);
+  }
+  m_ShortcutTaskIndex = 0;
+
+  const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+  const ScreenReset* resets[3] = {&m_layout.wfReset, &m_layout.ctReset, &m_layout.wfctReset};
+  for (int l = 0; l < 3; ++l) {
+    const ScreenList& list = *lists[l];
+    for (int e = 0; e < list.count; ++e) {
+      const ScreenEntry& entry = list.entries[e];
+      if (entry.code < 0) continue;  // the hidden row stays as it is
+      const int offered = entry.box ? resets[l]->offered[e] : 1;
+      if (entry.box) Check(entry.box, offered != 0);
+      // 2: offered, with the radio's enabled state left as it was.
+      if (offered != 2) Enable(entry.radio, offered != 0);
+      if (entry.edit) Enable(entry.edit, offered != 0);
+    }
+    Check(list.entries[resets[l]->defaultEntry].radio, 1);
+  }
+  for (int n = 0; n < m_layout.resetNameCount; ++n)
+    SetDlgItemText(m_layout.resetNames[n].edit, m_layout.resetNames[n].name);
+  if (combined) SetCounters();
+}

@@ -1,0 +1,116 @@
+// The Settings command driven in the running program from the patient page's button.
+#include "tests/app/AppFixture.h"
+
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+#include "settingsui/SettingsCommand.h"
+#include "settingsui/SettingsDlgBase.h"
+
+#include <cmath>
+
+namespace apptest {
+namespace {
+
+class SettingsRoadTest : public AppTest {
+protected:
+  void SetUp() override
+  {
+    AppTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    RegisterSettingsCommand();
+    Start();
+    ASSERT_NE(main, nullptr);
+  }
+  void PressSettings()
+  {
+    CBtn* button = main->Button(1008);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsWindowVisible());
+    CRect r;
+    button->GetClientRect(&r);
+    ui::Click(button, r.CenterPoint());
+    ui::RunUntilIdle();
+  }
+};
+
+TEST_F(SettingsRoadTest, TheCombinedDialogOpensFromThePatientPageAndOkLaysOutTheExamLists)
+{
+  ASSERT_EQ(main->m_Page, 0);
+  double* f = g_NewSettings.columnWidths[0];
+  const double fractions[11] = {0.03, 0.06, 0.05, 0.002, 0.05, 0.04, 0.04, 0.04, 0.03, 0.03, 0.25};
+  for (int c = 0; c < 11; ++c) f[c] = fractions[c];
+  for (int k = 0; k < 4; ++k) main->m_ExamLists[k].SetColumnWidth(1, 17);
+  g_Settings.vertexDistance = 12000;
+  const int versionWidth = main->m_ExamLists[0].GetColumnWidth(3);
+
+  ui::UiScript script;
+  UINT shownTemplate = 0;
+  CString vertex;
+  script.AnswerDialog([&](CDialog& d) {
+    shownTemplate = d.GetTemplate().id;
+    auto& dlg = static_cast<CSettingsDlgBase&>(d);
+    CComboBox& list = dlg.Combo(5002);
+    if (list.GetCurSel() >= 0) list.GetLBText(list.GetCurSel(), vertex);
+    SavePicture(&d, "settings-438.png");
+    ui::PressButton(&d, IDOK);
+  });
+  PressSettings();
+  EXPECT_EQ(script.DialogsSeen(), 1);
+  EXPECT_EQ(shownTemplate, 438u);
+  EXPECT_EQ(vertex, CString(L"12.0"));
+
+  const double w = 1920;
+  auto round = [](double x) { return (int)std::floor(x + 0.5); };
+  for (int k = 0; k < 4; ++k) {
+    CXPListCtrl& list = main->m_ExamLists[k];
+    for (int c : {0, 1, 2, 4, 9}) EXPECT_EQ(list.GetColumnWidth(c), round(w * f[c])) << k << "/" << c;
+    EXPECT_EQ(list.GetColumnWidth(3), versionWidth) << k;
+    if (k < 2) {
+      EXPECT_EQ(list.GetColumnWidth(10), round(w * f[2] + 10)) << k;
+      EXPECT_EQ(list.GetColumnWidth(11), round(w * f[10] - w * f[2] - 15)) << k;
+    } else {
+      EXPECT_EQ(list.GetColumnWidth(10), round(w * f[10])) << k;
+    }
+  }
+  // The program goes on and ends cleanly.
+  EXPECT_TRUE(ExitWith(IDYES));
+}
+
+// Whether a cell of the patient list shows the text.
+bool PatientListShows(CMainWnd* main, const wchar_t* text)
+{
+  CXPListCtrla& list = main->m_PatientList;
+  for (int r = 0; r < list.GetItemCount(); ++r)
+    for (int c = 0; c < 12; ++c)
+      if (list.GetItemText(r, c) == CString(text)) return true;
+  return false;
+}
+
+TEST_F(SettingsRoadTest, ANewDateFormatRefillsThePatientList)
+{
+  g_Settings.dateFormat = 0;
+  StorePatient();
+  main->OnRefreshDatabase();
+  ASSERT_TRUE(PatientListShows(main, L"03-14-1968"));
+  ui::UiScript script;
+  script.AnswerDialog([](CDialog& d) {
+    ui::PressButton(&d, 7078);
+    ui::PressButton(&d, IDOK);
+  });
+  PressSettings();
+  EXPECT_EQ(g_Settings.dateFormat, 2);
+  EXPECT_TRUE(PatientListShows(main, L"1968-03-14"));
+}
+
+TEST_F(SettingsRoadTest, CancelLeavesTheExamListsAsTheyWere)
+{
+  for (int k = 0; k < 4; ++k) main->m_ExamLists[k].SetColumnWidth(1, 17);
+  ui::UiScript script;
+  script.AnswerDialog([](CDialog& d) { ui::PressButton(&d, IDCANCEL); });
+  PressSettings();
+  EXPECT_EQ(script.DialogsSeen(), 1);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(main->m_ExamLists[k].GetColumnWidth(1), 17) << k;
+}
+
+}  // namespace
+}  // namespace apptest
