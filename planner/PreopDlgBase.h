@@ -1,0 +1,82 @@
+// What the two pre-operative data dialogs share: the record copy they edit, the boxes of the
+// astigmatism, incision and induced cylinder, the stored defaults of those two boxes and the
+// checks of the corneal and incision entries. Every edit reads all boxes back, recomputes the
+// copy and refreshes every control; notifications that the refresh itself causes are ignored.
+#pragma once
+
+#include "planner/PreopToricData.h"
+#include "platform/ui/Dialog.h"
+
+enum : int {
+  IDC_PREOP_CORNEAL_CYL = 7141,
+  IDC_PREOP_CORNEAL_AXIS = 7142,
+  IDC_PREOP_CORNEAL_WF = 7143,
+  IDC_PREOP_CORNEAL_SIMK = 7144,
+  IDC_PREOP_INTERNAL_CYL = 7145,
+  IDC_PREOP_INTERNAL_AXIS = 7146,
+  IDC_PREOP_ADJUSTMENT = 7147,
+  IDC_PREOP_ENTIRE_CYL = 7148,
+  IDC_PREOP_ENTIRE_AXIS = 7149,
+  IDC_PREOP_ENTIRE_WF = 7150,
+  IDC_PREOP_INCISION = 7151,
+  IDC_PREOP_SIA_CYL = 7152,
+  IDC_PREOP_SIA_AXIS = 7153,
+  IDC_PREOP_SPHERE = 7154,
+  IDC_PREOP_PLACEMENT = 7155,
+  IDC_PREOP_EFFECTIVE_POWER = 8483,
+};
+
+// A box's text as a number: the whole trimmed text must be one, else the box holds no value.
+double BoxDecimal(const CString& text);
+int BoxInteger(const CString& text);
+// "%.2f" / "%i" of a value, empty when it is unset.
+CString DecimalText(double value, const wchar_t* format = L"%.2f");
+CString IntegerText(int value, const wchar_t* format = L"%i");
+
+class CPreopDlgBase : public CDialog {
+public:
+  CPreopDlgBase(const DialogTemplate& dialogTemplate, CWnd* parent, CPreopToricData* record, int siaSet);
+
+  CPreopToricData m_data;  // the copy being edited
+  CPreopToricData* m_record;
+  int m_siaSet;  // 1 a wavefront-and-topography pair, 0 a topography exam alone
+
+  // The incision and induced-cylinder boxes get the stored defaults of the siaSet pair; their
+  // change handlers run, as for typed text.
+  void ShowDefaults();
+
+  // Learns the face colour the dialog is painted with from its labels.
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+
+protected:
+  // Reads the boxes every mode has: cornea, entire eye, incision, induced cylinder.
+  void ReadCommonControls();
+  // Cornea, take-over boxes, internal and entire eye, incision, induced cylinder and axis.
+  void RefreshCommon();
+  // The corneal checks, then the incision and induced-cylinder checks when withIncision.
+  int ValidateCommon(bool withIncision);
+  // The incision and induced-cylinder texts become the stored defaults of the siaSet pair.
+  void StoreDefaults();
+  // Fills the spherical power list; selects the entry of iolSphere. True when one matched.
+  bool FillSphereList();
+
+  double ReadDecimal(int id) const;
+  int ReadInteger(int id) const;
+  // Sets a box's text unless its own handler is running.
+  void ShowText(int id, const CString& text);
+  void SetChecked(int id, bool checked);
+  void SetReadOnly(int id, bool readOnly);
+
+  // A handler's frame: ignored before the first refresh and during one; the box keeps its text.
+  bool Accepting() const { return m_refreshDone; }
+  void BeginEdit(int id) { m_editing = id; }
+  void EndEdit() { m_editing = 0; }
+
+  virtual void ReadControls() = 0;
+  virtual void Refresh() = 0;
+
+  bool m_refreshDone = false;
+  int m_editing = 0;  // the box whose change handler runs, 0 none
+  // The dialog's face; pictures drawn on it must match it where they are transparent.
+  COLORREF m_faceColor;
+};
