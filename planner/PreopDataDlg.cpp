@@ -29,9 +29,9 @@ constexpr short kRowTop = 140, kRowStep = 13, kRowHeight = 11;
    BS_AUTORADIOBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)}
 
 const DialogItem kItems[] = {
-    {-1, ControlKind::Static, L"Pre-op corneal astigmatism (0-10D/0-179", 8, 12, 133, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"\u00b0", 141, 12, 4, 8, SS_LEFT},
-    {-1, ControlKind::Static, L")", 144, 12, 4, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"Pre-op corneal astigmatism (0-10D/0-179", 8, 12, 146, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"\u00b0", 127, 12, 4, 8, SS_LEFT},
+    {-1, ControlKind::Static, L")", 130, 12, 4, 8, SS_LEFT},
     {IDC_PREOP_CORNEAL_CYL, ControlKind::Edit, L"", 164, 10, 30, 12, kEdit | WS_GROUP},
     {-1, ControlKind::Static, L"D", 196, 12, 7, 8, SS_LEFT},
     {IDC_PREOP_CORNEAL_AXIS, ControlKind::Edit, L"", 204, 10, 24, 12, kEdit},
@@ -52,9 +52,9 @@ const DialogItem kItems[] = {
     {-1, ControlKind::Static, L"\u00b0", 230, 44, 5, 8, SS_LEFT},
     {IDC_PREOP_ENTIRE_WF, ControlKind::Button, L" WF", 238, 43, 28, 10, kCheck},
 
-    {-1, ControlKind::Static, L"Surgical incision location (0-359", 8, 60, 100, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"\u00b0", 108, 60, 4, 8, SS_LEFT},
-    {-1, ControlKind::Static, L")", 111, 60, 4, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"Surgical incision location (0-359", 8, 60, 118, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"\u00b0", 102, 60, 4, 8, SS_LEFT},
+    {-1, ControlKind::Static, L")", 105, 60, 4, 8, SS_LEFT},
     {IDC_PREOP_INCISION, ControlKind::Edit, L"", 204, 58, 24, 12, kEdit},
     {-1, ControlKind::Static, L"\u00b0", 230, 60, 5, 8, SS_LEFT},
 
@@ -72,9 +72,9 @@ const DialogItem kItems[] = {
     {-1, ControlKind::Static, L"Spherical power", 8, 111, 60, 8, SS_LEFT | WS_GROUP},
     {IDC_PREOP_SPHERE, ControlKind::ComboBox, L"", 68, 109, 44, 160, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
     {-1, ControlKind::Static, L"D", 115, 111, 7, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"Placement axis (0-179", 140, 111, 67, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"\u00b0", 207, 111, 4, 8, SS_LEFT},
-    {-1, ControlKind::Static, L")", 210, 111, 4, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"Placement axis (0-179", 140, 111, 80, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"\u00b0", 205, 111, 4, 8, SS_LEFT},
+    {-1, ControlKind::Static, L")", 208, 111, 4, 8, SS_LEFT},
     {IDC_PREOP_PLACEMENT, ControlKind::Edit, L"", 232, 109, 24, 12, kEdit},
     {-1, ControlKind::Static, L"\u00b0", 258, 111, 5, 8, SS_LEFT},
 

@@ -23,7 +23,7 @@ constexpr short kRowTop = 130, kRowStep = 16, kRowHeight = 10;
       {f, ControlKind::Static, L"", 296, kRowTop + 1 + r * kRowStep, 20, 8, SS_LEFT}
 
 const DialogItem kItems[] = {
-    {-1, ControlKind::Static, L"Pre-op corneal astigmatism (0-10D/0-179", 8, 10, 129, 8, SS_LEFT},
+    {-1, ControlKind::Static, L"Pre-op corneal astigmatism (0-10D/0-179", 8, 10, 146, 8, SS_LEFT},
     {-1, ControlKind::Static, L"\u00b0", 137, 10, 4, 8, SS_LEFT},
     {-1, ControlKind::Static, L")", 140, 10, 4, 8, SS_LEFT},
     {IDC_PREOP_CORNEAL_CYL, ControlKind::Edit, L"", 164, 8, 30, 11, kEdit | WS_GROUP},

@@ -57,6 +57,13 @@ private:
   CBitmap m_picture;
 };
 
+inline void SavePicture(CWnd& wnd, const std::string& name)
+{
+  const char* d = getenv("KORVANE_RENDER_DIR");
+  static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-planner-pictures-");
+  EXPECT_TRUE(ui::RenderToPng(&wnd, CString(Utf8ToWide(folder + "/" + name + ".png").c_str())));
+}
+
 class PlannerDialogTest : public korvane::test::DataRootTest {
 protected:
   void SetUp() override
@@ -85,13 +92,6 @@ protected:
     std::vector<std::string> texts;
     for (const auto& b : boxes.Boxes()) texts.push_back(Utf8(b.text));
     return texts;
-  }
-
-  static void SavePicture(CWnd& wnd, const std::string& name)
-  {
-    const char* d = getenv("KORVANE_RENDER_DIR");
-    static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-planner-pictures-");
-    EXPECT_TRUE(ui::RenderToPng(&wnd, CString(Utf8ToWide(folder + "/" + name + ".png").c_str())));
   }
 
   korvane::test::MessageBoxRecorder boxes;
