@@ -9,19 +9,16 @@
 
 namespace {
 
-constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
-constexpr DWORD kReadOnly = ES_AUTOHSCROLL | WS_BORDER | ES_READONLY;
-constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 
 // The model rows and their columns, in dialog units.
 constexpr short kRowTop = 140, kRowStep = 13, kRowHeight = 11;
 #define MODEL_ROW(i)                                                                                                 \
-  {IDC_PREOP_MODEL_CYL_IOL + i, ControlKind::Edit, L"", 64, kRowTop + i * kRowStep, 32, kRowHeight, kReadOnly},        \
-      {IDC_PREOP_MODEL_CYL_CORNEA + i, ControlKind::Edit, L"", 124, kRowTop + i * kRowStep, 32, kRowHeight, kReadOnly}, \
-      {IDC_PREOP_MODEL_AXIS + i, ControlKind::Edit, L"", 160, kRowTop + i * kRowStep, 24, kRowHeight, kReadOnly},       \
-      {IDC_PREOP_MODEL_RESIDUAL + i, ControlKind::Edit, L"", 226, kRowTop + i * kRowStep, 32, kRowHeight, kReadOnly},   \
+  {IDC_PREOP_MODEL_CYL_IOL + i, ControlKind::Edit, L"", 64, kRowTop + i * kRowStep, 32, kRowHeight, kPreopReadOnly},        \
+      {IDC_PREOP_MODEL_CYL_CORNEA + i, ControlKind::Edit, L"", 124, kRowTop + i * kRowStep, 32, kRowHeight, kPreopReadOnly}, \
+      {IDC_PREOP_MODEL_AXIS + i, ControlKind::Edit, L"", 160, kRowTop + i * kRowStep, 24, kRowHeight, kPreopReadOnly},       \
+      {IDC_PREOP_MODEL_RESIDUAL + i, ControlKind::Edit, L"", 226, kRowTop + i * kRowStep, 32, kRowHeight, kPreopReadOnly},   \
       {IDC_PREOP_MODEL_RESIDUAL_AXIS + i, ControlKind::Edit, L"", 262, kRowTop + i * kRowStep, 28, kRowHeight,          \
-       kReadOnly},                                                                                                     \
+       kPreopReadOnly},                                                                                                     \
       {IDC_PREOP_MODEL_MIN + i, ControlKind::Static, L"", 296, kRowTop + 2 + i * kRowStep, 20, 8, SS_LEFT}
 
 #define MODEL_RADIO(i, name)                                                                                   \
@@ -29,40 +26,7 @@ constexpr short kRowTop = 140, kRowStep = 13, kRowHeight = 11;
    BS_AUTORADIOBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)}
 
 const DialogItem kItems[] = {
-    {-1, ControlKind::Static, L"Pre-op corneal astigmatism (0-10D/0-179", 8, 12, 146, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"\u00b0", 127, 12, 4, 8, SS_LEFT},
-    {-1, ControlKind::Static, L")", 130, 12, 4, 8, SS_LEFT},
-    {IDC_PREOP_CORNEAL_CYL, ControlKind::Edit, L"", 164, 10, 30, 12, kEdit | WS_GROUP},
-    {-1, ControlKind::Static, L"D", 196, 12, 7, 8, SS_LEFT},
-    {IDC_PREOP_CORNEAL_AXIS, ControlKind::Edit, L"", 204, 10, 24, 12, kEdit},
-    {-1, ControlKind::Static, L"\u00b0", 230, 12, 5, 8, SS_LEFT},
-    {IDC_PREOP_CORNEAL_WF, ControlKind::Button, L" WF", 238, 11, 28, 10, kCheck},
-    {IDC_PREOP_CORNEAL_SIMK, ControlKind::Button, L" SimK", 268, 11, 36, 10, kCheck},
-
-    {-1, ControlKind::Static, L"Pre-op internal optics astigmatism", 8, 28, 150, 8, SS_LEFT},
-    {IDC_PREOP_INTERNAL_CYL, ControlKind::Edit, L"", 164, 26, 30, 12, kReadOnly},
-    {-1, ControlKind::Static, L"D", 196, 28, 7, 8, SS_LEFT},
-    {IDC_PREOP_INTERNAL_AXIS, ControlKind::Edit, L"", 204, 26, 24, 12, kReadOnly},
-    {-1, ControlKind::Static, L"\u00b0", 230, 28, 5, 8, SS_LEFT},
-
-    {-1, ControlKind::Static, L"Pre-op entire eye astigmatism", 8, 44, 150, 8, SS_LEFT},
-    {IDC_PREOP_ENTIRE_CYL, ControlKind::Edit, L"", 164, 42, 30, 12, kEdit},
-    {-1, ControlKind::Static, L"D", 196, 44, 7, 8, SS_LEFT},
-    {IDC_PREOP_ENTIRE_AXIS, ControlKind::Edit, L"", 204, 42, 24, 12, kEdit},
-    {-1, ControlKind::Static, L"\u00b0", 230, 44, 5, 8, SS_LEFT},
-    {IDC_PREOP_ENTIRE_WF, ControlKind::Button, L" WF", 238, 43, 28, 10, kCheck},
-
-    {-1, ControlKind::Static, L"Surgical incision location (0-359", 8, 60, 118, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"\u00b0", 102, 60, 4, 8, SS_LEFT},
-    {-1, ControlKind::Static, L")", 105, 60, 4, 8, SS_LEFT},
-    {IDC_PREOP_INCISION, ControlKind::Edit, L"", 204, 58, 24, 12, kEdit},
-    {-1, ControlKind::Static, L"\u00b0", 230, 60, 5, 8, SS_LEFT},
-
-    {-1, ControlKind::Static, L"Surgery induced corneal astigmatism (0-2D)", 8, 76, 154, 8, SS_LEFT},
-    {IDC_PREOP_SIA_CYL, ControlKind::Edit, L"", 164, 74, 30, 12, kEdit},
-    {-1, ControlKind::Static, L"D", 196, 76, 7, 8, SS_LEFT},
-    {IDC_PREOP_SIA_AXIS, ControlKind::Edit, L"", 204, 74, 24, 12, kReadOnly},
-    {-1, ControlKind::Static, L"\u00b0", 230, 76, 5, 8, SS_LEFT},
+    PREOP_ASTIGMATISM_ROWS(10, 16, 127, 100),
 
     {IDC_PREOP_MODE_IOL, ControlKind::Button, L" IOL", 8, 93, 40, 10, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP},
     {IDC_PREOP_MODE_CHECK, ControlKind::Button, L" Toric IOL Check  and  Enhancement", 56, 93, 150, 10,
@@ -75,7 +39,7 @@ const DialogItem kItems[] = {
     {-1, ControlKind::Static, L"Placement axis (0-179", 140, 111, 80, 8, SS_LEFT},
     {-1, ControlKind::Static, L"\u00b0", 205, 111, 4, 8, SS_LEFT},
     {-1, ControlKind::Static, L")", 208, 111, 4, 8, SS_LEFT},
-    {IDC_PREOP_PLACEMENT, ControlKind::Edit, L"", 232, 109, 24, 12, kEdit},
+    {IDC_PREOP_PLACEMENT, ControlKind::Edit, L"", 232, 109, 24, 12, kPreopEdit},
     {-1, ControlKind::Static, L"\u00b0", 258, 111, 5, 8, SS_LEFT},
 
     {-1, ControlKind::Static, L"Cylindrical power", 50, 128, 60, 8, SS_CENTER},
@@ -89,19 +53,19 @@ const DialogItem kItems[] = {
      8, 240, 405, 8, SS_LEFT | WS_GROUP},
 
     {-1, ControlKind::Static, L"Post-op corneal astigmatism", 8, 258, 150, 8, SS_LEFT},
-    {IDC_PREOP_POST_CORNEAL_CYL, ControlKind::Edit, L"", 164, 256, 30, 12, kReadOnly},
+    {IDC_PREOP_POST_CORNEAL_CYL, ControlKind::Edit, L"", 164, 256, 30, 12, kPreopReadOnly},
     {-1, ControlKind::Static, L"D", 196, 258, 7, 8, SS_LEFT},
-    {IDC_PREOP_POST_CORNEAL_AXIS, ControlKind::Edit, L"", 204, 256, 24, 12, kReadOnly},
+    {IDC_PREOP_POST_CORNEAL_AXIS, ControlKind::Edit, L"", 204, 256, 24, 12, kPreopReadOnly},
     {-1, ControlKind::Static, L"\u00b0", 230, 258, 5, 8, SS_LEFT},
     {-1, ControlKind::Static, L"Post-op internal optics astigmatism", 8, 274, 150, 8, SS_LEFT},
-    {IDC_PREOP_POST_INTERNAL_CYL, ControlKind::Edit, L"", 164, 272, 30, 12, kReadOnly},
+    {IDC_PREOP_POST_INTERNAL_CYL, ControlKind::Edit, L"", 164, 272, 30, 12, kPreopReadOnly},
     {-1, ControlKind::Static, L"D", 196, 274, 7, 8, SS_LEFT},
-    {IDC_PREOP_POST_INTERNAL_AXIS, ControlKind::Edit, L"", 204, 272, 24, 12, kReadOnly},
+    {IDC_PREOP_POST_INTERNAL_AXIS, ControlKind::Edit, L"", 204, 272, 24, 12, kPreopReadOnly},
     {-1, ControlKind::Static, L"\u00b0", 230, 274, 5, 8, SS_LEFT},
     {-1, ControlKind::Static, L"Post-op entire eye astigmatism", 8, 290, 150, 8, SS_LEFT},
-    {IDC_PREOP_POST_ENTIRE_CYL, ControlKind::Edit, L"", 164, 288, 30, 12, kReadOnly},
+    {IDC_PREOP_POST_ENTIRE_CYL, ControlKind::Edit, L"", 164, 288, 30, 12, kPreopReadOnly},
     {-1, ControlKind::Static, L"D", 196, 290, 7, 8, SS_LEFT},
-    {IDC_PREOP_POST_ENTIRE_AXIS, ControlKind::Edit, L"", 204, 288, 24, 12, kReadOnly},
+    {IDC_PREOP_POST_ENTIRE_AXIS, ControlKind::Edit, L"", 204, 288, 24, 12, kPreopReadOnly},
     {-1, ControlKind::Static, L"\u00b0", 230, 290, 5, 8, SS_LEFT},
 
     {IDC_PREOP_ROTATION, ControlKind::Static, L"X\u00b0 rotation clockwise/counter clockwise =", 8, 306, 110, 8, SS_LEFT},
@@ -329,29 +293,12 @@ void CPreopDataDlg::OnEntireOrPlacementChanged(int id)
   EndEdit();
 }
 
-void CPreopDataDlg::OnCornealWf()
+void CPreopDataDlg::OnTakeOver(int id)
 {
-  ReadControls();
-  m_data.cornealCyl = m_data.cornealWfCyl;
-  m_data.cornealAxis = m_data.cornealWfAxis;
-  m_data.Recalculate();
-  Refresh();
-}
-
-void CPreopDataDlg::OnCornealSimK()
-{
-  ReadControls();
-  m_data.cornealCyl = m_data.simKCyl;
-  m_data.cornealAxis = m_data.simKAxis;
-  m_data.Recalculate();
-  Refresh();
-}
-
-void CPreopDataDlg::OnEntireWf()
-{
-  ReadControls();
-  m_data.entireCyl = m_data.wfEntireCyl;
-  m_data.entireAxis = m_data.wfEntireAxis;
+  if (id == IDC_PREOP_ENTIRE_WF)
+    TakeOverEntire();
+  else
+    TakeOverCornea(id == IDC_PREOP_CORNEAL_SIMK);
   m_data.Recalculate();
   Refresh();
 }
@@ -391,9 +338,7 @@ bool CPreopDataDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
       case IDC_PREOP_MODE_IOL: OnModeIol(); break;
       case IDC_PREOP_MODE_CHECK: OnModeCheck(); break;
       case IDC_PREOP_MODE_ICL: OnModeIcl(); break;
-      case IDC_PREOP_CORNEAL_WF: OnCornealWf(); break;
-      case IDC_PREOP_CORNEAL_SIMK: OnCornealSimK(); break;
-      case IDC_PREOP_ENTIRE_WF: OnEntireWf(); break;
+      case IDC_PREOP_CORNEAL_WF: case IDC_PREOP_CORNEAL_SIMK: case IDC_PREOP_ENTIRE_WF: OnTakeOver(id); break;
       default:
         if (id >= IDC_PREOP_MODEL_RADIO && id < IDC_PREOP_MODEL_RADIO + kModels)
           OnModel((UINT)id);

@@ -56,8 +56,6 @@ private:
   void OnModeIcl();
   void OnCorneaOrIncisionChanged(int id);
   void OnEntireOrPlacementChanged(int id);
-  void OnCornealWf();
-  void OnCornealSimK();
-  void OnEntireWf();
+  void OnTakeOver(int id);
   void OnModel(UINT id);
 };

@@ -130,6 +130,20 @@ void CPreopDlgBase::RefreshCommon()
   ShowText(IDC_PREOP_SIA_AXIS, IntegerText(d.siaAxis));
 }
 
+void CPreopDlgBase::TakeOverCornea(bool simK)
+{
+  ReadControls();
+  m_data.cornealCyl = simK ? m_data.simKCyl : m_data.cornealWfCyl;
+  m_data.cornealAxis = simK ? m_data.simKAxis : m_data.cornealWfAxis;
+}
+
+void CPreopDlgBase::TakeOverEntire()
+{
+  ReadControls();
+  m_data.entireCyl = m_data.wfEntireCyl;
+  m_data.entireAxis = m_data.wfEntireAxis;
+}
+
 bool CPreopDlgBase::FillSphereList()
 {
   auto* list = static_cast<CComboBox*>(GetDlgItem(IDC_PREOP_SPHERE));

@@ -26,6 +26,40 @@ enum : int {
   IDC_PREOP_EFFECTIVE_POWER = 8483,
 };
 
+constexpr DWORD kPreopEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kPreopReadOnly = ES_AUTOHSCROLL | WS_BORDER | ES_READONLY;
+constexpr DWORD kPreopCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+
+// The template rows both dialogs begin with: cornea, internal optics, entire eye, incision and
+// induced cylinder, top to bottom from top in steps of step (dialog units). The degree signs
+// after the corneal and incision labels stand where each template's font ends those labels.
+#define PREOP_ASTIGMATISM_ROW(y, label, cyl, axis, style)                                       \
+  {-1, ControlKind::Static, label, 8, (short)((y) + 2), 150, 8, SS_LEFT},                        \
+      {cyl, ControlKind::Edit, L"", 164, (short)(y), 30, 11, style},                             \
+      {-1, ControlKind::Static, L"D", 196, (short)((y) + 2), 7, 8, SS_LEFT},                     \
+      {axis, ControlKind::Edit, L"", 204, (short)(y), 24, 11, style},                            \
+      {-1, ControlKind::Static, L"\u00b0", 230, (short)((y) + 2), 5, 8, SS_LEFT}
+#define PREOP_ASTIGMATISM_ROWS(top, step, corneaDegree, incisionDegree)                                          \
+  {-1, ControlKind::Static, L"\u00b0", corneaDegree, (short)((top) + 2), 4, 8, SS_LEFT},                          \
+      {-1, ControlKind::Static, L")", (short)((corneaDegree) + 3), (short)((top) + 2), 4, 8, SS_LEFT},            \
+      PREOP_ASTIGMATISM_ROW(top, L"Pre-op corneal astigmatism (0-10D/0-179", IDC_PREOP_CORNEAL_CYL,               \
+                            IDC_PREOP_CORNEAL_AXIS, kPreopEdit),                                                  \
+      {IDC_PREOP_CORNEAL_WF, ControlKind::Button, L" WF", 238, (short)((top) + 1), 28, 10, kPreopCheck},           \
+      {IDC_PREOP_CORNEAL_SIMK, ControlKind::Button, L" SimK", 268, (short)((top) + 1), 36, 10, kPreopCheck},       \
+      PREOP_ASTIGMATISM_ROW((top) + (step), L"Pre-op internal optics astigmatism", IDC_PREOP_INTERNAL_CYL,        \
+                            IDC_PREOP_INTERNAL_AXIS, kPreopReadOnly),                                             \
+      PREOP_ASTIGMATISM_ROW((top) + 2 * (step), L"Pre-op entire eye astigmatism", IDC_PREOP_ENTIRE_CYL,           \
+                            IDC_PREOP_ENTIRE_AXIS, kPreopEdit),                                                   \
+      {IDC_PREOP_ENTIRE_WF, ControlKind::Button, L" WF", 238, (short)((top) + 2 * (step) + 1), 28, 10, kPreopCheck}, \
+      {-1, ControlKind::Static, L"Surgical incision location (0-359", 8, (short)((top) + 3 * (step) + 2), 118, 8,   \
+       SS_LEFT},                                                                                                 \
+      {-1, ControlKind::Static, L"\u00b0", incisionDegree, (short)((top) + 3 * (step) + 2), 4, 8, SS_LEFT},        \
+      {-1, ControlKind::Static, L")", (short)((incisionDegree) + 3), (short)((top) + 3 * (step) + 2), 4, 8, SS_LEFT}, \
+      {IDC_PREOP_INCISION, ControlKind::Edit, L"", 204, (short)((top) + 3 * (step)), 24, 11, kPreopEdit},          \
+      {-1, ControlKind::Static, L"\u00b0", 230, (short)((top) + 3 * (step) + 2), 5, 8, SS_LEFT},                   \
+      PREOP_ASTIGMATISM_ROW((top) + 4 * (step), L"Surgery induced corneal astigmatism (0-2D)", IDC_PREOP_SIA_CYL, \
+                            IDC_PREOP_SIA_AXIS, kPreopEdit)
+
 // A box's text as a number: the whole trimmed text must be one, else the box holds no value.
 double BoxDecimal(const CString& text);
 int BoxInteger(const CString& text);
@@ -57,6 +91,10 @@ protected:
   int ValidateCommon(bool withIncision);
   // The incision and induced-cylinder texts become the stored defaults of the siaSet pair.
   void StoreDefaults();
+  // The take-over boxes: the corneal pair from the corneal wavefront or the Sim K values, the
+  // entire-eye pair from the wavefront exam, after the boxes are read. The caller recomputes.
+  void TakeOverCornea(bool simK);
+  void TakeOverEntire();
   // Fills the spherical power list; selects the entry of iolSphere. True when one matched.
   bool FillSphereList();
 

@@ -6,64 +6,30 @@
 
 namespace {
 
-constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
-constexpr DWORD kReadOnly = ES_AUTOHSCROLL | WS_BORDER | ES_READONLY;
-constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 
 // Rows stand far enough apart for the focus rectangle between them.
 constexpr short kRowTop = 130, kRowStep = 16, kRowHeight = 10;
 #define ROW_ITEMS(r, radio, name, a, b, c, d, e, f)                                                             \
   {radio, ControlKind::Button, name, 8, kRowTop + r * kRowStep, 52, kRowHeight,                                 \
    BS_AUTORADIOBUTTON | WS_TABSTOP | (r == 0 ? WS_GROUP : 0)},                                                  \
-      {a, ControlKind::Edit, L"", 64, kRowTop + r * kRowStep, 32, kRowHeight, kReadOnly},                      \
-      {b, ControlKind::Edit, L"", 124, kRowTop + r * kRowStep, 32, kRowHeight, kReadOnly},                     \
-      {c, ControlKind::Edit, L"", 160, kRowTop + r * kRowStep, 24, kRowHeight, kReadOnly},                     \
-      {d, ControlKind::Edit, L"", 226, kRowTop + r * kRowStep, 32, kRowHeight, kReadOnly},                     \
-      {e, ControlKind::Edit, L"", 262, kRowTop + r * kRowStep, 28, kRowHeight, kReadOnly},                     \
+      {a, ControlKind::Edit, L"", 64, kRowTop + r * kRowStep, 32, kRowHeight, kPreopReadOnly},                      \
+      {b, ControlKind::Edit, L"", 124, kRowTop + r * kRowStep, 32, kRowHeight, kPreopReadOnly},                     \
+      {c, ControlKind::Edit, L"", 160, kRowTop + r * kRowStep, 24, kRowHeight, kPreopReadOnly},                     \
+      {d, ControlKind::Edit, L"", 226, kRowTop + r * kRowStep, 32, kRowHeight, kPreopReadOnly},                     \
+      {e, ControlKind::Edit, L"", 262, kRowTop + r * kRowStep, 28, kRowHeight, kPreopReadOnly},                     \
       {f, ControlKind::Static, L"", 296, kRowTop + 1 + r * kRowStep, 20, 8, SS_LEFT}
 
 const DialogItem kItems[] = {
-    {-1, ControlKind::Static, L"Pre-op corneal astigmatism (0-10D/0-179", 8, 10, 146, 8, SS_LEFT},
-    {-1, ControlKind::Static, L"\u00b0", 137, 10, 4, 8, SS_LEFT},
-    {-1, ControlKind::Static, L")", 140, 10, 4, 8, SS_LEFT},
-    {IDC_PREOP_CORNEAL_CYL, ControlKind::Edit, L"", 164, 8, 30, 11, kEdit | WS_GROUP},
-    {-1, ControlKind::Static, L"D", 196, 10, 7, 8, SS_LEFT},
-    {IDC_PREOP_CORNEAL_AXIS, ControlKind::Edit, L"", 204, 8, 24, 11, kEdit},
-    {-1, ControlKind::Static, L"\u00b0", 230, 10, 5, 8, SS_LEFT},
-    {IDC_PREOP_CORNEAL_WF, ControlKind::Button, L" WF", 238, 9, 28, 10, kCheck},
-    {IDC_PREOP_CORNEAL_SIMK, ControlKind::Button, L" SimK", 268, 9, 36, 10, kCheck},
+    PREOP_ASTIGMATISM_ROWS(8, 15, 136, 108),
 
-    {-1, ControlKind::Static, L"Pre-op internal optics astigmatism", 8, 25, 150, 8, SS_LEFT},
-    {IDC_PREOP_INTERNAL_CYL, ControlKind::Edit, L"", 164, 23, 30, 11, kReadOnly},
-    {-1, ControlKind::Static, L"D", 196, 25, 7, 8, SS_LEFT},
-    {IDC_PREOP_INTERNAL_AXIS, ControlKind::Edit, L"", 204, 23, 24, 11, kReadOnly},
-    {-1, ControlKind::Static, L"\u00b0", 230, 25, 5, 8, SS_LEFT},
-
-    {-1, ControlKind::Static, L"Pre-op entire eye astigmatism", 8, 40, 150, 8, SS_LEFT},
-    {IDC_PREOP_ENTIRE_CYL, ControlKind::Edit, L"", 164, 38, 30, 11, kEdit},
-    {-1, ControlKind::Static, L"D", 196, 40, 7, 8, SS_LEFT},
-    {IDC_PREOP_ENTIRE_AXIS, ControlKind::Edit, L"", 204, 38, 24, 11, kEdit},
-    {-1, ControlKind::Static, L"\u00b0", 230, 40, 5, 8, SS_LEFT},
-    {IDC_PREOP_ENTIRE_WF, ControlKind::Button, L" WF", 238, 39, 28, 10, kCheck},
-
-    {-1, ControlKind::Static, L"Surgical incision location (0-359\u00b0)", 8, 55, 150, 8, SS_LEFT},
-    {IDC_PREOP_INCISION, ControlKind::Edit, L"", 204, 53, 24, 11, kEdit},
-    {-1, ControlKind::Static, L"\u00b0", 230, 55, 5, 8, SS_LEFT},
-
-    {-1, ControlKind::Static, L"Surgery induced corneal astigmatism (0-2D)", 8, 70, 154, 8, SS_LEFT},
-    {IDC_PREOP_SIA_CYL, ControlKind::Edit, L"", 164, 68, 30, 11, kEdit},
-    {-1, ControlKind::Static, L"D", 196, 70, 7, 8, SS_LEFT},
-    {IDC_PREOP_SIA_AXIS, ControlKind::Edit, L"", 204, 68, 24, 11, kReadOnly},
-    {-1, ControlKind::Static, L"\u00b0", 230, 70, 5, 8, SS_LEFT},
-
-    {IDC_PREOP_ADJUSTMENT, ControlKind::Button, L" Use Pre-op Corneal cylinder Adjustment ", 8, 85, 160, 10, kCheck},
+    {IDC_PREOP_ADJUSTMENT, ControlKind::Button, L" Use Pre-op Corneal cylinder Adjustment ", 8, 85, 160, 10, kPreopCheck},
     {IDC_PREOP_EFFECTIVE_POWER, ControlKind::Static, L"", 170, 86, 200, 8, SS_LEFT},
 
     {-1, ControlKind::Static, L"Spherical power", 8, 102, 60, 8, SS_LEFT},
     {IDC_PREOP_SPHERE, ControlKind::ComboBox, L"", 68, 100, 44, 160, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP},
     {-1, ControlKind::Static, L"D", 115, 102, 7, 8, SS_LEFT},
     {-1, ControlKind::Static, L"Placement axis (0-179\u00b0)", 140, 102, 90, 8, SS_LEFT},
-    {IDC_PREOP_PLACEMENT, ControlKind::Edit, L"", 232, 100, 24, 11, kEdit},
+    {IDC_PREOP_PLACEMENT, ControlKind::Edit, L"", 232, 100, 24, 11, kPreopEdit},
     {-1, ControlKind::Static, L"\u00b0", 258, 102, 5, 8, SS_LEFT},
 
     {-1, ControlKind::Static, L"Cylindrical power", 50, 118, 60, 8, SS_CENTER},
@@ -293,9 +259,7 @@ void CPreopMarlixDataDlg::OnEdited(int id, bool unsetPlacement)
 
 void CPreopMarlixDataDlg::OnCornealTakeOver(bool simK)
 {
-  ReadControls();
-  m_data.cornealCyl = simK ? m_data.simKCyl : m_data.cornealWfCyl;
-  m_data.cornealAxis = simK ? m_data.simKAxis : m_data.cornealWfAxis;
+  TakeOverCornea(simK);
   m_data.adjustmentDone = 0;
   m_data.Recalculate();
   m_data.adjPlacementAxis = kToricUnsetInt;
@@ -305,9 +269,7 @@ void CPreopMarlixDataDlg::OnCornealTakeOver(bool simK)
 
 void CPreopMarlixDataDlg::OnEntireWf()
 {
-  ReadControls();
-  m_data.entireCyl = m_data.wfEntireCyl;
-  m_data.entireAxis = m_data.wfEntireAxis;
+  TakeOverEntire();
   m_data.Recalculate();
   Refresh();
 }
