@@ -303,55 +303,30 @@ void CPreopDataDlg::OnTakeOver(int id)
   Refresh();
 }
 
-void CPreopDataDlg::OnModel(UINT id)
+bool CPreopDataDlg::OnBoxChanged(int id)
 {
-  ReadControls();
-  const int i = (int)id - IDC_PREOP_MODEL_RADIO;
-  const CToricModel& m = m_data.models[i];
-  m_data.selectedModel = i;
-  m_data.postInternalCyl = m.cylCornea;
-  m_data.postInternalAxis = m.axis;
-  m_data.postEntireCyl = m.residualCyl;
-  m_data.postEntireAxis = m.residualAxis;
-  Refresh();
+  switch (id) {
+  case IDC_PREOP_CORNEAL_CYL: case IDC_PREOP_CORNEAL_AXIS: case IDC_PREOP_INCISION: case IDC_PREOP_SIA_CYL:
+    OnCorneaOrIncisionChanged(id);
+    return true;
+  case IDC_PREOP_ENTIRE_CYL: case IDC_PREOP_ENTIRE_AXIS: case IDC_PREOP_PLACEMENT:
+    OnEntireOrPlacementChanged(id);
+    return true;
+  default:
+    return false;
+  }
 }
 
-bool CPreopDataDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool CPreopDataDlg::OnClicked(int id)
 {
-  if (msg == WM_COMMAND && m_refreshDone) {
-    const int id = LOWORD(wParam);
-    const UINT code = HIWORD(wParam);
-    bool handled = true;
-    if (code == EN_CHANGE) {
-      switch (id) {
-      case IDC_PREOP_CORNEAL_CYL: case IDC_PREOP_CORNEAL_AXIS: case IDC_PREOP_INCISION: case IDC_PREOP_SIA_CYL:
-        OnCorneaOrIncisionChanged(id);
-        break;
-      case IDC_PREOP_ENTIRE_CYL: case IDC_PREOP_ENTIRE_AXIS: case IDC_PREOP_PLACEMENT:
-        OnEntireOrPlacementChanged(id);
-        break;
-      default:
-        handled = false;
-      }
-    } else if (code == BN_CLICKED) {
-      switch (id) {
-      case IDC_PREOP_MODE_IOL: OnModeIol(); break;
-      case IDC_PREOP_MODE_CHECK: OnModeCheck(); break;
-      case IDC_PREOP_MODE_ICL: OnModeIcl(); break;
-      case IDC_PREOP_CORNEAL_WF: case IDC_PREOP_CORNEAL_SIMK: case IDC_PREOP_ENTIRE_WF: OnTakeOver(id); break;
-      default:
-        if (id >= IDC_PREOP_MODEL_RADIO && id < IDC_PREOP_MODEL_RADIO + kModels)
-          OnModel((UINT)id);
-        else
-          handled = false;
-      }
-    } else {
-      handled = false;
-    }
-    if (handled) {
-      result = 0;
-      return true;
-    }
+  switch (id) {
+  case IDC_PREOP_MODE_IOL: OnModeIol(); return true;
+  case IDC_PREOP_MODE_CHECK: OnModeCheck(); return true;
+  case IDC_PREOP_MODE_ICL: OnModeIcl(); return true;
+  case IDC_PREOP_CORNEAL_WF: case IDC_PREOP_CORNEAL_SIMK: case IDC_PREOP_ENTIRE_WF: OnTakeOver(id); return true;
+  default:
+    if (id < IDC_PREOP_MODEL_RADIO || id >= IDC_PREOP_MODEL_RADIO + kModels) return false;
+    ChooseModel(id - IDC_PREOP_MODEL_RADIO);
+    return true;
   }
-  return CPreopDlgBase::DispatchMapped(msg, wParam, lParam, result);
 }

@@ -47,7 +47,8 @@ public:
   CPoint LogoOrigin() const;
 
 protected:
-  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool OnBoxChanged(int id) override;
+  bool OnClicked(int id) override;
 
 private:
   void BuildLogo();
@@ -57,5 +58,4 @@ private:
   void OnCorneaOrIncisionChanged(int id);
   void OnEntireOrPlacementChanged(int id);
   void OnTakeOver(int id);
-  void OnModel(UINT id);
 };

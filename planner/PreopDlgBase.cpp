@@ -130,6 +130,31 @@ void CPreopDlgBase::RefreshCommon()
   ShowText(IDC_PREOP_SIA_AXIS, IntegerText(d.siaAxis));
 }
 
+void CPreopDlgBase::ChooseModel(int model)
+{
+  ReadControls();
+  const CToricModel& m = m_data.models[model];
+  m_data.selectedModel = model;
+  m_data.postInternalCyl = m.cylCornea;
+  m_data.postInternalAxis = m.axis;
+  m_data.postEntireCyl = m.residualCyl;
+  m_data.postEntireAxis = m.residualAxis;
+  Refresh();
+}
+
+bool CPreopDlgBase::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  if (msg == WM_COMMAND && m_refreshDone) {
+    const int id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if ((code == EN_CHANGE && OnBoxChanged(id)) || (code == BN_CLICKED && OnClicked(id))) {
+      result = 0;
+      return true;
+    }
+  }
+  return CDialog::DispatchMapped(msg, wParam, lParam, result);
+}
+
 void CPreopDlgBase::TakeOverCornea(bool simK)
 {
   ReadControls();

@@ -110,8 +110,16 @@ protected:
   void BeginEdit(int id) { m_editing = id; }
   void EndEdit() { m_editing = 0; }
 
+  // The chosen model's results become the post-operative plan (no recalculation).
+  void ChooseModel(int model);
+
   virtual void ReadControls() = 0;
   virtual void Refresh() = 0;
+  // A box's text changed or a button was clicked; true when the dialog has a handler for it.
+  virtual bool OnBoxChanged(int id) = 0;
+  virtual bool OnClicked(int id) = 0;
+  // Notifications reach the handlers only once the first refresh is done, never during one.
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   bool m_refreshDone = false;
   int m_editing = 0;  // the box whose change handler runs, 0 none

@@ -282,54 +282,30 @@ void CPreopMarlixDataDlg::OnAdjustment()
   Refresh();
 }
 
-void CPreopMarlixDataDlg::OnModel(int model)
+bool CPreopMarlixDataDlg::OnBoxChanged(int id)
 {
-  ReadControls();
-  // The plain table's results, whatever the adjustment box shows.
-  const CToricModel& m = m_data.models[model];
-  m_data.selectedModel = model;
-  m_data.postInternalCyl = m.cylCornea;
-  m_data.postInternalAxis = m.axis;
-  m_data.postEntireCyl = m.residualCyl;
-  m_data.postEntireAxis = m.residualAxis;
-  Refresh();
+  switch (id) {
+  case IDC_PREOP_CORNEAL_CYL: case IDC_PREOP_CORNEAL_AXIS: OnCorneaChanged(id); return true;
+  case IDC_PREOP_ENTIRE_CYL: case IDC_PREOP_ENTIRE_AXIS: case IDC_PREOP_PLACEMENT: OnEdited(id, false); return true;
+  case IDC_PREOP_INCISION: case IDC_PREOP_SIA_CYL: OnEdited(id, true); return true;
+  default: return false;
+  }
 }
 
-bool CPreopMarlixDataDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool CPreopMarlixDataDlg::OnClicked(int id)
 {
-  if (msg == WM_COMMAND && m_refreshDone) {
-    const int id = LOWORD(wParam);
-    const UINT code = HIWORD(wParam);
-    bool handled = true;
-    if (code == EN_CHANGE) {
-      switch (id) {
-      case IDC_PREOP_CORNEAL_CYL: case IDC_PREOP_CORNEAL_AXIS: OnCorneaChanged(id); break;
-      case IDC_PREOP_ENTIRE_CYL: case IDC_PREOP_ENTIRE_AXIS: case IDC_PREOP_PLACEMENT: OnEdited(id, false); break;
-      case IDC_PREOP_INCISION: case IDC_PREOP_SIA_CYL: OnEdited(id, true); break;
-      default: handled = false;
+  switch (id) {
+  case IDC_PREOP_CORNEAL_WF: OnCornealTakeOver(false); return true;
+  case IDC_PREOP_CORNEAL_SIMK: OnCornealTakeOver(true); return true;
+  case IDC_PREOP_ENTIRE_WF: OnEntireWf(); return true;
+  case IDC_PREOP_ADJUSTMENT: OnAdjustment(); return true;
+  default:
+    // The plain table's results, whatever the adjustment box shows.
+    for (const Row& r : kRows)
+      if (r.radio == id) {
+        ChooseModel(r.model);
+        return true;
       }
-    } else if (code == BN_CLICKED) {
-      switch (id) {
-      case IDC_PREOP_CORNEAL_WF: OnCornealTakeOver(false); break;
-      case IDC_PREOP_CORNEAL_SIMK: OnCornealTakeOver(true); break;
-      case IDC_PREOP_ENTIRE_WF: OnEntireWf(); break;
-      case IDC_PREOP_ADJUSTMENT: OnAdjustment(); break;
-      default: {
-        handled = false;
-        for (const Row& r : kRows)
-          if (r.radio == id) {
-            OnModel(r.model);
-            handled = true;
-          }
-      }
-      }
-    } else {
-      handled = false;
-    }
-    if (handled) {
-      result = 0;
-      return true;
-    }
+    return false;
   }
-  return CPreopDlgBase::DispatchMapped(msg, wParam, lParam, result);
 }

@@ -33,7 +33,8 @@ public:
   int m_lastDrawnRow = -1;  // the model whose row was last highlighted
 
 protected:
-  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool OnBoxChanged(int id) override;
+  bool OnClicked(int id) override;
 
 private:
   const Row* RowOf(int model) const;
@@ -42,5 +43,4 @@ private:
   void OnCornealTakeOver(bool simK);
   void OnEntireWf();
   void OnAdjustment();
-  void OnModel(int model);
 };
