@@ -11,6 +11,7 @@
 #include "export/ExportHooks.h"
 #include "export/OkulixExport.h"
 #include "foundation/Helpers.h"
+#include "planner/PlannerDialogs.h"
 #include "platform/image/ImageResource.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/WFVrfTestDlg.h"
@@ -116,6 +117,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterExportHooks();
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
+  RegisterPlannerDialogs();
   RegisterDisplayRunners();
   RegisterNewExamFlows();
   RegisterDisplayWindows();

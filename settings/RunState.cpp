@@ -25,4 +25,6 @@ const wchar_t* EditionCode()
 
 int g_CurrentCTDisplay = -1;
 PlanShowSwitches g_PlanShowSwitches = {1, 0, 0, 0, 0, 0, 1, 0, 0};
+int g_PlanResetPending = 0;
+int g_AngleScaleOffset = 0;
 int g_AngleScaleHalfLabels = 0;

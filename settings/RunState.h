@@ -31,6 +31,11 @@ struct PlanShowSwitches {
   int showIclFlat;
 };
 extern PlanShowSwitches g_PlanShowSwitches;
+// Set with every reset of the switches: the next repaint of a plan display applies the defaults
+// of the plan's mode and clears it.
+extern int g_PlanResetPending;
+// The plan display's angle scale moved outward in steps of 100 µm, -40 to 30.
+extern int g_AngleScaleOffset;
 
 // The plan window's "Scale Range : 0° - 180°" check box: angle labels above 180 less 180.
 extern int g_AngleScaleHalfLabels;

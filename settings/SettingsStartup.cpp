@@ -157,6 +157,8 @@ void LoadSettingsFiles()
   if (ns.screenshotFormat < 0 || ns.screenshotFormat > 3) ns.screenshotFormat = 0;
 
   g_PlanShowSwitches = {1, 0, 0, 0, 0, 0, 1, 0, 0};
+  g_PlanResetPending = 0;
+  g_AngleScaleOffset = 0;
   g_AngleScaleHalfLabels = 0;
   g_CurrentCTDisplay = -1;
 }

@@ -69,6 +69,8 @@ TEST_F(SettingsStartupTest, NoFilesGivesTheDefaults)
 {
   g_PlanShowSwitches = {0, 1, 1, 1, 1, 1, 0, 1, 1};
   g_AngleScaleHalfLabels = 1;
+  g_PlanResetPending = 1;
+  g_AngleScaleOffset = -12;
   g_CurrentCTDisplay = 2;
   LoadSettingsFiles();
   CheckDisplaySelections();
@@ -120,6 +122,8 @@ TEST_F(SettingsStartupTest, NoFilesGivesTheDefaults)
                    g_PlanShowSwitches.showIclFlat})
     EXPECT_EQ(flag, 0);
   EXPECT_EQ(g_AngleScaleHalfLabels, 0);
+  EXPECT_EQ(g_PlanResetPending, 0);
+  EXPECT_EQ(g_AngleScaleOffset, 0);
   EXPECT_EQ(g_CurrentCTDisplay, -1);
 }
 

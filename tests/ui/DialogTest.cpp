@@ -97,6 +97,27 @@ TEST(DialogTest, AnsweredFromTheScriptWithControlsFilledById)
   EXPECT_EQ(dlg.m_hWnd, nullptr) << "the window is gone after the modal loop";
 }
 
+// The program clears a radio group as the system's buttons let it; the user's click still
+// checks exactly one.
+TEST(DialogTest, ProgramCanClearEveryRadioOfAGroup)
+{
+  test::UiScript script;
+  script.AnswerDialog([](CDialog& dlg) {
+    auto* left = static_cast<CButton*>(dlg.GetDlgItem(IDC_LEFT));
+    auto* right = static_cast<CButton*>(dlg.GetDlgItem(IDC_RIGHT));
+    left->SetCheck(BST_CHECKED);
+    left->SetCheck(BST_UNCHECKED);
+    EXPECT_EQ(left->GetCheck() + right->GetCheck(), 0);
+    test::PressButton(&dlg, IDC_RIGHT);
+    test::PressButton(&dlg, IDC_LEFT);
+    EXPECT_EQ(left->GetCheck(), BST_CHECKED);
+    EXPECT_EQ(right->GetCheck(), BST_UNCHECKED) << "the group is exclusive again";
+    test::PressButton(&dlg, IDCANCEL);
+  });
+  COptionsDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 TEST(DialogTest, EscapeCancelsAndKeepsTheData)
 {
   test::UiScript script;
