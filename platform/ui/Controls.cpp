@@ -321,7 +321,7 @@ void CButton::SetCheck(int check)
 {
   OnUiThread([&] {
     if (auto* c = As<QCheckBox>(this)) c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
-    else if (auto* b = As<QAbstractButton>(this)) b->setChecked(check == BST_CHECKED);
+    else if (auto* b = As<QAbstractButton>(this)) SetButtonChecked(b, check == BST_CHECKED);
   });
 }
 UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }
