@@ -27,6 +27,24 @@ CEyeImage TenMicronPicture(unsigned char grey = 0)
   return image;
 }
 
+// The same picture with a stored disk centred on it.
+CEyeImage DiskPicture(double outer, double inner = 0.0)
+{
+  CEyeImage image = TenMicronPicture();
+  image.m_diskSet = 1;
+  image.m_diskR = outer;
+  image.m_diskInnerR = inner;
+  return image;
+}
+
+// The disk group in its Manual choice, on a stored disk.
+void ManualDisk(CImageDlg1& d)
+{
+  Command(d, IDC_IR_DISK);
+  Command(d, IDC_IR_DISK_MANUAL);
+  ASSERT_EQ(d.DiskChoice, 4);
+}
+
 // The client point of an eye point (µm).
 CPoint At(CImageReviewDlg& d, double x, double y)
 {
@@ -359,9 +377,7 @@ TEST_F(EditToolsTest, DiskShadingWheelAndAutoSizes)
 TEST_F(EditToolsTest, LargestDiskOnAFineScaleShadesItsWholeRing)
 {
   // 9 mm at 0.1 px/µm: a bounding square of 903 × 903 pixels.
-  CEyeImage image = TenMicronPicture();
-  image.m_diskSet = 1;
-  image.m_diskR = 4500.0;
+  CEyeImage image = DiskPicture(4500.0);
   CImageDlg1 dlg(nullptr, &image, 0);
   Run<CImageDlg1>(dlg, [&](CImageDlg1& d) {
     Command(d, IDC_IR_DISK);
@@ -377,14 +393,10 @@ TEST_F(EditToolsTest, LargestDiskOnAFineScaleShadesItsWholeRing)
 
 TEST_F(EditToolsTest, DiskDragsFromTheCentreColumnAndEndsOnEveryRelease)
 {
-  CEyeImage image = TenMicronPicture();
-  image.m_diskSet = 1;
-  image.m_diskR = 1000.0;
+  CEyeImage image = DiskPicture(1000.0);
   CImageDlg1 dlg(nullptr, &image, 0);
   Run<CImageDlg1>(dlg, [&](CImageDlg1& d) {
-    Command(d, IDC_IR_DISK);
-    Command(d, IDC_IR_DISK_MANUAL);
-    ASSERT_EQ(d.DiskChoice, 4);
+    ManualDisk(d);
     // A press on the picture's centre column (x = 0) still drags.
     Press(d, 0.0, 0.0);
     DragTo(d, 200.0, 100.0);
@@ -430,14 +442,10 @@ TEST_F(EditToolsTest, SetButtonChecksAndAppliesTheTypedDiameters)
       {2500, 1800, "4", "", "", 2000, 1500},
   };
   for (const Case& c : cases) {
-    CEyeImage image = TenMicronPicture();
-    image.m_diskSet = 1;
-    image.m_diskR = c.outer;
-    image.m_diskInnerR = c.inner;
+    CEyeImage image = DiskPicture(c.outer, c.inner);
     CImageDlg1 dlg(nullptr, &image, 0);
     Run<CImageDlg1>(dlg, [&](CImageDlg1& d) {
-      Command(d, IDC_IR_DISK);
-      Command(d, IDC_IR_DISK_MANUAL);
+      ManualDisk(d);
       m_boxes.Clear();
       ui::SetText(&d, IDC_IR_DISK_EDIT, CString(AnsiToWide(c.d).c_str()));
       ui::SetText(&d, IDC_IR_INNER_EDIT, CString(AnsiToWide(c.in).c_str()));
@@ -467,13 +475,10 @@ TEST_F(EditToolsTest, ClickIntoTheInnerBoxShowsTheLimitOfTheTypedDiameter)
   };
   const Case cases[] = {{"12", "mm (0 - 8mm)"}, {"ab", "mm (0 - 8mm)"}, {"3.5", "mm (0 - 2.500mm)"}, {"", "mm (0 - 1mm)"}};
   for (const Case& c : cases) {
-    CEyeImage image = TenMicronPicture();
-    image.m_diskSet = 1;
-    image.m_diskR = 1000.0;
+    CEyeImage image = DiskPicture(1000.0);
     CImageDlg1 dlg(nullptr, &image, 0);
     Run<CImageDlg1>(dlg, [&](CImageDlg1& d) {
-      Command(d, IDC_IR_DISK);
-      Command(d, IDC_IR_DISK_MANUAL);
+      ManualDisk(d);
       ui::SetText(&d, IDC_IR_INNER_EDIT, L"7");
       ui::SetText(&d, IDC_IR_DISK_EDIT, CString(AnsiToWide(c.d).c_str()));
       ui::Click(d.GetDlgItem(IDC_IR_INNER_EDIT), CPoint(4, 4));
@@ -483,13 +488,10 @@ TEST_F(EditToolsTest, ClickIntoTheInnerBoxShowsTheLimitOfTheTypedDiameter)
     });
   }
   // A 1 mm disk leaves no opening: the box shows 0 and is disabled.
-  CEyeImage image = TenMicronPicture();
-  image.m_diskSet = 1;
-  image.m_diskR = 500.0;
+  CEyeImage image = DiskPicture(500.0);
   CImageDlg1 dlg(nullptr, &image, 0);
   Run<CImageDlg1>(dlg, [&](CImageDlg1& d) {
-    Command(d, IDC_IR_DISK);
-    Command(d, IDC_IR_DISK_MANUAL);
+    ManualDisk(d);
     ui::Click(d.GetDlgItem(IDC_IR_INNER_EDIT), CPoint(4, 4));
     EXPECT_EQ(Utf8(ui::GetText(&d, IDC_IR_INNER_UNIT)), "mm (0 mm)");
     EXPECT_EQ(Utf8(ui::GetText(&d, IDC_IR_INNER_EDIT)), "0");
@@ -503,9 +505,7 @@ TEST_F(EditToolsTest, ClickIntoTheInnerBoxShowsTheLimitOfTheTypedDiameter)
 
 TEST_F(EditToolsTest, PlanningDialogHasRulersButNoDisk)
 {
-  CEyeImage image = TenMicronPicture();
-  image.m_diskSet = 1;
-  image.m_diskR = 1000.0;
+  CEyeImage image = DiskPicture(1000.0);
   CImageDlg2 dlg(nullptr, &image, 0);
   Run<CImageDlg2>(dlg, [&](CImageDlg2& d) {
     Command(d, IDC_IR_LINEAR_RULER);
