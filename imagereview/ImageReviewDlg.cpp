@@ -150,7 +150,23 @@ bool CImageReviewDlg::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRE
           std::find(std::begin(kRadialRulerGroup), std::end(kRadialRulerGroup), (int)id) != std::end(kRadialRulerGroup) ||
           std::find(std::begin(kLinearRulerGroup), std::end(kLinearRulerGroup), (int)id) != std::end(kLinearRulerGroup);
       if (ruler || (disk && HasDisk())) {
-        if (auto hook = GetImageReviewHooks().command) hook(*this, id);
+        static const MessageMap<D> overlays{
+            MapCommand(IDC_IR_RADIAL_RULER, &D::OnRadialRuler),
+            MapCommand(IDC_IR_RADIAL_ORIGINAL, &D::OnRadialRulerOriginal),
+            MapCommand(IDC_IR_RADIAL_NO, &D::OnNoRadialRuler),
+            MapCommand(IDC_IR_RADIAL_MANUAL, &D::OnRadialRulerManual),
+            MapCommand(IDC_IR_LINEAR_RULER, &D::OnLinearRuler),
+            MapCommand(IDC_IR_LINEAR_ORIGINAL, &D::OnLinearRulerOriginal),
+            MapCommand(IDC_IR_LINEAR_NO, &D::OnNoLinearRuler),
+            MapCommand(IDC_IR_LINEAR_MANUAL, &D::OnLinearRulerManual),
+            MapCommand(IDC_IR_DISK, &D::OnDisk),
+            MapCommand(IDC_IR_DISK_ORIGINAL, &D::OnDiskOriginal),
+            MapCommand(IDC_IR_DISK_NO, &D::OnNoDisk),
+            MapCommand(IDC_IR_DISK_AUTO, &D::OnDiskAuto),
+            MapCommand(IDC_IR_DISK_MANUAL, &D::OnDiskManual),
+            MapCommand(IDC_IR_DISK_SET, &D::OnSetDisk),
+        };
+        if (overlays.Dispatch(this, msg, wParam, lParam, result)) return true;
         result = 0;
         return true;
       }
@@ -168,7 +184,9 @@ BOOL CImageReviewDlg::OnInitDialog()
   PupilChoice = LimbusChoice = RingsChoice = VertexChoice = ChoiceOriginal;
   RadialRulerChoice = LinearRulerChoice = DiskChoice = ChoiceOriginal;
   if (HasDisk()) {
+    TranslateMousePresses();
     DiskDragAnchor = 0;
+    DiskDragX = DiskDragY = 0.0;
     LastDiskRadius = LastDiskInnerRadius = -1.0;
     DiskMaskValid = 0;
   }
@@ -276,6 +294,8 @@ void CImageReviewDlg::LayoutControls()
       }
       y = PlaceGroup(vertex, 5, noteY + 60, L);
     } else {
+      // The template's limbus note belongs to the wavefront summaries' review only.
+      if (CWnd* note = GetDlgItem(IDC_IR_LIMBUS_NOTE)) note->ShowWindow(SW_HIDE);
       y = PlaceGroup(limbus, 5, y + G, L);
       y = PlaceGroup(vertex, 5, y + G, L);
     }
@@ -382,9 +402,9 @@ void CImageReviewDlg::RedrawImage()
     DrawVertex(MemDC);
   } else {
     DrawVertex(MemDC);
-    if (auto hook = GetImageReviewHooks().drawRulers) hook(*this, MemDC);
-    if (HasDisk())
-      if (auto hook = GetImageReviewHooks().drawDisk) hook(*this, MemDC);
+    DrawRadialRuler(MemDC);
+    DrawLinearRuler(MemDC);
+    if (HasDisk()) DrawDisk(MemDC);
   }
   if (m_hWnd) InvalidateRgn(&ImageRegion, FALSE);
 }
@@ -431,11 +451,8 @@ BOOL CImageReviewDlg::OnMouseWheel(UINT flags, short delta, CPoint point)
 
 BOOL CImageReviewDlg::PreTranslateMessage(MSG* msg)
 {
-  if (m_variant == Variant::Dlg1 || m_variant == Variant::Dlg3) {
-    // No key has a dialog meaning here: they go to the focused control.
-    if (auto hook = GetImageReviewHooks().preTranslate) return hook(*this, msg);
-    return FALSE;
-  }
+  // No key has a dialog meaning in the disk dialogs: they go to the focused control.
+  if (HasDisk()) return PreTranslateDiskBoxes(msg);
   if (msg->message == WM_KEYDOWN && msg->wParam != VK_ESCAPE && Accel && Accel->Translate(this, msg)) return TRUE;
   return CDialog::PreTranslateMessage(msg);
 }

@@ -8,6 +8,8 @@
 #include "exam/EyeImage.h"
 #include "platform/ui/Dialog.h"
 
+#include <vector>
+
 class CAcceleratorTable;
 
 // Control ids of the review templates.
@@ -32,6 +34,9 @@ enum : int {
   IDC_IR_INNER_EDIT = 8268, IDC_IR_LIMBUS_NOTE = 8484,
 };
 
+// The number test of the disk boxes: digits and at most one decimal point (the empty text passes).
+bool IsNumberText(const CString& text);
+
 // The diagnostics toggle of accelerator table 135 (Ctrl+D).
 constexpr UINT ID_IR_TOGGLE_DIAGNOSTICS = 32904;
 
@@ -49,6 +54,9 @@ public:
   void OnOK() override;
   void OnPaint() override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void DoDataExchange(CDataExchange* dx) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -87,11 +95,30 @@ public:
   void DeselectLinearRulerGroup();
   void DeselectDiskGroup();
 
+  // The rulers and the measuring disk: selectors, choices and the disk's Set button.
+  void OnRadialRuler();
+  void OnRadialRulerOriginal();
+  void OnNoRadialRuler();
+  void OnRadialRulerManual();
+  void OnLinearRuler();
+  void OnLinearRulerOriginal();
+  void OnNoLinearRuler();
+  void OnLinearRulerManual();
+  void OnDisk();
+  void OnDiskOriginal();
+  void OnNoDisk();
+  void OnDiskAuto();
+  void OnDiskManual();
+  void OnSetDisk();
+
   // The drawing steps, each on the memory picture.
   void DrawPupil(CMDC& dc);
   void DrawLimbus(CMDC& dc);
   void DrawRings(CMDC& dc);
   void DrawVertex(CMDC& dc);
+  void DrawRadialRuler(CMDC& dc);
+  void DrawLinearRuler(CMDC& dc);
+  void DrawDisk(CMDC& dc);
 
   // Micrometres from the picture centre to a picture pixel, and a client point to micrometres.
   CPoint ToPixel(double x, double y) const;
@@ -128,7 +155,11 @@ public:
   // The disk's working values, kept for the disk editing.
   double LastDiskRadius = -1.0, LastDiskInnerRadius = -1.0;
   int DiskMaskValid = 0;
+  // A disk drag is under way; its anchor may lie anywhere, the centre column included.
   int DiskDragAnchor = 0;
+  double DiskDragX = 0.0, DiskDragY = 0.0;
+  // Ring membership of the disk's bounding square, column by column, for the radii it was made for.
+  std::vector<unsigned char> DiskMask;
 
 protected:
   CImageReviewDlg(Variant variant, const DialogTemplate& dialogTemplate, CWnd* parent, CEyeImage* image,
@@ -138,6 +169,22 @@ protected:
   virtual void CopyWorkingImages();
 
 private:
+  enum class EditMode { None, Pupil, Limbus, Vertex, RadialRuler, LinearRuler, Disk };
+  enum class Overlay { RadialRuler, LinearRuler, Disk };
+  EditMode ActiveEditMode() const;
+  void LinearRulerMidpoint(double* x, double* y) const;
+  void ApplyWheelStep(Feature feature);
+  void SelectOverlayGroup(Overlay overlay);
+  void RulerOriginal(Overlay overlay);
+  void ClearRuler(Overlay overlay);
+  void CheckOverlayChoice(Overlay overlay, int choice);
+  void SetAutoDisk(bool inlaySize);
+  void ShowDiskControls(bool withInputs);
+  void SetInnerLimitText(double limit, bool zeroDisables, bool zeroShowsNought);
+  void EmptyStatusUnlessDiskKept();
+  bool OverlayNotDrawn(Overlay overlay);
+  BOOL PreTranslateDiskBoxes(MSG* msg);
+  void DrawRotatedLabel(CMDC& dc, const CString& text, int x, int y, int angle, COLORREF colour);
   struct Group {
     int selector;
     int choices[4];
@@ -171,6 +218,7 @@ private:
 
   Variant m_variant;
   CFont m_noteFont;
+  int m_diskMaskR = -1, m_diskMaskRi = -1;
   CString m_status;
   bool m_statusKnown = false;
 };

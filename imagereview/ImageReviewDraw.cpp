@@ -2,7 +2,6 @@
 #include "imagereview/ImageReviewDlg.h"
 
 #include "foundation/Helpers.h"
-#include "imagereview/ImageReviewHooks.h"
 #include "platform/ui/GdiObject.h"
 
 #include <algorithm>
@@ -154,7 +153,7 @@ void CImageReviewDlg::DrawPupil(CMDC& dc)
     SetStatus(L"");
     return;
   }
-  if (auto hook = GetImageReviewHooks().applyWheelStep) hook(*this, FeaturePupil);
+  ApplyWheelStep(FeaturePupil);
   DrawCross(dc, ToPixel(Image.m_pupilX, Image.m_pupilY), kGreen);
   DrawOutline(dc, Image.m_pupilR, Image.m_pupilX, Image.m_pupilY, kGreen);
   if (IsSelected(IDC_IR_PUPIL)) {
@@ -179,7 +178,7 @@ void CImageReviewDlg::DrawLimbus(CMDC& dc)
     SetStatus(L"");
     return;
   }
-  if (auto hook = GetImageReviewHooks().applyWheelStep) hook(*this, FeatureLimbus);
+  ApplyWheelStep(FeatureLimbus);
   DrawCross(dc, ToPixel(Image.m_limbusX, Image.m_limbusY), kBlue);
   DrawOutline(dc, Image.m_limbusR, Image.m_limbusX, Image.m_limbusY, kBlue);
   if (IsSelected(IDC_IR_LIMBUS)) {

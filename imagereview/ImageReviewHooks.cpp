@@ -9,12 +9,6 @@
 
 CircleVotingHook g_CircleVotingHook = nullptr;
 
-ImageReviewHooks& GetImageReviewHooks()
-{
-  static ImageReviewHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 int OpenImageDlgNow(CWnd* parent, CEyeImage* image, int isWFImage)

@@ -5,7 +5,6 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -322,18 +321,7 @@ void CButton::SetCheck(int check)
 {
   OnUiThread([&] {
     if (auto* c = As<QCheckBox>(this)) c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
-    else if (auto* b = As<QAbstractButton>(this)) {
-      // The program may clear every radio button of a group, as the system's buttons allow; an
-      // exclusive group would refuse to uncheck its checked one.
-      QButtonGroup* group = b->group();
-      if (check != BST_CHECKED && b->isChecked() && group && group->exclusive()) {
-        group->setExclusive(false);
-        b->setChecked(false);
-        group->setExclusive(true);
-      } else {
-        b->setChecked(check == BST_CHECKED);
-      }
-    }
+    else if (auto* b = As<QAbstractButton>(this)) SetButtonChecked(b, check == BST_CHECKED);
   });
 }
 UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }

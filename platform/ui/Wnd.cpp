@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QAbstractSpinBox>
 #include <QDateTimeEdit>
 #include <QComboBox>
@@ -143,9 +144,26 @@ UINT VirtualKeyFromQt(int key)
   }
 }
 
+// A press that its widget ignores comes by again for each parent: only the delivery to the
+// deepest widget under the pointer counts.
+static bool PreTranslatePress(QObject* obj, QMouseEvent* e)
+{
+  if (e->button() != Qt::LeftButton || !obj->isWidgetType()) return false;
+  if (static_cast<QWidget*>(obj)->childAt(e->position().toPoint())) return false;
+  CWnd* wnd = WndFromWidget(obj);
+  if (!wnd) return false;
+  const QPoint global = e->globalPosition().toPoint();
+  const QPoint local = e->position().toPoint();
+  MSG m{wnd->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(local.x(), local.y()), 0, {global.x(), global.y()}};
+  for (CWnd* w = wnd; w; w = w->GetParent())
+    if (w->Impl()->translateMousePresses && w->PreTranslateMessage(&m)) return true;
+  return false;
+}
+
 bool KeyFilter::eventFilter(QObject* obj, QEvent* e)
 {
   AcquirePostedEvent(e);
+  if (e->type() == QEvent::MouseButtonPress) return PreTranslatePress(obj, static_cast<QMouseEvent*>(e));
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
   auto* ke = static_cast<QKeyEvent*>(e);
   UINT vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
@@ -952,11 +970,25 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const
   });
 }
 
+namespace korvane::ui {
+void SetButtonChecked(QAbstractButton* b, bool checked)
+{
+  QButtonGroup* group = b->group();
+  if (!checked && group && group->exclusive() && b->isChecked()) {
+    group->setExclusive(false);
+    b->setChecked(false);
+    group->setExclusive(true);
+    return;
+  }
+  b->setChecked(checked);
+}
+}  // namespace korvane::ui
+
 void CWnd::CheckDlgButton(int id, UINT check)
 {
   OnUiThread([&] {
     CWnd* c = GetDlgItem(id);
-    if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr) b->setChecked(check != 0);
+    if (auto* b = c ? qobject_cast<QAbstractButton*>(WidgetOf(c)) : nullptr) SetButtonChecked(b, check != 0);
   });
 }
 
@@ -1050,6 +1082,7 @@ int CWnd::ReleaseDC(CDC* dc)
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 void CWnd::TranslateKeyReleases(BOOL on) { m_impl->translateKeyReleases = on != FALSE; }
+void CWnd::TranslateMousePresses(BOOL on) { m_impl->translateMousePresses = on != FALSE; }
 bool CWnd::DispatchMapped(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
 BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }

@@ -237,6 +237,9 @@ public:
   // too (WM_KEYUP, after the control has taken the key's character); off by default, as the
   // windows that translate keys act on presses.
   void TranslateKeyReleases(BOOL on = TRUE);
+  // Left-button presses on this window and its controls pass its PreTranslateMessage first
+  // (message WM_LBUTTONDOWN, pt in screen coordinates), as queued messages do on Windows.
+  void TranslateMousePresses(BOOL on = TRUE);
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   virtual LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   virtual bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -12,6 +12,7 @@ class QWidget;
 class QTimer;
 class QPainter;
 class QRegion;
+class QAbstractButton;
 
 namespace korvane::ui {
 
@@ -34,6 +35,7 @@ struct WndImpl {
   QPainter* painter = nullptr;    // during WM_PAINT
   bool destroying = false;
   bool translateKeyReleases = false;  // WM_KEYUP passes PreTranslateMessage
+  bool translateMousePresses = false;  // WM_LBUTTONDOWN on any child passes PreTranslateMessage
 };
 
 void AssertUiThread(const char* file, int line);
@@ -45,6 +47,9 @@ inline QWidget* WidgetOf(const CWnd* wnd)
 }
 // The window whose widget (or an ancestor widget within the same top-level) this is.
 CWnd* WndFromWidget(const QObject* widget);
+// Checks or unchecks a button; a radio of an exclusive group can be unchecked too, as
+// CheckDlgButton does on the platform the program was written for.
+void SetButtonChecked(QAbstractButton* button, bool checked);
 // Makes the widget of a control kind with its styles under parent.
 QWidget* MakeControlWidget(ControlKind kind, DWORD style, const CString& text, QWidget* parent);
 QWidget* MakeDatePicker(DWORD style, QWidget* parent);

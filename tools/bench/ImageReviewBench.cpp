@@ -1,7 +1,10 @@
 // The review dialog's rebuild, which follows every drag move and wheel notch: the pixel copy
 // alone (reference) against a whole CImageDlg rebuild plus paint on 640 × 480 with 26 full rings,
 // pupil and limbus. Goal: rebuild plus paint under 8 ms, so that a drag keeps up with 60 Hz.
+// The same for CImageDlg1's measuring disk of 9 mm at 10 µm a pixel (a 903 × 903 ring mask): a drag
+// move, which reuses the mask, and a wheel step, which rebuilds it.
 #include "imagereview/ImageDlg.h"
+#include "imagereview/ImageDlg1.h"
 #include "platform/ui/TestDriver.h"
 
 #include <chrono>
@@ -74,8 +77,48 @@ int main()
     CImageDlg dlg(nullptr, &image, 0);
     dlg.DoModal();
   }
+  double dragMs = 0.0, wheelMs = 0.0;
+  {
+    CEyeImage fine = MakeEye();
+    fine.m_fovW = 6400.0;
+    fine.m_fovH = 4800.0;
+    fine.m_diskSet = 1;
+    fine.m_diskR = 4500.0;
+    fine.m_diskInnerR = 1500.0;
+    UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      auto& dlg = static_cast<CImageDlg1&>(d);
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IR_DISK, BN_CLICKED), 0);
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IR_DISK_MANUAL, BN_CLICKED), 0);
+      RunUntilIdle();
+      const CPoint centre(dlg.ImageLeft + 320, dlg.ImageTop + 240);
+      dlg.OnLButtonDown(MK_LBUTTON, centre);
+      auto t0 = Clock::now();
+      for (int r = 0; r < kRounds; ++r) {
+        dlg.OnMouseMove(MK_LBUTTON, CPoint(centre.x + (r % 2 ? 1 : -1), centre.y));
+        dlg.UpdateWindow();
+      }
+      auto t1 = Clock::now();
+      dlg.OnLButtonUp(0, centre);
+      for (int r = 0; r < kRounds; ++r) {
+        // Up and down in turn: the opening changes size every step, so the mask is rebuilt.
+        dlg.OnMouseWheel(0, (short)(r % 2 ? -120 : 120), centre);
+        dlg.UpdateWindow();
+      }
+      auto t2 = Clock::now();
+      dragMs = Ms(t0, t1) / kRounds;
+      wheelMs = Ms(t1, t2) / kRounds;
+      PressButton(&dlg, IDCANCEL);
+    });
+    CImageDlg1 dlg(nullptr, &fine, 0);
+    dlg.DoModal();
+  }
   std::printf("pixel copy          %8.3f ms (reference)\n", copyMs);
   std::printf("rebuild plus paint  %8.3f ms, %.1f x the copy, goal under 8 ms: %s\n", rebuildMs,
               copyMs > 0 ? rebuildMs / copyMs : 0.0, rebuildMs < 8.0 ? "met" : "missed");
+  std::printf("9 mm disk, drag     %8.3f ms, %.1f x the copy, %.2f x the ring rebuild, goal under 8 ms: %s\n", dragMs,
+              copyMs > 0 ? dragMs / copyMs : 0.0, rebuildMs > 0 ? dragMs / rebuildMs : 0.0, dragMs < 8.0 ? "met" : "missed");
+  std::printf("9 mm disk, wheel    %8.3f ms, %.1f x the copy, %.2f x the ring rebuild, goal under 8 ms: %s\n", wheelMs,
+              copyMs > 0 ? wheelMs / copyMs : 0.0, rebuildMs > 0 ? wheelMs / rebuildMs : 0.0, wheelMs < 8.0 ? "met" : "missed");
   return 0;
 }
