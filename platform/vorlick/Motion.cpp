@@ -13,10 +13,13 @@ namespace vorlick {
 namespace {
 
 constexpr int kSaccades = 256;
-constexpr double kSaccadeMinMs = 500.0, kSaccadeMaxMs = 2000.0;
-constexpr double kSaccadeReach = 30.0;  // µm: the eye settles within this of its mean position
-constexpr double kSaccadeMs = 25.0;     // a saccade's own duration
-constexpr double kDriftMin = 5.0, kDriftMax = 9.0;  // µm, per component
+constexpr double kSaccadeMinMs = 500.0, kSaccadeMaxMs = 1500.0;
+// A micro-saccade jumps 36-48 µm toward a point near the eye's mean position, so the eye stays
+// within about 50 µm of it; the jump is quick, well within a frame.
+constexpr double kJumpMin = 36.0, kJumpMax = 48.0;  // µm
+constexpr double kAim = 20.0;  // µm: the jumps aim within this of the mean
+constexpr double kSaccadeMs = 8.0;  // a saccade's own duration
+constexpr double kDriftMin = 3.0, kDriftMax = 5.0;  // µm, per component
 constexpr double kDriftPeriodMin = 2500.0, kDriftPeriodMax = 7000.0;  // ms
 
 constexpr double kStartMin = 1500.0, kStartMax = 2000.0;  // µm behind the working distance
@@ -47,17 +50,28 @@ void Simulator::SetMotion(int fixationOn, int approachOn, uint32_t motionSeed)
   approach = approachOn ? 1 : 0;
   seed = motionSeed;
   saccades.clear();
-  double at = 0.0;
+  double at = 0.0, x = 0.0, y = 0.0;
   for (int k = 0; k < kSaccades; ++k) {
-    // A point uniform over the disc of the saccades' reach.
-    const double r = kSaccadeReach * std::sqrt(Uniform(seed, k, 1));
+    const double r = kAim * std::sqrt(Uniform(seed, k, 1));
     const double a = 2.0 * M_PI * Uniform(seed, k, 2);
-    saccades.push_back(Saccade{at, r * std::cos(a), r * std::sin(a)});
-    at += Between(kSaccadeMinMs, kSaccadeMaxMs, Uniform(seed, k, 3));
+    double dx = r * std::cos(a) - x, dy = r * std::sin(a) - y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-9) {
+      dx = 1.0;
+      dy = 0.0;
+    } else {
+      dx /= length;
+      dy /= length;
+    }
+    const double jump = Between(kJumpMin, kJumpMax, Uniform(seed, k, 3));
+    x += jump * dx;
+    y += jump * dy;
+    saccades.push_back(Saccade{at, x, y});
+    at += Between(kSaccadeMinMs, kSaccadeMaxMs, Uniform(seed, k, 4));
   }
   saccadeSpan = at;
   for (int i = 0; i < 4; ++i) {
-    drift[i].amplitude = Between(kDriftMin, kDriftMax, Uniform(seed, i, 4));
+    drift[i].amplitude = Between(kDriftMin, kDriftMax, Uniform(seed, i, 11));
     drift[i].period = Between(kDriftPeriodMin, kDriftPeriodMax, Uniform(seed, i, 5));
     drift[i].phase = 2.0 * M_PI * Uniform(seed, i, 6);
   }
