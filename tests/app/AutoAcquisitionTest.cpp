@@ -9,6 +9,7 @@
 #include "exam/WFExam.h"
 #include "platform/base/Thread.h"
 #include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/summary/PanelText.h"
 #include "screens/topography/CTSingleVrfWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
@@ -87,6 +88,19 @@ protected:
       distances.push_back(value);
     }
     return distances;
+  }
+  // tools/run --prepare-only --eye of a sample eye on this test's data root.
+  void PrepareWithEye(const char* name)
+  {
+    std::string output;
+    const std::string build = GetProgramFolder() + "/..";
+    ASSERT_EQ(korvane::test::RunProgram({"/usr/bin/env", "KORVANE_SKIP_BUILD=1", "KORVANE_BUILD_DIR=" + build,
+                                         "KORVANE_ROOT=" + m_root, korvane::test::SourceDir() + "/tools/run",
+                                         "--prepare-only", "--eye",
+                                         korvane::test::SourceDir() + "/tools/sim-eyes/" + name},
+                                        &output, 120),
+              0)
+        << output;
   }
   CPatient patient;
 };
@@ -177,6 +191,54 @@ TEST_F(AutoAcquisitionTest, NewWFCTExamReachesBothVerificationsWithoutAKey)
   ui::RunUntilIdle();
   EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
   SavePicture(main, "auto-wfct-verification-ct.png");
+}
+
+// The sample eyes measure as their files say: the program's error on top of an eye it is told.
+TEST_F(AutoAcquisitionTest, TheMyopicAstigmatRefractsAsItsEyeFileSays)
+{
+  ASSERT_NO_FATAL_FAILURE(PrepareWithEye("myopic-astigmat.ini"));
+  StartOnExamPage();
+  EXPECT_TRUE(sim.Calls("EyeFile").empty());
+  // The file gives the refraction at the cornea.
+  g_Settings.vertexDistance = 0;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) { EXPECT_TRUE(WaitForCapture(*static_cast<CWFAcquisitionDlg&>(d).m_wfWorker)); });
+  Command(1020);
+  ui::RunUntilIdle();
+  ASSERT_NE(main->m_WFExams[0], nullptr);
+  const CWFExam& exam = *main->m_WFExams[0];
+  EXPECT_EQ(exam.m_header.eye, 1);
+  double sphere = 0.0, cylinder = 0.0;
+  int axis = 0;
+  WFRefraction(exam, 2000.0, true, sphere, cylinder, axis);
+  if (cylinder < 0.0) {
+    sphere += cylinder;
+    cylinder = -cylinder;
+    axis = (axis + 90) % 180;
+  }
+  EXPECT_NEAR(sphere, -3.50, 0.25);
+  EXPECT_NEAR(cylinder, 1.25, 0.25);
+  EXPECT_LE(std::abs(((axis - 20) % 180 + 270) % 180 - 90), 5) << axis;
+  SavePicture(main, "myopic-astigmat-verification.png");
+}
+
+TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
+{
+  ASSERT_NO_FATAL_FAILURE(PrepareWithEye("keratoconic.ini"));
+  StartOnExamPage();
+  EXPECT_TRUE(sim.Calls("EyeFile").empty());
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) { EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker)); });
+  Command(1021);
+  ui::RunUntilIdle();
+  ASSERT_NE(main->m_CTExams[0], nullptr);
+  const CCTExam& exam = *main->m_CTExams[0];
+  EXPECT_EQ(exam.m_header.eye, 2);
+  ASSERT_EQ(exam.m_simKValid, 1);
+  // The steep meridian's 6.3 mm in keratometric dioptres.
+  EXPECT_NEAR(exam.m_steepK, 337.5 / 6.3, 0.5);
+  EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);
+  SavePicture(main, "keratoconic-verification.png");
 }
 
 }  // namespace
