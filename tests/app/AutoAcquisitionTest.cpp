@@ -44,13 +44,6 @@ int Runs(int inSuite)
 
 class AutoAcquisitionTest : public AppTest {
 protected:
-  void SetUp() override
-  {
-    AppTest::SetUp();
-    g_AcquisitionMode = INLAY_SCAN_NORMAL;
-    g_ScanPatternMode = INLAY_SCAN_NORMAL;
-    g_Manual64Scan = 0;
-  }
   // The program as tools/run starts it, on the exam page of a new patient.
   void StartOnExamPage()
   {
