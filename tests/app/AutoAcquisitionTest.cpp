@@ -44,10 +44,19 @@ int Runs(int inSuite)
 
 class AutoAcquisitionTest : public AppTest {
 protected:
-  // The program as tools/run starts it, on the exam page of a new patient.
+  // The program as tools/run starts it; the instrument's eye-file lines of its connect are kept.
+  void StartKeepingEyeFileLines()
+  {
+    sim.ClearLog();
+    CreateGlobalObjects(HARDWARE_LIBRARY_PATH);
+    m_built = true;
+    eyeFileLines = sim.Calls("EyeFile");
+    StartBuilt();
+  }
+  // That, on the exam page of a new patient.
   void StartOnExamPage()
   {
-    Start();
+    StartKeepingEyeFileLines();
     ASSERT_NE(main, nullptr);
     patient = StorePatient();
     OpenExamPageOf(patient);
@@ -82,20 +91,21 @@ protected:
     }
     return distances;
   }
-  // tools/run --prepare-only --eye of a sample eye on this test's data root.
-  void PrepareWithEye(const char* name)
+  // tools/run --prepare-only --eye of an eye file (a sample's name, or a path) on this test's data root.
+  void PrepareWithEye(const std::string& name)
   {
+    const std::string file = name.find('/') == std::string::npos ? korvane::test::SourceDir() + "/tools/sim-eyes/" + name : name;
     std::string output;
     const std::string build = GetProgramFolder() + "/..";
     ASSERT_EQ(korvane::test::RunProgram({"/usr/bin/env", "KORVANE_SKIP_BUILD=1", "KORVANE_BUILD_DIR=" + build,
                                          "KORVANE_ROOT=" + m_root, korvane::test::SourceDir() + "/tools/run",
-                                         "--prepare-only", "--eye",
-                                         korvane::test::SourceDir() + "/tools/sim-eyes/" + name},
+                                         "--prepare-only", "--eye", file},
                                         &output, 120),
               0)
         << output;
   }
   CPatient patient;
+  std::vector<std::string> eyeFileLines;
 };
 
 TEST_F(AutoAcquisitionTest, NewWFExamCapturesByItselfEveryTime)
@@ -191,7 +201,7 @@ TEST_F(AutoAcquisitionTest, TheMyopicAstigmatRefractsAsItsEyeFileSays)
 {
   ASSERT_NO_FATAL_FAILURE(PrepareWithEye("myopic-astigmat.ini"));
   StartOnExamPage();
-  EXPECT_TRUE(sim.Calls("EyeFile").empty());
+  EXPECT_TRUE(eyeFileLines.empty());
   // The file gives the refraction at the cornea.
   g_Settings.vertexDistance = 0;
   ui::UiScript script;
@@ -219,7 +229,7 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
 {
   ASSERT_NO_FATAL_FAILURE(PrepareWithEye("keratoconic.ini"));
   StartOnExamPage();
-  EXPECT_TRUE(sim.Calls("EyeFile").empty());
+  EXPECT_TRUE(eyeFileLines.empty());
   ui::UiScript script;
   script.AnswerDialog([&](CDialog& d) { EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker)); });
   Command(1021);
@@ -232,6 +242,36 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   EXPECT_NEAR(exam.m_steepK, 337.5 / 6.3, 0.5);
   EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);
   SavePicture(main, "keratoconic-verification.png");
+}
+
+// A slip in an eye file costs the user nothing but the eye: the program starts on the default
+// eye and the instrument's log says which key was wrong.
+TEST_F(AutoAcquisitionTest, AMalformedEyeFileStartsTheProgramOnTheDefaultEye)
+{
+  VorlickEyeModel standard{};
+  ASSERT_TRUE(sim.GetEyeModel(&standard));
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {"[Eye]\r\nSphere=-2.5x\r\n", "EyeFile(Sphere=-2.5x: "},
+      {"[Eye]\r\nPupilRadius=-3000\r\n", "EyeFile(PupilRadius=-3000: "},
+      {"Sphere=-2.5\r\nPupilRadius=3000\r\n", "EyeFile(no [Eye] section: the default eye)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string file = m_root + "/eye.ini";
+    ASSERT_TRUE(WriteLocalFile(file, c.text, std::strlen(c.text)));
+    ASSERT_NO_FATAL_FAILURE(PrepareWithEye(file));
+    StartKeepingEyeFileLines();
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(eyeFileLines.empty());
+    EXPECT_EQ(eyeFileLines[0].rfind(c.logged, 0), 0u) << eyeFileLines[0];
+    VorlickEyeModel eye{};
+    ASSERT_TRUE(sim.GetEyeModel(&eye));
+    EXPECT_EQ(std::memcmp(&eye, &standard, sizeof eye), 0);
+    Stop();
+  }
 }
 
 }  // namespace

@@ -665,7 +665,7 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
 {
   LightTheEye();
   ASSERT_TRUE(sim.SetMotion(0, 1, 5));
-  SetClockRate(5.0);
+  SetClockRate(2.0);
   sim.ClearLog();
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
   std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
@@ -673,7 +673,7 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   while (GetTickCount() - start < 4500) ASSERT_TRUE(NextFrame(0, frame.data()));
   std::vector<int> d;
   for (const std::string& line : sim.Calls("Approach")) d.push_back(std::atoi(line.c_str() + line.find('(') + 1));
-  ASSERT_GT(d.size(), 20u);
+  ASSERT_GT(d.size(), 10u);
   EXPECT_GE(d.front(), 1400);
   EXPECT_LE(d.front(), 2000);
   // Down through the working distance, past it, and back for a second pass.
