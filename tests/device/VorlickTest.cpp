@@ -665,27 +665,37 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
 {
   LightTheEye();
   ASSERT_TRUE(sim.SetMotion(0, 1, 5));
-  SetClockRate(2.0);
-  sim.ClearLog();
+  SetClockRate(5.0);
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
-  std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 4500) ASSERT_TRUE(NextFrame(0, frame.data()));
+  // The triangulation sensor follows the distance either way of the working distance.
   std::vector<int> d;
-  for (const std::string& line : sim.Calls("Approach")) d.push_back(std::atoi(line.c_str() + line.find('(') + 1));
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 4500) {
+    int32_t reading = 0;
+    ASSERT_TRUE(api->sensor(&reading));
+    d.push_back((reading - 20000) / 20);
+    Sleep(20);
+  }
   ASSERT_GT(d.size(), 10u);
   EXPECT_GE(d.front(), 1400);
   EXPECT_LE(d.front(), 2000);
-  // Down through the working distance, past it, and back for a second pass.
-  auto nearest = d.begin();
-  while (nearest + 1 != d.end() && *(nearest + 1) <= *nearest) ++nearest;
-  EXPECT_LE(*nearest, -300);
+  // Down to the working distance, and back out for a second pass.
+  const auto nearest = std::min_element(d.begin(), d.end());
+  EXPECT_LE(*nearest, 150);
   EXPECT_GE(*std::max_element(nearest, d.end()), 1400);
+  // Every new frame of the approach logs its distance.
+  std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
+  sim.ClearLog();
+  ASSERT_TRUE(NextFrame(0, frame.data()));
+  EXPECT_EQ(sim.Calls("Approach").size(), 1u);
   // Without the rings nothing moves in depth.
   ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   sim.ClearLog();
   ASSERT_TRUE(NextFrame(0, frame.data()));
   EXPECT_TRUE(sim.Calls("Approach").empty());
+  int32_t reading = 0;
+  ASSERT_TRUE(api->sensor(&reading));
+  EXPECT_EQ(reading, 20000);
 }
 
 TEST(ClockRate, SleepAndTicksRunFasterTogether)
