@@ -7,7 +7,6 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Thread.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,9 +17,10 @@ constexpr int kMovePolls = 100;
 constexpr DWORD kMovePollMs = 100;
 constexpr double kStep = 0.25;  // D
 constexpr double kSameRefraction = 0.249;  // D
-// The table covers -10 .. +10 D; a request is pulled in by steps only within this span, so a
-// table that never falls (or rises) into the travel ends the search instead of running on.
-constexpr double kSpan = 10.5;  // D
+// Beyond the table's -10 .. +10 D the spline extrapolates, so an eye of -12 D gets its own
+// target. The pull-in is bounded by steps instead, so that a table that never falls (or rises)
+// into the travel ends the search instead of running on: 160 steps are 40 D, twice the table.
+constexpr int kMaxPullSteps = 160;
 
 }  // namespace
 
@@ -68,19 +68,20 @@ void CHardware::MoveOptometer(double dioptres, BOOL wait)
     if (!spline.Build(x, y)) return;
   }
   const double travel = m_optometerTravel;
-  double target = std::clamp(RoundToStep(dioptres, kStep), -kSpan, kSpan);
+  double target = RoundToStep(dioptres, kStep);
+  if (!std::isfinite(target)) return;
   double position = 0.0;
   auto evaluate = [&] { return spline.Evaluate(target, &position, 1) != 0; };
   if (!evaluate()) return;
-  while (position > travel && target - kStep >= -kSpan) {
+  for (int steps = 0; position > travel && steps < kMaxPullSteps; ++steps) {
     target -= kStep;
     if (!evaluate()) return;
   }
-  while (position < 0.0 && target + kStep <= kSpan) {
+  for (int steps = 0; position < 0.0 && steps < kMaxPullSteps; ++steps) {
     target += kStep;
     if (!evaluate()) return;
   }
-  // No position of the span lies within the travel (or the request was not a number).
+  // No position near the request lies within the travel (or the spline gave no number).
   if (!(position >= 0.0 && position <= travel)) return;
 
   if (std::fabs(target - m_optometerRefraction) < kSameRefraction) return;

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 
 namespace {
 
-constexpr int kGrabMs = 50;
+// The grab waits for a new frame in real time, not on the program's clock: a camera delivers at
+// its own pace, and a test that speeds the clock up must not starve the grab of frames.
+constexpr std::chrono::milliseconds kGrabWait{50};
 constexpr int kLastColumn = VIDEO_IMAGE_WIDTH - 1;  // 623: the column steps are 701/623
 constexpr int kPairs = VIDEO_IMAGE_WIDTH / 2;
 constexpr int kLastPair = kPairs - 1;  // 311: the chroma steps are 350/311
@@ -82,10 +85,10 @@ void CHardware::GrabFrame()
   const int colour = m_videoSettings ? m_videoSettings->colorFlag : 0;
   if (m_library) {
     int32_t fresh = 0;
-    const DWORD start = GetTickCount();
+    const auto deadline = std::chrono::steady_clock::now() + kGrabWait;
     for (;;) {
       if (fresh) return;
-      if (GetTickCount() - start >= (DWORD)kGrabMs) break;
+      if (std::chrono::steady_clock::now() >= deadline) break;
       if (!Sarnel_GetMostRecentVideoFrame(colour, 0, 0, &fresh, buffer->bytes)) break;
     }
     if (fresh) return;

@@ -209,6 +209,7 @@ int32_t Sarnel_InitializeDeviceStatus()
 {
   Call call("Sarnel_InitializeDeviceStatus", "");
   if (call.Fails()) return 0;
+  call.sim.ReadEyeFile(false);
   call.sim.power = 0;
   std::fill(std::begin(call.sim.lights), std::end(call.sim.lights), 0);
   return 1;
@@ -224,6 +225,7 @@ int32_t Sarnel_DeviceChange(WPARAM event, DEV_BROADCAST_HDR* header)
     call.sim.power = 0;
     call.sim.accommodation.initialised = call.sim.compensation.initialised = 0;
   }
+  if (event == DBT_DEVICEARRIVAL) call.sim.ReadEyeFile(false);
   return 1;
 }
 
@@ -328,6 +330,9 @@ int32_t Sarnel_SetPowerState(int32_t state, int32_t mask)
 {
   Call call("Sarnel_SetPowerState", Args(state, mask));
   if (!call.Device()) return 0;
+  // The operator's approach begins when the rings light up.
+  if (state == -1 && (mask & SARNEL_POWER_TOPOGRAPHY) && !(call.sim.power & SARNEL_POWER_TOPOGRAPHY))
+    call.sim.ringsLitAt = Now();
   if (state == -1)
     call.sim.power |= (uint32_t)mask;
   else if (state == 0)
@@ -345,8 +350,11 @@ int32_t Sarnel_SetIlluminationLevels(const int32_t levels[SARNEL_ILLUMINATION_CH
   if (!call.Device() || !levels) return 0;
   for (int i = 0; i < SARNEL_ILLUMINATION_CHANNELS; ++i)
     if (levels[i] < -1 || levels[i] > 100) return 0;
+  // The fixation light coming on starts an exam: an eye file's alternating side changes here.
+  Simulator& sim = call.sim;
+  if (sim.alternateSide && levels[2] > 0 && sim.lights[2] <= 0) sim.model.od = sim.examsSeen++ % 2 == 0 ? 1 : 0;
   for (int i = 0; i < SARNEL_ILLUMINATION_CHANNELS; ++i)
-    if (levels[i] >= 0) call.sim.lights[i] = levels[i];
+    if (levels[i] >= 0) sim.lights[i] = levels[i];
   return 1;
 }
 
@@ -476,7 +484,11 @@ int32_t Sarnel_GetMostRecentVideoFrame(int32_t colour, int32_t unused1, int32_t 
     if (!call.Take(VORLICK_NO_FRAMES) && index != call.sim.lastFrame) {
       call.sim.lastFrame = index;
       ++call.sim.frameCounter;
-      RenderFrame(call.sim, period ? index * period : now, colour, frame);
+      const DWORD at = period ? index * period : now;
+      RenderFrame(call.sim, at, colour, frame);
+      double distance = 0.0, x = 0.0, y = 0.0;
+      if (call.sim.ApproachAt(at, &distance, &x, &y))
+        call.sim.Log("Approach(" + Arg((int32_t)std::lround(call.sim.PoseAt(at).distance)) + ")");
       *newFrame = 1;
       return 1;
     }
@@ -621,6 +633,15 @@ int32_t Vorlick_SetEyeModel(const VorlickEyeModel* model)
   std::lock_guard<std::mutex> guard(sim.lock);
   if (!model) return 0;
   sim.model = *model;
+  sim.SetMotion(0, 0, sim.seed);
+  return 1;
+}
+
+int32_t Vorlick_SetMotion(int32_t fixation, int32_t approach, uint32_t seed)
+{
+  Simulator& sim = Simulator::Instance();
+  std::lock_guard<std::mutex> guard(sim.lock);
+  sim.SetMotion(fixation, approach, seed);
   return 1;
 }
 
@@ -802,4 +823,5 @@ static_assert(std::is_same_v<decltype(&Sarnel_ReadLAD), PFN_Sarnel_ReadLAD>);
 static_assert(std::is_same_v<decltype(&Sarnel_IsLaserSafetyEnabled), PFN_Sarnel_IsLaserSafetyEnabled>);
 static_assert(std::is_same_v<decltype(&Vorlick_ScriptFault), PFN_Vorlick_ScriptFault>);
 static_assert(std::is_same_v<decltype(&Vorlick_SetEyeModel), PFN_Vorlick_SetEyeModel>);
+static_assert(std::is_same_v<decltype(&Vorlick_SetMotion), PFN_Vorlick_SetMotion>);
 static_assert(std::is_same_v<decltype(&Vorlick_SetFramePeriod), PFN_Vorlick_SetFramePeriod>);

@@ -42,6 +42,7 @@ struct Scene {
   double ringScale;  // rings shrink as the eye moves away
   double axisCos, axisSin;
   double flatCurvature, steepCurvature;
+  double asphericity;
 };
 
 Scene MakeScene(const Simulator& sim, DWORD ms)
@@ -67,6 +68,7 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   const double steep = m.kind == 0 ? m.steepRadius : m.ballRadius;
   s.flatCurvature = flat > 0.0 ? 1.0 / flat : 0.0;
   s.steepCurvature = steep > 0.0 ? 1.0 / steep : 0.0;
+  s.asphericity = m.kind == 0 ? m.asphericity : 0.0;
   return s;
 }
 
@@ -98,7 +100,13 @@ double Highlights(const Scene& s, double x, double y)
     if (r > 1.0) {
       // Curvature along this meridian between the flat and the steep one.
       const double c = (dx * s.axisCos + dy * s.axisSin) / r;
-      const double curvature = c * c * s.flatCurvature + (1.0 - c * c) * s.steepCurvature;
+      double curvature = c * c * s.flatCurvature + (1.0 - c * c) * s.steepCurvature;
+      // A conic cornea: the axial radius grows (or, for Q above 0, shrinks) away from the apex.
+      if (s.asphericity != 0.0 && curvature > 0.0) {
+        const double h = r / s.ringScale;
+        const double axial2 = 1.0 / (curvature * curvature) - s.asphericity * h * h;
+        curvature = axial2 > 0.0 ? 1.0 / std::sqrt(axial2) : 0.0;
+      }
       const double scale = curvature > 0.0 ? s.ringScale / (curvature * 7800.0) : 0.0;
       if (scale > 0.0) {
         const double q = r / scale;  // the radius on a 7.8 mm cornea

@@ -9,10 +9,8 @@
 #include "platform/ui/UiTypes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <cwchar>
 #include <memory>
 
 // The host program's message queue. The library is no window system of its own: it posts
@@ -27,41 +25,9 @@ const wchar_t kFolder[] = L"C:\\Halden\\Vorlick";
 const wchar_t kIni[] = L"C:\\Halden\\Vorlick\\Vorlick.ini";
 const wchar_t kFlash[] = L"C:\\Halden\\Vorlick\\DataFlash.bin";
 
-// Numbers in the ini are read in the C locale whatever locale the program runs in.
-double IniDouble(const wchar_t* section, const wchar_t* key, double fallback)
-{
-  std::string text = GetPrivateProfileString(section, key, L"", kIni).ToUtf8();
-  double value = fallback;
-  const char* begin = text.data();
-  if (!text.empty() && *begin == '+') ++begin;
-  if (std::from_chars(begin, text.data() + text.size(), value).ec != std::errc()) return fallback;
-  return value;
-}
-
 int IniInt(const wchar_t* section, const wchar_t* key, int fallback)
 {
   return (int)GetPrivateProfileInt(section, key, fallback, kIni);
-}
-
-void DefaultEye(VorlickEyeModel& m)
-{
-  m = VorlickEyeModel{};
-  m.kind = 0;
-  m.od = 1;
-  m.zernikeRadius = 3000.0;
-  m.zernike[3] = 0.12;   // oblique astigmatism
-  m.zernike[4] = -1.6;   // defocus: a myopic eye
-  m.zernike[5] = 0.35;   // astigmatism
-  m.zernike[7] = 0.08;   // coma
-  m.zernike[12] = 0.15;  // spherical aberration
-  m.pupilRadius = 3000.0;
-  m.limbusRadius = 5800.0;
-  m.vertexX = 150.0;
-  m.vertexY = 80.0;
-  m.flatRadius = 7850.0;
-  m.steepRadius = 7650.0;
-  m.flatAxis = 10.0;
-  m.ballRadius = 7939.0;
 }
 
 // The ring table the rings tool measures on the instrument's four balls, so that topography is
@@ -98,28 +64,6 @@ std::string Simulator::IniPath() { return MapPath(kIni); }
 
 void Simulator::Reset()
 {
-  DefaultEye(model);
-  model.kind = IniInt(L"Eye", L"Kind", model.kind);
-  model.od = IniInt(L"Eye", L"OD", model.od);
-  struct {
-    const wchar_t* key;
-    double* value;
-  } const doubles[] = {
-      {L"ZernikeRadius", &model.zernikeRadius}, {L"PupilRadius", &model.pupilRadius},
-      {L"LimbusRadius", &model.limbusRadius},   {L"VertexX", &model.vertexX},
-      {L"VertexY", &model.vertexY},             {L"FlatRadius", &model.flatRadius},
-      {L"SteepRadius", &model.steepRadius},     {L"FlatAxis", &model.flatAxis},
-      {L"BallRadius", &model.ballRadius},       {L"DecentrationX", &model.decentrationX},
-      {L"DecentrationY", &model.decentrationY}, {L"Distance", &model.distance},
-      {L"MotionAmplitude", &model.motionAmplitude}, {L"MotionPeriod", &model.motionPeriod},
-      {L"DistanceAmplitude", &model.distanceAmplitude}, {L"DistancePeriod", &model.distancePeriod},
-  };
-  for (const auto& d : doubles) *d.value = IniDouble(L"Eye", d.key, *d.value);
-  for (int j = 0; j < 45; ++j) {
-    wchar_t key[8];
-    swprintf(key, 8, L"Z%d", j);
-    model.zernike[j] = IniDouble(L"Eye", key, model.zernike[j]);
-  }
   connected = IniInt(L"Device", L"Connected", 1) != 0;
   laserSafety = IniInt(L"Device", L"LaserSafety", 1) != 0;
   button = IniInt(L"Device", L"Button", 0) != 0;
@@ -149,6 +93,8 @@ void Simulator::Reset()
   aod = SarnelScanPoint{kAodXCentre, kAodYCentre, 10, 100};
   faults.clear();
   log.clear();
+  ringsLitAt = 0;
+  ReadEyeFile(true);
 
   std::vector<BYTE> stored;
   if (ReadLocalFile(FlashPath(), stored) && stored.size() == (size_t)kDataFlashSize)
@@ -217,22 +163,6 @@ void Simulator::Log(std::string line)
 {
   log.push_back(std::move(line));
   while (log.size() > (size_t)kMaxLogEntries) log.pop_front();
-}
-
-EyePose Simulator::PoseAt(DWORD ms) const
-{
-  EyePose pose{model.decentrationX, model.decentrationY, model.distance};
-  const double twoPi = 2.0 * M_PI;
-  if (model.motionPeriod > 0.0) {
-    const double a = twoPi * std::fmod((double)ms, model.motionPeriod) / model.motionPeriod;
-    pose.x += model.motionAmplitude * std::cos(a);
-    pose.y += model.motionAmplitude * std::sin(a);
-  }
-  if (model.distancePeriod > 0.0) {
-    const double a = twoPi * std::fmod((double)ms, model.distancePeriod) / model.distancePeriod;
-    pose.distance += model.distanceAmplitude * std::sin(a);
-  }
-  return pose;
 }
 
 void Simulator::Notify(WPARAM event)

@@ -109,13 +109,43 @@ public:
   static std::string IniPath();
   void SaveFlash();
 
+  // The eye at a moment: the model's place and motion, the fixation movements and, while the
+  // rings are lit, the operator's approach.
   EyePose PoseAt(DWORD ms) const;
   void Notify(WPARAM event);
+
+  // Fixation movements and the approach, both seeded; on for the default eye.
+  void SetMotion(int fixation, int approach, uint32_t seed);
+  void FixationAt(DWORD ms, double* x, double* y) const;
+  // The approach's distance and lateral error at ms; the pass number from 1, 0 when none runs.
+  int ApproachAt(DWORD ms, double* distance, double* x, double* y) const;
+  int fixation = 1, approach = 1;
+  uint32_t seed = 1;
+  struct Saccade {
+    double at;  // ms into the table's span
+    double x, y;  // µm, where the eye settles
+  };
+  std::vector<Saccade> saccades;
+  double saccadeSpan = 1.0;
+  struct Drift {
+    double amplitude, period, phase;
+  } drift[4]{};
+  DWORD ringsLitAt = 0;  // when the topography unit was last switched on
+  int alternateSide = 0;  // the side changes with every exam
+  int examsSeen = 0;
+
+  // The eye file: the [Eye] section of the ini, read at reset and at every connect; a changed
+  // file replaces the eye, a bad value gives a log line and the default eye.
+  void ReadEyeFile(bool always);
+  std::vector<BYTE> eyeFile;
 
 private:
   Simulator();
   void CreateFactoryFlash();
 };
+
+// The eye the library starts with when no eye file names another.
+void DefaultEye(VorlickEyeModel& model);
 
 // Motor model: initialisation and moves with plausible timing.
 void StartMotorInit(Motor& motor, DWORD now);

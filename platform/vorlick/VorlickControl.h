@@ -2,14 +2,21 @@
 // developer at the program) set the model eye, connect and disconnect the device, press its
 // button, add noise, script failures and read back a log of every contract call.
 //
-// Run state comes from "C:\Halden\Vorlick\Vorlick.ini" (read at load and at Vorlick_Reset),
-// beside the data flash "C:\Halden\Vorlick\DataFlash.bin", which is created with the factory
-// calibration when it is missing. Keys, all optional:
+// Run state comes from "C:\Halden\Vorlick\Vorlick.ini" (read at load and at Vorlick_Reset;
+// its [Eye] section again at every connect, when the file changed), beside the data flash
+// "C:\Halden\Vorlick\DataFlash.bin", which is created with the factory calibration when it is
+// missing. Keys, all optional (lengths in µm, refractions in D, angles in degrees):
 //   [Device] Connected, LaserSafety, Button, Noise, FirmwareVersion
-//   [Eye]    Kind (0 eye, 1 calibration ball), OD, PupilRadius, LimbusRadius, VertexX, VertexY,
-//            FlatRadius, SteepRadius, FlatAxis, BallRadius, DecentrationX, DecentrationY,
-//            Distance, MotionAmplitude, MotionPeriod, DistanceAmplitude, DistancePeriod,
-//            ZernikeRadius, Z0 .. Z44
+//   [Eye]    Kind (0 eye, 1 calibration ball), Side (OD, OS or Alternate: a new side at every
+//            exam), OD (1/0), Sphere, Cylinder, Axis (or ZernikeRadius and Z0 .. Z44, µm, OSA
+//            order), PupilRadius, PupilX, PupilY (the pupil centre from the corneal reflex;
+//            VertexX, VertexY the other way round), LimbusRadius, FlatRadius, SteepRadius,
+//            FlatAxis, Asphericity (Q), BallRadius, DecentrationX, DecentrationY, Distance,
+//            MotionAmplitude, MotionPeriod, DistanceAmplitude, DistancePeriod, Fixation (1/0:
+//            drift and micro-saccades), Approach (1/0: the operator's approach for topography),
+//            Seed (of both movements)
+// A value that is not a number of its key's range gives an "EyeFile(...)" log line naming the
+// key, and the default eye is used.
 // Every time the simulator uses follows the program's clock (GetTickCount, Sleep), so a test
 // that raises the clock rate speeds the instrument up with it.
 #pragma once
@@ -34,8 +41,9 @@ struct VorlickEyeModel {
   double motionPeriod;     // ms, 0 = still
   double distanceAmplitude;  // µm: the distance swings by this much
   double distancePeriod;     // ms, 0 = still
+  double asphericity;  // Q of the cornea, 0 a sphere along every meridian
 };
-static_assert(sizeof(VorlickEyeModel) == 8 + 8 + 45 * 8 + 15 * 8);
+static_assert(sizeof(VorlickEyeModel) == 8 + 8 + 45 * 8 + 16 * 8);
 
 // Scripted faults. function names the contract call ("Sarnel_ReadDataFlash") where the fault
 // belongs to one; skip calls of it pass unharmed first, then times calls (-1 for ever) suffer.
@@ -54,7 +62,13 @@ enum : int32_t {
 extern "C" {
 typedef int32_t (*PFN_Vorlick_Reset)();  // state from the ini and flash of the current data root, log cleared
 typedef int32_t (*PFN_Vorlick_GetEyeModel)(VorlickEyeModel* model);
+// Places the eye exactly as given: the fixation movements and the approach stop until
+// Vorlick_SetMotion starts them again.
 typedef int32_t (*PFN_Vorlick_SetEyeModel)(const VorlickEyeModel* model);
+// The eye's drift and micro-saccades, and the operator's approach while the Placido rings are
+// lit (from 1.5-2 mm behind at 1-2 mm/s, centring the reflex); both follow the seed. While the
+// approach runs, every new frame logs "Approach(distance µm)".
+typedef int32_t (*PFN_Vorlick_SetMotion)(int32_t fixation, int32_t approach, uint32_t seed);
 // Connects or disconnects; with notify, the arrival or removal is posted as WM_DEVICECHANGE to
 // the window given to Sarnel_SetupNotifications.
 typedef int32_t (*PFN_Vorlick_SetConnected)(int32_t connected, int32_t notify);

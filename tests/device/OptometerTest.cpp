@@ -156,6 +156,29 @@ TEST_F(OptometerTest, TargetsBeyondTheTravelArePulledIn)
   EXPECT_DOUBLE_EQ(hardware->m_optometerRefraction, -7.75);
 }
 
+TEST_F(OptometerTest, RefractionsBeyondTheTableAreExtrapolated)
+{
+  LinearTable();
+  Initialize();
+  // The table ends at -10 and +10 D; the spline carries on, and only the travel pulls in.
+  const struct {
+    double dioptres, refraction, mm;
+  } cases[] = {
+      {-12.0, -12.0, 2.0},
+      {-14.1, -14.0, 1.0},
+      {13.0, 13.0, 14.5},
+      {17.0, 16.0, 16.0},  // 16.5 mm lies beyond the travel of 16 mm
+      {-17.0, -16.0, 0.0},  // -500 µm lies below the motor's home
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dioptres);
+    sim.ClearLog();
+    hardware->MoveOptometer(c.dioptres, TRUE);
+    ExpectMoves({c.mm});
+    EXPECT_DOUBLE_EQ(hardware->m_optometerRefraction, c.refraction);
+  }
+}
+
 TEST_F(OptometerTest, RepeatedRefractionDoesNotMoveTheMotor)
 {
   LinearTable();

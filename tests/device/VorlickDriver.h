@@ -28,6 +28,7 @@ public:
     bind(Reset, "Vorlick_Reset");
     bind(GetEyeModel, "Vorlick_GetEyeModel");
     bind(SetEyeModel, "Vorlick_SetEyeModel");
+    bind(SetMotion, "Vorlick_SetMotion");
     bind(SetConnected, "Vorlick_SetConnected");
     bind(SetLaserSafety, "Vorlick_SetLaserSafety");
     bind(SetButton, "Vorlick_SetButton");
@@ -78,6 +79,7 @@ public:
   PFN_Vorlick_Reset Reset = nullptr;
   PFN_Vorlick_GetEyeModel GetEyeModel = nullptr;
   PFN_Vorlick_SetEyeModel SetEyeModel = nullptr;
+  PFN_Vorlick_SetMotion SetMotion = nullptr;
   PFN_Vorlick_SetConnected SetConnected = nullptr;
   PFN_Vorlick_SetLaserSafety SetLaserSafety = nullptr;
   PFN_Vorlick_SetButton SetButton = nullptr;

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -457,6 +460,242 @@ TEST_F(VorlickTest, RunStateComesFromTheIni)
   EXPECT_EQ(value, 1);
   // The flash was created with the factory record beside the ini.
   EXPECT_TRUE(FileExists(L"C:\\Halden\\Vorlick\\DataFlash.bin"));
+}
+
+// Eye files: the instrument's ini with an [Eye] section, written line by line.
+class EyeFileTest : public VorlickTest {
+protected:
+  static constexpr const wchar_t* kIni = L"C:\\Halden\\Vorlick\\Vorlick.ini";
+  void WriteIni(const std::string& text)
+  {
+    ASSERT_TRUE(CreateDirectoryTree(L"C:\\Halden\\Vorlick"));
+    ASSERT_TRUE(WriteLocalFile(MapPath(kIni), text.data(), text.size()));
+  }
+  VorlickEyeModel Eye() const
+  {
+    VorlickEyeModel m{};
+    sim.GetEyeModel(&m);
+    return m;
+  }
+  VorlickEyeModel DefaultEye()
+  {
+    DeleteFile(kIni);
+    sim.Reset();
+    return Eye();
+  }
+  std::vector<std::string> EyeFileLines() const { return sim.Calls("EyeFile"); }
+  bool Connect() { return sim.Function<PFN_Sarnel_InitializeDeviceStatus>("Sarnel_InitializeDeviceStatus")() != 0; }
+  // The pupil centre (µm) of the next frame: the centroid of the pupil's dark pixels.
+  bool PupilCentre(double* x, double* y)
+  {
+    std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
+    if (!NextFrame(0, frame.data())) return false;
+    const std::vector<int> picture = DefaultWindow(frame.data(), false);
+    double sx = 0.0, sy = 0.0, n = 0.0;
+    for (int row = 0; row < 468; ++row)
+      for (int col = 0; col < 624; ++col)
+        if (picture[row * 624 + col] < 40) {
+          sx += (col + 0.5 - 312) * 16000.0 / 624;
+          sy += (234 - row - 0.5) * 12000.0 / 468;
+          n += 1.0;
+        }
+    if (n < 1000.0) return false;
+    *x = sx / n;
+    *y = sy / n;
+    return true;
+  }
+  void LightTheEye()
+  {
+    ASSERT_TRUE(api->power(-1, SARNEL_POWER_MAIN));
+    const int32_t levels[8] = {50, 0, 0, -1, -1, -1, -1, -1};
+    ASSERT_TRUE(api->lights(levels));
+  }
+};
+
+bool SameEye(const VorlickEyeModel& a, const VorlickEyeModel& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(EyeFileTest, BadValuesAreLoggedByKeyAndGiveTheDefaultEye)
+{
+  const VorlickEyeModel standard = DefaultEye();
+  const struct {
+    const char* what;
+    const char* lines;
+    const char* logged;
+  } cases[] = {
+      {"a letter in a number", "Sphere=-3.5O\n", "EyeFile(Sphere=-3.5O: "},
+      {"a decimal comma", "Cylinder=1,25\n", "EyeFile(Cylinder=1,25: "},
+      {"a number cut short", "FlatRadius=7.8e\n", "EyeFile(FlatRadius=7.8e: "},
+      {"a negative pupil", "PupilRadius=-2000\n", "EyeFile(PupilRadius=-2000: "},
+      {"a pupil wider than the iris", "PupilRadius=4400\nLimbusRadius=4200\n", "EyeFile(PupilRadius=4400: "},
+      {"an unknown side", "Side=Left\n", "EyeFile(Side=Left: "},
+      {"a steep meridian flatter than the flat one", "SteepRadius=8100\n", "EyeFile(SteepRadius=8100: "},
+      {"an axis out of range", "Axis=200\n", "EyeFile(Axis=200: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Good values around the bad one are dropped with it: the eye is the default one, whole.
+    WriteIni(std::string("[Device]\nConnected=1\n[Eye]\nZ7=0.2\nFlatAxis=30\n") + c.lines + "Seed=9\n");
+    ASSERT_TRUE(sim.Reset());
+    EXPECT_TRUE(SameEye(Eye(), standard));
+    const std::vector<std::string> lines = EyeFileLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(c.logged, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "EyeFile(the default eye)");
+    EXPECT_EQ(api->connected(), 1);
+  }
+  // No [Eye] section: the default eye, and a line that says so.
+  WriteIni("[Device]\nConnected=1\n");
+  ASSERT_TRUE(sim.Reset());
+  EXPECT_TRUE(SameEye(Eye(), standard));
+  EXPECT_EQ(EyeFileLines(), (std::vector<std::string>{"EyeFile(no [Eye] section: the default eye)"}));
+}
+
+TEST_F(EyeFileTest, TheSampleEyesReadWithoutComplaint)
+{
+  const VorlickEyeModel standard = DefaultEye();
+  for (const char* name : {"myopic-astigmat.ini", "keratoconic.ini", "highly-aberrated.ini"}) {
+    SCOPED_TRACE(name);
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ReadLocalFile(korvane::test::SourceDir() + "/tools/sim-eyes/" + name, bytes));
+    WriteIni(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(sim.Reset());
+    EXPECT_TRUE(EyeFileLines().empty()) << EyeFileLines()[0];
+    EXPECT_FALSE(SameEye(Eye(), standard));
+  }
+}
+
+TEST_F(EyeFileTest, RefractionBecomesTheSecondOrderTermsInPlusCylinderForm)
+{
+  // -2.00 -1.00 x 90 is -3.00 +1.00 x 180: the same eye either way.
+  const double r2 = 9.0, defocus = 2.5 * r2 / (4.0 * std::sqrt(3.0)), astigmatism = 1.0 * r2 / (4.0 * std::sqrt(6.0));
+  for (const char* lines : {"Sphere=-2\nCylinder=-1\nAxis=90\n", "Sphere=-3\nCylinder=+1\nAxis=180\n"}) {
+    SCOPED_TRACE(lines);
+    WriteIni(std::string("[Eye]\n") + lines + "Z7=0.3\n");
+    ASSERT_TRUE(sim.Reset());
+    const VorlickEyeModel m = Eye();
+    EXPECT_NEAR(m.zernike[4], defocus, 1e-9);
+    EXPECT_NEAR(m.zernike[5], astigmatism, 1e-9);
+    EXPECT_NEAR(m.zernike[3], 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(m.zernike[7], 0.3);
+    EXPECT_DOUBLE_EQ(m.zernike[12], 0.0) << "the default eye's aberrations make way for the file's";
+  }
+}
+
+TEST_F(EyeFileTest, AConnectReadsAChangedFileAndKeepsAnEyeSetSinceOtherwise)
+{
+  WriteIni("[Eye]\nPupilRadius=2600\n");
+  ASSERT_TRUE(sim.Reset());
+  VorlickEyeModel placed = Eye();
+  EXPECT_DOUBLE_EQ(placed.pupilRadius, 2600.0);
+  placed.pupilRadius = 2000.0;
+  ASSERT_TRUE(sim.SetEyeModel(&placed));
+  ASSERT_TRUE(Connect());
+  EXPECT_DOUBLE_EQ(Eye().pupilRadius, 2000.0) << "the file did not change";
+  WriteIni("[Eye]\nPupilRadius=3100\nSide=OS\n");
+  ASSERT_TRUE(Connect());
+  EXPECT_DOUBLE_EQ(Eye().pupilRadius, 3100.0);
+  int32_t od = -1;
+  ASSERT_TRUE(api->odos(&od));
+  EXPECT_EQ(od, 0);
+}
+
+TEST_F(EyeFileTest, AnAlternatingSideChangesAtEveryExam)
+{
+  WriteIni("[Eye]\nSide=Alternate\n");
+  ASSERT_TRUE(sim.Reset());
+  ASSERT_TRUE(api->power(-1, SARNEL_POWER_MAIN));
+  std::vector<int> sides;
+  for (int exam = 0; exam < 3; ++exam) {
+    const int32_t on[8] = {-1, -1, 40, -1, -1, -1, -1, -1}, off[8] = {-1, -1, 0, -1, -1, -1, -1, -1};
+    ASSERT_TRUE(api->lights(on));
+    ASSERT_TRUE(api->lights(on));  // a light already on starts no exam
+    int32_t od = -1;
+    ASSERT_TRUE(api->odos(&od));
+    sides.push_back(od);
+    ASSERT_TRUE(api->lights(off));
+  }
+  EXPECT_EQ(sides, (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(EyeFileTest, AFixatingEyeDriftsAndJumpsWithinAFewTensOfMicrons)
+{
+  LightTheEye();
+  SetClockRate(2.0);
+  struct Track {
+    double spread = 0.0;
+    int jumps = 0;
+    int frames = 0;
+    DWORD ms = 0;
+  };
+  auto track = [&](int fixation) {
+    Track t;
+    EXPECT_TRUE(sim.SetMotion(fixation, 1, 42));
+    double x0 = 0.0, y0 = 0.0, px = 0.0, py = 0.0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 8000) {
+      double x = 0.0, y = 0.0;
+      if (!PupilCentre(&x, &y)) {
+        ADD_FAILURE() << "no pupil";
+        break;
+      }
+      if (t.frames == 0) x0 = x, y0 = y;
+      t.spread = std::max(t.spread, std::hypot(x - x0, y - y0));
+      if (t.frames > 0 && std::hypot(x - px, y - py) > 30.0) ++t.jumps;
+      px = x;
+      py = y;
+      ++t.frames;
+    }
+    t.ms = GetTickCount() - start;
+    return t;
+  };
+  const Track fixating = track(1);
+  EXPECT_GT(fixating.frames, 20);
+  // A micro-saccade every 0.5 to 1.5 s, each a jump beyond the 30 µm a live loop allows per
+  // frame; a busy machine may see two of them as one.
+  EXPECT_GE(fixating.jumps, 3);
+  EXPECT_LE(fixating.jumps, (int)(fixating.ms / 500) + 1);
+  EXPECT_GT(fixating.spread, 20.0);
+  EXPECT_LT(fixating.spread, 110.0) << "within about 50 µm of its mean, either way";
+  const Track still = track(0);
+  EXPECT_EQ(still.jumps, 0);
+  EXPECT_LT(still.spread, 0.5);
+}
+
+TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
+{
+  LightTheEye();
+  ASSERT_TRUE(sim.SetMotion(0, 1, 5));
+  SetClockRate(5.0);
+  ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
+  // The triangulation sensor follows the distance either way of the working distance.
+  std::vector<int> d;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 4500) {
+    int32_t reading = 0;
+    ASSERT_TRUE(api->sensor(&reading));
+    d.push_back((reading - 20000) / 20);
+    Sleep(20);
+  }
+  ASSERT_GT(d.size(), 10u);
+  EXPECT_GE(d.front(), 1400);
+  EXPECT_LE(d.front(), 2000);
+  // Down to the working distance, and back out for a second pass.
+  const auto nearest = std::min_element(d.begin(), d.end());
+  EXPECT_LE(*nearest, 150);
+  EXPECT_GE(*std::max_element(nearest, d.end()), 1400);
+  // Every new frame of the approach logs its distance.
+  std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
+  sim.ClearLog();
+  ASSERT_TRUE(NextFrame(0, frame.data()));
+  EXPECT_EQ(sim.Calls("Approach").size(), 1u);
+  // Without the rings nothing moves in depth.
+  ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
+  sim.ClearLog();
+  ASSERT_TRUE(NextFrame(0, frame.data()));
+  EXPECT_TRUE(sim.Calls("Approach").empty());
+  int32_t reading = 0;
+  ASSERT_TRUE(api->sensor(&reading));
+  EXPECT_EQ(reading, 20000);
 }
 
 TEST(ClockRate, SleepAndTicksRunFasterTogether)

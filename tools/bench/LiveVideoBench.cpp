@@ -4,6 +4,8 @@
 // of the camera's 33 ms frame period (goal under 33 %), and where the time goes. A second pass
 // sends each frame to the wavefront acquisition dialog, whose live-view update copies the
 // picture, syncs its panels and draws the text panel and the overlays (goal under 50 %).
+// The eye fixates (drift and micro-saccades), as the default eye does; the pupil and vertex work
+// is set against a bare frame grab timed in the same run on the same machine.
 #include "device/Hardware.h"
 #include "device/LiveVideo.h"
 #include "device/WFAcquisitionDlg.h"
@@ -82,12 +84,16 @@ public:
       if (frame == kWarmUpFrames) start = Clock::now();
       const Clock::time_point t0 = Clock::now();
       hw.StartFrameGrab();
-      image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
-      image.FindPupil();
-      image.FindVertex();
-      if (shown) CopyResults(image, *shown);
+      const Clock::time_point d0 = Clock::now();
+      if (detect) {
+        image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
+        image.FindPupil();
+        image.FindVertex();
+        if (shown) CopyResults(image, *shown);
+      }
       const Clock::time_point t1 = Clock::now();
-      m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
+      if (frame >= kWarmUpFrames) detectors += Ms(d0, t1);
+      if (detect) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
       const Clock::time_point t2 = Clock::now();
       hw.FinishFrameGrab();
       const Clock::time_point t3 = Clock::now();
@@ -103,8 +109,9 @@ public:
     m_owner->PostMessage(WM_ACQ_FINISHED, 0, 0);
     return 0;
   }
-  double work = 0.0, message = 0.0, join = 0.0, total = 0.0;
+  double work = 0.0, message = 0.0, join = 0.0, total = 0.0, detectors = 0.0;
   int found = 0;
+  bool detect = true;  // false: the bare grab, the reference
   CEyeImage* shown = nullptr;  // the detections the dialog draws, when a dialog is the owner
 
 private:
@@ -145,10 +152,24 @@ int main()
     view.Create(nullptr, L"live video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, 0);
     view.picture.Create(CRect(0, 0, VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT), &view);
     test::RunUntilIdle(200);
+    auto setMotion = reinterpret_cast<PFN_Vorlick_SetMotion>(GetProcAddress(hardware.m_library, "Vorlick_SetMotion"));
+    if (setMotion) setMotion(1, 0, 1);
+    // The reference: grabs alone, each joined at once.
+    CBenchVideo bare(&hardware);
+    bare.detect = false;
+    if (StartWorkerThread(&bare, &view))
+      while (!view.finished) test::RunFor(1);
+    EndWorkerThread(&bare);
+    view.finished = false;
     CBenchVideo video(&hardware);
     if (StartWorkerThread(&video, &view))
       while (!view.finished) test::RunFor(1);
     EndWorkerThread(&video);
+    const double grab = bare.total / kFrames, detectors = video.detectors / kFrames;
+    std::printf("bare frame grab (reference, this run): %.2f ms per frame\n", grab);
+    std::printf("pupil and vertex work on the fixating eye: %.2f ms per frame = %.2f x the bare grab = %.1f %% of the "
+                "33 ms frame period (goal < 33 %%)\n",
+                detectors, grab > 0.0 ? detectors / grab : 0.0, 100.0 * detectors / kFramePeriodMs);
     const double perFrame = video.total / kFrames;
     std::printf("live loop (grab + conversion + FindPupil + FindVertex + frame message and copy): %.2f ms per frame "
                 "= %.1f %% of the 33 ms frame period (goal < 33 %%)\n",

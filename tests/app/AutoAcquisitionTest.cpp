@@ -1,0 +1,278 @@
+// The new-exam commands at the real clock on the simulated instrument as a new user meets it:
+// the default eye fixating (seeded), the operator approaching for topography, nobody pressing
+// a key. Every run must capture by itself, as the program's Auto rules promise on a person.
+#include "tests/app/AppFixture.h"
+
+#include "device/CTAcquisitionDlg.h"
+#include "device/WFAcquisitionDlg.h"
+#include "exam/CTExam.h"
+#include "exam/WFExam.h"
+#include "platform/base/Thread.h"
+#include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/summary/PanelText.h"
+#include "screens/topography/CTSingleVrfWnd.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+#include "tests/common/Pace.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace apptest {
+namespace {
+
+using korvane::test::RunUntil;
+
+// The longest a capture may take with no key pressed: the first two passes of the approach, or
+// a few fixation pauses, fit well inside it.
+constexpr int kCaptureMs = 15000;
+
+// The runs each test takes, each with its own seed of the fixation movements: ten topography
+// runs, and five wavefront runs (about seven seconds each) in the suite;
+// $KORVANE_AUTO_RUNS asks for another number of both.
+int Runs(int inSuite)
+{
+  const char* text = std::getenv("KORVANE_AUTO_RUNS");
+  int n = 0;
+  if (text && std::from_chars(text, text + std::strlen(text), n).ec == std::errc() && n > 0) return n;
+  return inSuite;
+}
+
+class AutoAcquisitionTest : public AppTest {
+protected:
+  // The program as tools/run starts it; the instrument's eye-file lines of its connect are kept.
+  void StartKeepingEyeFileLines()
+  {
+    sim.ClearLog();
+    CreateGlobalObjects(HARDWARE_LIBRARY_PATH);
+    m_built = true;
+    eyeFileLines = sim.Calls("EyeFile");
+    StartBuilt();
+  }
+  // That, on the exam page of a new patient.
+  void StartOnExamPage()
+  {
+    StartKeepingEyeFileLines();
+    ASSERT_NE(main, nullptr);
+    patient = StorePatient();
+    OpenExamPageOf(patient);
+    ASSERT_EQ(GetClockRate(), 1.0);
+  }
+  void Command(UINT id) { main->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+  void BackToExamPage()
+  {
+    if (main->m_Page != 1) Command(1009);
+    ui::RunUntilIdle();
+    ASSERT_EQ(main->m_Page, 1);
+  }
+  // Waits, pressing nothing, until the acquisition dialog's worker ends; then stops it if it
+  // did not, so that a failed run does not hang the test.
+  static bool WaitForCapture(CLiveVideo& worker)
+  {
+    const bool ended = RunUntil([&] { return worker.m_thread == nullptr; }, kCaptureMs);
+    if (!ended) {
+      worker.m_command = ACQ_COMMAND_STOP;
+      RunUntil([&] { return worker.m_thread == nullptr; }, kCaptureMs);
+    }
+    return ended;
+  }
+  // The distances the approach logged, in order.
+  std::vector<int> ApproachDistances() const
+  {
+    std::vector<int> distances;
+    for (const std::string& line : sim.Calls("Approach")) {
+      int value = 0;
+      std::from_chars(line.data() + line.find('(') + 1, line.data() + line.size(), value);
+      distances.push_back(value);
+    }
+    return distances;
+  }
+  // tools/run --prepare-only --eye of an eye file (a sample's name, or a path) on this test's data root.
+  void PrepareWithEye(const std::string& name)
+  {
+    const std::string file = name.find('/') == std::string::npos ? korvane::test::SourceDir() + "/tools/sim-eyes/" + name : name;
+    std::string output;
+    const std::string build = GetProgramFolder() + "/..";
+    ASSERT_EQ(korvane::test::RunProgram({"/usr/bin/env", "KORVANE_SKIP_BUILD=1", "KORVANE_BUILD_DIR=" + build,
+                                         "KORVANE_ROOT=" + m_root, korvane::test::SourceDir() + "/tools/run",
+                                         "--prepare-only", "--eye", file},
+                                        &output, 120),
+              0)
+        << output;
+  }
+  CPatient patient;
+  std::vector<std::string> eyeFileLines;
+};
+
+TEST_F(AutoAcquisitionTest, NewWFExamCapturesByItselfEveryTime)
+{
+  StartOnExamPage();
+  for (int run = 0; run < Runs(5); ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    ASSERT_NO_FATAL_FAILURE(BackToExamPage());
+    ASSERT_TRUE(sim.SetMotion(1, 1, 100u + (uint32_t)run));
+    bool captured = false;
+    int mode = -1;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(d).m_wfWorker;
+      captured = WaitForCapture(w);
+      mode = w.m_exam.m_header.mode;
+    });
+    Command(1020);
+    ui::RunUntilIdle();
+    ASSERT_EQ(script.DialogsSeen(), 1);
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(mode, 1) << "triggered by the Auto rule";
+    ASSERT_NE(main->m_WFExams[0], nullptr);
+    EXPECT_EQ(main->m_WFExams[0]->m_header.patientId, patient.id);
+    EXPECT_NE(dynamic_cast<CWFSingleVrfWnd*>(main->m_Display), nullptr);
+  }
+  SavePicture(main, "auto-wf-verification.png");
+}
+
+TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistance)
+{
+  StartOnExamPage();
+  for (int run = 0; run < Runs(10); ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    ASSERT_NO_FATAL_FAILURE(BackToExamPage());
+    ASSERT_TRUE(sim.SetMotion(1, 1, 200u + (uint32_t)run));
+    sim.ClearLog();
+    bool captured = false;
+    int mode = -1;
+    std::vector<int> distances;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
+      captured = WaitForCapture(w);
+      mode = w.m_exam.m_header.mode;
+      distances = ApproachDistances();
+    });
+    Command(1021);
+    ui::RunUntilIdle();
+    ASSERT_EQ(script.DialogsSeen(), 1);
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(mode, 1) << "triggered by the Auto rule";
+    // The approach began behind the working distance and closed in; the capture came near it.
+    ASSERT_GE(distances.size(), 10u);
+    EXPECT_GE(distances.front(), 1400);
+    EXPECT_LE(distances.front(), 2000);
+    // The picture is the frame before the four settling frames that follow the capture.
+    const int atCapture = distances[distances.size() - 1 - std::min<size_t>(5, distances.size() - 1)];
+    EXPECT_LE(std::abs(atCapture), 600) << "captured " << atCapture << " µm from the working distance";
+    ASSERT_NE(main->m_CTExams[0], nullptr);
+    EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
+    EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
+  }
+  SavePicture(main, "auto-ct-verification.png");
+}
+
+TEST_F(AutoAcquisitionTest, NewWFCTExamReachesBothVerificationsWithoutAKey)
+{
+  StartOnExamPage();
+  ASSERT_TRUE(sim.SetMotion(1, 1, 300u));
+  std::vector<bool> captured;
+  ui::UiScript script;
+  for (int k = 0; k < 2; ++k)
+    script.AnswerDialog([&](CDialog& d) { captured.push_back(WaitForCapture(*static_cast<CAcquisitionDlg&>(d).m_worker)); });
+  Command(1022);
+  ui::RunUntilIdle();
+  ASSERT_EQ(script.DialogsSeen(), 2);
+  EXPECT_EQ(captured, (std::vector<bool>{true, true}));
+  ASSERT_NE(main->m_WFExams[0], nullptr);
+  ASSERT_NE(main->m_CTExams[0], nullptr);
+  EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
+  ASSERT_NE(dynamic_cast<CWFSingleVrfWnd*>(main->m_Display), nullptr);
+  SavePicture(main, "auto-wfct-verification-wf.png");
+  // Accepting the wavefront exam leads on to the topography verification.
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(1040, 0), 0);
+  ui::RunUntilIdle();
+  EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
+  SavePicture(main, "auto-wfct-verification-ct.png");
+}
+
+// The sample eyes measure as their files say: the program's error on top of an eye it is told.
+TEST_F(AutoAcquisitionTest, TheMyopicAstigmatRefractsAsItsEyeFileSays)
+{
+  ASSERT_NO_FATAL_FAILURE(PrepareWithEye("myopic-astigmat.ini"));
+  StartOnExamPage();
+  EXPECT_TRUE(eyeFileLines.empty());
+  // The file gives the refraction at the cornea.
+  g_Settings.vertexDistance = 0;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) { EXPECT_TRUE(WaitForCapture(*static_cast<CWFAcquisitionDlg&>(d).m_wfWorker)); });
+  Command(1020);
+  ui::RunUntilIdle();
+  ASSERT_NE(main->m_WFExams[0], nullptr);
+  const CWFExam& exam = *main->m_WFExams[0];
+  EXPECT_EQ(exam.m_header.eye, 1);
+  double sphere = 0.0, cylinder = 0.0;
+  int axis = 0;
+  WFRefraction(exam, 2000.0, true, sphere, cylinder, axis);
+  if (cylinder < 0.0) {
+    sphere += cylinder;
+    cylinder = -cylinder;
+    axis = (axis + 90) % 180;
+  }
+  EXPECT_NEAR(sphere, -3.50, 0.25);
+  EXPECT_NEAR(cylinder, 1.25, 0.25);
+  EXPECT_LE(std::abs(((axis - 20) % 180 + 270) % 180 - 90), 5) << axis;
+  SavePicture(main, "myopic-astigmat-verification.png");
+}
+
+TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
+{
+  ASSERT_NO_FATAL_FAILURE(PrepareWithEye("keratoconic.ini"));
+  StartOnExamPage();
+  EXPECT_TRUE(eyeFileLines.empty());
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) { EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker)); });
+  Command(1021);
+  ui::RunUntilIdle();
+  ASSERT_NE(main->m_CTExams[0], nullptr);
+  const CCTExam& exam = *main->m_CTExams[0];
+  EXPECT_EQ(exam.m_header.eye, 2);
+  ASSERT_EQ(exam.m_simKValid, 1);
+  // The steep meridian's 6.3 mm in keratometric dioptres.
+  EXPECT_NEAR(exam.m_steepK, 337.5 / 6.3, 0.5);
+  EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);
+  SavePicture(main, "keratoconic-verification.png");
+}
+
+// A slip in an eye file costs the user nothing but the eye: the program starts on the default
+// eye and the instrument's log says which key was wrong.
+TEST_F(AutoAcquisitionTest, AMalformedEyeFileStartsTheProgramOnTheDefaultEye)
+{
+  VorlickEyeModel standard{};
+  ASSERT_TRUE(sim.GetEyeModel(&standard));
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {"[Eye]\r\nSphere=-2.5x\r\n", "EyeFile(Sphere=-2.5x: "},
+      {"[Eye]\r\nPupilRadius=-3000\r\n", "EyeFile(PupilRadius=-3000: "},
+      {"Sphere=-2.5\r\nPupilRadius=3000\r\n", "EyeFile(no [Eye] section: the default eye)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string file = m_root + "/eye.ini";
+    ASSERT_TRUE(WriteLocalFile(file, c.text, std::strlen(c.text)));
+    ASSERT_NO_FATAL_FAILURE(PrepareWithEye(file));
+    StartKeepingEyeFileLines();
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(eyeFileLines.empty());
+    EXPECT_EQ(eyeFileLines[0].rfind(c.logged, 0), 0u) << eyeFileLines[0];
+    VorlickEyeModel eye{};
+    ASSERT_TRUE(sim.GetEyeModel(&eye));
+    EXPECT_EQ(std::memcmp(&eye, &standard, sizeof eye), 0);
+    Stop();
+  }
+}
+
+}  // namespace
+}  // namespace apptest
