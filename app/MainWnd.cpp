@@ -2,6 +2,7 @@
 
 #include "app/KorvaneApp.h"
 #include "app/ExamPage.h"
+#include "app/MainWndCommands.h"
 #include "app/MainWndHooks.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
@@ -323,6 +324,7 @@ CMainWnd::CMainWnd()
   // 16.
   RegisterPatientPage();
   RegisterExamPage();
+  RegisterMainWndCommands();
   m_Page = 0;
   ShowPatientPage();
   ShowWindow(SW_SHOW);

@@ -236,6 +236,11 @@ public:
   int m_LastCombined = 0;      // steers combined index 3, the OU overview and the IOL selection
   int m_OdPairLoaded = 0;      // one exam of list 1121 and one of list 1123 are loaded
 
+  // Exam edit, delete and refraction output.
+  void OnEditExam();
+  void OnDeleteExams();
+  void OnSendARKR();
+
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;
   int m_ExamListValid = 0;

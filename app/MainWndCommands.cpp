@@ -1,0 +1,15 @@
+#include "app/MainWndCommands.h"
+
+#include "display/MemWnd.h"
+
+CMemWnd* AsMemWnd(CWnd* wnd) { return dynamic_cast<CMemWnd*>(wnd); }
+
+void RepaintWindow(CWnd* wnd)
+{
+  if (CMemWnd* m = AsMemWnd(wnd)) m->Repaint();
+}
+
+void RegisterMainWndCommands()
+{
+  RegisterExamEditCommands();
+}
