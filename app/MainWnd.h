@@ -240,6 +240,10 @@ public:
   void OnEditExam();
   void OnDeleteExams();
   void OnSendARKR();
+  // Patient import and export.
+  void OnImportPatients();
+  void OnExportPatients();
+  int ImportFromWorklist();
 
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;

@@ -1,5 +1,6 @@
 #include "app/MainWndCommands.h"
 
+#include "app/PatientImportExport.h"
 #include "display/MemWnd.h"
 
 CMemWnd* AsMemWnd(CWnd* wnd) { return dynamic_cast<CMemWnd*>(wnd); }
@@ -12,4 +13,5 @@ void RepaintWindow(CWnd* wnd)
 void RegisterMainWndCommands()
 {
   RegisterExamEditCommands();
+  RegisterPatientImportExport();
 }
