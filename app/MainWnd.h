@@ -244,6 +244,16 @@ public:
   void OnImportPatients();
   void OnExportPatients();
   int ImportFromWorklist();
+  // Database settings, the instrument check, the service tools, select all, F9, F1.
+  void OnDatabaseSettings();
+  void OnTest();
+  void OnCalibrationTool();
+  void OnAlignmentTool();
+  void OnSelectAllPatients();
+  void OnExamCalibration();
+  void OnHelp();
+  // Back from the planner's full-screen image to the planner and the panel it was opened from.
+  void ReturnFromPlanImage();
 
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;

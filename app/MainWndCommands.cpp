@@ -14,4 +14,5 @@ void RegisterMainWndCommands()
 {
   RegisterExamEditCommands();
   RegisterPatientImportExport();
+  RegisterServiceCommands();
 }

@@ -7,6 +7,8 @@ class CMemWnd;
 
 // Edit, delete and AR/KR of the exam page.
 void RegisterExamEditCommands();
+// Database settings, the instrument check, the service tools and the keys of the pages.
+void RegisterServiceCommands();
 // Every group above at once.
 void RegisterMainWndCommands();
 
