@@ -252,8 +252,19 @@ public:
   void OnSelectAllPatients();
   void OnExamCalibration();
   void OnHelp();
-  // Back from the planner's full-screen image to the planner and the panel it was opened from.
-  void ReturnFromPlanImage();
+  // Back from the planner's full-screen image to the planner and the panel it was opened from
+  // (the running task's panel only when asked).
+  void ReturnFromPlanImage(bool taskPanel = false);
+  // What the shown windows ask for, the wheel and the mouse over the window itself.
+  LRESULT OnTogglePlanView(WPARAM, LPARAM);
+  LRESULT OnOpenIrisView(WPARAM subDisplay, LPARAM);
+  LRESULT OnCloseIrisView(WPARAM code, LPARAM subDisplay);
+  LRESULT OnShowOtherExam(WPARAM screen, LPARAM eye);
+  // The first exam made again from the second (reloaded, or the average of the picked exams);
+  // false, both kept, when it does not load.
+  bool RemakeFirstFromSecond(bool copyCompareList);
+  void OnMouseMove(UINT flags, CPoint point) override;
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
 
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;

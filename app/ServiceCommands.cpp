@@ -125,15 +125,19 @@ void CMainWnd::OnHelp()
   StartProgram(L"xdg-open", {CString(Utf8ToWide(help).c_str())});
 }
 
-void CMainWnd::ReturnFromPlanImage()
+void CMainWnd::ReturnFromPlanImage(bool taskPanel)
 {
   m_DisplayId = 42;
   if (m_PlanBigWnd) m_PlanBigWnd->ShowWindow(SW_HIDE);
-  if (m_Display) m_Display->ShowWindow(SW_SHOW);
+  if (m_Display) {
+    RepaintWindow(m_Display);
+    m_Display->ShowWindow(SW_SHOW);
+  }
   ShowDisplayCommands();
   if (m_PlanPanelKind == 0) ShowWFPanel();
   if (m_PlanPanelKind == 1) ShowCTPanel();
   if (m_PlanPanelKind == 2) ShowWFCTPanel();
+  if (m_PlanPanelKind == 3 && taskPanel) ShowTaskPanel(m_RunningTask);
 }
 
 void RegisterServiceCommands()

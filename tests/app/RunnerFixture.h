@@ -41,7 +41,7 @@ const char* const kWindowClasses[] = {
   "CWFNearVisionSumWnd", "CWFSingleCmpWnd", "CWFQuenbyCmpWnd", "CWFDoubleSumWnd", "CWFQuenbyVfaWnd",
   "CCTSingleSumWnd", "CCTSingleCmpWnd", "CCTDoubleSumWnd", "CWFCTSumWnd", "CWFCTOrlithWnd",
   "CWFCTOrlithPtWnd", "CWFCTTorAliWnd", "CWFCTOUSumWnd", "CWFCTIolWnd", "CCTBrennAliWnd",
-  "CWFMultiSumWnd", "CWFSingleVrfWnd", "CCTSingleVrfWnd",
+  "CWFMultiSumWnd", "CWFSingleVrfWnd", "CCTSingleVrfWnd", "CPlannerWnd", "CPlanBigWnd", "CLumoraSumWnd",
 };
 constexpr int kClassCount = (int)(sizeof(kWindowClasses) / sizeof(kWindowClasses[0]));
 
