@@ -264,6 +264,14 @@ public:
   // false, both kept, when it does not load.
   bool RemakeFirstFromSecond(bool copyCompareList);
   void OnMouseMove(UINT flags, CPoint point) override;
+  // The exam display page's tools: toric planner, lens-order screen and export, data export,
+  // screen save and print.
+  void OnToricPlanner();
+  void OnLensOrderDisplay();
+  void OnExportOrder();
+  void OnExportData();
+  void OnSaveScreen();
+  void OnPrintScreen();
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
 
   long long m_LastClickTime = -1000;  // monotonic milliseconds

@@ -15,4 +15,5 @@ void RegisterMainWndCommands()
   RegisterExamEditCommands();
   RegisterPatientImportExport();
   RegisterServiceCommands();
+  RegisterExamPageExports();
 }

@@ -9,6 +9,8 @@ class CMemWnd;
 void RegisterExamEditCommands();
 // Database settings, the instrument check, the service tools and the keys of the pages.
 void RegisterServiceCommands();
+// The exam display page's planner, lens-order, save, print and export tools.
+void RegisterExamPageExports();
 // Every group above at once.
 void RegisterMainWndCommands();
 
