@@ -105,13 +105,7 @@ CPatient PatientFromDicomRecord(const DicomPatientRecord& record)
   p.firstName = EncodeNonLatinName(first);
   p.lastName = EncodeNonLatinName(last);
   p.middleName = EncodeNonLatinName(middle);
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  p.registrationYear = now.wYear;
-  p.registrationMonth = now.wMonth;
-  p.registrationDay = now.wDay;
-  p.registrationHour = now.wHour;
-  p.registrationMinute = now.wMinute;
+  p.SetRegisteredNow();
   if (record.ManufacturerModelName == kDicomModelName && record.Manufacturer == kDicomManufacturer)
     StringToGuid(WideToAnsi(record.OtherPatientIDs.GetString()).c_str(), p.id);
   p.customId = record.PatientID;
