@@ -12,6 +12,7 @@ class CMainWnd;
 class CPatient;
 class CWFExam;
 class CCTExam;
+class DicomPatientRecord;
 struct CMapSettings;
 
 struct DisplayRequest {
@@ -33,6 +34,11 @@ struct DisplayRequest {
   int averaging = 0;
   // Anything else a window takes (overlay mode, planner kind).
   int mode = 0;
+  // The iris-imaging overlay: the sub-display it was opened from (its display id is the variant).
+  int subDisplay = 0;
+  // The planner screens: the fellow-eye pair flag, and the DICOM values the image copies.
+  int odPairLoaded = 0;
+  const DicomPatientRecord* dicomRecord = nullptr;
 };
 
 using DisplayFactory = CWnd* (*)(const DisplayRequest& request);

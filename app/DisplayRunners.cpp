@@ -342,6 +342,13 @@ CWFExam* LoadWFExamForDisplay(const GUID& id)
   return e.release();
 }
 
+CWFExam* LoadAveragedWFExam(const GUID* ids, int count)
+{
+  std::vector<std::unique_ptr<CWFExam>> exams;
+  if (count <= 0 || !LoadAll(ids, count, exams)) return nullptr;
+  return AverageOf(exams);
+}
+
 CCTExam* LoadCTExamForDisplay(const GUID& id)
 {
   if (id == GUID_NULL) return nullptr;

@@ -47,6 +47,8 @@ extern void (*g_FillToricCheck)(CMainWnd& wnd, CCTExam& exam);
 // when it does not load.
 CWFExam* LoadWFExamForDisplay(const GUID& id);
 CCTExam* LoadCTExamForDisplay(const GUID& id);
+// The average of the listed stored exams, each loaded for display; null when any does not load.
+CWFExam* LoadAveragedWFExam(const GUID* ids, int count);
 // 1 for the right-eye codes (1, 4).
 int IsRightEye(int eye);
 

@@ -145,8 +145,13 @@ CString ClickText(int list, int row)
 
 void RunCommand(CMainWnd& wnd, UINT id)
 {
-  if (id == 1009 && wnd.m_Page == 1) wnd.BackToPatientPage();
-  if (id == 1009 && wnd.m_Page == 3 && wnd.m_DisplayId != 43) BackFromDisplay(wnd);
+  if (id != 1009) return;
+  if (wnd.m_Page == 1)
+    wnd.BackToPatientPage();
+  else if (wnd.m_Page == 3 && wnd.m_DisplayId == 43)
+    wnd.ReturnFromPlanImage();
+  else if (wnd.m_Page == 3)
+    BackFromDisplay(wnd);
 }
 
 void InvalidateExamLists(CMainWnd& wnd) { wnd.m_ExamListValid = 0; }

@@ -2,6 +2,7 @@
 
 #include "app/KorvaneApp.h"
 #include "app/ExamPage.h"
+#include "app/MainWndCommands.h"
 #include "app/MainWndHooks.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
@@ -323,6 +324,7 @@ CMainWnd::CMainWnd()
   // 16.
   RegisterPatientPage();
   RegisterExamPage();
+  RegisterMainWndCommands();
   m_Page = 0;
   ShowPatientPage();
   ShowWindow(SW_SHOW);
@@ -468,6 +470,10 @@ bool CMainWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     korvane::ui::MapCommand(ID_KEY_EXIT, &CMainWnd::OnBack),
     korvane::ui::MapCommandRange(ID_KEY_NEW_WFCT, ID_KEY_NEW_WF, &CMainWnd::OnNewExamKey),
     korvane::ui::MapMessage(WM_DEVICECHANGE, &CMainWnd::OnDeviceChange),
+    korvane::ui::MapMessage(WM_TOGGLE_PLAN_VIEW, &CMainWnd::OnTogglePlanView),
+    korvane::ui::MapMessage(WM_OPEN_IRIS_VIEW, &CMainWnd::OnOpenIrisView),
+    korvane::ui::MapMessage(WM_CLOSE_IRIS_VIEW, &CMainWnd::OnCloseIrisView),
+    korvane::ui::MapMessage(WM_SHOW_OTHER_EXAM, &CMainWnd::OnShowOtherExam),
   };
   if (map.Dispatch(this, msg, wParam, lParam, result)) return true;
   if (msg == WM_COMMAND) {

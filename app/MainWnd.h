@@ -236,6 +236,44 @@ public:
   int m_LastCombined = 0;      // steers combined index 3, the OU overview and the IOL selection
   int m_OdPairLoaded = 0;      // one exam of list 1121 and one of list 1123 are loaded
 
+  // Exam edit, delete and refraction output.
+  void OnEditExam();
+  void OnDeleteExams();
+  void OnSendARKR();
+  // Patient import and export.
+  void OnImportPatients();
+  void OnExportPatients();
+  int ImportFromWorklist();
+  // Database settings, the instrument check, the service tools, select all, F9, F1.
+  void OnDatabaseSettings();
+  void OnTest();
+  void OnCalibrationTool();
+  void OnAlignmentTool();
+  void OnSelectAllPatients();
+  void OnExamCalibration();
+  void OnHelp();
+  // Back from the planner's full-screen image to the planner and the panel it was opened from
+  // (the running task's panel only when asked).
+  void ReturnFromPlanImage(bool taskPanel = false);
+  // What the shown windows ask for, the wheel and the mouse over the window itself.
+  LRESULT OnTogglePlanView(WPARAM, LPARAM);
+  LRESULT OnOpenIrisView(WPARAM subDisplay, LPARAM);
+  LRESULT OnCloseIrisView(WPARAM code, LPARAM subDisplay);
+  LRESULT OnShowOtherExam(WPARAM screen, LPARAM eye);
+  // The first exam made again from the second (reloaded, or the average of the picked exams);
+  // false, both kept, when it does not load.
+  bool RemakeFirstFromSecond(bool copyCompareList);
+  void OnMouseMove(UINT flags, CPoint point) override;
+  // The exam display page's tools: toric planner, lens-order screen and export, data export,
+  // screen save and print.
+  void OnToricPlanner();
+  void OnLensOrderDisplay();
+  void OnExportOrder();
+  void OnExportData();
+  void OnSaveScreen();
+  void OnPrintScreen();
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+
   long long m_LastClickTime = -1000;  // monotonic milliseconds
   int m_RightClick = 0;
   int m_ExamListValid = 0;

@@ -1,6 +1,7 @@
 #include "database/Patient.h"
 
 #include "foundation/NonLatinName.h"
+#include "platform/base/Time.h"
 
 CPatient::CPatient()
 {
@@ -42,4 +43,15 @@ CString CPatient::GetFullName() const
     name += decoded;
   }
   return name;
+}
+
+void CPatient::SetRegisteredNow()
+{
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  registrationYear = now.wYear;
+  registrationMonth = now.wMonth;
+  registrationDay = now.wDay;
+  registrationHour = now.wHour;
+  registrationMinute = now.wMinute;
 }

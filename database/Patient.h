@@ -34,6 +34,8 @@ public:
   // Empties the identity, names, birth date, sex, address, contacts and note; the registration
   // values describe when the record was created and survive.
   void Clear();
+  // The registration values of a record created now, in local time.
+  void SetRegisteredNow();
 
   // "First Middle Last" of the parts present, each decoded for display.
   CString GetFullName() const;

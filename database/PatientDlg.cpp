@@ -199,15 +199,7 @@ void CPatientDlg::OnOK()
   p.birthMonth = f.birthMonth;
   p.birthDay = f.birthDay;
   p.sex = f.sex;
-  if (p.id == GUID_NULL) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    p.registrationYear = now.wYear;
-    p.registrationMonth = now.wMonth;
-    p.registrationDay = now.wDay;
-    p.registrationHour = now.wHour;
-    p.registrationMinute = now.wMinute;
-  }
+  if (p.id == GUID_NULL) p.SetRegisteredNow();
   p.groupId = SelectedGroupId();
   p.note = EncodeNonLatinName(m_note.GetWindowText());
   p.address.address1 = EncodeNonLatinName(m_address1.GetWindowText());

@@ -217,8 +217,6 @@ void CDispWnd::DrawLabels()
   }
 }
 
-void CDispWnd::HandleMouseWheel(UINT, short, int, int) {}
-
 void CDispWnd::OnMouseMove(UINT flags, CPoint point)
 {
   if (m_LastMouse.x == kNone) {

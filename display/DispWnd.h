@@ -65,7 +65,6 @@ public:
   void CreateDetailsButton(int hide);
   void DrawLabels();
 
-  virtual void HandleMouseWheel(UINT flags, short delta, int x, int y);
   // The 3-D drag and the last position; derived displays override it and call it.
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnMouseLeave() override;

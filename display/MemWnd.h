@@ -80,6 +80,8 @@ public:
   virtual BOOL Create(const RECT& rect, CWnd* parent);
   virtual void RepaintMemDC() {}
   virtual void DrawOverlay() {}
+  // The main window hands the wheel to whatever it shows; windows that zoom take it.
+  virtual void HandleMouseWheel(UINT /*flags*/, short /*delta*/, int /*x*/, int /*y*/) {}
   void Repaint();
   void ClearBackground();
   void DrawFrame();

@@ -1,0 +1,281 @@
+// "Import Patients" and "Export Patients" of the patient page: patient archives of this system,
+// DICOM files matched against the stored patients, and the worklist server.
+#include "app/PatientImportExport.h"
+#include "app/MainWnd.h"
+#include "app/MainWndHooks.h"
+
+#include "database/Database.h"
+#include "export/DicomImport.h"
+#include "export/DicomMWLRecDlg.h"
+#include "export/DicomMWLResDlg.h"
+#include "export/DicomPersonName.h"
+#include "export/DicomSelTypeDlg.h"
+#include "export/SameDicomPatientDlg.h"
+#include "foundation/FolderBrowser.h"
+#include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
+#include "platform/ui/CommonDialogs.h"
+#include "settings/SystemConfig.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+int LeadingNumber(const CString& text)
+{
+  int v = 0;
+  for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i) v = v * 10 + (text[i] - L'0');
+  return v;
+}
+
+CString Plural(const wchar_t* format, int n)
+{
+  CString t;
+  t.Format(format, n, n == 1 ? L"" : L"s");
+  return t;
+}
+
+CString MergedText(const CPatient& p)
+{
+  return CString(L" Patient '") + p.GetFullName() + L"' has been merged to the current patient data.";
+}
+
+// One DICOM file; false when it is no DICOM file (nothing is saved then).
+bool ImportDicomFile(CMainWnd& w, const CString& path)
+{
+  DicomPatientRecord record;
+  const int read = HasNonLatinChar(path) ? ReadDicomPatientW(path, &record)
+                                         : ReadDicomPatient(WideToAnsi(path.GetString()).c_str(), &record);
+  if (!read) return false;
+  CPatient t = PatientFromDicomRecord(record);
+  int index = -1;
+  if (!FindPatientByGuidText(record.OtherPatientIDs, index)) {
+    CPatient fresh = PatientFromDicomRecord(record);
+    theDatabase.SavePatient(fresh);
+    theDatabase.LoadPatients();
+    w.m_PreselectGuid = fresh.id;
+    return true;
+  }
+  CPatient u = theDatabase.m_patients[index];
+  if (IsSamePatientIdentity(t, u)) {
+    u.registrationExtra = 1;
+    if (!t.note.IsEmpty()) u.note = MergeDicomNote(u.note, t.note);
+    theDatabase.SavePatient(u);
+    theDatabase.LoadPatients();
+    InfoBox(MergedText(t));
+  } else {
+    const CString question = CString(L"Patient '") + DecodeNonLatinName(u.GetFullName()) +
+                             L"' has same unique identification as imported patient '" +
+                             DecodeNonLatinName(t.GetFullName()) +
+                             L"'. Do you wish to update the patient's demographic information from the imported file?" +
+                             L" If you select no, the Korvane database will not be updated with the import file information.";
+    if (AskYesNo(question, FALSE, TRUE)) {
+      CSameDicomPatientDlg dlg(&w, &t, &u);
+      if (dlg.DoModal() == IDOK) {
+        theDatabase.SavePatient(t);
+        theDatabase.LoadPatients();
+        InfoBox(MergedText(t));
+      }
+    }
+  }
+  w.m_PreselectGuid = t.id;
+  return true;
+}
+
+void RunCommand(CMainWnd& w, UINT id)
+{
+  if (id == 1004) w.OnImportPatients();
+  if (id == 1005) w.OnExportPatients();
+}
+
+}  // namespace
+
+CPatient PatientFromDicomRecord(const DicomPatientRecord& record)
+{
+  CPatient p;
+  p.Clear();
+  CString first, last, middle;
+  SplitDicomPersonName(record.PatientName, &first, &last, &middle);
+  // Names beyond the code page are stored coded, as the patient dialog stores them.
+  p.firstName = EncodeNonLatinName(first);
+  p.lastName = EncodeNonLatinName(last);
+  p.middleName = EncodeNonLatinName(middle);
+  p.SetRegisteredNow();
+  if (record.ManufacturerModelName == kDicomModelName && record.Manufacturer == kDicomManufacturer)
+    StringToGuid(WideToAnsi(record.OtherPatientIDs.GetString()).c_str(), p.id);
+  p.customId = record.PatientID;
+  ParseDicomDate(record.PatientBirthDate, p.birthYear, p.birthMonth, p.birthDay);
+  p.sex = record.PatientSex == L"F" ? 2 : record.PatientSex == L"M" ? 1 : 0;
+  p.registrationExtra = 1;
+  p.note = record.StudyDescription;
+  return p;
+}
+
+void ParseDicomDate(const CString& text, int& year, int& month, int& day)
+{
+  year = LeadingNumber(text.Mid(0, 4));
+  month = LeadingNumber(text.Mid(4, 2));
+  day = LeadingNumber(text.Mid(6, 2));
+}
+
+bool FindPatientByGuidText(const CString& text, int& index)
+{
+  for (index = 0; index < theDatabase.m_patients.rows; ++index)
+    if (GuidString(theDatabase.m_patients[index].id) == text) return true;
+  index = -1;
+  return false;
+}
+
+bool FindPatientByNameAndBirth(const CPatient& p, int& index)
+{
+  const CString name = p.GetFullName();
+  for (index = 0; index < theDatabase.m_patients.rows; ++index) {
+    const CPatient& q = theDatabase.m_patients[index];
+    if (q.GetFullName() == name && q.birthYear == p.birthYear && q.birthMonth == p.birthMonth &&
+        q.birthDay == p.birthDay && q.sex == p.sex)
+      return true;
+  }
+  index = -1;
+  return false;
+}
+
+bool IsSamePatientIdentity(const CPatient& a, const CPatient& b)
+{
+  return a.firstName == b.firstName && a.lastName == b.lastName && a.middleName == b.middleName &&
+         a.birthYear == b.birthYear && a.birthMonth == b.birthMonth && a.birthDay == b.birthDay && a.sex == b.sex;
+}
+
+GUID GuidFromArchivePath(const CString& path)
+{
+  GUID id = GUID_NULL;
+  const CString stem = path.Left(std::max(0, path.GetLength() - 4));
+  const int brace = stem.Find(L'{');
+  if (brace < 0) return id;
+  StringToGuid(WideToAnsi(stem.Mid(brace).GetString()).c_str(), id);
+  return id;
+}
+
+void CMainWnd::OnImportPatients()
+{
+  CString format = ReadIniString(g_SystemIniSection, L"Import Format", g_SystemIniPath);
+  {
+    CDicomSelTypeDlg source(this);
+    if (source.DoModal() != IDOK) return;
+    if (source.m_source == 0) {
+      ImportFromWorklist();
+      return;
+    }
+  }
+  m_PreselectGuid = GUID_NULL;
+  const bool zipFirst = format == L"zip";
+  CFileDialog dialog(TRUE, zipFirst ? L"zip" : L"dcm", nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY,
+                     zipFirst ? L"Zip files (*.zip)|*.zip|DICOM (*.dcm)|*.dcm||"
+                              : L"DICOM (*.dcm)|*.dcm|Zip files (*.zip)|*.zip||",
+                     this);
+  dialog.m_title = L"Import patients";
+  dialog.m_initialDir = g_MainFolder + L"\\Export";
+  if (dialog.DoModal() == IDOK) {
+    AfxGetApp()->BeginWaitCursor();
+    // The matches below are made against the stored patients as they are now.
+    theDatabase.LoadPatients();
+    int imported = 0, failed = 0;
+    bool archiveDone = false;
+    for (const CString& path : dialog.GetPathNames()) {
+      format = path.Right(3);
+      if (format == L"dcm") {
+        // A file that is no DICOM file would become an empty patient: it counts as failed.
+        if (!ImportDicomFile(*this, path)) ++failed;
+        continue;
+      }
+      if (theDatabase.ImportPatientArchive(path)) {
+        if (!archiveDone) m_PreselectGuid = GuidFromArchivePath(path);
+        archiveDone = true;
+        ++imported;
+      } else {
+        ++failed;
+      }
+    }
+    FillPatientList();
+    m_PreselectGuid = GUID_NULL;
+    if (imported >= 1) InfoBox(Plural(L"Successully imported %i patient%s.", imported));
+    if (failed >= 1) ErrorBox(Plural(L"Failed to import %i patient%s.", failed));
+    AfxGetApp()->EndWaitCursor();
+  }
+  WriteIniString(g_SystemIniSection, L"Import Format", format, g_SystemIniPath);
+  m_PatientList.SetFocus();
+}
+
+int CMainWnd::ImportFromWorklist()
+{
+  auto query = std::make_unique<CDicomMWLRecDlg>(this);
+  if (query->DoModal() != IDOK) return 0;
+  const int n = std::min(query->m_count, (int)kWorklistTableSize);
+  if (n <= 0) return 0;
+  if (n >= 2) {
+    auto choice = std::make_unique<CDicomMWLResDlg>(this);
+    choice->m_count = n;
+    for (int i = 0; i < n; ++i) choice->m_records[i] = query->m_records[i];
+    if (choice->DoModal() != IDOK) return 0;
+    for (int i = 0; i < n; ++i) query->m_selected[i] = choice->m_selected[i];
+  } else {
+    // The query never marks its records: the one record found is the one asked for.
+    query->m_selected[0] = 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!query->m_selected[i]) continue;
+    const CPatient t = PatientFromDicomRecord(query->m_records[i]);
+    int index = -1;
+    if (FindPatientByNameAndBirth(t, index)) {
+      m_PreselectGuid = theDatabase.m_patients[index].id;
+      InfoBox(CString(L" Patient '") + t.GetFullName() + L"' is already in the current Korvane patient database.");
+      continue;
+    }
+    CPatient fresh = PatientFromDicomRecord(query->m_records[i]);
+    theDatabase.SavePatient(fresh);
+    theDatabase.LoadPatients();
+    m_PreselectGuid = fresh.id;
+    InfoBox(CString(L" Patient '") + fresh.GetFullName() + L"' has been merged to the current patient database.");
+  }
+  FillPatientList();
+  m_PreselectGuid = GUID_NULL;
+  return 1;
+}
+
+void CMainWnd::OnExportPatients()
+{
+  if (m_PatientList.GetNextItem(-1, LVNI_SELECTED) < 0) {
+    ErrorBox(L"No patient is selected.");
+    m_PatientList.SetFocus();
+    return;
+  }
+  CString folder = g_MainFolder + L"\\Export";
+  CreateDirectory(folder);
+  g_BrowseStartFolder = folder;
+  CFolderBrowser browser(this, L"");
+  folder = browser.Browse() ? browser.GetFolder() : CString();
+  if (!folder.IsEmpty() && PathFileExists(folder)) {
+    int exported = 0, failed = 0;
+    for (int row = m_PatientList.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+         row = m_PatientList.GetNextItem(row, LVNI_SELECTED)) {
+      const int i = (int)m_PatientList.GetItemData(row);
+      if (i < 0 || i >= theDatabase.m_patients.rows) continue;
+      if (theDatabase.ExportPatientArchive(theDatabase.m_patients[i].id, folder))
+        ++exported;
+      else
+        ++failed;
+    }
+    if (exported >= 1) InfoBox(Plural(L"Successully exported %i patient%s.", exported));
+    if (failed >= 1) ErrorBox(Plural(L"Failed to export %i patient%s.", failed));
+  }
+  m_PatientList.SetFocus();
+}
+
+void RegisterPatientImportExport()
+{
+  for (UINT id : {1004u, 1005u}) SetMainWndCommandHook(id, &RunCommand);
+}

@@ -1,0 +1,23 @@
+// The patient import's matching rules: a patient made from a DICOM or worklist record, and the
+// look-ups that find the stored patient it may be.
+#pragma once
+
+#include "database/DicomPatientRecord.h"
+#include "database/Patient.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+// Names in the stored form (non-Latin names coded), registration now, the GUID only from a
+// file this system wrote, source 1.
+CPatient PatientFromDicomRecord(const DicomPatientRecord& record);
+// YYYYMMDD; each part from its leading digits, 0 when it has none.
+void ParseDicomDate(const CString& text, int& year, int& month, int& day);
+// First match in the patient table, index -1 and false without one.
+bool FindPatientByGuidText(const CString& text, int& index);
+bool FindPatientByNameAndBirth(const CPatient& p, int& index);
+// Names in stored form, birth date and sex equal.
+bool IsSamePatientIdentity(const CPatient& a, const CPatient& b);
+// The GUID an exported archive carries in its name; zero without a "{".
+GUID GuidFromArchivePath(const CString& path);
+
+void RegisterPatientImportExport();
