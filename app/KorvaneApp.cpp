@@ -2,6 +2,7 @@
 
 #include "app/MainWnd.h"
 #include "app/DisplayRunners.h"
+#include "app/PreopDialogHook.h"
 #include "database/Database.h"
 #include "device/AlignmentDlg.h"
 #include "device/Hardware.h"
@@ -118,6 +119,7 @@ BOOL CKorvaneApp::InitInstance()
   RegisterDetailDisplays();
   RegisterTopographyDisplays();
   RegisterPlannerDialogs();
+  SetPreopDataDialogHook(&OpenPreopDataDialog);
   RegisterDisplayRunners();
   RegisterNewExamFlows();
   RegisterDisplayWindows();

@@ -1,5 +1,5 @@
-// The pre-operative data dialogs belong to the planner's folder, above the shell's: the edition's
-// dialog reaches the toric planner command through this hook, which the planner fills at start-up.
+// The toric planner command opens the edition's pre-operative data dialog through this hook, so
+// that its flow can be driven without the dialogs; start-up fills it with the planner's dialogs.
 #pragma once
 
 #include "platform/base/Types.h"

@@ -8,6 +8,8 @@
 #include "exam/Refraction.h"
 #include "export/DicomImport.h"
 #include "foundation/GuidText.h"
+#include "planner/PlannerDialogs.h"
+#include "planner/PreopMarlixDataDlg.h"
 #include "planner/PreopToricData.h"
 
 namespace apptest {
@@ -88,6 +90,25 @@ TEST_F(ExportToolTest, ToricPlannerRoundsTheCornealCylinderAndOpensOnce)
   g_dialogAnswer = IDCANCEL;
   Command(1061);
   EXPECT_EQ(main->m_Display, shown);
+  EXPECT_EQ(main->m_DisplayId, 20);
+}
+
+// The program's own hook: the topography edition's pre-operative dialog on the exam's record.
+TEST_F(ExportToolTest, ToricPlannerOpensTheEditionsPreOperativeDialog)
+{
+  SetPreopDataDialogHook(&OpenPreopDataDialog);
+  main->DeleteDisplay();
+  main->m_DisplayId = 20;
+  ui::UiScript script;
+  bool opened = false;
+  script.AnswerDialog([&](CDialog& d) {
+    opened = dynamic_cast<CPreopMarlixDataDlg*>(&d) != nullptr;
+    ui::PressButton(&d, IDCANCEL);
+  });
+  g_made.clear();
+  Command(1061);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(g_made.empty()) << "a cancelled dialog makes no planner";
   EXPECT_EQ(main->m_DisplayId, 20);
 }
 
