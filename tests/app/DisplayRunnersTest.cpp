@@ -148,6 +148,12 @@ protected:
   }
   void TearDown() override
   {
+    // Ending the main window frees the display it shows, but the overlay and the enlarged plan
+    // only go on the way back from the displays: the test leaves as the operator leaves.
+    if (main && (main->m_OverlayWnd || main->m_PlanBigWnd)) {
+      Command(1009);
+      ui::RunUntilIdle();
+    }
     if (main) {
       theDatabase.m_LoadExam = g_realLoadExam;
       theDatabase.m_SaveExam = g_realSaveExam;
