@@ -423,13 +423,20 @@ CMainWnd::~CMainWnd()
 {
   g_Settings.patientSortColumn = m_PatientList.m_Header.m_SortColumn;
   g_Settings.patientSortAscending = m_PatientList.m_Header.m_SortAscending;
-  if (m_Display) {
-    m_Display->DestroyWindow();
-    delete m_Display;
-    m_Display = nullptr;
-  }
+  // Whatever way the program ends, the windows it shows go with it.
+  FreeShownWindows();
   FreeExams();
   m_hAccel = nullptr;
+}
+
+void CMainWnd::FreeShownWindows()
+{
+  for (CWnd** owned : {&m_Display, &m_PlanBigWnd, &m_OverlayWnd}) {
+    if (!*owned) continue;
+    (*owned)->DestroyWindow();
+    delete *owned;
+    *owned = nullptr;
+  }
 }
 
 void CMainWnd::PostNcDestroy()
@@ -567,12 +574,7 @@ void CMainWnd::OnBack()
     return;
   }
   if (!AskYesNo(L"Exit the application?", TRUE, FALSE)) return;
-  for (CWnd** owned : {&m_PlanBigWnd, &m_OverlayWnd}) {
-    if (!*owned) continue;
-    (*owned)->DestroyWindow();
-    delete *owned;
-    *owned = nullptr;
-  }
+  FreeShownWindows();
   StoreExamListColumnWidths();
   PostMessage(WM_CLOSE);
 }

@@ -77,6 +77,8 @@ public:
 
   // Commands built with the window; the others go to the hooks their parts register.
   void OnBack();
+  // The display, the enlarged plan and the overlay, destroyed and freed.
+  void FreeShownWindows();
   void OnNewExamKey(UINT id);
   void OnCommandHook(UINT id);
   // Notices of the patient list and the exam lists; true when handled.

@@ -176,7 +176,7 @@ int CCTAcquisition::ColourManual()
   int32_t CVideoSettings::*const values[5] = {&CVideoSettings::whiteLevel, &CVideoSettings::brightness,
                                               &CVideoSettings::contrast, &CVideoSettings::hue,
                                               &CVideoSettings::saturation};
-  g_NewSettings.colorCapturePhase = 1;
+  m_colorCapturePhase = 1;
   if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
   for (int i = 0; i < 5; ++i) {
     m_savedColour[i] = block.*values[i];
@@ -226,7 +226,7 @@ int CCTAcquisition::Execute()
   CCalibration& cal = hw.m_calibration;
   const bool loaded = hw.IsLibraryLoaded();
 
-  g_NewSettings.colorCapturePhase = 0;
+  m_colorCapturePhase = 0;
   cal.ClampTopographyLimits();
 
   m_exam.Reset();
@@ -340,7 +340,7 @@ int CCTAcquisition::Execute()
     ColourManual();
   }
   hw.FixationLightOff();
-  g_NewSettings.colorCapturePhase = 0;
+  m_colorCapturePhase = 0;
   return 1;
 }
 

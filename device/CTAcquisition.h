@@ -43,6 +43,9 @@ public:
   std::atomic<int> m_timeoutEnabled{1};
   int m_alignmentUnitOn = 0;
   std::atomic<int> m_centred{0};  // also read by the dialogs while the worker runs
+  // The manual colour picture under way: the worker's state, which the dialog reads at any time
+  // (the settings record belongs to the user-interface thread).
+  std::atomic<int> m_colorCapturePhase{0};
   int m_distanceGood = 0;
   int m_captureReady = 0;
   int m_sensorDistance = 0;  // 0xFFFF − the triangulation sensor's reading, 0 when not read

@@ -3,7 +3,6 @@
 #include "device/AlignmentOverlay.h"
 #include "device/Hardware.h"
 #include "display/MFont.h"
-#include "settings/NewSettings.h"
 
 #include <cstring>
 
@@ -66,7 +65,7 @@ void CCTAcquisitionDlg::DrawTexts()
   dc.DrawTextAligned(L"Eye", CRect(10, 5, 200, 21), &font, kYellow, 0, kTransparent);
   dc.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", CRect(10, 5, 200, 21), &font, kYellow, 2, kTransparent);
   const wchar_t* instruction =
-      g_NewSettings.colorCapturePhase
+      worker.m_colorCapturePhase
           ? L"Please push button or 'SPACE' bar to capture the color image, or press 'ESC' to abort."
           : L"CT acquisition must be made while moving the Korvane toward the patient.";
   dc.DrawTextAligned(instruction, CRect(0, h - 16, w, h), &font, kYellow, 1, kTransparent);
@@ -121,7 +120,7 @@ int CCTAcquisitionDlg::UpdateLiveView(WPARAM, LPARAM phase)
     std::memcpy(pixels, frame, VIDEO_IMAGE_BYTES);
   SyncPanel(phase);
   DrawTexts();
-  if (!g_NewSettings.colorCapturePhase) DrawMarks();
+  if (!m_ctWorker->m_colorCapturePhase) DrawMarks();
   if (m_diagnostics) DrawDiagnostics();
   m_liveView.Invalidate(FALSE);
   m_liveView.UpdateWindow();

@@ -800,7 +800,7 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return worker.m_autoCapture == 0; }));
     ui::PressKey(&d, VK_SPACE);
     auto& dialog = static_cast<CCTAcquisitionDlg&>(d);
-    ASSERT_TRUE(WaitFor([&] { return g_NewSettings.colorCapturePhase == 1 && dialog.m_captureControls.m_controlsShown; }));
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_ctWorker->m_colorCapturePhase == 1 && dialog.m_captureControls.m_controlsShown; }));
     dialog.m_captureControls.m_captureRequested = 1;
     ASSERT_TRUE(WaitFor([&] { return !d.IsWindowVisible() || dialog.m_captureControls.m_captureRequested == 0; }));
   }
@@ -835,7 +835,9 @@ TEST_P(ReviewRoadTest, NewWavefrontThenTopographyExamAcceptedOnTheirScreens)
   SavePicture(main, Tag() + "review-wf-verification.png");
   Command(1040);
   EXPECT_EQ(Exams(), 1);
-  if (DatabaseType() == 0) EXPECT_EQ(ListFolder(L"C:\\Halden\\Data\\MSJet\\Exams", L"*.exam").size(), 1u);
+  if (DatabaseType() == 0) {
+    EXPECT_EQ(ListFolder(L"C:\\Halden\\Data\\MSJet\\Exams", L"*.exam").size(), 1u);
+  }
   EXPECT_EQ(Calibrations(), 1);
   EXPECT_EQ(main->m_DisplayId, 2);
   EXPECT_EQ(Title(main->m_Display), L"WF Summary Display");

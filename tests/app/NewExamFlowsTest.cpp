@@ -47,27 +47,47 @@ struct StopUnlessDone {
   }
 };
 
-// Takes count wavefront exams by hand: Space captures in manual mode, which Enter selects
-// when the loop is in automatic mode (the dialog's panel keeps the mode for the next exam).
+// Takes count wavefront exams. A still eye reports aligned once a loop, on its third good frame:
+// when that frame comes after the hold time the loop captures by itself, else Enter selects
+// manual mode and Space captures. Which of the two happens depends on the machine's speed, so
+// either is taken as the exam, counted by its scan on the instrument. Every loop starts in
+// automatic mode and takes the option panel's mode at its first frame, so after a capture by
+// hand the next loop is in manual mode at once, and a Space written during the capture and the
+// countdown between two loops (which read no command) captures at that first frame. A key goes
+// in only once the worker has taken the last one: a command written over an unread one is lost.
 // Returns once the worker has been joined, so that its exams may be read.
-void TakeWFExams(CDialog& d, int count)
+void TakeWFExams(CDialog& d, devicetest::VorlickDriver& sim, int count)
 {
   CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(d).m_wfWorker;
   StopUnlessDone stop{w};
+  // Only the log's new lines are read: the whole of it is long and grows with every frame.
+  int read = sim.GetLogCount();
+  size_t scansSeen = 0;
+  auto scans = [&] {
+    static constexpr char kScan[] = "StartExamSequence(";
+    char line[512];
+    for (const int n = sim.GetLogCount(); read < n; ++read)
+      if (sim.GetLogEntry(read, line, sizeof line) && std::strncmp(line, kScan, sizeof kScan - 1) == 0) ++scansSeen;
+    return scansSeen;
+  };
   ASSERT_TRUE(RunUntil([&] { return w.m_frameCount > 0; }, kLongWait));
   // The optometer's start ran on a fast clock; the captures keep the one-minute time-out far.
-  SetClockRate(4.0);
-  for (int i = 0; i < count; ++i) {
+  korvane::test::SetPacedClockRate(4.0);
+  bool manual = w.m_captureMode == WF_CAPTURE_MANUAL;
+  for (size_t i = 0; i < (size_t)count; ++i) {
     SCOPED_TRACE(i);
-    // Enough frames of this loop that the next loop's restart of the count cannot be missed.
-    ASSERT_TRUE(RunUntil([&] { return w.m_frameCount > 10; }, kLongWait));
-    if (w.m_captureMode == WF_CAPTURE_AUTO) ui::PressKey(&d, VK_RETURN);
-    ASSERT_TRUE(RunUntil([&] { return w.m_captureMode == WF_CAPTURE_MANUAL; }, kLongWait));
-    const unsigned int frames = w.m_frameCount;
-    ui::PressKey(&d, VK_SPACE);
-    if (i + 1 < count) {
-      ASSERT_TRUE(RunUntil([&] { return w.m_frameCount < frames || !w.m_thread; }, kLongWait));
+    if (!manual) {
+      ui::PressKey(&d, VK_RETURN);
+      ASSERT_TRUE(RunUntil([&] {
+        return scans() > i || !w.m_thread || (w.m_command == ACQ_COMMAND_NONE && w.m_captureMode == WF_CAPTURE_MANUAL);
+      }, kLongWait));
+      manual = scans() == i && w.m_captureMode == WF_CAPTURE_MANUAL;
     }
+    if (scans() == i) {
+      ui::PressKey(&d, VK_SPACE);
+      ASSERT_TRUE(RunUntil([&] { return scans() > i || !w.m_thread; }, kLongWait));
+    }
+    ASSERT_GT(scans(), i) << "the loop ended without an exam";
   }
   stop.done = true;
   ASSERT_TRUE(RunUntil([&] { return w.m_thread == nullptr; }, kLongWait));
@@ -78,6 +98,9 @@ void TakeCTExam(CDialog& d, devicetest::VorlickDriver& sim)
 {
   CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
   StopUnlessDone stop{w};
+  // The run's time-out is on the program clock: at the fast rate of the exam page it would
+  // pass before a loaded machine has drawn the frames the capture needs.
+  korvane::test::SetPacedClockRate(4.0);
   VorlickEyeModel eye{};
   ASSERT_TRUE(sim.GetEyeModel(&eye));
   eye.distance = 5000.0;
@@ -228,7 +251,7 @@ TEST_F(NewExamFlowTest, AveragingTakesThreeProcessedExamsAndShowsTheFirstWithIts
   std::vector<std::unique_ptr<CWFExam>> fitted;
   ui::UiScript script;
   script.AnswerDialog([&](CDialog& d) {
-    TakeWFExams(d, 3);
+    TakeWFExams(d, sim, 3);
     const CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(d).m_wfWorker;
     for (const CWFExam& e : w.m_averagedExams) {
       fitted.push_back(std::make_unique<CWFExam>(e));
@@ -278,7 +301,7 @@ TEST_F(NewExamFlowTest, CtrlNTakesExactlyOneExamWithoutTheAnimation)
   g_NewSettings.averageThreeExams = 0;
   g_Settings.showAnimatedScan = 0;
   ui::UiScript script;
-  script.AnswerDialog([&](CDialog& d) { TakeWFExams(d, 1); });
+  script.AnswerDialog([&](CDialog& d) { TakeWFExams(d, sim, 1); });
   ui::PressKey(main, 'N', false, true);
   ui::RunUntilIdle();
   ASSERT_EQ(script.DialogsSeen(), 1);
@@ -374,7 +397,7 @@ TEST_F(NewExamFlowTest, WFCTPutsTheAlignmentOptionBackOnEveryWayOut)
     script.AnswerDialog([&](CDialog& d) {
       wfAlignment = g_Settings.irDotsAlignment;
       if (c.ending == WFCancelled) Cancel(d);
-      else TakeWFExams(d, 1);
+      else TakeWFExams(d, sim, 1);
     });
     script.AnswerDialog([&](CDialog& d) {
       ctAlignment = g_Settings.irDotsAlignment;

@@ -199,11 +199,6 @@ protected:
     std::sort(rows.begin(), rows.end());
     return rows;
   }
-  void SavePng(CWnd* wnd, const char* name)
-  {
-    const std::string path = korvane::test::SourceDir() + "/build/" + name;
-    EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(path))));
-  }
 };
 
 // The tests that store and read back run on the embedded module and on MySQL.
@@ -412,7 +407,7 @@ TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   EXPECT_EQ(main->m_ExamLists[3].m_RowFlags[0], 0);
   ui::RunUntilIdle();
   const std::string tag = DatabaseType() == 1 ? "_mysql" : "";
-  SavePng(main, ("exam_page" + tag + ".png").c_str());
+  SavePicture(main, ("exam_page" + tag + ".png").c_str());
 
   // Over "#" the eye image shows; over a long note the note shows after 700 ms.
   CRect r;
@@ -420,7 +415,7 @@ TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   ui::MoveMouse(&wfOD, CPoint(r.left + 5, r.CenterPoint().y));
   ui::RunUntilIdle();
   EXPECT_TRUE(main->m_ImagePreview.IsWindowVisible());
-  SavePng(main, ("exam_page_preview" + tag + ".png").c_str());
+  SavePicture(main, ("exam_page_preview" + tag + ".png").c_str());
   int noteLeft = 0;
   for (int c = 0; c < 11; ++c) noteLeft += wfOD.GetColumnWidth(c);
   ui::MoveMouse(&wfOD, CPoint(noteLeft + 10, r.CenterPoint().y));
@@ -429,7 +424,7 @@ TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   EXPECT_EQ(main->m_NotePending, 1);
   ui::RunFor(800);
   EXPECT_TRUE(main->m_NotePreview.IsWindowVisible());
-  SavePng(main, ("exam_page_note" + tag + ".png").c_str());
+  SavePicture(main, ("exam_page_note" + tag + ".png").c_str());
 }
 
 TEST_F(PatientExamPageTest, ClicksKeepTheSelectionShapes)
@@ -722,7 +717,7 @@ TEST_F(PatientExamPageTest, PatientPageRendersForTheOperator)
   }
   Refill();
   ui::RunUntilIdle();
-  SavePng(main, "patient_page.png");
+  SavePicture(main, "patient_page.png");
 }
 
 }  // namespace

@@ -40,6 +40,24 @@ double Bound() { return kBoundSeconds * korvane::test::Slowdown(); }
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
+// True once the server runs nothing for the module's account, the calls of its clients that
+// gave up during the freeze included.
+bool ServerLetGoOfTheStalledCalls()
+{
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(60.0 * korvane::test::Slowdown()));
+  do {
+    std::string running;
+    if (SharedMariaDbServer().Sql("select id from information_schema.processlist where id <> connection_id() and "
+                                  "user = 'Korvane'",
+                                  &running) &&
+        running.empty())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (Clock::now() < deadline);
+  return false;
+}
+
 class MySqlStalledServerTest : public korvane::test::DataRootTest {
 protected:
   void SetUp() override
@@ -148,6 +166,10 @@ TEST_F(MySqlStalledServerTest, EveryCallFailsWithinTheTimeOutAndTheNextSucceedsA
   (void)thawed;
 
   ASSERT_TRUE(SharedMariaDbServer().Freeze(false));
+  // The statement under way at the freeze still runs on the thawed server, holding its table,
+  // until the server finds its client gone; on a loaded machine that takes longer than the
+  // module's time-out. The calls below are the ones after the server has answered again.
+  EXPECT_TRUE(ServerLetGoOfTheStalledCalls());
   EXPECT_EQ(count(), 1);
   ASSERT_EQ(load(records), 1);
   EXPECT_EQ(records[0].id, patient.id);

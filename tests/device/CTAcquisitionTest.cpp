@@ -58,7 +58,6 @@ protected:
     g_Settings.captureColorImage = savedCapture;
     g_Settings.colorImageAuto = savedAuto;
     g_NewSettings.serviceAcquisition = savedSuppressed;
-    g_NewSettings.colorCapturePhase = 0;
     DeviceTest::TearDown();
   }
   void Make(int ringsTool = 0)
@@ -333,7 +332,7 @@ TEST_F(CTAcquisitionTest, AutomaticColourPicture)
   const std::vector<std::string> brightness = CallsOf({"SetVideoBrightness"});
   ASSERT_FALSE(brightness.empty());
   EXPECT_NE(brightness.back(), "SetVideoBrightness(20)") << "the corrected value went to the camera";
-  EXPECT_EQ(g_NewSettings.colorCapturePhase, 0);
+  EXPECT_EQ(worker->m_colorCapturePhase, 0);
 }
 
 TEST_F(CTAcquisitionTest, SuppressedColourPictureIsSkippedEvenWithCaptureOn)
@@ -384,7 +383,7 @@ TEST_F(CTAcquisitionTest, ManualColourPictureTakesThePanelValuesAndPutsThemBack)
         if (frame == 2) worker->m_command = ACQ_COMMAND_CAPTURE;
         return;
       }
-      EXPECT_EQ(g_NewSettings.colorCapturePhase, 1);
+      EXPECT_EQ(worker->m_colorCapturePhase, 1);
       ++colourFrames;
       // The dialog copies the panel's values in at every frame of the phase.
       const int panel[5] = {33, 44, 55, 66, 77};
@@ -402,7 +401,7 @@ TEST_F(CTAcquisitionTest, ManualColourPictureTakesThePanelValuesAndPutsThemBack)
     EXPECT_EQ(worker->m_exam.m_colorImage.HasPixels(), !abort);
     EXPECT_EQ(g_ColorImageTaken, abort ? 0 : 1);
     EXPECT_EQ(std::memcmp(&colour, &stored, sizeof(CVideoSettings)), 0) << "the five values are back";
-    EXPECT_EQ(g_NewSettings.colorCapturePhase, 0);
+    EXPECT_EQ(worker->m_colorCapturePhase, 0);
     EXPECT_EQ(worker->m_exam.m_header.mode, 2);
   }
 }

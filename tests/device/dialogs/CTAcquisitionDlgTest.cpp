@@ -112,9 +112,7 @@ TEST_F(CTAcquisitionDlgTest, ManualColourPhaseShowsThePanelAndItsInstruction)
     test::RenderToPng(&d, CString(PngPath("ct-acquisition-manual.png").c_str()));
     EXPECT_GT(Count(dialog.m_liveView.m_MemDC, RGB(255, 255, 0), CRect(500, 5, 614, 21)), 30) << "Manual";
     test::PressKey(&d, VK_SPACE);
-    // The worker sets the phase flag before the frame that shows the panel; read before that, the
-    // flag would be read while the worker writes it.
-    ASSERT_TRUE(WaitFor([&] { return dialog.m_captureControls.m_controlsShown && g_NewSettings.colorCapturePhase == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return dialog.m_captureControls.m_controlsShown && worker.m_colorCapturePhase == 1; }));
     test::RunFor(100);
     EXPECT_TRUE(dialog.m_captureControls.m_captureButton.IsWindowVisible());
     test::RenderToPng(&d, CString(PngPath("ct-acquisition-colour.png").c_str()));
