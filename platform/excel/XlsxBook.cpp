@@ -18,9 +18,18 @@
 
 namespace {
 
-// A package member or a whole package larger than this is not taken for a workbook.
-constexpr size_t kMaxPartSize = size_t(1) << 30;
-constexpr size_t kMaxPackageSize = size_t(2) << 30;
+// What a workbook of this program can be. Its largest sheet part, 5,000 rows of the widest
+// record sheet with every column chosen, inflates to about 200 MB; the caps leave a generous
+// margin over that and refuse anything claiming more before it is held in memory.
+constexpr size_t kMaxPartSize = size_t(512) << 20;
+constexpr size_t kMaxPackageSize = size_t(1) << 30;
+constexpr size_t kMaxMembers = 4096;
+// Shared strings and styles are built whole as documents, which costs many times their text;
+// this program writes neither beyond a few kB, other programs a few MB.
+constexpr size_t kMaxSharedStringsSize = size_t(32) << 20;
+constexpr size_t kMaxStylesSize = size_t(8) << 20;
+// The same holds for the package's directory parts: types, relationships and the workbook.
+constexpr size_t kMaxDirectoryPartSize = size_t(8) << 20;
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
 
@@ -148,42 +157,72 @@ std::string Serialize(const pugi::xml_node& node)
   return writer.text;
 }
 
+// Inflates the archive's current member, into sink when there is one, and gives its size;
+// false when it is damaged or grows past limit, in which case inflating stops there. The sink
+// is reserved by the caller, so it never grows past the limit either.
+bool InflateMember(unzFile zip, size_t limit, std::string* sink, size_t& size)
+{
+  size = 0;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  char buffer[65536];
+  int n;
+  bool ok = true;
+  while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+    if ((size_t)n > limit - size) {
+      ok = false;
+      break;
+    }
+    if (sink) sink->append(buffer, (size_t)n);
+    size += (size_t)n;
+  }
+  if (n < 0) ok = false;
+  // Closing checks the member's CRC.
+  if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+  return ok;
+}
+
 bool ReadPackage(const std::string& localPath, std::vector<std::pair<std::string, std::string>>& members)
 {
   unzFile zip = unzOpen64(localPath.c_str());
   if (!zip) return false;
+  // The sizes the archive claims are not trusted: every member is first inflated only to be
+  // counted, so a package past the caps is refused without holding any of it, and then read
+  // into buffers of the sizes counted.
+  std::vector<size_t> sizes;
   bool ok = true;
   size_t total = 0;
   int more = unzGoToFirstFile(zip);
   if (more != UNZ_OK) ok = false;
   for (; ok && more == UNZ_OK; more = unzGoToNextFile(zip)) {
-    char name[1024];
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(zip) != UNZ_OK) {
+    size_t size = 0;
+    if (sizes.size() >= kMaxMembers ||
+        !InflateMember(zip, std::min(kMaxPartSize, kMaxPackageSize - total), nullptr, size)) {
       ok = false;
       break;
     }
-    // The sizes the archive claims are not trusted: the member is read until it ends.
-    std::string bytes;
-    char buffer[65536];
-    int n;
-    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, (size_t)n);
-      if (bytes.size() > kMaxPartSize || total + bytes.size() > kMaxPackageSize) {
-        n = -1;
-        break;
-      }
-    }
-    // Closing checks the member's CRC.
-    if (unzCloseCurrentFile(zip) != UNZ_OK || n < 0) {
-      ok = false;
-      break;
-    }
-    total += bytes.size();
-    members.emplace_back(std::string(name, strnlen(name, sizeof name)), std::move(bytes));
+    total += size;
+    sizes.push_back(size);
   }
   if (more != UNZ_END_OF_LIST_OF_FILE) ok = false;
+  if (ok) more = unzGoToFirstFile(zip);
+  for (size_t i = 0; ok && more == UNZ_OK; more = unzGoToNextFile(zip), ++i) {
+    char name[1024];
+    unz_file_info64 info{};
+    std::string bytes;
+    size_t size = 0;
+    if (i >= sizes.size() || unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    bytes.reserve(sizes[i]);
+    // A file changed between the two readings is refused, not followed.
+    if (!InflateMember(zip, sizes[i], &bytes, size) || size != sizes[i]) {
+      ok = false;
+      break;
+    }
+    members.emplace_back(std::string(name, strnlen(name, sizeof name)), std::move(bytes));
+  }
+  if (ok && (more != UNZ_END_OF_LIST_OF_FILE || members.size() != sizes.size())) ok = false;
   unzClose(zip);
   return ok;
 }
@@ -374,11 +413,15 @@ bool CXlsxBook::Load(const std::string& localPath)
   m_sharedLoaded = false;
   m_styles.reset();
   m_stylesPart.clear();
+  m_sharedStringsPart.clear();
   m_activeTab = 0;
 
   std::vector<std::pair<std::string, std::string>> members;
   bool ok = ReadPackage(localPath, members);
-  for (auto& [name, bytes] : members) m_parts.push_back(Part{name, std::move(bytes), nullptr, false});
+  for (auto& [name, bytes] : members) {
+    if (bytes.size() > kMaxDirectoryPartSize && (name == "[Content_Types].xml" || EndsWith(name, ".rels"))) ok = false;
+    m_parts.push_back(Part{name, std::move(bytes), nullptr, false});
+  }
 
   m_workbookPart = "xl/workbook.xml";
   if (ok) {
@@ -388,7 +431,9 @@ bool CXlsxBook::Load(const std::string& localPath)
           m_workbookPart = ResolveTarget("", r.attribute("Target").value());
     }
   }
-  pugi::xml_document* workbook = ok ? Xml(m_workbookPart) : nullptr;
+  const Part* workbookPart = ok ? FindPart(m_workbookPart) : nullptr;
+  pugi::xml_document* workbook =
+      workbookPart && workbookPart->bytes.size() <= kMaxDirectoryPartSize ? Xml(m_workbookPart) : nullptr;
   pugi::xml_node root = workbook ? Child(*workbook, "workbook") : pugi::xml_node();
   pugi::xml_node sheets = Child(root, "sheets");
   if (!sheets) ok = false;
@@ -417,12 +462,19 @@ bool CXlsxBook::Load(const std::string& localPath)
       m_sheets.push_back(std::move(sheet));
     }
     if (m_sheets.empty()) ok = false;
+    // Parts that are built whole as documents are held to what a workbook can need of them.
+    const Part* strings = m_sharedStringsPart.empty() ? nullptr : FindPart(m_sharedStringsPart);
+    const Part* styles = m_stylesPart.empty() ? nullptr : FindPart(m_stylesPart);
+    if ((strings && strings->bytes.size() > kMaxSharedStringsSize) || (styles && styles->bytes.size() > kMaxStylesSize))
+      ok = false;
     pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView");
     m_activeTab = std::clamp(IntAttribute(view, "activeTab", 0), 0, std::max(0, (int)m_sheets.size() - 1));
   }
   if (!ok) {
     m_parts.clear();
     m_sheets.clear();
+    m_sharedStringsPart.clear();
+    m_stylesPart.clear();
   }
   return ok;
 }
