@@ -20,7 +20,7 @@ namespace {
 
 // What a workbook of this program can be. Its largest sheet part, 5,000 rows of the widest
 // record sheet with every column chosen, inflates to about 200 MB; the caps leave a generous
-// margin over that and refuse anything claiming more before it is held in memory.
+// margin over that.
 constexpr size_t kMaxPartSize = size_t(512) << 20;
 constexpr size_t kMaxPackageSize = size_t(1) << 30;
 constexpr size_t kMaxMembers = 4096;
@@ -157,9 +157,9 @@ std::string Serialize(const pugi::xml_node& node)
   return writer.text;
 }
 
-// Inflates the archive's current member, into sink when there is one, and gives its size;
-// false when it is damaged or grows past limit, in which case inflating stops there. The sink
-// is reserved by the caller, so it never grows past the limit either.
+// Inflates the archive's current member into sink and gives its size; false when it is damaged
+// or grows past limit, in which case inflating stops there. The sink is reserved to the limit
+// by the caller, so it never grows either.
 bool InflateMember(unzFile zip, size_t limit, std::string* sink, size_t& size)
 {
   size = 0;
@@ -185,44 +185,42 @@ bool ReadPackage(const std::string& localPath, std::vector<std::pair<std::string
 {
   unzFile zip = unzOpen64(localPath.c_str());
   if (!zip) return false;
-  // The sizes the archive claims are not trusted: every member is first inflated only to be
-  // counted, so a package past the caps is refused without holding any of it, and then read
-  // into buffers of the sizes counted.
-  std::vector<size_t> sizes;
+  // The sizes the members claim are taken only as limits: a package claiming more than the caps
+  // is refused before anything is inflated, and a member that inflates past its claim is
+  // damaged, so inflating stops there.
   bool ok = true;
-  size_t total = 0;
+  uint64_t claimed = 0;
+  size_t count = 0;
   int more = unzGoToFirstFile(zip);
-  if (more != UNZ_OK) ok = false;
   for (; ok && more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    ok = ++count <= kMaxMembers && unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+         info.uncompressed_size <= kMaxPartSize && (claimed += info.uncompressed_size) <= kMaxPackageSize;
+  }
+  if (more != UNZ_END_OF_LIST_OF_FILE) ok = false;
+  size_t total = 0;
+  more = ok ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
+  for (; ok && more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    char name[1024];
+    unz_file_info64 info{};
+    if (members.size() >= kMaxMembers ||
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > std::min<uint64_t>(kMaxPartSize, kMaxPackageSize - total)) {
+      ok = false;
+      break;
+    }
+    const size_t claim = (size_t)info.uncompressed_size;
+    std::string bytes;
+    bytes.reserve(claim);
     size_t size = 0;
-    if (sizes.size() >= kMaxMembers ||
-        !InflateMember(zip, std::min(kMaxPartSize, kMaxPackageSize - total), nullptr, size)) {
+    if (!InflateMember(zip, claim, &bytes, size) || size != claim) {
       ok = false;
       break;
     }
     total += size;
-    sizes.push_back(size);
-  }
-  if (more != UNZ_END_OF_LIST_OF_FILE) ok = false;
-  if (ok) more = unzGoToFirstFile(zip);
-  for (size_t i = 0; ok && more == UNZ_OK; more = unzGoToNextFile(zip), ++i) {
-    char name[1024];
-    unz_file_info64 info{};
-    std::string bytes;
-    size_t size = 0;
-    if (i >= sizes.size() || unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      ok = false;
-      break;
-    }
-    bytes.reserve(sizes[i]);
-    // A file changed between the two readings is refused, not followed.
-    if (!InflateMember(zip, sizes[i], &bytes, size) || size != sizes[i]) {
-      ok = false;
-      break;
-    }
     members.emplace_back(std::string(name, strnlen(name, sizeof name)), std::move(bytes));
   }
-  if (ok && (more != UNZ_END_OF_LIST_OF_FILE || members.size() != sizes.size())) ok = false;
+  if (more != UNZ_END_OF_LIST_OF_FILE) ok = false;
   unzClose(zip);
   return ok;
 }
