@@ -110,6 +110,13 @@ public:
   int32_t GetAllowedDecentration() const;
   int32_t GetAllowedMovement() const;
 
+  // The first field that no instrument can have, by name, or nullptr: a field that drives the
+  // scan, the optics or the detectors outside its physical range (a frequency step that
+  // overflows the deflector registers, a number that is no number, a ring table out of order).
+  // A record with one is refused as a damaged one is, before any of its values is used.
+  const char* FindImplausibleField() const;
+  bool IsPlausible() const { return FindImplausibleField() == nullptr; }
+
   // The number of rings that can be used with the ring table: the stored count is typed in
   // unchecked, so it is kept to 1..26 before it indexes anything.
   int32_t GetRingCount() const;

@@ -24,6 +24,8 @@ constexpr int kRecordSize = (int)sizeof(CCalibration);
 constexpr int kFlashRecordRoom = kRecordSize;
 constexpr int kBusyPolls = 100;
 constexpr DWORD kBusyPollMs = 100;
+// A record that unpacks whole but holds values no instrument can have.
+const wchar_t kOutOfRangeText[] = L"Configuration settings are out of range.";
 
 int Clamp100(int level) { return std::clamp(level, 0, 100); }
 
@@ -255,7 +257,11 @@ bool CHardware::LoadConfigFromEeprom(CCalibration* out)
   if (error) return fail(FormatString(L"Error reading from EEPROM.\nError code: %i.", error));
   if (read != count) return fail(L"Improper data size read from EEPROM.");
   if (GetUnpackedSize(packed.data(), count) != kRecordSize) return fail(L"Incorrect size of decompressed data.");
-  if (!UnpackData(packed.data(), count, out, kRecordSize)) return fail(L"Failed to decompress data.");
+  // Unpacked aside: a refused record leaves the one the caller holds as it was.
+  auto unpacked = std::make_unique<CCalibration>();
+  if (!UnpackData(packed.data(), count, unpacked.get(), kRecordSize)) return fail(L"Failed to decompress data.");
+  if (!unpacked->IsPlausible()) return fail(kOutOfRangeText);
+  *out = *unpacked;
   return true;
 }
 
@@ -389,6 +395,7 @@ bool CHardware::LoadConfigFromFile(CString path)
   if (GetUnpackedSize(packed.data(), size) != kRecordSize) return fail(L"Incorrect size of decompressed data.");
   auto loaded = std::make_unique<CCalibration>();
   if (!UnpackData(packed.data(), size, loaded.get(), kRecordSize)) return fail(L"Failed to decompress data.");
+  if (!loaded->IsPlausible()) return fail(kOutOfRangeText);
   // Only the working copy: it now differs from what the device holds.
   m_calibration = *loaded;
   InfoBox(L"Configuration settings loaded successfully.");

@@ -18,9 +18,18 @@
 
 namespace {
 
-// A package member or a whole package larger than this is not taken for a workbook.
-constexpr size_t kMaxPartSize = size_t(1) << 30;
-constexpr size_t kMaxPackageSize = size_t(2) << 30;
+// What a workbook of this program can be. Its largest sheet part, 5,000 rows of the widest
+// record sheet with every column chosen, inflates to about 200 MB; the caps leave a generous
+// margin over that.
+constexpr size_t kMaxPartSize = size_t(512) << 20;
+constexpr size_t kMaxPackageSize = size_t(1) << 30;
+constexpr size_t kMaxMembers = 4096;
+// Shared strings and styles are built whole as documents, which costs many times their text;
+// this program writes neither beyond a few kB, other programs a few MB.
+constexpr size_t kMaxSharedStringsSize = size_t(32) << 20;
+constexpr size_t kMaxStylesSize = size_t(8) << 20;
+// The same holds for the package's directory parts: types, relationships and the workbook.
+constexpr size_t kMaxDirectoryPartSize = size_t(8) << 20;
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxColumn = 16384;
 
@@ -148,39 +157,67 @@ std::string Serialize(const pugi::xml_node& node)
   return writer.text;
 }
 
+// Inflates the archive's current member into sink and gives its size; false when it is damaged
+// or grows past limit, in which case inflating stops there. The sink is reserved to the limit
+// by the caller, so it never grows either.
+bool InflateMember(unzFile zip, size_t limit, std::string* sink, size_t& size)
+{
+  size = 0;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  char buffer[65536];
+  int n;
+  bool ok = true;
+  while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+    if ((size_t)n > limit - size) {
+      ok = false;
+      break;
+    }
+    if (sink) sink->append(buffer, (size_t)n);
+    size += (size_t)n;
+  }
+  if (n < 0) ok = false;
+  // Closing checks the member's CRC.
+  if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+  return ok;
+}
+
 bool ReadPackage(const std::string& localPath, std::vector<std::pair<std::string, std::string>>& members)
 {
   unzFile zip = unzOpen64(localPath.c_str());
   if (!zip) return false;
+  // The sizes the members claim are taken only as limits: a package claiming more than the caps
+  // is refused before anything is inflated, and a member that inflates past its claim is
+  // damaged, so inflating stops there.
   bool ok = true;
-  size_t total = 0;
+  uint64_t claimed = 0;
+  size_t count = 0;
   int more = unzGoToFirstFile(zip);
-  if (more != UNZ_OK) ok = false;
+  for (; ok && more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    ok = ++count <= kMaxMembers && unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+         info.uncompressed_size <= kMaxPartSize && (claimed += info.uncompressed_size) <= kMaxPackageSize;
+  }
+  if (more != UNZ_END_OF_LIST_OF_FILE) ok = false;
+  size_t total = 0;
+  more = ok ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
   for (; ok && more == UNZ_OK; more = unzGoToNextFile(zip)) {
     char name[1024];
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(zip) != UNZ_OK) {
+    if (members.size() >= kMaxMembers ||
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > std::min<uint64_t>(kMaxPartSize, kMaxPackageSize - total)) {
       ok = false;
       break;
     }
-    // The sizes the archive claims are not trusted: the member is read until it ends.
+    const size_t claim = (size_t)info.uncompressed_size;
     std::string bytes;
-    char buffer[65536];
-    int n;
-    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, (size_t)n);
-      if (bytes.size() > kMaxPartSize || total + bytes.size() > kMaxPackageSize) {
-        n = -1;
-        break;
-      }
-    }
-    // Closing checks the member's CRC.
-    if (unzCloseCurrentFile(zip) != UNZ_OK || n < 0) {
+    bytes.reserve(claim);
+    size_t size = 0;
+    if (!InflateMember(zip, claim, &bytes, size) || size != claim) {
       ok = false;
       break;
     }
-    total += bytes.size();
+    total += size;
     members.emplace_back(std::string(name, strnlen(name, sizeof name)), std::move(bytes));
   }
   if (more != UNZ_END_OF_LIST_OF_FILE) ok = false;
@@ -374,11 +411,15 @@ bool CXlsxBook::Load(const std::string& localPath)
   m_sharedLoaded = false;
   m_styles.reset();
   m_stylesPart.clear();
+  m_sharedStringsPart.clear();
   m_activeTab = 0;
 
   std::vector<std::pair<std::string, std::string>> members;
   bool ok = ReadPackage(localPath, members);
-  for (auto& [name, bytes] : members) m_parts.push_back(Part{name, std::move(bytes), nullptr, false});
+  for (auto& [name, bytes] : members) {
+    if (bytes.size() > kMaxDirectoryPartSize && (name == "[Content_Types].xml" || EndsWith(name, ".rels"))) ok = false;
+    m_parts.push_back(Part{name, std::move(bytes), nullptr, false});
+  }
 
   m_workbookPart = "xl/workbook.xml";
   if (ok) {
@@ -388,7 +429,9 @@ bool CXlsxBook::Load(const std::string& localPath)
           m_workbookPart = ResolveTarget("", r.attribute("Target").value());
     }
   }
-  pugi::xml_document* workbook = ok ? Xml(m_workbookPart) : nullptr;
+  const Part* workbookPart = ok ? FindPart(m_workbookPart) : nullptr;
+  pugi::xml_document* workbook =
+      workbookPart && workbookPart->bytes.size() <= kMaxDirectoryPartSize ? Xml(m_workbookPart) : nullptr;
   pugi::xml_node root = workbook ? Child(*workbook, "workbook") : pugi::xml_node();
   pugi::xml_node sheets = Child(root, "sheets");
   if (!sheets) ok = false;
@@ -417,12 +460,19 @@ bool CXlsxBook::Load(const std::string& localPath)
       m_sheets.push_back(std::move(sheet));
     }
     if (m_sheets.empty()) ok = false;
+    // Parts that are built whole as documents are held to what a workbook can need of them.
+    const Part* strings = m_sharedStringsPart.empty() ? nullptr : FindPart(m_sharedStringsPart);
+    const Part* styles = m_stylesPart.empty() ? nullptr : FindPart(m_stylesPart);
+    if ((strings && strings->bytes.size() > kMaxSharedStringsSize) || (styles && styles->bytes.size() > kMaxStylesSize))
+      ok = false;
     pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView");
     m_activeTab = std::clamp(IntAttribute(view, "activeTab", 0), 0, std::max(0, (int)m_sheets.size() - 1));
   }
   if (!ok) {
     m_parts.clear();
     m_sheets.clear();
+    m_sharedStringsPart.clear();
+    m_stylesPart.clear();
   }
   return ok;
 }

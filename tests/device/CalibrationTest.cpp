@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -247,6 +250,110 @@ TEST(Calibration, RingCountNeverReachesBeyondTheTable)
     cal->ringCount = stored[i];
     EXPECT_EQ(cal->GetRingCount(), usable[i]) << stored[i];
     EXPECT_EQ(cal->ringCount, stored[i]);  // what was typed stays stored
+  }
+}
+
+// A calibrated instrument: rising optometer curve and four balls whose rings grow outwards.
+std::unique_ptr<CCalibration> MakeCalibrated()
+{
+  auto cal = MakeDefaults();
+  for (int k = 0; k < CCalibration::kOptometerPoints; ++k) cal->optometerTable[k] = 8000 + 650 * (k - 10);
+  for (int b = 0; b < CCalibration::kBalls; ++b)
+    for (int r = 0; r < CCalibration::kRings; ++r)
+      for (int m = 0; m < CCalibration::kMeridians; ++m)
+        cal->ringRadius[b][r][m] = r < cal->ringCount ? 300.0 + 150.0 * r + 10.0 * b : 1e9;
+  return cal;
+}
+
+TEST(Calibration, RecordsOutsideThePhysicalRangesNameTheirFirstBadField)
+{
+  const double nan = std::nan("");
+  struct Case {
+    const char* field;
+    std::function<void(CCalibration&)> spoil;
+  };
+  const Case cases[] = {
+      {"aodXHzPerMicron", [](CCalibration& c) { c.aodXHzPerMicron = 2000000000; }},
+      {"aodXHzPerMicron", [](CCalibration& c) { c.aodXHzPerMicron = 0; }},
+      {"aodYHzPerMicron", [](CCalibration& c) { c.aodYHzPerMicron = -2000; }},
+      {"aodXCentralFrequency", [](CCalibration& c) { c.aodXCentralFrequency = 0; }},
+      {"aodYCentralFrequency", [](CCalibration& c) { c.aodYCentralFrequency = INT_MAX; }},
+      {"aodYRmsPercent", [](CCalibration& c) { c.aodYRmsPercent = 101; }},
+      {"ladExposureTime", [](CCalibration& c) { c.ladExposureTime = 0; }},
+      {"ladXFocalDistance", [=](CCalibration& c) { c.ladXFocalDistance = nan; }},
+      {"ladYFocalDistance", [](CCalibration& c) { c.ladYFocalDistance = -75000.0; }},
+      {"optometerTable", [](CCalibration& c) { c.optometerTable[12] = c.optometerTable[8]; }},
+      {"optometerTable", [](CCalibration& c) { c.optometerTable[20] = INT_MAX; }},
+      {"optometerGap", [](CCalibration& c) { c.optometerGap = INT_MIN; }},
+      {"videoWidth", [](CCalibration& c) { c.videoWidth = 2000000000; }},
+      {"videoHeight", [](CCalibration& c) { c.videoHeight = 0; }},
+      {"videoFieldWidth", [=](CCalibration& c) { c.videoFieldWidth = nan; }},
+      {"videoFieldHeight", [](CCalibration& c) { c.videoFieldHeight = INFINITY; }},
+      {"videoCrop", [](CCalibration& c) { c.videoCropLeft = 17; }},
+      {"videoCrop", [](CCalibration& c) { c.videoCropBottom = 11; }},
+      {"wfMonoVideo", [](CCalibration& c) { c.wfMonoVideo.brightness = 256; }},
+      {"wfColorVideo", [](CCalibration& c) { c.wfColorVideo.whiteLevel = -1; }},
+      {"ctMonoVideo", [](CCalibration& c) { c.ctMonoVideo.saturation = 1000; }},
+      {"zernike", [=](CCalibration& c) { c.zernikeC4 = nan; }},
+      {"ballRadius", [](CCalibration& c) { c.ballRadius[2] = c.ballRadius[1]; }},
+      {"ballRadius", [](CCalibration& c) { c.ballRadius[0] = 0.0; }},
+      {"ringRadius", [](CCalibration& c) { std::swap(c.ringRadius[1][3][90], c.ringRadius[1][4][90]); }},
+      {"ringRadius", [=](CCalibration& c) { c.ringRadius[3][0][359] = nan; }},
+      {"ringRadius", [](CCalibration& c) { c.ringRadius[0][23][0] = -1.0; }},
+  };
+  ASSERT_EQ(MakeDefaults()->FindImplausibleField(), nullptr) << "the factory defaults";
+  ASSERT_EQ(MakeCalibrated()->FindImplausibleField(), nullptr);
+  for (const Case& c : cases) {
+    auto cal = MakeCalibrated();
+    c.spoil(*cal);
+    const char* found = cal->FindImplausibleField();
+    EXPECT_STREQ(found ? found : "nothing", c.field);
+    EXPECT_FALSE(cal->IsPlausible());
+  }
+}
+
+TEST(Calibration, RecordsThatStayWithinTheRangesPass)
+{
+  const std::function<void(CCalibration&)> kept[] = {
+      // An instrument without an optometer may carry anything in its table.
+      [](CCalibration& c) { c.optometerEnabled = 0; c.optometerTable[3] = INT_MIN; },
+      // A curve that falls from -10 D to +10 D, and a flat one.
+      [](CCalibration& c) { for (int k = 0; k < 21; ++k) c.optometerTable[k] = 20000 - 500 * k; },
+      [](CCalibration& c) { for (int k = 0; k < 21; ++k) c.optometerTable[k] = 0; },
+      // Rings not found on a meridian, a ball not calibrated, rings past the count.
+      [](CCalibration& c) { c.ringRadius[2][5][17] = 1e9; },
+      [](CCalibration& c) { for (auto& ring : c.ringRadius[3]) for (double& v : ring) v = 0.0; },
+      [](CCalibration& c) { c.ringRadius[0][25][0] = -5.0; },
+      [](CCalibration& c) { c.aodXHzPerMicron = 100000; c.aodXRmsPercent = 0; c.videoCropLeft = 16; },
+  };
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    auto cal = MakeCalibrated();
+    kept[i](*cal);
+    const char* found = cal->FindImplausibleField();
+    EXPECT_EQ(found, nullptr) << "case " << i << ": " << (found ? found : "");
+  }
+}
+
+TEST(Calibration, ScanFrequenciesSaturateAtTheRegisterLimits)
+{
+  // Records from exams and dialogs are not range checked; their registers saturate.
+  auto cal = MakeDefaults();
+  cal->aodXHzPerMicron = 2000000000;
+  cal->aodYHzPerMicron = 2000000000;
+  struct Case {
+    double x, y;
+    int32_t xHz, yHz;
+  } cases[] = {
+      {2.0, 2.0, INT32_MAX, INT32_MIN},
+      {-3000.0, -3000.0, INT32_MIN, INT32_MAX},
+      {0.0, 0.0, 60000000, 60000000},
+      {std::nan(""), 0.0, 0, 60000000},
+  };
+  for (const Case& c : cases) {
+    int32_t xHz = 1, yHz = 1;
+    cal->GetScanFrequencies(c.x, c.y, &xHz, &yHz);
+    EXPECT_EQ(xHz, c.xHz) << c.x;
+    EXPECT_EQ(yHz, c.yHz) << c.y;
   }
 }
 

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -472,6 +474,69 @@ TEST_F(HardwareTest, BadCalibrationFilesKeepTheWorkingRecord)
     EXPECT_STREQ(hardware->m_calibration.serialNumber, "VS620-00417");
     EXPECT_FALSE(hardware->IsCalibrationChanged());
   }
+}
+
+// Records that unpack whole under a valid digest but hold what no instrument has: refused as
+// damaged ones are, from a file and from the data flash, the calibration in force kept.
+TEST_F(HardwareTest, RecordsOutsideThePhysicalRangesAreRefusedAndTheCalibrationStays)
+{
+  struct Case {
+    const char* name;
+    std::function<void(CCalibration&)> spoil;
+  };
+  const Case cases[] = {
+      {"2e9 Hz per micron", [](CCalibration& c) { c.aodXHzPerMicron = 2000000000; }},
+      {"optometer table out of order", [](CCalibration& c) { c.optometerTable[15] = c.optometerTable[5]; }},
+      {"no number in the ring table", [](CCalibration& c) { c.ringRadius[1][7][45] = std::nan(""); }},
+      {"decreasing ring table",
+       [](CCalibration& c) {
+         for (int r = 0; r < c.GetRingCount(); ++r)
+           for (int m = 0; m < CCalibration::kMeridians; ++m) c.ringRadius[0][r][m] = 6000.0 - 200.0 * r;
+       }},
+  };
+  const std::wstring kOutOfRange = L"Configuration settings are out of range.";
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Halden\\Cal"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Fresh());
+    Build();
+    auto factory = std::make_unique<CCalibration>(hardware->m_calibration);
+    ASSERT_TRUE(factory->IsPlausible());
+    auto spoiled = std::make_unique<CCalibration>(*factory);
+    c.spoil(*spoiled);
+
+    // From a file: the working record stays the device's.
+    ASSERT_TRUE(SavePackedFile(L"C:\\Halden\\Cal\\spoiled.cal", spoiled.get(), kRecord));
+    boxes.Clear();
+    EXPECT_FALSE(hardware->LoadConfigFromFile(L"C:\\Halden\\Cal\\spoiled.cal"));
+    EXPECT_EQ(Texts(boxes), (std::vector<std::wstring>{kOutOfRange, L"Failed to load configuration settings from file."}));
+    EXPECT_TRUE(hardware->m_calibration.IsSameAs(*factory));
+    EXPECT_FALSE(hardware->IsCalibrationChanged());
+
+    // From the data flash, read again and read at construction; nothing is written back.
+    std::vector<BYTE> packed(2 * (size_t)kRecord);
+    int n = 0;
+    ASSERT_TRUE(PackData(spoiled.get(), kRecord, packed.data(), (int)packed.size(), n));
+    PokeCount(n);
+    ASSERT_TRUE(sim.PokeDataFlash(4, packed.data(), n));
+    const std::vector<BYTE> flash = FlashFile();
+    boxes.Clear();
+    EXPECT_FALSE(hardware->ReloadConfigFromEeprom());
+    EXPECT_EQ(Texts(boxes), (std::vector<std::wstring>{kOutOfRange, L"Failed to load configuration settings from EEPROM."}));
+    EXPECT_TRUE(hardware->m_calibration.IsSameAs(*factory));
+    EXPECT_FALSE(hardware->IsCalibrationChanged());
+    hardware.reset();
+    boxes.Clear();
+    Build();
+    EXPECT_EQ(Texts(boxes), (std::vector<std::wstring>{kOutOfRange, L"Failed to load configuration settings from EEPROM."}));
+    EXPECT_TRUE(hardware->m_calibration.IsSameAs(*Defaults()));
+    EXPECT_TRUE(FlashFile() == flash);
+    hardware.reset();
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath(L"C:\\Halden\\Cal")))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"spoiled.cal"});
 }
 
 TEST_F(HardwareTest, ShutDownSwitchesUnitsAndLightsOff)

@@ -6,6 +6,7 @@
 #include "foundation/ZipFileWriter.h"
 #include "platform/base/File.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/excel/HostileWorkbook.h"
 #include "tests/excel/WorkbookProbe.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,87 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookFailToOpenAndStayAsTheyWere)
   }
   CExcelWorkbook missing;
   EXPECT_EQ(EXCEL_E_FILE, m_books.Open(Wide(Path("absent.xlsx")), missing));
+}
+
+TEST_F(WorkbookTest, PackagesPastWhatAWorkbookCanBeAreRefusedAndStayAsTheyWere)
+{
+  constexpr size_t MiB = size_t(1) << 20;
+  const std::string sheetHead =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  const std::string sheetTail = "</sheetData></worksheet>";
+  struct Case {
+    const char* name;
+    std::vector<HostileMember> members;
+  };
+  std::vector<HostileMember> manyMembers;
+  for (int i = 0; i < 5000; ++i) manyMembers.push_back({"xl/media/m" + std::to_string(i), "", 0, ""});
+  const Case cases[] = {
+      {"sheet part of 600 MiB", {{"xl/worksheets/sheet1.xml", sheetHead, 600 * MiB, sheetTail}}},
+      {"package of three 360 MiB parts",
+       {{"xl/worksheets/sheet1.xml", sheetHead, 360 * MiB, sheetTail},
+        {"xl/media/a.bin", "", 360 * MiB, ""},
+        {"xl/media/b.bin", "", 360 * MiB, ""}}},
+      {"shared strings of 40 MiB", {{"xl/sharedStrings.xml", "<sst>", 40 * MiB, "</sst>"}}},
+      {"styles of 10 MiB", {{"xl/styles.xml", "<styleSheet>", 10 * MiB, "</styleSheet>"}}},
+      {"workbook part of 10 MiB",
+       {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>", 10 * MiB,
+         "</workbook>"}}},
+      {"5000 members", manyMembers},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteHostileWorkbook(Path("hostile.xlsx"), c.members));
+    const std::string bytes = ReadBytes(Path("hostile.xlsx"));
+    CXlsxBook direct;
+    EXPECT_FALSE(direct.Load(Path("hostile.xlsx")));
+    CExcelWorkbook book;
+    EXPECT_EQ(EXCEL_E_FILE, m_books.Open(Wide(Path("hostile.xlsx")), book));
+    EXPECT_TRUE(bytes == ReadBytes(Path("hostile.xlsx")));
+  }
+  // The same package with parts of ordinary sizes opens: the refusals are the sizes' alone.
+  ASSERT_TRUE(WriteHostileWorkbook(Path("plain.xlsx"), {{"xl/worksheets/sheet1.xml", sheetHead, MiB, sheetTail}}));
+  CXlsxBook plain;
+  ASSERT_TRUE(plain.Load(Path("plain.xlsx")));
+  EXPECT_EQ("S", plain.SheetName(0));
+  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  EXPECT_TRUE(plain.GetUsedRange(0, r1, c1, r2, c2));
+}
+
+TEST_F(WorkbookTest, RecordOfFiveThousandRowsOpensAndTakesItsNextRow)
+{
+  // As large as the wavefront record grows: every one of its 259 columns filled in every row.
+  constexpr int kRows = 5000, kColumns = 259;
+  {
+    CXlsxBook book;
+    book.CreateNew("WF Exam Report");
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kColumns; ++c) ASSERT_TRUE(book.SetText(0, r, c, "-12.345"));
+    ASSERT_TRUE(book.Save(Path("record.xlsx")));
+  }
+  Start();
+  CExcelWorkbook book;
+  CExcelWorksheet sheet;
+  CExcelRange used, rows, cells;
+  int first = 0, count = 0;
+  ASSERT_EQ(EXCEL_OK, m_books.Open(Wide(Path("record.xlsx")), book));
+  ASSERT_EQ(EXCEL_OK, book.GetActiveSheet(sheet));
+  ASSERT_EQ(EXCEL_OK, sheet.GetUsedRange(used));
+  ASSERT_EQ(EXCEL_OK, used.GetRow(first));
+  ASSERT_EQ(EXCEL_OK, used.GetRows(rows));
+  ASSERT_EQ(EXCEL_OK, rows.GetCount(count));
+  EXPECT_EQ(kRows, first + count - 1);
+  ASSERT_EQ(EXCEL_OK, sheet.GetCells(cells));
+  ASSERT_EQ(EXCEL_OK, cells.SetItem(first + count, 1, L"next"));
+  ASSERT_EQ(EXCEL_OK, cells.SetItem(first + count, kColumns, L"last"));
+  ASSERT_EQ(EXCEL_OK, book.Save());
+  m_app.Quit();
+
+  CXlsxBook again;
+  ASSERT_TRUE(again.Load(Path("record.xlsx")));
+  EXPECT_EQ("next", again.GetText(0, kRows + 1, 1));
+  EXPECT_EQ("last", again.GetText(0, kRows + 1, kColumns));
+  EXPECT_EQ("-12.345", again.GetText(0, kRows, kColumns));
 }
 
 // A package of one sheet whose part is the given text.

@@ -1,7 +1,10 @@
 // The workbook reader: a whole package, or (first byte nonzero) a sheet part placed in a
-// package, then the reads and writes the exports make.
+// package, then the reads and writes the exports make. Built with KORVANE_FUZZ_APPEND, the
+// sequence of an export that appends to an existing record: open, find the last row, append,
+// save, and open the saved workbook again.
 #include "foundation/ZipFileWriter.h"
 #include "platform/base/File.h"
+#include "platform/excel/Excel.h"
 #include "platform/excel/XlsxBook.h"
 #include "tools/fuzz/FuzzSupport.h"
 
@@ -44,6 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zip.Add("xl/worksheets/sheet1.xml", data + 1, size - 1);
     if (!zip.Close()) return 0;
   }
+#ifdef KORVANE_FUZZ_APPEND
+  {
+    CExcelApplication app;
+    CExcelWorkbooks books;
+    CExcelWorkbook workbook;
+    CExcelSheets sheets;
+    CExcelWorksheet sheet;
+    CExcelRange used, rows, cells;
+    int first = 0, count = 0;
+    bool ok = app.CreateDispatch(L"Excel.Application") == EXCEL_OK && app.GetWorkbooks(books) == EXCEL_OK &&
+              books.Open(file, workbook) == EXCEL_OK && workbook.GetWorksheets(sheets) == EXCEL_OK &&
+              workbook.GetActiveSheet(sheet) == EXCEL_OK && sheet.GetUsedRange(used) == EXCEL_OK &&
+              used.GetRow(first) == EXCEL_OK && used.GetRows(rows) == EXCEL_OK && rows.GetCount(count) == EXCEL_OK &&
+              sheet.GetCells(cells) == EXCEL_OK;
+    for (int c = 1; ok && c <= 3; ++c) ok = cells.SetItem(first + count, c, L"appended") == EXCEL_OK;
+    ok = ok && workbook.Save() == EXCEL_OK && workbook.SetSaved(true) == EXCEL_OK;
+    app.Quit();
+    if (!ok) return 0;
+  }
+  CXlsxBook again;
+  if (!again.Load(MapPath(file))) __builtin_trap();  // a workbook saved by the export must open again
+  int top, left, bottom, right;
+  if (again.GetUsedRange(again.ActiveSheet(), top, left, bottom, right)) again.GetText(again.ActiveSheet(), bottom, 1);
+  return 0;
+#else
   CXlsxBook book;
   if (!book.Load(MapPath(file))) return 0;
   const int sheet = book.ActiveSheet();
@@ -60,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     book.SetText(sheet, 1, 1, "");
     book.Save(MapPath(file));
   }
+#endif
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "device/WFAcquisitionDlg.h"
 #include "exam/Refraction.h"
 #include "foundation/GuidText.h"
+#include "foundation/PackedRecord.h"
 #include "platform/base/File.h"
 #include "platform/base/Library.h"
 #include "platform/base/Time.h"
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -231,6 +233,39 @@ TEST_F(ServiceDialogsTest, AlignmentScanDiametersAndTheCalibrationFile)
   std::fgets(count, sizeof count, unzip);
   pclose(unzip);
   EXPECT_EQ(std::atol(count), 300360);
+}
+
+TEST_F(ServiceDialogsTest, LoadFromFileRefusesARecordOutsideThePhysicalRanges)
+{
+  // A record with a valid digest whose deflector step no instrument has.
+  auto spoiled = std::make_unique<CCalibration>(theHardware.m_calibration);
+  spoiled->aodXHzPerMicron = 2000000000;
+  const std::string chosen = m_root + "/spoiled.cal";
+  ASSERT_TRUE(SavePackedFile(CString(chosen.c_str()), spoiled.get(), (int)sizeof(CCalibration)));
+  const CCalibration before = theHardware.m_calibration;
+  CAlignmentDlg dlg(nullptr);
+  ui::UiScript script;
+  // Set after the script, which installs its own answers.
+  auto& hooks = korvane::ui::GetCommonDialogHooks();
+  auto previous = hooks.file;
+  hooks.file = [&](CFileDialog&, std::vector<CString>& paths) {
+    paths = {CString(chosen.c_str())};
+    return IDOK;
+  };
+  std::vector<std::wstring> texts;
+  script.AnswerDialog([&](CDialog& d) {
+    boxes.Clear();
+    ui::PressButton(&d, 4008);
+    texts = Texts();
+    EXPECT_TRUE(theHardware.m_calibration.IsSameAs(before));
+    EXPECT_FALSE(theHardware.IsCalibrationChanged());
+    ui::PressButton(&d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  hooks.file = previous;
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Configuration settings are out of range.",
+                                              L"Failed to load configuration settings from file."}));
+  EXPECT_TRUE(theHardware.m_calibration.IsSameAs(before));
 }
 
 TEST_F(ServiceDialogsTest, CalibrationRingPlotStaysInsideTheTable)
