@@ -456,6 +456,12 @@ bool CXlsxBook::Load(const std::string& localPath)
       if (t != targets.end() && FindPart(t->second.second)) {
         sheet->part = t->second.second;
         sheet->worksheet = EndsWith(t->second.first, "/worksheet");
+        // Each sheet owns the document of its part: a second sheet on the same part (or one on
+        // the strings or styles) would be left pointing into a document the other rebuilt.
+        const bool shared = sheet->part == m_sharedStringsPart || sheet->part == m_stylesPart ||
+                            std::any_of(m_sheets.begin(), m_sheets.end(),
+                                        [&](const std::unique_ptr<Sheet>& o) { return o->part == sheet->part; });
+        if (shared) sheet->broken = true;
       }
       m_sheets.push_back(std::move(sheet));
     }
@@ -757,9 +763,12 @@ bool CXlsxBook::LoadWholeSheet(Sheet& sheet)
     sheet.raw = false;
     sheet.rawRows.clear();
     sheet.rows.clear();
+    // The old document is gone: nothing may point into it any more, also when the text fails.
+    sheet.data = pugi::xml_node();
     auto doc = std::make_unique<pugi::xml_document>();
     if (!doc->load_buffer(text.data(), text.size(), kParse, pugi::encoding_utf8)) {
       sheet.broken = true;
+      sheet.loaded = false;
       return false;
     }
     part->xml = std::move(doc);
@@ -1283,7 +1292,7 @@ bool CXlsxBook::Save(const std::string& localPath)
   // The sheets that changed tell their new extent.
   for (int i = 0; i < SheetCount(); ++i) {
     Sheet* sheet = m_sheets[i].get();
-    if (!sheet->loaded || !FindPart(sheet->part)->dirty) continue;
+    if (!sheet->loaded || sheet->broken || !FindPart(sheet->part)->dirty) continue;
     int r1, c1, r2, c2;
     GetUsedRange(i, r1, c1, r2, c2);
     std::string ref = ColumnName(c1) + std::to_string(r1);
