@@ -561,6 +561,11 @@ void CMainWnd::OnBack()
     return;
   }
   if (!AskYesNo(L"Exit the application?", TRUE, FALSE)) return;
+  CloseForExit();
+}
+
+void CMainWnd::CloseForExit()
+{
   for (CWnd** owned : {&m_PlanBigWnd, &m_OverlayWnd}) {
     if (!*owned) continue;
     (*owned)->DestroyWindow();

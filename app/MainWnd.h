@@ -77,6 +77,9 @@ public:
 
   // Commands built with the window; the others go to the hooks their parts register.
   void OnBack();
+  // What the exit command does once the operator has said Yes: the window's own windows go, the
+  // list widths are kept, and the window is closed. The program's end from a signal comes here too.
+  void CloseForExit();
   void OnNewExamKey(UINT id);
   void OnCommandHook(UINT id);
   // Notices of the patient list and the exam lists; true when handled.
