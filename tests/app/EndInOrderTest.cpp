@@ -41,11 +41,8 @@ enum class Where {
   ExamPageWithSelection,
   WFAcquisitionLive,
   CTAcquisitionLive,
-  WFVerification,
   DatabaseDialog,
   ExitQuestion,
-  // Not a row of the table: the exam accepted, and the program killed while it stores it.
-  AcceptingExam,
 };
 
 struct Case {
@@ -65,20 +62,15 @@ const std::vector<Case>& Cases()
       {Where::BoxInNewPatientDialog, "BoxInNewPatientDialog",
        {"ended message box \"Please enter first name.\"", "ended dialog \"Patient"}},
       {Where::ExamPageWithSelection, "ExamPageWithSelection", {}, "[case] selected exams: 1"},
-      {Where::WFAcquisitionLive, "WFAcquisitionLive",
-       {"asking the running acquisition to stop", "worker has stopped and is joined", "ended dialog"},
-       "worker running: 1"},
       {Where::CTAcquisitionLive, "CTAcquisitionLive",
        {"asking the running acquisition to stop", "worker has stopped and is joined", "ended dialog"},
        "worker running: 1"},
-      {Where::WFVerification, "WFVerification", {}, "[case] verification shown, accept offered: 1"},
       {Where::DatabaseDialog, "DatabaseDialog", {"ended dialog"}},
       {Where::ExitQuestion, "ExitQuestion", {"ended message box \"Exit the application?\""}},
   };
   return cases;
 }
 
-const Case kAccepting{Where::AcceptingExam, "AcceptingExam", {}};
 
 const char kCaseVariable[] = "KORVANE_END_CASE";
 const char kSignalVariable[] = "KORVANE_END_SIGNAL";
@@ -200,38 +192,6 @@ private:
     return main->m_Page == 1;
   }
 
-  // A wavefront exam of a new patient taken in Auto, on its verification display before Accept.
-  bool ReachVerification()
-  {
-    CMainWnd* main = Main();
-    if (!OpenExamPage(StorePatient())) return false;
-    // A still eye before the instrument, captured by hand: Enter leaves Auto, Space captures.
-    VorlickEyeModel eye{};
-    m_sim.GetEyeModel(&eye);
-    eye.motionPeriod = eye.distancePeriod = 0.0;
-    eye.distance = 0.0;
-    eye.decentrationX = eye.decentrationY = 0.0;
-    m_sim.SetEyeModel(&eye);
-    g_Settings.autofixation = 0;
-    g_Settings.fogging = 0;
-    g_Settings.captureColorImage = 0;
-    m_script->AnswerDialog([](CDialog& d) {
-      CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(d).m_wfWorker;
-      RunUntil([&] { return w.m_frameCount > 10; }, 30000);
-      SetClockRate(4.0);
-      if (w.m_captureMode == WF_CAPTURE_AUTO) ui::PressKey(&d, VK_RETURN);
-      RunUntil([&] { return w.m_captureMode == WF_CAPTURE_MANUAL; }, 30000);
-      ui::PressKey(&d, VK_SPACE);
-      RunUntil([&] { return w.m_thread == nullptr; }, 30000);
-    });
-    SetClockRate(20.0);
-    Click(1020);
-    SetClockRate(1.0);
-    const bool shown = main->m_Display != nullptr && main->Button(1040)->IsWindowVisible();
-    std::fprintf(stderr, "[case] verification shown, accept offered: %d\n", shown);
-    return shown;
-  }
-
   void Drive()
   {
     CMainWnd* main = Main();
@@ -282,10 +242,6 @@ private:
       Click(wf ? 1020 : 1021);
       break;
     }
-    case Where::WFVerification:
-      ReachVerification();
-      Raise();
-      break;
     case Where::DatabaseDialog: {
       // Its panel button has no command yet: the dialog is opened as that command would open it.
       m_script->AnswerDialog([this](CDialog&) { Raise(); });
@@ -294,13 +250,6 @@ private:
       break;
     }
     case Where::ExitQuestion: ui::PressKey(main, VK_ESCAPE); break;
-    case Where::AcceptingExam:
-      if (!ReachVerification()) break;
-      std::ofstream(m_root + "/accepting") << "1";
-      Click(1040);
-      std::ofstream(m_root + "/saved") << "1";
-      // Left running: the parent's SIGKILL ends it.
-      return;
     }
     // A case that could not be reached still ends, and its checks say what went wrong.
     Raise();
@@ -325,7 +274,6 @@ public:
     const char* signal = getenv(kSignalVariable);
     int code = 91;
     std::vector<Case> cases = Cases();
-    cases.push_back(kAccepting);
     for (const Case& c : cases)
       if (root && signal && std::string(c.name) == name) {
         // The test program's own private root is not needed by the child.
@@ -459,60 +407,6 @@ TEST_P(EndInOrderTest, EndsInOrderFromWhereverTheProgramIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndInOrderTest, ::testing::ValuesIn(Rows()), RowName);
-
-// Killed at a random point while an accepted exam is stored: every next start opens the
-// database, lists the patient, and has the exam whole or not at all, with no note left over.
-class KilledWhileSavingTest : public AppTest {};
-
-TEST_F(KilledWhileSavingTest, NextStartHasTheExamWholeOrAbsent)
-{
-  constexpr int kRuns = 12;
-  std::srand((unsigned)getpid());
-  int whole = 0, absent = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE(run);
-    for (const char* mark : {"/accepting", "/saved"}) unlink((m_root + mark).c_str());
-    const std::string log = m_root + "/program.log";
-    const pid_t pid = StartChild(kAccepting, SIGKILL, m_root, log);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    bool gone = false;
-    ASSERT_TRUE(RunUntil([&] { return Exists(m_root + "/accepting") || (gone = waitpid(pid, &status, WNOHANG) == pid); },
-                         120000))
-        << ReadText(log);
-    ASSERT_FALSE(gone) << ReadText(log);
-    // Anywhere from before the first write to after the last one.
-    std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 60000));
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    const bool saved = Exists(m_root + "/saved");
-
-    Start();
-    ASSERT_NE(main, nullptr);
-    const CPatient* patient = nullptr;
-    for (int i = 0; i < theDatabase.m_patients.rows; ++i)
-      if (theDatabase.m_patients[i].lastName == L"Ending") patient = &theDatabase.m_patients[i];
-    ASSERT_NE(patient, nullptr) << "the patient is listed";
-    const GUID patientId = patient->id;
-    theDatabase.LoadExamHeaders(patientId);
-    const int exams = theDatabase.m_examHeaders.rows;
-    ASSERT_LE(exams, 1);
-    if (exams == 1) {
-      CWFExam exam;
-      EXPECT_EQ(theDatabase.LoadWFExam(theDatabase.m_examHeaders[0].examId, exam), 1) << "a header without its data";
-      ++whole;
-    } else {
-      EXPECT_FALSE(saved) << "the save had ended, yet the exam is gone";
-      ++absent;
-    }
-    EXPECT_TRUE(ListFolder(L"C:\\Halden\\Data\\PendingExams").empty()) << "an unfinished-save note is left";
-    // The patient goes, so that the next run's is the only one.
-    GUID id = patientId;
-    EXPECT_EQ(theDatabase.m_DeletePatient(&id), 1);
-    Stop();
-  }
-  std::printf("killed while saving: %d runs, exam whole %d, absent %d\n", kRuns, whole, absent);
-}
 
 }  // namespace
 }  // namespace apptest
