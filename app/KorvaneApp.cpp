@@ -13,7 +13,9 @@
 #include "export/OkulixExport.h"
 #include "foundation/Helpers.h"
 #include "planner/PlannerDialogs.h"
+#include "platform/base/ProgramEnd.h"
 #include "platform/image/ImageResource.h"
+#include "platform/ui/ModalLoops.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/WFVrfTestDlg.h"
 #include "screens/topography/CTChildDisplays.h"
@@ -31,7 +33,9 @@
 #include <numbers>
 #include <pthread.h>
 #include <signal.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 Matrix<int> g_PatientSortKeys[5];
 CString g_RegDateFilterFrom;
@@ -51,8 +55,12 @@ namespace {
 
 alignas(CKorvaneApp) unsigned char s_appStorage[sizeof(CKorvaneApp)];
 bool s_appBuilt = false;
-// Set when SIGTERM or SIGINT came before the main window could be closed.
-std::atomic<int> s_endRequested{0};
+// Signals taken so far: the first ends the program in order, a second at once.
+std::atomic<int> s_endSignals{0};
+// The end came before the main window existed: it is closed as soon as it does.
+bool s_closeWhenBuilt = false;
+// How long the open loops (an acquisition's worker among them) may take to end.
+constexpr int kEndBoundMs = 4000;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
@@ -66,7 +74,40 @@ int ReadEdition()
 
 void CloseMainWindow()
 {
-  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_CLOSE);
+  if (auto* main = static_cast<CMainWnd*>(AfxGetMainWnd())) main->CloseForExit();
+  else s_closeWhenBuilt = true;
+}
+
+// A loop that did not end within the bound (a worker that does not stop): what is kept is written
+// whole, and the process ends without touching what the worker may still use.
+void EndOverdue()
+{
+  LogProgramEnd("ending at once: the settings files are written, the instrument is left to the worker");
+  SaveSettingsFile(g_MainFolder + L"\\settings620");
+  SaveNewSettingsFile(g_MainFolder + L"\\newsettings620");
+  _exit(1);
+}
+
+// On the user-interface thread: the same way out as the exit command, from wherever the program is.
+void EndInOrder() { korvane::ui::EndProgramInOrder(&CloseMainWindow, &EndOverdue, kEndBoundMs); }
+
+// The signal watcher: it only records the request and hands it over, never waiting for the
+// user-interface thread, so that a second signal is still taken while that thread is busy.
+void WatchEndingSignals(sigset_t ending)
+{
+  int signal = 0;
+  while (sigwait(&ending, &signal) == 0) {
+    const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : std::to_string(signal);
+    if (s_endSignals++ == 0) {
+      LogProgramEnd((name + ": ending in order").c_str());
+      korvane::ui::PostToUiThread(&EndInOrder);
+      continue;
+    }
+    // Every stored file is written beside itself and renamed, and the database keeps its journal,
+    // so ending here leaves each one whole, old or new.
+    LogProgramEnd((name + " again: ending at once").c_str());
+    _exit(128 + signal);
+  }
 }
 
 }  // namespace
@@ -151,7 +192,7 @@ BOOL CKorvaneApp::InitInstance()
 
   m_pMainWnd = new CMainWnd;
   if (theHardware.IsLibraryLoaded()) theHardware.Sarnel_SetupNotifications(m_pMainWnd->m_hWnd);
-  if (s_endRequested) CloseMainWindow();
+  if (s_closeWhenBuilt) CloseMainWindow();
   return TRUE;
 }
 
@@ -177,14 +218,7 @@ int KorvaneMain()
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
   korvane::ui::EnsureApplication();
-  std::thread([ending] {
-    int signal = 0;
-    while (sigwait(&ending, &signal) == 0) {
-      s_endRequested = 1;
-      // As a log-off: the main window goes, the message loop ends, the exit routine runs.
-      korvane::ui::RunOnUiThread(CloseMainWindow);
-    }
-  }).detach();
+  std::thread(WatchEndingSignals, ending).detach();
 
   CreateGlobalObjects(HARDWARE_LIBRARY_PATH);
   const int code = AfxWinMain(&theApp);

@@ -35,6 +35,8 @@ void DestroyGlobalObjects();
 // it is; clears the main-unit-on flag when it is not.
 bool CheckDeviceReady();
 
-// The whole program: start-up, message loop, exit. SIGTERM and SIGINT close the main window,
-// so the program ends as after the exit command. Returns the exit code.
+// The whole program: start-up, message loop, exit. SIGTERM and SIGINT end it as the exit command
+// does, from wherever it is: the open boxes and dialogs are ended innermost first, a running
+// acquisition is stopped, then the main window goes. A second signal ends it at once. Returns
+// the exit code.
 int KorvaneMain();

@@ -574,6 +574,11 @@ void CMainWnd::OnBack()
     return;
   }
   if (!AskYesNo(L"Exit the application?", TRUE, FALSE)) return;
+  CloseForExit();
+}
+
+void CMainWnd::CloseForExit()
+{
   FreeShownWindows();
   StoreExamListColumnWidths();
   PostMessage(WM_CLOSE);

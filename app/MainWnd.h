@@ -79,6 +79,9 @@ public:
   void OnBack();
   // The display, the enlarged plan and the overlay, destroyed and freed.
   void FreeShownWindows();
+  // What the exit command does once the operator has said Yes: the window's own windows go, the
+  // list widths are kept, and the window is closed. The program's end from a signal comes here too.
+  void CloseForExit();
   void OnNewExamKey(UINT id);
   void OnCommandHook(UINT id);
   // Notices of the patient list and the exam lists; true when handled.

@@ -2,6 +2,7 @@
 
 #include "device/Hardware.h"
 #include "exam/WFExam.h"
+#include "platform/base/ProgramEnd.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -99,6 +100,7 @@ LRESULT CAcquisitionDlg::OnFrameReady(WPARAM wParam, LPARAM lParam) { return Upd
 LRESULT CAcquisitionDlg::OnAcquisitionDone(WPARAM wParam, LPARAM lParam)
 {
   EndWorkerThread(m_worker);
+  if (IsProgramEnding()) LogProgramEnd("the acquisition's worker has stopped and is joined");
   if (lParam == 1) m_laserSafetyVerified = 0;
   EndDialog(wParam == 1 && !m_closeRequested ? IDOK : IDCANCEL);
   return 0;
@@ -109,6 +111,7 @@ void CAcquisitionDlg::EndDialog(int result)
   if (m_worker && m_worker->m_thread) {
     m_closeRequested = true;
     m_worker->m_command = ACQ_COMMAND_STOP;
+    if (IsProgramEnding()) LogProgramEnd("asking the running acquisition to stop");
     return;
   }
   CDialog::EndDialog(result);

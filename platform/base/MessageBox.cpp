@@ -1,6 +1,7 @@
 #include "platform/base/MessageBox.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/ProgramEnd.h"
 
 #include <cstdio>
 #include <mutex>
@@ -48,9 +49,25 @@ int DefaultMessageBoxAnswer(UINT flags)
   return buttons[set][def];
 }
 
+int SafeMessageBoxAnswer(UINT flags)
+{
+  switch (flags & 0xF) {
+  case MB_OKCANCEL: case MB_YESNOCANCEL: case MB_RETRYCANCEL: return IDCANCEL;
+  case MB_YESNO: return IDNO;
+  case MB_ABORTRETRYIGNORE: return IDABORT;
+  default: return IDOK;
+  }
+}
+
 int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)
 {
   MessageBoxRequest box{owner, CString(text), CString(caption), flags};
+  if (IsProgramEnding()) {
+    const std::string line = "box not shown, the program is ending: [" + WideToUtf8(box.caption.str()) + "] " +
+                             WideToUtf8(box.text.str());
+    LogProgramEnd(line.c_str());
+    return SafeMessageBoxAnswer(flags);
+  }
   MessageBoxPresenter p;
   {
     std::lock_guard<std::mutex> lock(PresenterMutex());

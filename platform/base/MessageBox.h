@@ -26,6 +26,9 @@ int AfxMessageBox(const wchar_t* text, UINT flags = MB_OK);
 
 // The button a box gives when nobody can answer it: the default button of its set.
 int DefaultMessageBoxAnswer(UINT flags);
+// The button that leaves everything as it was, given when the program ends with the box open:
+// Cancel where the set has it, else No, else Abort, else OK.
+int SafeMessageBoxAnswer(UINT flags);
 
 // The system's boxes without owner, topmost and task-modal.
 void ErrorBox(const wchar_t* text, const wchar_t* caption = L"Error");

@@ -1,6 +1,8 @@
 #include "platform/ui/CommonDialogs.h"
 
+#include "platform/base/ProgramEnd.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/WndImpl.h"
@@ -43,6 +45,7 @@ INT_PTR CFileDialog::DoModal()
     m_paths.clear();
     std::vector<CString> paths;
     int result = IDCANCEL;
+    if (IsProgramEnding()) return (INT_PTR)IDCANCEL;
     if (GetCommonDialogHooks().file) {
       result = GetCommonDialogHooks().file(*this, paths);
     } else if (!NobodyCanAnswer()) {
@@ -57,6 +60,7 @@ INT_PTR CFileDialog::DoModal()
       if (m_filterIndex >= 1 && m_filterIndex <= filters.size()) dlg.selectNameFilter(filters[m_filterIndex - 1]);
       if (!m_defaultExt.IsEmpty()) dlg.setDefaultSuffix(ToQ(m_defaultExt));
       if (!m_fileName.IsEmpty()) dlg.selectFile(ToQ(m_fileName));
+      ModalLoopScope scope("file dialog", [&dlg] { dlg.reject(); });
       if (dlg.exec() == QDialog::Accepted) {
         for (const QString& f : dlg.selectedFiles()) paths.push_back(FromQ(f));
         result = paths.empty() ? IDCANCEL : IDOK;
@@ -84,6 +88,7 @@ INT_PTR CColorDialog::DoModal()
 {
   return OnUiThread([&]() -> INT_PTR {
     EnsureApplication();
+    if (IsProgramEnding()) return (INT_PTR)IDCANCEL;
     if (GetCommonDialogHooks().color) {
       COLORREF c = m_color;
       int r = GetCommonDialogHooks().color(*this, c);
@@ -91,10 +96,12 @@ INT_PTR CColorDialog::DoModal()
       return r;
     }
     if (NobodyCanAnswer()) return IDCANCEL;
-    QColor c = QColorDialog::getColor(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)),
-                                      m_parent ? WidgetOf(m_parent) : nullptr, QString(),
-                                      QColorDialog::DontUseNativeDialog);
-    if (!c.isValid()) return IDCANCEL;
+    QColorDialog dlg(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)), m_parent ? WidgetOf(m_parent) : nullptr);
+    dlg.setOption(QColorDialog::DontUseNativeDialog);
+    ModalLoopScope scope("colour dialog", [&dlg] { dlg.reject(); });
+    if (dlg.exec() != QDialog::Accepted) return (INT_PTR)IDCANCEL;
+    const QColor c = dlg.selectedColor();
+    if (!c.isValid()) return (INT_PTR)IDCANCEL;
     m_color = RGB(c.red(), c.green(), c.blue());
     return IDOK;
   });
@@ -104,10 +111,15 @@ int BrowseForFolder(CWnd* owner, const CString& title, const CString& initial, C
 {
   return OnUiThread([&]() -> int {
     EnsureApplication();
+    if (IsProgramEnding()) return IDCANCEL;
     if (GetCommonDialogHooks().folder) return GetCommonDialogHooks().folder(title, path);
     if (NobodyCanAnswer()) return IDCANCEL;
-    QString dir = QFileDialog::getExistingDirectory(owner ? WidgetOf(owner) : nullptr, ToQ(title), ToQ(initial),
-                                                    QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    QFileDialog dlg(owner ? WidgetOf(owner) : nullptr, ToQ(title), ToQ(initial));
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    ModalLoopScope scope("folder dialog", [&dlg] { dlg.reject(); });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
+    const QString dir = dlg.selectedFiles().front();
     if (dir.isEmpty()) return IDCANCEL;
     path = FromQ(dir);
     return IDOK;

@@ -2,9 +2,11 @@
 
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/ProgramEnd.h"
 #include "platform/ui/DCImpl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/WndImpl.h"
 
 #include <QAbstractButton>
@@ -141,6 +143,8 @@ INT_PTR CDialog::DoModal()
     RunOnUiThread([&] { result = DoModal(); });
     return result;
   }
+  // While the program ends nothing new is asked: the dialog is cancelled before it opens.
+  if (IsProgramEnding()) return IDCANCEL;
   if (!CreateFromTemplate(m_pParentWnd)) return -1;
   m_ended = false;
   m_result = IDCANCEL;
@@ -172,7 +176,16 @@ INT_PTR CDialog::DoModal()
   });
   QEventLoop loop;
   m_loop = &loop;
-  if (!m_ended) loop.exec();
+  {
+    const CString caption = GetWindowText();
+    std::string what = caption.IsEmpty() ? "dialog " + std::to_string(m_template.id)
+                                         : "dialog \"" + caption.ToUtf8() + "\"";
+    // Ended as Cancel ends it, through the dialog's own EndDialog (an acquisition stops its worker first).
+    ModalLoopScope scope(std::move(what), [this, self] {
+      if (IsWindow(self) && !m_ended) EndDialog(IDCANCEL);
+    });
+    if (!m_ended) loop.exec();
+  }
   m_loop = nullptr;
   DestroyWindow();
   return m_result;

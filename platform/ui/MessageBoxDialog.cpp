@@ -1,17 +1,21 @@
 // Message boxes of the platform base shown as real dialogs.
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/QtText.h"
 
 #include <QMessageBox>
 
 namespace korvane::ui {
 
+std::atomic<bool> g_boxesShownOffscreen{false};
+
 int ShowMessageBoxDialog(const MessageBoxRequest& box)
 {
   int result = DefaultMessageBoxAnswer(box.flags);
   RunOnUiThread([&] {
-    if (NobodyCanAnswer()) return;
+    if (NobodyCanAnswer() && !g_boxesShownOffscreen) return;
     QMessageBox mb;
     mb.setWindowTitle(ToQ(box.caption));
     mb.setText(ToQ(box.text));
@@ -41,7 +45,14 @@ int ShowMessageBoxDialog(const MessageBoxRequest& box)
     size_t def = (box.flags >> 8) & 0xF;
     if (def < buttons.size()) mb.setDefaultButton(buttons[def].qt);
     if (box.flags & (MB_TOPMOST | MB_SYSTEMMODAL)) mb.setWindowFlag(Qt::WindowStaysOnTopHint);
-    int answer = mb.exec();
+    QMessageBox::StandardButton safe = buttons.front().qt;
+    for (const B& b : buttons)
+      if (b.id == SafeMessageBoxAnswer(box.flags)) safe = b.qt;
+    int answer;
+    {
+      ModalLoopScope scope("message box \"" + box.text.ToUtf8() + "\"", [&mb, safe] { mb.done(safe); });
+      answer = mb.exec();
+    }
     for (const B& b : buttons)
       if (answer == b.qt) result = b.id;
     // Closing the box with its close button answers Cancel where there is one.

@@ -6,6 +6,8 @@
 // threads is one that the thread sanitizer sees (Qt's own locking is invisible to it).
 #include "platform/ui/MessageQueue.h"
 
+#include "platform/ui/ModalLoops.h"
+
 #include "platform/base/Assert.h"
 #include "platform/ui/Wnd.h"
 
@@ -66,6 +68,7 @@ struct Call {
 struct Entry {
   MSG msg{};
   Call* call = nullptr;
+  std::function<void()> task;  // handed over without a waiting caller
 };
 
 std::mutex g_queueMutex;
@@ -94,6 +97,11 @@ public:
       if (g_queue.empty()) return true;
       entry = g_queue.front();
       g_queue.pop_front();
+    }
+    if (entry.task) {
+      g_pendingPosts--;
+      entry.task();
+      return true;
     }
     if (!entry.call) {
       g_pendingPosts--;
@@ -144,6 +152,15 @@ void RunOnUiThread(const std::function<void()>& fn)
   Enqueue(Entry{MSG{}, &call});
   std::unique_lock<std::mutex> lock(g_queueMutex);
   g_callDone.wait(lock, [&] { return call.done; });
+}
+
+void PostToUiThread(std::function<void()> fn)
+{
+  if (!fn || !g_dispatcher) return;
+  g_pendingPosts++;
+  Entry entry;
+  entry.task = std::move(fn);
+  Enqueue(entry);
 }
 
 bool IsUiThread()

@@ -18,6 +18,9 @@ namespace korvane::ui {
 bool StartMessageQueue();
 // Posted messages not yet delivered, so that a test can run the loop until none is left.
 extern std::atomic<int> g_pendingPosts;
+// Message boxes shown as real boxes even where nobody can answer them (a test that ends the
+// program with one open).
+extern std::atomic<bool> g_boxesShownOffscreen;
 // The application's PreTranslateMessage, asked after the windows' chain.
 extern std::function<BOOL(MSG*)> g_appPreTranslate;
 

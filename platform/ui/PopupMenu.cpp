@@ -6,6 +6,9 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/WndImpl.h"
 
+#include "platform/base/ProgramEnd.h"
+#include "platform/ui/ModalLoops.h"
+
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
@@ -222,6 +225,7 @@ UINT TrackOwnerDrawnMenu(CMenu& menu, int x, int y, CWnd* owner)
 {
   const MenuHook& hook = CurrentMenuHook();
   if (!hook && NobodyCanAnswer()) return 0;
+  if (IsProgramEnding()) return 0;
   Tracking tracking;
   tracking.interactive = !hook;
   CPopupMenuWnd root(menu, owner, tracking);
@@ -229,6 +233,7 @@ UINT TrackOwnerDrawnMenu(CMenu& menu, int x, int y, CWnd* owner)
   if (hook) return hook(menu);
   QEventLoop loop;
   tracking.loop = &loop;
+  ModalLoopScope scope("menu", [&tracking] { tracking.Finish(0); });
   if (!tracking.done) loop.exec();
   return tracking.result;
 }

@@ -1,7 +1,9 @@
 #include "platform/ui/Print.h"
 
+#include "platform/base/ProgramEnd.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DCImpl.h"
+#include "platform/ui/ModalLoops.h"
 #include "platform/ui/QtText.h"
 
 #include <QPageLayout>
@@ -144,6 +146,8 @@ BOOL PrintDlg(PRINTDLG* pd)
     QPrinter printer(QPrinterInfo::printerInfo(ToQ(device)), QPrinter::HighResolution);
     printer.setPageOrientation(orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog dialog(&printer);
+    if (IsProgramEnding()) return FALSE;
+    ModalLoopScope scope("print dialog", [&dialog] { dialog.reject(); });
     if (dialog.exec() != QDialog::Accepted) return FALSE;
     device = FromQ(printer.printerName());
     orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 namespace korvane::ui::test {
@@ -39,6 +40,14 @@ void RunFor(int ms)
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
+
+void CallLater(int ms, std::function<void()> fn)
+{
+  EnsureApplication();
+  QTimer::singleShot(ms, QCoreApplication::instance(), std::move(fn));
+}
+
+void ShowMessageBoxesOffscreen(bool on) { g_boxesShownOffscreen = on; }
 
 UiScript::UiScript()
 {

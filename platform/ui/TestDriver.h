@@ -21,6 +21,10 @@ void UseRealScreen();
 void RunUntilIdle(int maxMs = 2000);
 // Runs the event loop for a time (timers fire).
 void RunFor(int ms);
+// Runs fn once on the user-interface thread after ms, from whatever loop then runs.
+void CallLater(int ms, std::function<void()> fn);
+// Message boxes shown as real boxes, waiting for an answer, even off screen (while on).
+void ShowMessageBoxesOffscreen(bool on);
 
 // While alive, answers modal dialogs, menus and common dialogs in the order they come; a
 // dialog without a queued answer is cancelled.
