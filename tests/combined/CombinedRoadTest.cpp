@@ -15,18 +15,6 @@ namespace {
 
 class CombinedRoadTest : public AppTest {
 protected:
-  CPatient AddPatient()
-  {
-    CPatient p;
-    p.lastName = L"Pair";
-    p.firstName = L"Pia";
-    p.birthYear = 1971;
-    p.birthMonth = 4;
-    p.birthDay = 12;
-    p.sex = 2;
-    EXPECT_EQ(theDatabase.SavePatient(p), 1);
-    return p;
-  }
   static void Stamp(CExamHeader& h, const CPatient& p, const GUID& id, const GUID& linked)
   {
     h.examId = id;
@@ -52,7 +40,7 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   Start();
   ASSERT_NE(main, nullptr);
   ASSERT_NE(GetDisplayFactory("CWFCTSumWnd"), nullptr);
-  const CPatient p = AddPatient();
+  const CPatient p = StorePatient();
   const GUID wfId = tables_test::NewGuid(), ctId = tables_test::NewGuid();
   // Exams the program can process again: raw readings of a known eye, a Placido picture.
   CWFExam wf;
