@@ -468,7 +468,8 @@ bool CWFCTSumWnd::IsDefaultLayout()
   CMapSettings& a = r[std::clamp(m_Active, 0, 3)];
   switch (m_ScreenKind) {
     case 0:
-      if (r0.type != MAP_INTERNAL_RMS || r0.splitView != 0) return false;
+      // Not combined: the terms one by one.
+      if (r0.type != MAP_INTERNAL_RMS || r0.splitView != 1) return false;
       break;
     case 1:
       if (r0.type != MAP_INTERNAL_WAVEFRONT || r0.showAstigAxes || r0.showNumbers || r0.showEyeImage || r0.showPupil ||
@@ -504,7 +505,7 @@ void CWFCTSumWnd::OnReturnToDefault()
     switch (m_ScreenKind) {
       case 0:
         r0.type = MAP_INTERNAL_RMS;
-        r0.splitView = 0;
+        r0.splitView = 1;
         break;
       case 1:
         r0.type = MAP_INTERNAL_WAVEFRONT;

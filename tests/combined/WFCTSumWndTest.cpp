@@ -159,9 +159,11 @@ TEST_F(WFCTSumWndTest, ReturnToDefaultByKind)
   pair[0].view3d = 1;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Line(PairMenuOf(i), 351), "") << i;
 
-  // Kind 0: the internal RMS, without defocus, centred.
+  // Kind 0: the internal RMS term by term, without defocus, centred.
   Open(0);
+  pair[0].splitView = 0;
   PairCommand(2, 351);
+  EXPECT_EQ(pair[0].splitView, 1);
   EXPECT_EQ(pair[0].type, 41);
   EXPECT_EQ(pair[2].type, 16);
   EXPECT_EQ(GetMaskType(pair[0].mask), 9);
