@@ -2,6 +2,7 @@
 #include "app/DisplayFactory.h"
 #include "app/MainWnd.h"
 
+#include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
@@ -31,6 +32,11 @@ CWnd* MakeCTColorImage(const DisplayRequest& r)
   return new CCTColorImgWnd(r.parent, r.rect, r.patient, r.ct[0], r.records);
 }
 
+CWnd* MakeWFCTSummary(const DisplayRequest& r)
+{
+  return new CWFCTSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
+}
+
 }  // namespace
 
 void RegisterDisplayWindows()
@@ -40,4 +46,5 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
+  SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
 }

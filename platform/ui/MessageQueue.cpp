@@ -149,7 +149,7 @@ void RunOnUiThread(const std::function<void()>& fn)
     return;
   }
   Call call{&fn};
-  Enqueue(Entry{MSG{}, &call});
+  Enqueue(Entry{MSG{}, &call, {}});
   std::unique_lock<std::mutex> lock(g_queueMutex);
   g_callDone.wait(lock, [&] { return call.done; });
 }
@@ -196,7 +196,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (!g_dispatcher) return FALSE;
   if (hwnd && !IsWindow(hwnd)) return FALSE;
   g_pendingPosts++;
-  Enqueue(Entry{MSG{hwnd, msg, wParam, lParam, 0, {0, 0}}, nullptr});
+  Enqueue(Entry{MSG{hwnd, msg, wParam, lParam, 0, {0, 0}}, nullptr, {}});
   return TRUE;
 }
 
