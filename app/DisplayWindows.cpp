@@ -4,6 +4,8 @@
 
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
+#include "screens/topography/CTDoubleSumWnd.h"
+#include "screens/topography/CTSingleCmpWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/topography/CTSingleVrfWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
@@ -30,6 +32,14 @@ CWnd* MakeCTColorImage(const DisplayRequest& r)
 {
   return new CCTColorImgWnd(r.parent, r.rect, r.patient, r.ct[0], r.records);
 }
+CWnd* MakeCTBothEyes(const DisplayRequest& r)
+{
+  return new CCTDoubleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
+}
+CWnd* MakeCTComparison(const DisplayRequest& r)
+{
+  return new CCTSingleCmpWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
+}
 
 }  // namespace
 
@@ -40,4 +50,6 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
+  SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
+  SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
 }
