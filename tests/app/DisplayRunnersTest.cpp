@@ -18,6 +18,8 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "screens/summary/SumWnd.h"
+#include "screens/topography/CTDoubleSumWnd.h"
+#include "screens/topography/CTSingleCmpWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
 #include "app/SpreadsheetRecord.h"
@@ -95,6 +97,14 @@ CWnd* RealWFSummary(const DisplayRequest& r)
 CWnd* RealCTSummary(const DisplayRequest& r)
 {
   return new CCTSingleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.variant);
+}
+CWnd* RealCTBothEyes(const DisplayRequest& r)
+{
+  return new CCTDoubleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
+}
+CWnd* RealCTCompare(const DisplayRequest& r)
+{
+  return new CCTSingleCmpWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
 }
 
 // Pickers answered by the test.
@@ -981,6 +991,56 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Exit the application?"});
 }
 
+
+// From the exam page of a left-eye CT exam: "OD / OS" puts the right eye above, then "Compare"
+// with a second left-eye exam picked shows both with their difference; back and out.
+TEST_F(RunnerTest, BothEyeAndComparisonCTScreensFromTheExamPage)
+{
+  StartProgram();
+  SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
+  SetDisplayFactory("CCTDoubleSumWnd", &RealCTBothEyes);
+  SetDisplayFactory("CCTSingleCmpWnd", &RealCTCompare);
+  const CPatient p = AddPatient();
+  const GUID os = AddCT(p, 2), od = AddCT(p, 1), os2 = AddCT(p, 2, GUID_NULL, GUID_NULL, 10);
+  OpenExamPageOf(p);
+  g_Settings.defaultCtDisplay = 0;
+  View({{4, os}});
+  Command(1056);
+  auto* both = dynamic_cast<CCTDoubleSumWnd*>(main->m_Display);
+  ASSERT_NE(both, nullptr);
+  ASSERT_NE(both->odExam, nullptr);
+  ASSERT_NE(both->osExam, nullptr);
+  EXPECT_EQ(both->odExam->m_header.examId, od);
+  EXPECT_EQ(both->osExam->m_header.examId, os);
+  EXPECT_EQ(both->GetTitle(), L"OD/OS CT Summary Display");
+  EXPECT_NE(both->m_pDispWnd[0], nullptr);
+  EXPECT_NE(both->m_pDispWnd[1], nullptr);
+  SavePicture(main, "ct-both-eyes.png");
+
+  g_pickAnswer = IDOK;
+  g_pickGuids = {os2};
+  Command(1055);
+  auto* cmp = dynamic_cast<CCTSingleCmpWnd*>(main->m_Display);
+  ASSERT_NE(cmp, nullptr);
+  ASSERT_NE(cmp->examA, nullptr);
+  ASSERT_NE(cmp->examB, nullptr);
+  EXPECT_EQ(cmp->examA->m_header.examId, os);
+  EXPECT_EQ(cmp->examB->m_header.examId, os2);
+  EXPECT_NE(cmp->m_pDispWnd[2], nullptr);
+  SavePicture(main, "ct-comparison.png");
+  g_pickAnswer = IDCANCEL;
+  g_pickGuids.clear();
+
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 1);
+  EXPECT_EQ(main->m_Display, nullptr);
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 0);
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
 
 TEST_F(RunnerTest, SimplifiedEditionUsesItsOwnScreensAndRecords)
 {
