@@ -5,6 +5,8 @@
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
+#include "screens/topography/CTDoubleSumWnd.h"
+#include "screens/topography/CTSingleCmpWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/topography/CTSingleVrfWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
@@ -31,6 +33,14 @@ CWnd* MakeCTColorImage(const DisplayRequest& r)
 {
   return new CCTColorImgWnd(r.parent, r.rect, r.patient, r.ct[0], r.records);
 }
+CWnd* MakeCTBothEyes(const DisplayRequest& r)
+{
+  return new CCTDoubleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
+}
+CWnd* MakeCTComparison(const DisplayRequest& r)
+{
+  return new CCTSingleCmpWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
+}
 
 CWnd* MakeWFCTSummary(const DisplayRequest& r)
 {
@@ -47,4 +57,6 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
+  SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
+  SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
 }

@@ -5,6 +5,7 @@
 #include "foundation/Helpers.h"
 #include "screens/summary/ToggleDetails.h"
 #include "screens/topography/CTChildDisplays.h"
+#include "screens/topography/CTScreenParts.h"
 #include "settings/MapSettings.h"
 
 #include <algorithm>
@@ -184,81 +185,7 @@ void CCTSingleSumWnd::BuildContextMenu()
   if (!rec || !m_pMenu) return;
   CXPMenu& menu = *m_pMenu;
   const int t = rec->type;
-  const bool colourMap = t >= MAP_AXIAL && t <= MAP_CORNEA_WAVEFRONT;
-  struct TypeItem {
-    UINT id;
-    int type;
-    const wchar_t* text;
-  };
-  static const TypeItem kTypes[] = {{5070, 30, L"Eye Image"},      {5071, 31, L"Axial Map"},
-                                    {5072, 32, L"Local ROC Map"},  {5073, 33, L"Refractive Map"},
-                                    {5074, 34, L"Z Elevation Map"}, {5075, 35, L"Wavefront Map"},
-                                    {5076, 36, L"Root Mean Square"}, {5081, 51, L"Keratometry Map"},
-                                    {5059, 14, L"Visual Acuity Chart"}};
-  for (const TypeItem& item : kTypes) menu.AppendItem(item.id, t == item.type, 0, item.text, L"");
-  menu.AppendItem(307, 0, 0, L"Brenn Iris Imaging", L"");
-  menu.AppendMenu(MF_SEPARATOR);
-  if (colourMap || (t == MAP_CORNEA_RMS && rec->splitView == 1)) menu.AppendItem(5099, 0, rec->view3d, L"3D", L"");
-  if (t == MAP_ACUITY) {
-    AddZoneMenu(!(ctExam && ctExam->m_cornealWavefront.m_r > 700.0));
-    AddAberrationMenu();
-    menu.AppendMenu(MF_SEPARATOR);
-    AddLetterMenu();
-    menu.AppendMenu(MF_SEPARATOR);
-  }
-  menu.AppendItem(5100, 0, rec->normalSize == 0, L"Large window", L"");
-  if (t != MAP_ACUITY && t != 51 && t != 52) menu.AppendMenu(MF_SEPARATOR);
-  if (t == MAP_AXIAL || t == MAP_LOCAL_ROC) {
-    menu.AppendItem(5160, rec->unitsMm == 0, 0, L"Diopters", L"");
-    menu.AppendItem(5161, rec->unitsMm == 1, 0, L"Millimeters", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-  }
-  if (t == MAP_CORNEA_WAVEFRONT || t == MAP_CORNEA_RMS) {
-    AddZoneMenu(1);
-    AddAberrationMenu();
-    menu.AppendMenu(MF_SEPARATOR);
-  }
-  if (t == MAP_CT_EYE_IMAGE) {
-    menu.AppendItem(5131, 0, rec->showRings, L"Show rings", L"");
-    menu.AppendItem(5127, 0, rec->showPupil, L"Show pupil", L"");
-    menu.AppendItem(5132, 0, rec->showLimbus, L"Show limbus", L"");
-  } else if (colourMap) {
-    if (rec->view3d) {
-      menu.AppendItem(5125, 0, rec->showSolid, L"Show solid surface", L"");
-      menu.AppendItem(5126, 0, rec->showMesh, L"Show wire mesh", L"");
-    } else {
-      menu.AppendItem(5134, 0, rec->showMap, L"Show map", L"");
-      menu.AppendItem(5133, 0, rec->showNumbers, L"Show numbers", L"");
-      menu.AppendItem(5124, 0, rec->showEyeImage, L"Show eye image", L"");
-      menu.AppendItem(5127, 0, rec->showPupil, L"Show pupil", L"");
-      menu.AppendItem(5132, 0, rec->showLimbus, L"Show limbus", L"");
-      if (t == MAP_AXIAL) menu.AppendItem(5135, 0, rec->showKeratometry, L"Show keratometry", L"");
-      menu.AppendItem(5159, 0, rec->translucent, L"Translucent map", L"");
-    }
-    if (t <= MAP_REFRACTIVE) {
-      const CColorScale& s = rec->GetColorScale();
-      if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
-        sub->AppendItem(5144, s.autoMiddle == 0, 0, L"Fixed...", L"");
-        sub->AppendItem(5143, s.autoMiddle != 0, 0, L"Auto", L"");
-      }
-    }
-    AddMapStepMenu();
-    AddMapColorMenu();
-    if (t == MAP_Z_ELEVATION) {
-      menu.AppendMenu(MF_SEPARATOR);
-      if (CXPMenu* sub = menu.AppendSubMenu(L"Reference surface", L"")) {
-        sub->AppendItem(5440, rec->refSurface == 0, 0, L"Best fit sphere", L"");
-        sub->AppendItem(5441, rec->refSurface == 1, 0, L"Best fit conicoid", L"");
-        sub->AppendItem(5442, rec->refSurface == 2, 0, L"User defined conicoid...", L"");
-      }
-    }
-  } else if (t == MAP_CORNEA_RMS && !rec->view3d) {
-    menu.AppendItem(5431, 0, rec->splitView == 0, L"Combined", L"");
-  }
-  if (t == MAP_CORNEA_WAVEFRONT || t == MAP_CORNEA_RMS) {
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(5450, 0, 0, L"Save Zernike coefficients into file", L"");
-  }
+  AppendCTDisplayMenu(*this, *rec, false, !(ctExam && ctExam->m_cornealWavefront.m_r > 700.0));
   bool offer = false;
   switch (screenIndex) {
     case 0: offer = !IsSummaryDisplayAtDefault(); break;

@@ -679,6 +679,56 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
 }
 
 
+// From the exam page of a left-eye CT exam: "OD / OS" puts the right eye above, then "Compare"
+// with a second left-eye exam picked shows both with their difference; back and out.
+TEST_F(RunnerTest, BothEyeAndComparisonCTScreensFromTheExamPage)
+{
+  StartProgram();
+  SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
+  SetDisplayFactory("CCTDoubleSumWnd", &RealCTBothEyes);
+  SetDisplayFactory("CCTSingleCmpWnd", &RealCTCompare);
+  const CPatient p = AddPatient();
+  const GUID os = AddCT(p, 2), od = AddCT(p, 1), os2 = AddCT(p, 2, GUID_NULL, GUID_NULL, 10);
+  OpenExamPageOf(p);
+  g_Settings.defaultCtDisplay = 0;
+  View({{4, os}});
+  Command(1056);
+  auto* both = dynamic_cast<CCTDoubleSumWnd*>(main->m_Display);
+  ASSERT_NE(both, nullptr);
+  ASSERT_NE(both->odExam, nullptr);
+  ASSERT_NE(both->osExam, nullptr);
+  EXPECT_EQ(both->odExam->m_header.examId, od);
+  EXPECT_EQ(both->osExam->m_header.examId, os);
+  EXPECT_EQ(both->GetTitle(), L"OD/OS CT Summary Display");
+  EXPECT_NE(both->m_pDispWnd[0], nullptr);
+  EXPECT_NE(both->m_pDispWnd[1], nullptr);
+  SavePicture(main, "ct-both-eyes.png");
+
+  g_pickAnswer = IDOK;
+  g_pickGuids = {os2};
+  Command(1055);
+  auto* cmp = dynamic_cast<CCTSingleCmpWnd*>(main->m_Display);
+  ASSERT_NE(cmp, nullptr);
+  ASSERT_NE(cmp->examA, nullptr);
+  ASSERT_NE(cmp->examB, nullptr);
+  EXPECT_EQ(cmp->examA->m_header.examId, os);
+  EXPECT_EQ(cmp->examB->m_header.examId, os2);
+  EXPECT_NE(cmp->m_pDispWnd[2], nullptr);
+  SavePicture(main, "ct-comparison.png");
+  g_pickAnswer = IDCANCEL;
+  g_pickGuids.clear();
+
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 1);
+  EXPECT_EQ(main->m_Display, nullptr);
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 0);
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
 TEST_F(RunnerTest, SimplifiedEditionUsesItsOwnScreensAndRecords)
 {
   StartProgram(0);

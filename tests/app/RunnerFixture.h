@@ -19,6 +19,8 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "screens/summary/SumWnd.h"
+#include "screens/topography/CTDoubleSumWnd.h"
+#include "screens/topography/CTSingleCmpWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
 #include "app/SpreadsheetRecord.h"
@@ -96,6 +98,14 @@ void RegisterAll(std::integer_sequence<int, I...>)
 [[maybe_unused]] CWnd* RealCTSummary(const DisplayRequest& r)
 {
   return new CCTSingleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.variant);
+}
+[[maybe_unused]] CWnd* RealCTBothEyes(const DisplayRequest& r)
+{
+  return new CCTDoubleSumWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
+}
+[[maybe_unused]] CWnd* RealCTCompare(const DisplayRequest& r)
+{
+  return new CCTSingleCmpWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
 }
 
 // Pickers answered by the test.

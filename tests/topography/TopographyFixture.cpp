@@ -89,10 +89,15 @@ void TopographyTest::BuildCT(int screenIndex, CCTExam* e, int width, int height)
 {
   delete ct;
   ct = nullptr;
+  OpenHost(width, height);
+  ct = new CCTSingleSumWnd(&host, CRect(0, 0, width, height), &patient, e, ctRecords, screenIndex);
+}
+
+void TopographyTest::OpenHost(int width, int height)
+{
   if (!host.GetSafeHwnd()) {
     ASSERT_TRUE(host.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0));
   }
-  ct = new CCTSingleSumWnd(&host, CRect(0, 0, width, height), &patient, e, ctRecords, screenIndex);
 }
 
 void TopographyTest::DefaultRecords()

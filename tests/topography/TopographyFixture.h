@@ -36,6 +36,8 @@ protected:
 
   // A screen of index on records ct[0..3] (or on its own records) at 1,600 × 1,000 pixels.
   void BuildCT(int screenIndex, CCTExam* exam, int width = 1600, int height = 1000);
+  // The host window the screens are built on, made once at width × height.
+  void OpenHost(int width = 1600, int height = 1000);
   // Writes screen 0's defaults into the four records through "Return to default".
   void DefaultRecords();
   std::string CTMenuOf(int index);
