@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "settingsui/SettingsDefaultDlg.h"
+#include "settingsui/SettingsIOLSelDlg.h"
 #include "settingsui/TaskDisplayPresets.h"
 #include "settingsui/TaskPresets.h"
 
@@ -212,6 +213,7 @@ bool CSettingsDlgBase::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LR
       korvane::ui::MapCommand(7073, &B::OnSpreadsheetSettings),
       korvane::ui::MapCommand(3, &B::OnDefault),
       korvane::ui::MapCommand(5, &B::OnBackup),
+      korvane::ui::MapCommand(8, &B::OnLensSelection),
       korvane::ui::MapCommand(6, &B::OnLoad),
   };
   if (map.Dispatch(this, msg, wParam, lParam, result)) return true;
@@ -617,6 +619,20 @@ void CSettingsDlgBase::OnBrowseExcelFolder()
   g_BrowseStartFolder = Text(7074);
   CFolderBrowser browser(this, kBrowseTitle);
   if (browser.Browse()) SetDlgItemText(7074, browser.GetFolder());
+}
+
+void CSettingsDlgBase::OnLensSelection()
+{
+  const double* t = m_LensThresholdCopy;
+  const double alpha[2] = {t[0], t[1]};
+  const double sa[4] = {t[5], t[6], t[7], t[8]};
+  CSettingsIOLSelDlg dlg(this, m_ResetControlsChosen, alpha, t[2], t[3], t[4], sa);
+  if (dlg.DoModal() != IDOK) return;
+  const double chosen[9] = {dlg.m_AlphaUpper, dlg.m_AlphaLower, dlg.m_CornealHOA, dlg.m_InternalHOA, dlg.m_Astigmatism,
+                            dlg.m_SA[0],      dlg.m_SA[1],      dlg.m_SA[2],      dlg.m_SA[3]};
+  for (int i = 0; i < 9; ++i) m_LensThresholdCopy[i] = chosen[i];
+  // OK stores what was confirmed here rather than the built-in thresholds of a Default.
+  m_ResetControlsChosen = 0;
 }
 
 void CSettingsDlgBase::OnSpreadsheetSettings()

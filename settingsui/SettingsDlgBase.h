@@ -88,6 +88,7 @@ public:
   void OnDefault();
   void OnOptionClicked();
   void OnBackup();
+  void OnLensSelection();
   void OnLoad();
   // The summary-screen boxes and default radios, by entry number of their list.
   void OnWFScreenBox(int entry);
