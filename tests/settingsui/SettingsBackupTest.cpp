@@ -38,17 +38,6 @@ std::vector<BYTE> Record(const void* record, size_t size)
   return std::vector<BYTE>(p, p + size);
 }
 
-std::string Hex(const BYTE* bytes, size_t n)
-{
-  std::string hex;
-  char two[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", bytes[i]);
-    hex += two;
-  }
-  return hex;
-}
-
 class SettingsBackupTest : public SettingsDlgTest {
 protected:
   void SetUp() override
@@ -111,7 +100,8 @@ TEST_F(SettingsBackupTest, BackupAppliesTheControlsAndWritesThePairThatOutsideTo
   for (const auto& file : files) {
     std::vector<BYTE> bytes = FileBytes(file.path);
     ASSERT_GT(bytes.size(), 16u) << WideToAnsi(file.path);
-    const std::string digest = Hex(bytes.data() + bytes.size() - 16, 16);
+    const std::string local = MapPath(file.path);
+    const std::string digest = Shell("tail -c 16 '" + local + "' | od -An -tx1 | tr -d ' \\n'");
     const std::string cut = MapPath(L"C:\\Halden\\Backups\\cut.zip");
     ASSERT_TRUE(WriteLocalFile(cut, bytes.data(), bytes.size() - 16));
     const std::string listing = Shell("unzip -l '" + cut + "'");
@@ -121,9 +111,9 @@ TEST_F(SettingsBackupTest, BackupAppliesTheControlsAndWritesThePairThatOutsideTo
     const std::string md5 = Shell("unzip -p '" + cut + "' Data | md5sum");
     EXPECT_EQ(md5.substr(0, 32), digest);
     // What was written is the record as it stands after the apply.
-    BYTE own[16];
-    Md5Digest(file.record, file.size, own);
-    EXPECT_EQ(md5.substr(0, 32), Hex(own, 16));
+    const std::string member = Shell("unzip -p '" + cut + "' Data");
+    ASSERT_EQ(member.size(), file.size);
+    EXPECT_EQ(std::memcmp(member.data(), file.record, file.size), 0);
   }
 }
 

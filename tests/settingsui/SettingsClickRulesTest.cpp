@@ -14,24 +14,21 @@ namespace {
 
 class SettingsClickRulesTest : public SettingsDlgTest {
 protected:
-  // Offers exactly the WF rows named (entries 1..9 of the combined dialog's list).
+  // Offers exactly the rows named: entries below n in the first field array (from entry
+  // `from` on), the two after them in the second.
+  static void Offer(int32_t* first, int n, int from, int32_t* second, std::initializer_list<int> entries)
+  {
+    for (int k = from; k < n; ++k) first[k] = 0;
+    second[0] = second[1] = 0;
+    for (int e : entries) (e < n ? first[e] : second[e - n]) = 1;
+  }
   static void OfferWf(std::initializer_list<int> entries)
   {
-    for (int k = 1; k < 8; ++k) g_NewSettings.wfDisplaySelection[k] = 0;
-    g_NewSettings.wfDisplaySelection2[0] = g_NewSettings.wfDisplaySelection2[1] = 0;
-    for (int e : entries) {
-      if (e <= 7) g_NewSettings.wfDisplaySelection[e] = 1;
-      else g_NewSettings.wfDisplaySelection2[e - 8] = 1;
-    }
+    Offer(g_NewSettings.wfDisplaySelection, 8, 1, g_NewSettings.wfDisplaySelection2, entries);
   }
   static void OfferWfCt(std::initializer_list<int> entries)
   {
-    for (int k = 0; k < 9; ++k) g_NewSettings.wfCtDisplaySelection[k] = 0;
-    g_NewSettings.wfCtDisplaySelection2[0] = g_NewSettings.wfCtDisplaySelection2[1] = 0;
-    for (int e : entries) {
-      if (e <= 8) g_NewSettings.wfCtDisplaySelection[e] = 1;
-      else g_NewSettings.wfCtDisplaySelection2[e - 9] = 1;
-    }
+    Offer(g_NewSettings.wfCtDisplaySelection, 9, 0, g_NewSettings.wfCtDisplaySelection2, entries);
   }
   // A click on a label as the operator makes it: the pointer over it, the press on the dialog.
   static void ClickLabel(CSettingsDlgBase& d, int label)
