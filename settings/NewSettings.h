@@ -127,7 +127,8 @@ extern CNewSettings g_NewSettings;
 extern BYTE g_NewSettings600[kNewSettings600Size];
 extern BYTE g_NewSettings531[kNewSettings531Size];
 
-void SaveNewSettingsFile(const CString& path);
+// The same for g_NewSettings.
+int SaveNewSettingsFile(const CString& path);
 int LoadNewSettings600File(BYTE* buffer, const CString& path);
 int LoadNewSettings531File(const CString& path);
 

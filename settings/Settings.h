@@ -146,5 +146,5 @@ extern CSettings g_Settings;
 // combined flag "3", which makes the next combined export ask for the choices first.
 void ResetSpreadsheetColumnFlags();
 
-// Packs all of g_Settings into the file; a file that cannot be created is not written.
-void SaveSettingsFile(const CString& path);
+// Packs all of g_Settings into the file; 1 when it was written, 0 when it could not be created.
+int SaveSettingsFile(const CString& path);

@@ -15,14 +15,14 @@ int CSettings::LoadFile(const CString& path)
   return LoadPackedFile(path, this, kSettingsSize, 0);
 }
 
-void SaveSettingsFile(const CString& path) { SavePackedFile(path, &g_Settings, kSettingsSize); }
+int SaveSettingsFile(const CString& path) { return SavePackedFile(path, &g_Settings, kSettingsSize); }
 
 int CNewSettings::LoadFile(const CString& path)
 {
   return LoadPackedFile(path, this, kNewSettingsSize, kNewSettingsSize);
 }
 
-void SaveNewSettingsFile(const CString& path) { SavePackedFile(path, &g_NewSettings, kNewSettingsSize); }
+int SaveNewSettingsFile(const CString& path) { return SavePackedFile(path, &g_NewSettings, kNewSettingsSize); }
 
 int LoadNewSettings600File(BYTE* buffer, const CString& path)
 {

@@ -8,17 +8,22 @@
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/Time.h"
+#include "platform/ui/CommonDialogs.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "settingsui/SettingsDefaultDlg.h"
+#include "settingsui/SettingsIOLSelDlg.h"
 #include "settingsui/TaskDisplayPresets.h"
 #include "settingsui/TaskPresets.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <vector>
 
 namespace {
 
@@ -207,8 +212,32 @@ bool CSettingsDlgBase::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LR
       korvane::ui::MapCommand(7075, &B::OnBrowseExcelFolder),
       korvane::ui::MapCommand(7073, &B::OnSpreadsheetSettings),
       korvane::ui::MapCommand(3, &B::OnDefault),
+      korvane::ui::MapCommand(5, &B::OnBackup),
+      korvane::ui::MapCommand(8, &B::OnLensSelection),
+      korvane::ui::MapCommand(6, &B::OnLoad),
   };
   if (map.Dispatch(this, msg, wParam, lParam, result)) return true;
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    const int id = LOWORD(wParam);
+    bool taken = false;
+    for (int e = 0; e < m_layout.wf.count && !taken; ++e)
+      if (m_layout.wf.entries[e].box == id) taken = (OnWFScreenBox(e), true);
+    for (int e = 0; e < m_layout.ct.count && !taken; ++e)
+      if (m_layout.ct.entries[e].box == id) taken = (OnCTScreenBox(e), true);
+    for (int e = 0; e < m_layout.wfct.count && !taken; ++e) {
+      if (m_layout.wfct.entries[e].box == id) taken = (OnWFCTScreenBox(e), true);
+      // The combined dialog's radios are one automatic group; the other's are split by tab order.
+      else if (!m_layout.combined && m_layout.wfct.entries[e].radio == id) taken = (OnWFCTDefaultRadio(e), true);
+    }
+    for (int t = 0; t < 5 && !taken; ++t) {
+      if (kTaskBoxes[t] == id) taken = (OnTaskShortcutBox(t), true);
+      else if (kTaskRadios[t] == id) taken = (OnTaskShortcutRadio(t), true);
+    }
+    if (taken) {
+      result = 0;
+      return true;
+    }
+  }
   if (m_layout.combined && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     static const int kOptions[] = {5001, 5007, 5010, 7076, 7077, 7078, 7082, 7083, 7127,
                                    7132, 7133, 7134, 7136, 7139, 7314, 7315, 7316, 7317};
@@ -592,10 +621,374 @@ void CSettingsDlgBase::OnBrowseExcelFolder()
   if (browser.Browse()) SetDlgItemText(7074, browser.GetFolder());
 }
 
+void CSettingsDlgBase::OnLensSelection()
+{
+  const double* t = m_LensThresholdCopy;
+  const double alpha[2] = {t[0], t[1]};
+  const double sa[4] = {t[5], t[6], t[7], t[8]};
+  CSettingsIOLSelDlg dlg(this, m_ResetControlsChosen, alpha, t[2], t[3], t[4], sa);
+  if (dlg.DoModal() != IDOK) return;
+  const double chosen[9] = {dlg.m_AlphaUpper, dlg.m_AlphaLower, dlg.m_CornealHOA, dlg.m_InternalHOA, dlg.m_Astigmatism,
+                            dlg.m_SA[0],      dlg.m_SA[1],      dlg.m_SA[2],      dlg.m_SA[3]};
+  for (int i = 0; i < 9; ++i) m_LensThresholdCopy[i] = chosen[i];
+  // OK stores what was confirmed here rather than the built-in thresholds of a Default.
+  m_ResetControlsChosen = 0;
+}
+
 void CSettingsDlgBase::OnSpreadsheetSettings()
 {
   CExcelSettingsDlg2 dlg(this, m_layout.combined ? m_ResetSpreadsheetChosen : 0);
   dlg.DoModal();
+}
+
+// ---- summary-screen lists and task shortcuts -------------------------------------------------
+
+void CSettingsDlgBase::SelectDefault(const ScreenList& list, int radio)
+{
+  for (int e = 0; e < list.count; ++e)
+    if (list.entries[e].radio != radio) Check(list.entries[e].radio, 0);
+  Check(radio, 1);
+}
+
+void CSettingsDlgBase::OnScreenBox(const ScreenList& list, int entry, int counter, const wchar_t* limitMessage)
+{
+  const ScreenEntry& clicked = list.entries[entry];
+  const int on = Checked(clicked.box);
+  auto countChecked = [&] {
+    int n = 0;
+    for (int e = 0; e < list.count; ++e)
+      if (list.entries[e].box && Checked(list.entries[e].box)) ++n;
+    return n;
+  };
+  if (m_layout.combined) {
+    // With the first entry always offered, six boxes make the seven displays allowed.
+    if (on && countChecked() >= 7) {
+      Check(clicked.box, 0);
+      InfoBox(limitMessage);
+      return;
+    }
+    CString text;
+    text.Format(L"%i", countChecked() + 1);
+    SetDlgItemText(counter, text);
+  }
+  if (!on && Checked(clicked.radio)) {
+    Check(clicked.radio, 0);
+    Check(list.entries[0].radio, 1);
+  }
+  Enable(clicked.radio, on);
+  if (clicked.edit) Enable(clicked.edit, on);
+  else Repaint();
+}
+
+void CSettingsDlgBase::OnWFScreenBox(int entry)
+{
+  OnScreenBox(m_layout.wf, entry, 8498, L"The maxmum WF displays is 7.");
+}
+
+void CSettingsDlgBase::OnCTScreenBox(int entry)
+{
+  OnScreenBox(m_layout.ct, entry, 8490, L"The maxmum CT displays is 7.");
+}
+
+void CSettingsDlgBase::OnWFCTScreenBox(int entry)
+{
+  const ScreenList& list = m_layout.wfct;
+  const ScreenEntry& clicked = list.entries[entry];
+  const int on = Checked(clicked.box);
+  int count = 0, replacement = 0;
+  for (int e = list.count - 1; e >= 0; --e)
+    if (Checked(list.entries[e].box)) {
+      ++count;
+      if (e != entry) replacement = e;
+    }
+  if (!on && count == 0) {
+    Check(clicked.box, 1);
+    InfoBox(L"There must be at lease one WF&CT summary display selected.");
+    return;
+  }
+  if (m_layout.combined) {
+    if (on && count == 8) {
+      Check(clicked.box, 0);
+      InfoBox(L"The maxmum WF&CT displays is 7.");
+      return;
+    }
+    CString text;
+    text.Format(L"%i", count);
+    SetDlgItemText(8499, text);
+  }
+  if (!on && Checked(clicked.radio)) {
+    Check(list.entries[replacement].radio, 1);
+    Check(clicked.radio, 0);
+  }
+  Enable(clicked.radio, on);
+  if (clicked.edit) Enable(clicked.edit, on);
+  else Repaint();
+}
+
+void CSettingsDlgBase::OnWFCTDefaultRadio(int entry) { SelectDefault(m_layout.wfct, m_layout.wfct.entries[entry].radio); }
+
+void CSettingsDlgBase::OnTaskShortcutRadio(int task)
+{
+  if (Checked(kTaskBoxes[task])) {
+    m_ShortcutTaskIndex = task;
+    return;
+  }
+  Check(kTaskRadios[task], 0);
+  if (Checked(kTaskBoxes[m_ShortcutTaskIndex])) {
+    Check(kTaskRadios[m_ShortcutTaskIndex], 1);
+    return;
+  }
+  for (int t = 0; t < 5; ++t)
+    if (Checked(kTaskBoxes[t])) {
+      Check(kTaskRadios[t], 1);
+      m_ShortcutTaskIndex = t;
+      return;
+    }
+}
+
+void CSettingsDlgBase::OnTaskShortcutBox(int task)
+{
+  const int on = Checked(kTaskBoxes[task]);
+  Enable(kTaskEdits[task], on);
+  Enable(kTaskRadios[task], on);
+  // After a Default with the control group the preset copies stay the ones to store.
+  if (!m_layout.combined || !m_ResetControlsChosen) m_TaskCopies[task] = g_NewSettings.tasks[task];
+  m_TaskChanged[task] = 1;
+  m_TaskCopies[task].active = on;
+  g_NewSettings.tasks[task].active = on;
+
+  auto firstEnabled = [&] {
+    for (int t = 0; t < 5; ++t)
+      if (m_TaskCopies[t].active) return t;
+    return -1;
+  };
+  for (int t = 0; t < 5; ++t)
+    if (Checked(kTaskRadios[t]) && !m_TaskCopies[t].active) {
+      for (int r : kTaskRadios) Check(r, 0);
+      if (firstEnabled() >= 0) Check(kTaskRadios[firstEnabled()], 1);
+      break;
+    }
+  for (int t = 0; t < 5; ++t)
+    if (Checked(kTaskRadios[t])) {
+      m_ShortcutTaskIndex = t;
+      Enable(kAdvancedSetting, 1);
+      return;
+    }
+  const int first = firstEnabled();
+  if (first >= 0) {
+    Check(kTaskRadios[first], 1);
+    m_ShortcutTaskIndex = first;
+  }
+  Enable(kAdvancedSetting, first >= 0);
+}
+
+// ---- labels of the combined dialog -----------------------------------------------------------
+
+namespace {
+
+enum class LabelAction { Toggle, Select };
+enum LabelList { kNoList = -1, kWfList, kCtList, kWfCtList };
+
+// A label beside a text-less button: what colours it and what a click on it does.
+struct LabelRule {
+  int label;
+  int control;
+  LabelAction action;
+  void (CSettingsDlgBase::*asClick)();  // the control's own handler, null: repaint instead
+  int onlyWhileOn;   // a box that must be checked for the click and for blue, 0 for none
+  int onlyWhileOff;  // a box that must be unchecked, 0 for none
+  int list;          // a summary list whose default radios the label selects
+  bool blueWithGuardOnly;  // blue by the guard box alone (the summary rows)
+};
+
+using B = CSettingsDlgBase;
+const LabelRule kLabelRules[] = {
+    {8464, 5001, LabelAction::Toggle, nullptr, 0, 0, kNoList, false},
+    {8465, 7316, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8466, 7317, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8468, 5008, LabelAction::Toggle, &B::OnAutofixation, 0, 0, kNoList, false},
+    {8469, 5007, LabelAction::Toggle, nullptr, 5008, 0, kNoList, false},
+    {8470, 7131, LabelAction::Toggle, &B::OnFixationLight, 0, 0, kNoList, false},
+    {8467, 7143, LabelAction::Toggle, &B::OnThreeExamAveraging, 0, 0, kNoList, false},
+    {8472, 7314, LabelAction::Select, nullptr, 0, 7143, kNoList, false},
+    {8473, 7315, LabelAction::Select, nullptr, 0, 7143, kNoList, false},
+    {8471, 5010, LabelAction::Toggle, nullptr, 0, 0, kNoList, false},
+    {8474, 7076, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8475, 7077, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8476, 7078, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8478, 7082, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8477, 7083, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8479, 7127, LabelAction::Toggle, nullptr, 0, 0, kNoList, false},
+    {8480, 7132, LabelAction::Toggle, nullptr, 0, 0, kNoList, false},
+    {8481, 7135, LabelAction::Toggle, &B::OnCaptureColor, 0, 0, kNoList, false},
+    {8482, 7079, LabelAction::Select, &B::OnCaptureAuto, 0, 0, kNoList, false},
+    {8483, 7080, LabelAction::Select, &B::OnCaptureManual, 0, 0, kNoList, false},
+    {8484, 7133, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8485, 7134, LabelAction::Select, nullptr, 0, 0, kNoList, false},
+    {8486, 7136, LabelAction::Toggle, nullptr, 0, 0, kNoList, false},
+    {8487, 7139, LabelAction::Toggle, nullptr, 0, 0, kNoList, false},
+    {8488, 7142, LabelAction::Toggle, &B::OnTaskShortcut, 0, 0, kNoList, false},
+    {8453, 7280, LabelAction::Select, nullptr, 0, 0, kWfList, true},
+    {8454, 7281, LabelAction::Select, nullptr, 8427, 0, kWfList, true},
+    {8455, 7297, LabelAction::Select, nullptr, 8428, 0, kWfList, true},
+    {8491, 7302, LabelAction::Select, nullptr, 8489, 0, kWfList, true},
+    {8456, 7286, LabelAction::Select, nullptr, 0, 0, kCtList, true},
+    {8457, 7287, LabelAction::Select, nullptr, 8434, 0, kCtList, true},
+    {8458, 7298, LabelAction::Select, nullptr, 8435, 0, kCtList, true},
+    {8459, 7313, LabelAction::Select, nullptr, 8443, 0, kWfCtList, true},
+    {8460, 7320, LabelAction::Select, nullptr, 8444, 0, kWfCtList, true},
+    {8461, 7318, LabelAction::Select, nullptr, 8445, 0, kWfCtList, true},
+    {8462, 7319, LabelAction::Select, nullptr, 8446, 0, kWfCtList, true},
+    {8463, 7324, LabelAction::Select, nullptr, 8452, 0, kWfCtList, true},
+};
+
+// The radios that exclude each other outside the summary lists.
+const int kRadioGroups[][3] = {{7316, 7317, 0}, {7314, 7315, 0}, {7076, 7077, 7078},
+                               {7082, 7083, 0}, {7079, 7080, 0}, {7133, 7134, 0}};
+
+// Name edits coloured by the box that offers their row.
+const int kNameEditBoxes[][2] = {
+    {7123, 8421}, {7129, 8422}, {7130, 8423}, {7140, 8424}, {7141, 8425}, {7110, 8429}, {7111, 8430},
+    {7145, 8432}, {7113, 8433}, {7146, 8450}, {7114, 8436}, {7115, 8437}, {7116, 8438}, {7117, 8439},
+    {7122, 8447}, {7118, 8440}, {7119, 8441}, {7120, 8442}, {7147, 8451}, {7121, 8448}, {7144, 8449},
+};
+
+const COLORREF kOnColor = RGB(0, 0, 255);
+const COLORREF kOffColor = RGB(64, 64, 64);
+const COLORREF kCounterColor = RGB(255, 0, 0);
+
+}  // namespace
+
+HBRUSH CSettingsDlgBase::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
+{
+  HBRUSH brush = CDialog::OnCtlColor(dc, wnd, ctlColor);
+  if (!m_layout.combined || !wnd) return brush;
+  const int id = wnd->GetDlgCtrlID();
+  for (int counter : {8490, 8498, 8499, 8492, 8495, 8496})
+    if (id == counter) {
+      dc->SetTextColor(kCounterColor);
+      return brush;
+    }
+  for (const LabelRule& rule : kLabelRules) {
+    if (rule.label != id) continue;
+    bool on = rule.blueWithGuardOnly ? (!rule.onlyWhileOn || Checked(rule.onlyWhileOn)) : Checked(rule.control) != 0;
+    if (rule.onlyWhileOff && Checked(rule.onlyWhileOff)) on = false;
+    dc->SetTextColor(on ? kOnColor : kOffColor);
+    return brush;
+  }
+  for (const auto& pair : kNameEditBoxes)
+    if (pair[0] == id) {
+      dc->SetTextColor(Checked(pair[1]) ? kOnColor : kOffColor);
+      return brush;
+    }
+  return brush;
+}
+
+void CSettingsDlgBase::OnLButtonDown(UINT flags, CPoint point)
+{
+  CDialog::OnLButtonDown(flags, point);
+  if (!m_layout.combined) return;
+  // Where the pointer is now, as the labels were laid out; the message's point is not used.
+  CPoint cursor;
+  GetCursorPos(&cursor);
+  for (const LabelRule& rule : kLabelRules) {
+    CWnd* label = Control(rule.label);
+    if (!label || !label->m_hWnd || !label->IsWindowVisible()) continue;
+    CPoint at = cursor;
+    label->ScreenToClient(&at);
+    CRect r;
+    label->GetClientRect(&r);
+    r.left -= 5;
+    r.right += 3;
+    if (!r.PtInRect(at)) continue;
+    if (rule.onlyWhileOn && !Checked(rule.onlyWhileOn)) return;
+    if (rule.onlyWhileOff && Checked(rule.onlyWhileOff)) return;
+    if (rule.action == LabelAction::Toggle) {
+      Check(rule.control, !Checked(rule.control));
+    } else {
+      if (Checked(rule.control)) return;
+      if (rule.list != kNoList) {
+        const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+        SelectDefault(*lists[rule.list], rule.control);
+        return;
+      }
+      for (const auto& group : kRadioGroups)
+        for (int member : group)
+          if (member == rule.control)
+            for (int other : group)
+              if (other) Check(other, other == rule.control);
+    }
+    if (rule.asClick) (this->*rule.asClick)();
+    else Repaint();
+    return;
+  }
+}
+
+// ---- Backup and Load -----------------------------------------------------------------------
+
+namespace {
+
+const wchar_t* const kSettingsFilter = L"setting files (*.set)|*.set||";
+const wchar_t* const kSettingsFolderKey = L"Settings Folder";
+
+// The chosen file's folder, ending with its separator.
+CString FolderOf(const CString& path)
+{
+  const int cut = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+  return path.Left(cut + 1);
+}
+
+}  // namespace
+
+void CSettingsDlgBase::OnBackup()
+{
+  ApplySettings();
+  for (;;) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    CString name;
+    name.Format(L"%02i-%02i-%04i-%02i-%02i", (int)now.wMonth, (int)now.wDay, (int)now.wYear, (int)now.wHour,
+                (int)now.wMinute);
+    CFileDialog dlg(FALSE, L"set", name, OFN_OVERWRITEPROMPT, kSettingsFilter, this);
+    dlg.m_title = L"Save Setting file";
+    dlg.m_initialDir = ReadIniString(g_SystemIniSection, kSettingsFolderKey, g_SystemIniPath);
+    if (dlg.DoModal() != IDOK) return;
+    const CString path = dlg.GetPathName();
+    if (path.Right(3) != L"set") {
+      InfoBox(L"Please use the '.set' as file format.");
+      continue;
+    }
+    WriteIniString(g_SystemIniSection, kSettingsFolderKey, FolderOf(path), g_SystemIniPath);
+    // Both files are tried, so a failure of the first does not leave an old companion beside it.
+    const int settingsSaved = SaveSettingsFile(path);
+    const int newSettingsSaved = SaveNewSettingsFile(path + L"n");
+    if (settingsSaved && newSettingsSaved) InfoBox(L"Setting file '" + path + L"' saved successfully.");
+    else InfoBox(L"Setting file '" + path + L"' could not be saved.");
+    return;
+  }
+}
+
+void CSettingsDlgBase::OnLoad()
+{
+  CFileDialog dlg(TRUE, L"set", L"", OFN_HIDEREADONLY, kSettingsFilter, this);
+  dlg.m_title = L"Load Setting file";
+  dlg.m_initialDir = ReadIniString(g_SystemIniSection, kSettingsFolderKey, g_SystemIniPath);
+  if (dlg.DoModal() != IDOK) return;
+  const CString path = dlg.GetPathName();
+  // A pair loads whole or not at all: a settings file without its companion must not leave the
+  // first record replaced beside the old second one, to be saved so at exit.
+  std::vector<BYTE> before(kSettingsSize);
+  std::memcpy(before.data(), &g_Settings, kSettingsSize);
+  if (g_Settings.LoadFile(path) && g_NewSettings.LoadFile(path + L"n")) {
+    WriteIniString(g_SystemIniSection, kSettingsFolderKey, FolderOf(path), g_SystemIniPath);
+  } else {
+    std::memcpy(&g_Settings, before.data(), kSettingsSize);
+    InfoBox(L"Loaded Setting file failed.");
+  }
+  m_RelayoutOnOk = 0;
+  RefreshControls();
+  if (m_layout.combined) SetCounters();
+  Repaint();
 }
 
 // ---- OK --------------------------------------------------------------------------------------

@@ -87,6 +87,19 @@ public:
   void OnSpreadsheetSettings();
   void OnDefault();
   void OnOptionClicked();
+  void OnBackup();
+  void OnLensSelection();
+  void OnLoad();
+  // The summary-screen boxes and default radios, by entry number of their list.
+  void OnWFScreenBox(int entry);
+  void OnCTScreenBox(int entry);
+  void OnWFCTScreenBox(int entry);
+  void OnWFCTDefaultRadio(int entry);
+  void OnTaskShortcutRadio(int task);
+  void OnTaskShortcutBox(int task);
+
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
 
   void ShowTaskShortcutControls();
   void HideTaskShortcutControls();
@@ -128,6 +141,10 @@ protected:
   void ResetControls();
   void StoreScreenLists();
   void Repaint();
+  // Unchecks the list's default radios but the one named, and checks that one.
+  void SelectDefault(const ScreenList& list, int radio);
+  // A box of a lens of the summary lists; the kinds' own limits and fall-backs follow.
+  void OnScreenBox(const ScreenList& list, int entry, int counter, const wchar_t* limitMessage);
 
 private:
   std::map<int, std::unique_ptr<CWnd>> m_controls;

@@ -64,6 +64,8 @@ protected:
     for (auto& answer : nested) script.AnswerDialog(answer);
     for (const CString& folder : folderAnswers) script.AnswerFolder(folder);
     folderAnswers.clear();
+    for (const CString& file : fileAnswers) script.AnswerFile(file.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{file});
+    fileAnswers.clear();
     if (combined) {
       CSettingsMarlixDlg dlg(nullptr);
       return dlg.DoModal();
@@ -99,6 +101,8 @@ protected:
   korvane::test::MessageBoxRecorder boxes;
   // The folder browser's answers for the next Run, in order; empty cancels.
   std::vector<CString> folderAnswers;
+  // The file dialogs' answers for the next Run, in order; empty cancels.
+  std::vector<CString> fileAnswers;
 };
 
 }  // namespace settingsuitest

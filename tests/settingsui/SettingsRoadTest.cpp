@@ -1,7 +1,10 @@
 // The Settings command driven in the running program from the patient page's button.
 #include "tests/app/AppFixture.h"
 
+#include "platform/base/File.h"
+#include "platform/base/Time.h"
 #include "settings/NewSettings.h"
+#include "settings/SystemConfig.h"
 #include "settings/Settings.h"
 #include "settingsui/SettingsCommand.h"
 #include "settingsui/SettingsDlgBase.h"
@@ -110,6 +113,42 @@ TEST_F(SettingsRoadTest, CancelLeavesTheExamListsAsTheyWere)
   PressSettings();
   EXPECT_EQ(script.DialogsSeen(), 1);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(main->m_ExamLists[k].GetColumnWidth(1), 17) << k;
+}
+
+TEST_F(SettingsRoadTest, BackupFromTheSettingsButtonWritesAPairThatLoadBringsBack)
+{
+  const SYSTEMTIME at{2024, 3, 4, 7, 14, 5, 0, 0};
+  SetFixedLocalTime(&at);
+  g_Settings.plusCylinder = 0;
+  const CString backup = g_MainFolder + L"\\a";
+  ui::UiScript script;
+  script.AnswerFile({backup});
+  script.AnswerFile({backup + L".set"});
+  script.AnswerDialog([](CDialog& d) {
+    ui::PressButton(&d, 5001);
+    ui::PressButton(&d, 5);
+    ui::PressButton(&d, IDCANCEL);
+  });
+  PressSettings();
+  ASSERT_FALSE(boxes.Boxes().empty());
+  EXPECT_EQ(boxes.Boxes().back().text, L"Setting file '" + backup + L".set' saved successfully.");
+  EXPECT_TRUE(PathFileExists(backup + L".set"));
+  EXPECT_TRUE(PathFileExists(backup + L".setn"));
+  EXPECT_EQ(g_Settings.plusCylinder, 1);
+
+  // A later change is undone by loading the pair.
+  g_Settings.plusCylinder = 0;
+  int shown = -1;
+  script.AnswerDialog([&](CDialog& d) {
+    ui::PressButton(&d, 6);
+    shown = static_cast<CSettingsDlgBase&>(d).Checked(5001);
+    ui::PressButton(&d, IDCANCEL);
+  });
+  PressSettings();
+  SetFixedLocalTime(nullptr);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(g_Settings.plusCylinder, 1);
+  EXPECT_TRUE(ExitWith(IDYES));
 }
 
 }  // namespace
