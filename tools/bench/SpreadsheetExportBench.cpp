@@ -11,6 +11,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchDataRoot.h"
 #include "settings/Settings.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tools/bench/BenchTiming.h"
@@ -114,19 +115,10 @@ void ChooseAll(CMainWnd& main)
 
 int main()
 {
-  std::string root = std::filesystem::temp_directory_path().string() + "/korvane-bench-XXXXXX";
-  if (!mkdtemp(root.data())) return 1;
-  setenv("KORVANE_ROOT", root.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-  const wchar_t* ini = L"C:\\Halden\\Halden620sys.ini";
-  CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\Data\\MSJet"));
+  const std::string root = MakeBenchDataRoot();
+  if (root.empty()) return 1;
   CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\Excel"));
-  WritePrivateProfileString(L"Halden 6.2.0", L"Main Folder", L"C:\\Halden", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"0", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Database Folder", L"C:\\Halden\\Data\\MSJet", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Edition", L"1", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Export Excel Folder", L"C:\\Halden\\Excel", ini);
+  WritePrivateProfileString(L"Halden 6.2.0", L"Export Excel Folder", L"C:\\Halden\\Excel", L"C:\\Halden\\Halden620sys.ini");
 
   int boxes = 0;
   SetMessageBoxPresenter([&boxes](const MessageBoxRequest& r) {
