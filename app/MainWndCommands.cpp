@@ -1,6 +1,7 @@
 #include "app/MainWndCommands.h"
 
 #include "app/PatientImportExport.h"
+#include "app/SpreadsheetExport.h"
 #include "display/MemWnd.h"
 
 CMemWnd* AsMemWnd(CWnd* wnd) { return dynamic_cast<CMemWnd*>(wnd); }
@@ -16,4 +17,5 @@ void RegisterMainWndCommands()
   RegisterPatientImportExport();
   RegisterServiceCommands();
   RegisterExamPageExports();
+  RegisterSpreadsheetExport();
 }

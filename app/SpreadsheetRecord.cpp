@@ -34,17 +34,22 @@ bool CannotWrite(const CString& path)
 
 }  // namespace
 
+int AskForColumnChoices(CMainWnd& wnd)
+{
+  if (ExcelSettingsAreSet()) return 1;
+  if (!AskYesNo(L"The spreadsheet settings is not set yet.  \nSet the spreadsheet now?  \n\n(You can also set the "
+                L"spreadsheet settings in the Settings dialog.)",
+                TRUE, FALSE))
+    return 0;
+  auto dialog = std::make_unique<CExcelSettingsDlg2>(&wnd, 0);
+  dialog->DoModal();
+  return 1;
+}
+
 int BeginSpreadsheetRecord(CMainWnd& wnd)
 {
   if (g_Settings.autoExcelRecord != 1) return 0;
-  if (ExcelSettingsAreSet()) return 1;
-  if (AskYesNo(L"The spreadsheet settings is not set yet.  \nSet the spreadsheet now?  \n\n(You can also set the "
-               L"spreadsheet settings in the Settings dialog.)",
-               TRUE, FALSE)) {
-    auto dialog = std::make_unique<CExcelSettingsDlg2>(&wnd, 0);
-    dialog->DoModal();
-    return 1;
-  }
+  if (AskForColumnChoices(wnd)) return 1;
   InfoBox(kNotSavedText);
   return 0;
 }

@@ -8,6 +8,9 @@ class CMainWnd;
 
 enum class RecordWorkbook { WF, CT, WFCT };
 
+// 1 when the column choices are set, or once the operator was asked to set them and said Yes
+// (whatever the settings dialog then returned); 0 when declined.
+int AskForColumnChoices(CMainWnd& wnd);
 // 1 when the automatic record option is on and the column choices are set, asking to set them
 // first when they are not; 0 when nothing is to be written (option off, or the question declined,
 // which says so).

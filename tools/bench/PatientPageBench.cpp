@@ -9,6 +9,7 @@
 #include "platform/base/Library.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchDataRoot.h"
 
 #include <sqlite3.h>
 
@@ -59,17 +60,8 @@ bool Fill(const std::string& file, int patients)
 int main(int argc, char** argv)
 {
   const int patients = argc > 1 ? std::atoi(argv[1]) : 100000;
-  std::string root = std::filesystem::temp_directory_path().string() + "/korvane-bench-XXXXXX";
-  if (!mkdtemp(root.data())) return 1;
-  setenv("KORVANE_ROOT", root.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-  const wchar_t* ini = L"C:\\Halden\\Halden620sys.ini";
-  CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\Data\\MSJet"));
-  WritePrivateProfileString(L"Halden 6.2.0", L"Main Folder", L"C:\\Halden", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"0", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Database Folder", L"C:\\Halden\\Data\\MSJet", ini);
-  WritePrivateProfileString(L"Halden 6.2.0", L"Edition", L"1", ini);
+  const std::string root = MakeBenchDataRoot();
+  if (root.empty()) return 1;
 
   {
     HMODULE module = LoadLibrary(L"qormsjet62.dll");
