@@ -131,6 +131,7 @@ BOOL CSettingsIOLSelDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   TranslateKeyReleases();
+  TranslateMousePresses();
   for (int& lead : m_EditLeads) lead = 0;
   if (m_ShowDefaults == 1) {
     OnDefault();

@@ -84,7 +84,7 @@ TEST_F(SettingsIOLSelTest, OkRefusesEmptyNegativeAndDisorderedValuesWithTheFocus
 TEST_F(SettingsIOLSelTest, TheLeadOfAPairCopiesItsTypingAndItsPartnerDoesNot)
 {
   struct {
-    CString mirrored, untouched, filtered, shownAtOpen;
+    CString mirrored, untouched, filtered, shownAtOpen, clicked;
   } seen;
   RunThresholds([&](CDialog& t) {
     seen.shownAtOpen = ui::GetText(&t, 8352);
@@ -104,12 +104,18 @@ TEST_F(SettingsIOLSelTest, TheLeadOfAPairCopiesItsTypingAndItsPartnerDoesNot)
     ui::SetText(&t, 8349, L"");
     Type(t, 8349, L"1.2a.");
     seen.filtered = ui::GetText(&t, 8349);
+    // A click makes 8347 the lead: its typing now reaches its partner.
+    ui::Click(t.GetDlgItem(8347), CPoint(3, 3));
+    ui::SetText(&t, 8347, L"");
+    Type(t, 8347, L"0.8");
+    seen.clicked = ui::GetText(&t, 8345);
     ui::PressButton(&t, IDCANCEL);
   });
   EXPECT_EQ(seen.shownAtOpen, CString(L"0.300"));
   EXPECT_EQ(seen.mirrored, CString(L"0.22"));
   EXPECT_EQ(seen.untouched, CString(L"0.70"));
   EXPECT_EQ(seen.filtered, CString(L"1.2"));
+  EXPECT_EQ(seen.clicked, CString(L"0.8"));
 }
 
 TEST_F(SettingsIOLSelTest, ConfirmedValuesReachTheRecordOnlyWithTheSettingsDialogsOk)
