@@ -174,9 +174,17 @@ TEST_F(VorlickTest, MonochromeFrameShowsTheEyeInTheDefaultWindow)
   EXPECT_GT(At(picture, 4300, 0), 60);            // iris
   EXPECT_LT(At(picture, 4300, 0), 140);
   EXPECT_GT(At(picture, 7200, 0), 130);           // sclera
+  // The four alignment dots about the vertex; the fixating eye may have moved them by some tens of
+  // micrometres from where the model's mean position puts them.
   const double o = 460 * M_SQRT1_2;
   for (double sx : {-o, o})
-    for (double sy : {-o, o}) EXPECT_GT(At(picture, m.vertexX + sx, m.vertexY + sy), 180);
+    for (double sy : {-o, o}) {
+      int brightest = 0;
+      for (double dx = -80; dx <= 80; dx += 20)
+        for (double dy = -80; dy <= 80; dy += 20)
+          brightest = std::max(brightest, At(picture, m.vertexX + sx + dx, m.vertexY + sy + dy));
+      EXPECT_GT(brightest, 180) << sx << "," << sy;
+    }
   // No new frame before a frame time has passed (the clock slowed down so that none can pass
   // meanwhile, not even while a loaded machine holds this thread back), one again after it.
   SetClockRate(0.001);
