@@ -39,24 +39,12 @@ const wchar_t kOrlithPatientScanText[] =
   L"The scan size is less than 2.50mm and cannot be used to generate the Orlith Index.\nPlease re-acquire the exam if a OLX is desired.";
 constexpr double kOrlithMinScan = 2500.0;  // µm
 
-struct WaitCursor {
-  WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
-  ~WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
-};
-
 void Information(const wchar_t* text)
 {
   MessageBox(nullptr, text, L"Information", MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_TASKMODAL);
 }
 void LoadFailed() { MessageBox(nullptr, L"Failed to load exams.", L"Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_TASKMODAL); }
 
-void DeleteWnd(CWnd*& wnd)
-{
-  if (!wnd) return;
-  wnd->DestroyWindow();
-  delete wnd;
-  wnd = nullptr;
-}
 void HideOverlay(CMainWnd& w)
 {
   if (w.m_OverlayWnd) w.m_OverlayWnd->ShowWindow(SW_HIDE);
@@ -376,6 +364,17 @@ int RunTwoExamPicker(CMainWnd& wnd, int eye, int wfCount, int ctCount, GUID& wf,
   ct = dlg.m_ctExamId;
   return IDOK;
 }
+
+void DeleteWnd(CWnd*& wnd)
+{
+  if (!wnd) return;
+  wnd->DestroyWindow();
+  delete wnd;
+  wnd = nullptr;
+}
+
+WaitCursor::WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
+WaitCursor::~WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
 
 void CMainWnd::DeleteDisplay() { DeleteWnd(m_Display); }
 

@@ -9,6 +9,7 @@
 #include "platform/base/Types.h"
 
 class CMainWnd;
+class CWnd;
 class CWFExam;
 class CCTExam;
 
@@ -54,6 +55,14 @@ int IsRightEye(int eye);
 
 // The exam preparation shared by View Exams and a task start: the display records checked, the
 // exam page left for the display page, the study values set and every loaded exam processed.
+// Destroys and frees a window the main window owns, and forgets it.
+void DeleteWnd(CWnd*& wnd);
+// The wait cursor for as long as it lives.
+struct WaitCursor {
+  WaitCursor();
+  ~WaitCursor();
+};
+
 void BeginExamDisplay(CMainWnd& wnd);
 // Damaged overview and lens-selection record groups get copies of the standard records.
 void RepairOverviewRecords();

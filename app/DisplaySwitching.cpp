@@ -20,14 +20,6 @@
 
 namespace {
 
-void DeleteWnd(CWnd*& wnd)
-{
-  if (!wnd) return;
-  wnd->DestroyWindow();
-  delete wnd;
-  wnd = nullptr;
-}
-
 bool ButtonVisible(CMainWnd& w, int id)
 {
   CBtn* b = w.Button(id);

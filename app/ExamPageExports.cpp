@@ -1,6 +1,7 @@
 // The exam display page's tools on the shown exams and picture: the toric planner after its
 // pre-operative dialog, the lens-order screen and export, the screen save and print, and the
 // data export.
+#include "app/DisplayRunners.h"
 #include "app/DisplayFactory.h"
 #include "app/DisplayTables.h"
 #include "app/MainWnd.h"
@@ -25,14 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-void DeleteWnd(CWnd*& wnd)
-{
-  if (!wnd) return;
-  wnd->DestroyWindow();
-  delete wnd;
-  wnd = nullptr;
-}
 
 // Plus cylinder of a surface rescaled to the radius, to 0.01 D, and its axis.
 void CylinderOf(CZernikeSurface surface, double radius, double& cylinder, int& axis)

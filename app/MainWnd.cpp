@@ -1,5 +1,7 @@
 #include "app/MainWnd.h"
 
+#include "app/DisplayRunners.h"
+
 #include "app/KorvaneApp.h"
 #include "app/ExamPage.h"
 #include "app/MainWndCommands.h"
@@ -431,12 +433,7 @@ CMainWnd::~CMainWnd()
 
 void CMainWnd::FreeShownWindows()
 {
-  for (CWnd** owned : {&m_Display, &m_PlanBigWnd, &m_OverlayWnd}) {
-    if (!*owned) continue;
-    (*owned)->DestroyWindow();
-    delete *owned;
-    *owned = nullptr;
-  }
+  for (CWnd** owned : {&m_Display, &m_PlanBigWnd, &m_OverlayWnd}) DeleteWnd(*owned);
 }
 
 void CMainWnd::PostNcDestroy()

@@ -73,11 +73,6 @@ CString StatusText(int patients, int exams)
   return Count(patients, L"Patient", L"Patients") + L" with " + Count(exams, L"Exam", L"Exams") + L" remaining";
 }
 
-struct WaitCursor {
-  WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
-  ~WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
-};
-
 // The window, shown over the middle of the main window, for as long as the export runs.
 class ProgressShown {
 public:
