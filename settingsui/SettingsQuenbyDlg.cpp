@@ -40,33 +40,33 @@ TemplateBuilder BuildTemplate()
   b.Radio(kEighth, L" Round to the nearest 1/8th of a diopter", 18, 86, 170, true);
   b.Radio(kHundredth, L" Round to the nearest 1/100th of a diopter", 18, 101, 170, false);
 
-  b.Group(-1, L" WF exam acquisition ", 204, 4, 204, 160);
+  b.Group(-1, L" WF exam acquisition ", 204, 4, 196, 160);
   b.Box(kThreeExams, L" 3 X averaged exams", 212, 18, 88);
   b.Box(kAutofixation, L" Enable autofixation", 304, 18, 98);
   b.Radio(kPupilAlignment, L" Pupil alignment", 212, 34, 88, true);
   b.Box(kFogging, L" Enable fogging", 304, 34, 98);
   b.Radio(kIrDotsAlignment, L" 4 IR dots alignment", 212, 50, 88, false);
   b.Box(kFixationLight, L" Fixation light on", 304, 50, 72);
-  b.Edit(kLightSeconds, 378, 49, 22, 12);
-  b.Static(kLightSecondsLabel, L"seconds (0 s - 60 s)", 318, 64, 84);
-  b.Group(-1, L" Scan diameter, mm (2 mm - 8 mm)", 210, 80, 192, 50);
+  b.Edit(kLightSeconds, 374, 49, 20, 12);
+  b.Static(kLightSecondsLabel, L"seconds (0 s - 60 s)", 316, 64, 80);
+  b.Group(-1, L" Scan diameter, mm (2 mm - 8 mm)", 210, 80, 184, 50);
   b.Static(-1, L"Maximum manual-acquisition", 216, 96, 110);
   b.Edit(kManualDiameter, 330, 94, 40);
   b.Static(-1, L"Maximum auto-acquisition", 216, 113, 110);
   b.Edit(kAutoDiameter, 330, 111, 40);
-  b.Box(kAnimatedScan, L" Show animated scanning after new exam is taken", 210, 144, 194);
+  b.Box(kAnimatedScan, L" Show animated scanning after new exam is taken", 210, 144, 188);
 
-  b.Group(-1, L" Date format ", 414, 4, 78, 62);
-  b.Radio(kDateRadios[0], L" MM-DD-YYYY", 420, 18, 68, true);
-  b.Radio(kDateRadios[1], L" DD-MM-YYYY", 420, 33, 68, false);
-  b.Radio(kDateRadios[2], L" YYYY-MM-DD", 420, 48, 68, false);
-  b.Group(7124, L"Default screens", 498, 4, 80, 76);
-  b.Radio(kScreenRadios[0], L"   Points", 504, 18, 70, true);
-  b.Radio(kScreenRadios[1], L"   Refraction Analysis", 504, 32, 72, false);
-  b.Radio(kScreenRadios[2], L"   Aberration Analysis", 504, 46, 72, false);
-  b.Radio(kScreenRadios[3], L"   VFA", 504, 60, 70, false);
-  b.Box(kLumora, L" Enable Lumora functionality", 414, 88, 160);
-  b.Box(kSendArKr, L" Show 'Send AR/KR' button", 414, 103, 160);
+  b.Group(-1, L" Date format ", 406, 4, 74, 62);
+  b.Radio(kDateRadios[0], L" MM-DD-YYYY", 412, 18, 66, true);
+  b.Radio(kDateRadios[1], L" DD-MM-YYYY", 412, 33, 66, false);
+  b.Radio(kDateRadios[2], L" YYYY-MM-DD", 412, 48, 66, false);
+  b.Group(7124, L"Default screens", 486, 4, 92, 76);
+  b.Radio(kScreenRadios[0], L"   Points", 490, 18, 86, true);
+  b.Radio(kScreenRadios[1], L"   Refraction Analysis", 490, 32, 86, false);
+  b.Radio(kScreenRadios[2], L"   Aberration Analysis", 490, 46, 86, false);
+  b.Radio(kScreenRadios[3], L"   VFA", 490, 60, 86, false);
+  b.Box(kLumora, L" Enable Lumora functionality", 406, 88, 160);
+  b.Box(kSendArKr, L" Show 'Send AR/KR' button", 406, 103, 160);
 
   // Placed from the screen size when the dialog opens.
   b.Push(IDOK, L"OK", 296, 240, 60, 16, BS_DEFPUSHBUTTON);

@@ -152,6 +152,33 @@ TEST_F(SettingsRoadTest, BackupFromTheSettingsButtonWritesAPairThatLoadBringsBac
   EXPECT_TRUE(ExitWith(IDYES));
 }
 
+TEST_F(SettingsRoadTest, AdvancedSettingEditsTheCheckedTaskThroughTheCombinedTaskDialog)
+{
+  CTask& task = g_NewSettings.tasks[0];
+  task.active = 1;
+  task.displayCount = 2;
+  task.displayCode[0] = 6;
+  task.displayCode[1] = 8;
+  ui::UiScript script;
+  UINT taskTemplate = 0;
+  script.AnswerDialog([](CDialog& d) {
+    ui::PressButton(&d, 8364);
+    ui::PressButton(&d, IDOK);
+  });
+  script.AnswerDialog([&](CDialog& d) {
+    taskTemplate = d.GetTemplate().id;
+    SavePicture(&d, "task-445.png");
+    ui::PressButton(&d, 8070);  // Near Vision, numbered before the CT displays
+    ui::PressButton(&d, IDOK);
+  });
+  PressSettings();
+  EXPECT_EQ(taskTemplate, 445u);
+  EXPECT_EQ(task.displayCount, 3);
+  const int codes[3] = {33, 6, 8};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(task.displayCode[k], codes[k]) << k;
+  EXPECT_TRUE(ExitWith(IDYES));
+}
+
 class QuenbySettingsRoadTest : public SettingsRoadTest {
 protected:
   void SetUp() override

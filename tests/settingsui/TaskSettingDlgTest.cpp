@@ -122,6 +122,9 @@ TEST_F(TaskSettingDlgTest, OrderClicksSwapNumbersAndOkStoresTheShownOrder)
     }
     // A fourth: VFA " 04 ", and WF Visual Acuity, which held 4, shows VFA's 3.
     ClickOn(d, kVfaOrder);
+    const std::string png = korvane::test::MakeTempFolder("korvane-settings-") + "/task-416.png";
+    EXPECT_TRUE(ui::RenderToPng(&d, CString(AnsiToWide(png).c_str())));
+    std::printf("task dialog rendered to %s\n", png.c_str());
     Toggle(d, IDOK);
   });
   ASSERT_EQ(steps.size(), 3u);
