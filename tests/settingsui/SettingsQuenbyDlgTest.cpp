@@ -27,10 +27,7 @@ protected:
   static void Type(CWnd* edit, const wchar_t* keys)
   {
     edit->SetFocus();
-    for (const wchar_t* k = keys; *k; ++k) {
-      ui::TypeText(edit, CString(*k, 1));
-      ui::PressKey(edit, VK_SHIFT);  // the key's release
-    }
+    TypeKeys(edit, keys);
   }
 };
 

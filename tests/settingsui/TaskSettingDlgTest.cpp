@@ -64,18 +64,7 @@ protected:
     CWnd* w = d.GetDlgItem(order);
     return w && w->IsWindowVisible() ? ui::GetText(&d, order) : CString(L"hidden");
   }
-  // A click where an operator points at the control: the press goes to the dialog.
-  static void ClickOn(CTaskSettinigDlg& d, int id)
-  {
-    CRect r;
-    d.GetDlgItem(id)->GetWindowRect(&r);
-    CPoint screen = r.CenterPoint();
-    SetCursorPos(screen.x, screen.y);
-    CPoint client = screen;
-    d.ScreenToClient(&client);
-    ui::Click(&d, client);
-    ui::RunUntilIdle();
-  }
+  static void ClickOn(CTaskSettinigDlg& d, int id) { ClickOver(d, id); }
   static void Toggle(CTaskSettinigDlg& d, int box) { ui::PressButton(&d, box); }
   static const CTask& Stored() { return g_NewSettings.tasks[0]; }
 };
@@ -359,17 +348,7 @@ TEST_F(TaskSettingDlgTest, OrderLabelsAreWhiteOnBlackAndCheckedLabelsBlue)
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   dc.SelectObject(&shot);
-  auto count = [&](int id, COLORREF colour) {
-    int n = 0;
-    const CRect& r = rects[id];
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) {
-        const COLORREF c = dc.GetPixel(x, y);
-        n += std::abs(GetRValue(c) - GetRValue(colour)) < 30 && std::abs(GetGValue(c) - GetGValue(colour)) < 30 &&
-             std::abs(GetBValue(c) - GetBValue(colour)) < 30;
-      }
-    return n;
-  };
+  auto count = [&](int id, COLORREF colour) { return CountNear(dc, rects[id], colour); };
   const int area = rects[kRefractionOrder].Width() * rects[kRefractionOrder].Height();
   EXPECT_GT(count(kRefractionOrder, RGB(0, 0, 0)), area / 2) << "black ground";
   EXPECT_GT(count(kRefractionOrder, RGB(255, 255, 255)), 3) << "white digits";
