@@ -409,7 +409,7 @@ void CTaskSettinigDlg::BuildTaskFromControls()
     const int r = m_layout.numbering[k];
     if (!Checked(m_layout.rows[r].box)) continue;
     const int slot = GetShownOrder(r);
-    if (slot < 1 || slot > kTaskSlots) continue;
+    if (slot < 1 || slot > kTaskSlots || IsUserRow(m_layout.rows[r])) continue;
     ResultTask.displayCode[slot - 1] = m_layout.rows[r].code;
     placed[slot - 1] = true;
   }

@@ -12,7 +12,7 @@ constexpr int kMaxTaskRows = 32;
 
 // One display the dialog offers: its box, the label that names it and the label of its number.
 struct TaskRow {
-  int code;  // stored in DisplayCodes; 0 for the user-defined rows
+  int code;  // in DisplayCodes; a user-defined row's code is recognised but stored as 0
   int box, label, order;
   short x, y;            // the box, in dialog units
   short orderX, orderY;  // its order label

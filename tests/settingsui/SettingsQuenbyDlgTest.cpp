@@ -73,6 +73,7 @@ TEST_F(SettingsQuenbyDlgTest, OkStoresEveryControlAndTheFixedColourCapture)
 TEST_F(SettingsQuenbyDlgTest, BackupAppliesWithoutTheChecksAndLimitsTheDiameters)
 {
   const CString path = g_MainFolder + L"\\b.set";
+  g_NewSettings.quenbyDisplay = 2;
   fileAnswers = {path};
   RunQuenby([&](CSettingsDlgBase& d) {
     ui::SetText(&d, 8288, L"8.5");
@@ -86,18 +87,19 @@ TEST_F(SettingsQuenbyDlgTest, BackupAppliesWithoutTheChecksAndLimitsTheDiameters
   EXPECT_TRUE(PathFileExists(path + L"n"));
   EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Setting file '" + path + L"' saved successfully."});
 
-  // The pair loaded back over other records shows their default screen.
+  // The pair loaded back over other records shows its default screen.
   g_NewSettings.quenbyDisplay = 3;
-  const BYTE stored = 1;  // Backup applied the built-in screen
   fileAnswers = {path};
-  int radio = -1;
+  int aberration = -1, vfa = -1;
   RunQuenby([&](CSettingsDlgBase& d) {
     Press(d, 6);
-    radio = d.Checked(8284);
+    aberration = d.Checked(8283);
+    vfa = d.Checked(8282);
     Press(d, IDCANCEL);
   });
-  EXPECT_EQ(g_NewSettings.quenbyDisplay, stored);
-  EXPECT_EQ(radio, 1);
+  EXPECT_EQ(g_NewSettings.quenbyDisplay, 2);
+  EXPECT_EQ(aberration, 1);
+  EXPECT_EQ(vfa, 0);
 }
 
 TEST_F(SettingsQuenbyDlgTest, TogglesAndTheKeyFilter)
