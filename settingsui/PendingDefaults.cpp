@@ -49,10 +49,12 @@ void SetSummaryMap(M& r, int type, int zone, int mask, int pistonTilt)
   if (pistonTilt >= 0) PistonTilt(r, pistonTilt);
 }
 
-void ResetSettingsMaps(bool combined)
+// The simplified edition's layout leaves some switches and the corneal-MTF records as they are.
+void ResetSettingsMaps(bool combined, bool simplified)
 {
   M* m = g_Settings.maps;
-  for (int i = 0; i < kDisplayMapCount; ++i) m[i].rmsMode = m[i].hideDetails = m[i].hideDetails2 = 1;
+  if (!simplified)
+    for (int i = 0; i < kDisplayMapCount; ++i) m[i].rmsMode = m[i].hideDetails = m[i].hideDetails2 = 1;
 
   m[0].normalSize = 1;
   m[0].showPupil = m[0].showVertex = m[0].showLimbus = m[0].showScanPoints = 1;
@@ -73,7 +75,7 @@ void ResetSettingsMaps(bool combined)
       r.showEyeImage = 0;
     }
     if (w.letters) Letters(r);
-    if (w.index <= 7) r.viewChoice = 0;
+    if (w.index <= 7 && !simplified) r.viewChoice = 0;
     if (w.colours) StepPalette(r);
   }
   SetSummaryMap(m[11], MAP_RMS, 5000, Total, 1);
@@ -138,7 +140,7 @@ void ResetSettingsMaps(bool combined)
       Base(m[i]);
       Overlays(m[i]);
       m[i].showEyeImage = 1;
-      m[i].showKeratometry = 0;
+      if (!simplified) m[i].showKeratometry = 0;
     }
     m[27].unitsMm = 0;
     m[28].refSurface = 0;
@@ -162,7 +164,7 @@ void ResetSettingsMaps(bool combined)
     Base(m[i]);
     Overlays(m[i]);
     m[i].showEyeImage = 1;
-    m[i].showKeratometry = 0;
+    if (!simplified) m[i].showKeratometry = 0;
   }
   m[39].unitsMm = 0;
   m[40].refSurface = 0;
@@ -174,7 +176,7 @@ void ResetSettingsMaps(bool combined)
     m[i].showEyeImage = 1;
     m[i].showSolid = m[i].showMesh = 1;
     m[i].unitsMm = 0;
-    m[i].showKeratometry = 0;
+    if (!simplified) m[i].showKeratometry = 0;
   }
   for (int i = 39; i <= 45; ++i) StepPalette(m[i]);
 
@@ -206,12 +208,13 @@ void ResetSettingsMaps(bool combined)
   m[51].showEyeImage = 0;
   m[52].type = MAP_RMS;
   m[52].showEyeImage = 0;
-  SetSummaryMap(m[54], MAP_INTERNAL_MTF, 5000, HoTotal, 1);
+  SetSummaryMap(m[54], simplified ? MAP_INTERNAL_ACUITY : MAP_INTERNAL_MTF, 5000, HoTotal, 1);
+  if (simplified) m[54].mask[3] = m[54].mask[5] = 1;
   Base(m[54]);
   Letters(m[54]);
   m[54].showEyeImage = 0;
   for (int i : {55, 56}) {
-    SetSummaryMap(m[i], i == 55 ? MAP_CORNEA_MTF : MAP_MTF, 0, HoTotal, -1);
+    if (!simplified) SetSummaryMap(m[i], i == 55 ? MAP_CORNEA_MTF : MAP_MTF, 0, HoTotal, -1);
     m[i].showEyeImage = 0;
     m[i].letterType = 0;
   }
@@ -362,6 +365,14 @@ void ResetNewSettingsMaps(bool combined)
   SetDefaultDofMaps();
 }
 
+// The simplified edition's exam lists: the same widths in all four.
+void SetQuenbyExamListColumnWidths()
+{
+  const double widths[11] = {0.03, 0.058, 0.046, 0.002, 0.002, 0.002, 0.002, 0.002, 0.002, 0.002, 0.3};
+  for (auto& list : g_NewSettings.columnWidths)
+    for (int column = 0; column < 11; ++column) list[column] = widths[column];
+}
+
 void ResetScreenOffers(bool combined)
 {
   CNewSettings& ns = g_NewSettings;
@@ -387,10 +398,11 @@ void ResetScreenOffers(bool combined)
 void CSettingsDlgBase::ApplyPendingDefaults()
 {
   const bool combined = m_layout.combined != 0;
-  if (m_ResetSpreadsheetChosen) ResetSpreadsheetColumnFlags();
-  if (!m_ResetDisplaysChosen) return;
+  const bool simplified = m_layout.simplified != 0;
+  if (m_ResetSpreadsheetChosen || simplified) ResetSpreadsheetColumnFlags();
+  if (!m_ResetDisplaysChosen && !simplified) return;
 
-  ResetSettingsMaps(combined);
+  ResetSettingsMaps(combined, simplified);
   ResetNewSettingsMaps(combined);
 
   CNewSettings& ns = g_NewSettings;
@@ -401,6 +413,7 @@ void CSettingsDlgBase::ApplyPendingDefaults()
   ns.screenshotFormat = 0;
   ClearScreenFlags();
   ns.quenbyDisplay = 1;
-  SetDefaultExamListColumnWidths();
+  if (simplified) SetQuenbyExamListColumnWidths();
+  else SetDefaultExamListColumnWidths();
   ResetScreenOffers(combined);
 }

@@ -6,7 +6,9 @@
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "settingsui/SettingsDlg.h"
 #include "settingsui/SettingsMarlixDlg.h"
+#include "settingsui/SettingsQuenbyDlg.h"
 
 #include <algorithm>
 #include <memory>
@@ -16,9 +18,10 @@ namespace {
 void OnSettings(CMainWnd& wnd, UINT)
 {
   const BYTE dateFormat = g_Settings.dateFormat;
-  // The simplified edition's own dialog is not built yet; every other edition has topography.
-  if (!g_HasTopography) return;
-  auto dlg = std::make_unique<CSettingsMarlixDlg>(&wnd);
+  std::unique_ptr<CSettingsDlgBase> dlg;
+  if (g_IsQuenbyEdition) dlg = std::make_unique<CSettingsQuenbyDlg>(&wnd);
+  else if (g_HasTopography) dlg = std::make_unique<CSettingsMarlixDlg>(&wnd);
+  else dlg = std::make_unique<CSettingsDlg>(&wnd);
   if (dlg->DoModal() == IDOK) {
     ApplyExamListWidths(wnd);
     if (g_Settings.dateFormat != dateFormat) wnd.FillPatientList();

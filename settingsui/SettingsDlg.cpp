@@ -46,6 +46,7 @@ const SettingsDlgLayout kLayout{
     kResetNames,
     (int)(sizeof kResetNames / sizeof kResetNames[0]),
     0,
+    0,
 };
 
 // One summary row: the radio with its own text, or the radio and its name edit; then the box.

@@ -15,9 +15,11 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "settingsui/SettingsDefaultDlg.h"
+#include "settingsui/SettingsFields.h"
 #include "settingsui/SettingsIOLSelDlg.h"
 #include "settingsui/TaskDisplayPresets.h"
 #include "settingsui/TaskPresets.h"
+#include "settingsui/TaskSettinigMarlixDlg.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,9 +43,19 @@ int32_t& NewSettingsInt(size_t offset)
 
 std::string Ansi(const CString& text) { return WideToAnsi(text.str()); }
 
+CString EntryName(const ScreenEntry& e)
+{
+  return e.slot < 0 ? g_NewSettings.GetDofComparisonName() : g_Settings.GetDisplayName(e.group, e.slot);
+}
+
 // The text read as the C library reads numbers, in the C locale whatever the user's is.
 double ReadDouble(const CString& text) { return ParseDouble(Ansi(text).c_str()); }
 int ReadInt(const CString& text) { return std::atoi(Ansi(text).c_str()); }
+
+}  // namespace
+
+double ReadSettingsDouble(const CString& text) { return ReadDouble(text); }
+int ReadSettingsInt(const CString& text) { return ReadInt(text); }
 
 CString TrimWhiteSpace(CString text)
 {
@@ -55,7 +67,6 @@ CString TrimWhiteSpace(CString text)
   return text;
 }
 
-// Millimetres from a drop-down list times 1000; a list without a selection keeps the stored value.
 void StoreListMicrometres(const CComboBox& list, int32_t& field)
 {
   const int index = list.GetCurSel();
@@ -83,7 +94,6 @@ void FillList(CComboBox& list, double first, double last, double step)
   }
 }
 
-// The first entry that begins with the value in millimetres; none when no entry does.
 void SelectMicrometres(CComboBox& list, int32_t um)
 {
   CString wanted;
@@ -98,13 +108,6 @@ void SelectMicrometres(CComboBox& list, int32_t um)
   }
   list.SetCurSel(-1);
 }
-
-CString EntryName(const ScreenEntry& e)
-{
-  return e.slot < 0 ? g_NewSettings.GetDofComparisonName() : g_Settings.GetDisplayName(e.group, e.slot);
-}
-
-}  // namespace
 
 const double kBuiltInLensThresholds[9] = {0.65, 0.5, 0.2, 0.2, 1.0, 0.14, 0.2, 0.25, 0.3};
 
@@ -214,6 +217,7 @@ bool CSettingsDlgBase::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LR
       korvane::ui::MapCommand(3, &B::OnDefault),
       korvane::ui::MapCommand(5, &B::OnBackup),
       korvane::ui::MapCommand(8, &B::OnLensSelection),
+      korvane::ui::MapCommand(kAdvancedSetting, &B::OnAdvancedSetting),
       korvane::ui::MapCommand(6, &B::OnLoad),
   };
   if (map.Dispatch(this, msg, wParam, lParam, result)) return true;
@@ -424,7 +428,7 @@ void CSettingsDlgBase::ShowTaskRows()
       name = ns.GetTaskName(t);
       if (t == 4 && name == L"Accommdation Analysis") name = L"Accomm and DOF Analysis";
     } else {
-      name = CString(AnsiToWide(std::string_view(task.name, strnlen(task.name, kTaskNameWidth))));
+      name = AnsiTaskName(task);
       if (t == 4 && name == L"Accomm and DOF Analysis") name = L"Accommdation Analysis";
     }
     SetDlgItemText(kTaskEdits[t], name);
@@ -633,6 +637,27 @@ void CSettingsDlgBase::OnLensSelection()
   for (int i = 0; i < 9; ++i) m_LensThresholdCopy[i] = chosen[i];
   // OK stores what was confirmed here rather than the built-in thresholds of a Default.
   m_ResetControlsChosen = 0;
+}
+
+void CSettingsDlgBase::OnAdvancedSetting()
+{
+  int t = 0;
+  while (t < 5 && !Checked(kTaskRadios[t])) ++t;
+  if (t == 5) return;
+  const bool combined = m_layout.combined != 0;
+  CTask copy = m_TaskChanged[t] ? m_TaskCopies[t] : g_NewSettings.tasks[t];
+  if (combined) copy.SetName(TrimWhiteSpace(Text(kTaskEdits[t])));
+  else SetAnsiTaskName(copy, Text(kTaskEdits[t]));
+  std::unique_ptr<CTaskSettinigDlg> dlg;
+  if (combined) dlg = std::make_unique<CTaskSettinigMarlixDlg>(this, copy, t);
+  else dlg = std::make_unique<CTaskSettinigDlg>(this, copy, t);
+  if (dlg->DoModal() != IDOK) return;
+  const CTask& result = dlg->ResultTask;
+  SetDlgItemText(kTaskEdits[t], combined ? result.GetName() : AnsiTaskName(result));
+  m_TaskChanged[t] = 1;
+  m_TaskCopies[t] = result;
+  Enable(kTaskRadios[t], result.active != 0);
+  Enable(kTaskEdits[t], result.active != 0);
 }
 
 void CSettingsDlgBase::OnSpreadsheetSettings()
@@ -1129,18 +1154,22 @@ void CSettingsDlgBase::ApplyTaskDisplayPresets() { ::ApplyTaskDisplayPresets(m_l
 
 // ---- Default ---------------------------------------------------------------------------------
 
+void CSettingsDlgBase::ChooseDefaults()
+{
+  CSettingsDefaultDlg dlg(this);
+  if (dlg.DoModal() == IDOK) {
+    m_ResetControlsChosen = dlg.m_ResetControls;
+    m_ResetDisplaysChosen = dlg.m_ResetDisplays;
+    // The simplified edition offers no spreadsheet choice; its display reset brings one.
+    m_ResetSpreadsheetChosen = m_layout.simplified ? 0 : dlg.m_ResetSpreadsheet;
+  } else {
+    m_ResetControlsChosen = m_ResetDisplaysChosen = m_ResetSpreadsheetChosen = 0;
+  }
+}
+
 void CSettingsDlgBase::OnDefault()
 {
-  {
-    CSettingsDefaultDlg dlg(this);
-    if (dlg.DoModal() == IDOK) {
-      m_ResetControlsChosen = dlg.m_ResetControls;
-      m_ResetDisplaysChosen = dlg.m_ResetDisplays;
-      m_ResetSpreadsheetChosen = dlg.m_ResetSpreadsheet;
-    } else {
-      m_ResetControlsChosen = m_ResetDisplaysChosen = m_ResetSpreadsheetChosen = 0;
-    }
-  }
+  ChooseDefaults();
   if (m_ResetControlsChosen) {
     ResetControls();
     for (int t = 0; t < 5; ++t) {

@@ -49,6 +49,9 @@ struct SettingsDlgLayout {
   // 1 for the combined edition's dialog: labels beside the buttons, the fall-back export
   // folders, the hidden WF row, the counters, the task reset rules and its own apply steps.
   int combined;
+  // 1 for the simplified edition's dialog: its display reset differs and always brings the
+  // spreadsheet defaults with it.
+  int simplified;
 };
 
 class CSettingsDlgBase : public CDialog {
@@ -89,6 +92,7 @@ public:
   void OnOptionClicked();
   void OnBackup();
   void OnLensSelection();
+  void OnAdvancedSetting();
   void OnLoad();
   // The summary-screen boxes and default radios, by entry number of their list.
   void OnWFScreenBox(int entry);
@@ -139,6 +143,8 @@ protected:
   void ShowScreenLists(bool opening);
   void SetCounters();
   void ResetControls();
+  // Asks which groups the Default button resets and keeps the choices.
+  void ChooseDefaults();
   void StoreScreenLists();
   void Repaint();
   // Unchecks the list's default radios but the one named, and checks that one.

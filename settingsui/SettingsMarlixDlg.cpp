@@ -71,6 +71,7 @@ const SettingsDlgLayout kLayout{
     kResetNames,
     (int)(sizeof kResetNames / sizeof kResetNames[0]),
     1,
+    0,
 };
 
 // One summary row: the radio, its fixed label or name edit, the box at the group's right.

@@ -296,6 +296,8 @@ void CDialog::ApplyControlColors()
     auto* b = static_cast<CGdiObject*>(brush);
     if (b && b->GetKind() == CGdiObject::Brush && !static_cast<CBrush*>(b)->m_null) {
       palette.setColor(backRole, toQColor(static_cast<CBrush*>(b)->m_color));
+      // A label paints no background of its own unless asked to.
+      if (qobject_cast<QLabel*>(w)) w->setAutoFillBackground(true);
       changed = true;
     }
     if (changed) w->setPalette(palette);

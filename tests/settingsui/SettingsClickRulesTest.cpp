@@ -30,18 +30,7 @@ protected:
   {
     Offer(g_NewSettings.wfCtDisplaySelection, 9, 0, g_NewSettings.wfCtDisplaySelection2, entries);
   }
-  // A click on a label as the operator makes it: the pointer over it, the press on the dialog.
-  static void ClickLabel(CSettingsDlgBase& d, int label)
-  {
-    CRect r;
-    d.Control(label)->GetWindowRect(&r);
-    CPoint screen = r.CenterPoint();
-    SetCursorPos(screen.x, screen.y);
-    CPoint client = screen;
-    d.ScreenToClient(&client);
-    ui::Click(&d, client);
-    ui::RunUntilIdle();
-  }
+  static void ClickLabel(CSettingsDlgBase& d, int label) { ClickOver(d, label); }
 };
 
 TEST_F(SettingsClickRulesTest, BoxesKeepTheListsWithinTheirLimitsAndCounters)
@@ -261,17 +250,7 @@ TEST_F(SettingsClickRulesTest, LabelsAreBlueWhileOnDarkGreyWhileOffAndCountersRe
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   dc.SelectObject(&shot);
-  auto count = [&](int id, COLORREF colour) {
-    int n = 0;
-    const CRect& r = rects[id];
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) {
-        const COLORREF c = dc.GetPixel(x, y);
-        n += std::abs(GetRValue(c) - GetRValue(colour)) < 30 && std::abs(GetGValue(c) - GetGValue(colour)) < 30 &&
-             std::abs(GetBValue(c) - GetBValue(colour)) < 30;
-      }
-    return n;
-  };
+  auto count = [&](int id, COLORREF colour) { return CountNear(dc, rects[id], colour); };
   const struct {
     int id;
     COLORREF colour;

@@ -228,12 +228,6 @@ TEST_F(SettingsDlgTest, TogglesFollowTheirBoxesAndTheKeyFilterTrimsTheLastCharac
     int irDotsChecked, radiosEnabled, recordAtOpen, pupilAfter, foggingEnabled, foggingChecked;
     CString manual, autoScan, seconds;
   } seen{};
-  auto type = [](CWnd* edit, const wchar_t* keys) {
-    for (const wchar_t* k = keys; *k; ++k) {
-      ui::TypeText(edit, CString(*k, 1));
-      ui::PressKey(edit, VK_SHIFT);  // the key's release
-    }
-  };
   Run(true, [&](CSettingsDlgBase& d) {
     seen.irDotsChecked = d.Checked(7315);
     seen.radiosEnabled = d.Control(7314)->IsWindowEnabled() || d.Control(7315)->IsWindowEnabled();
@@ -246,11 +240,11 @@ TEST_F(SettingsDlgTest, TogglesFollowTheirBoxesAndTheKeyFilterTrimsTheLastCharac
     seen.foggingChecked += d.Checked(5007);
     for (int id : {5009, 5011, 8362}) ui::SetText(&d, id, L"");
     d.Control(5009)->SetFocus();
-    type(d.Control(5009), L"1.5.");
+    TypeKeys(d.Control(5009), L"1.5.");
     d.Control(5011)->SetFocus();
-    type(d.Control(5011), L"--");
+    TypeKeys(d.Control(5011), L"--");
     d.Control(8362)->SetFocus();
-    type(d.Control(8362), L"4a");
+    TypeKeys(d.Control(8362), L"4a");
     seen.manual = d.Text(5009);
     seen.autoScan = d.Text(5011);
     seen.seconds = d.Text(8362);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -90,6 +91,38 @@ protected:
   static void Click(CSettingsDlgBase& d, int id, bool checked)
   {
     if (d.Checked(id) != (checked ? 1 : 0)) ui::PressButton(&d, id);
+  }
+  // A click on a label as the operator makes it: the pointer over it, the press on the dialog.
+  static void ClickOver(CDialog& d, int id)
+  {
+    CRect r;
+    d.GetDlgItem(id)->GetWindowRect(&r);
+    CPoint screen = r.CenterPoint();
+    SetCursorPos(screen.x, screen.y);
+    CPoint client = screen;
+    d.ScreenToClient(&client);
+    ui::Click(&d, client);
+    ui::RunUntilIdle();
+  }
+  // Types into the edit key by key, each key followed by a release as the key filters await.
+  static void TypeKeys(CWnd* edit, const wchar_t* keys)
+  {
+    for (const wchar_t* k = keys; *k; ++k) {
+      ui::TypeText(edit, CString(*k, 1));
+      ui::PressKey(edit, VK_SHIFT);  // the key's release
+    }
+  }
+  // Pixels of r in the picture selected into dc that are near the colour.
+  static int CountNear(CDC& dc, const CRect& r, COLORREF colour)
+  {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = dc.GetPixel(x, y);
+        n += std::abs(GetRValue(c) - GetRValue(colour)) < 30 && std::abs(GetGValue(c) - GetGValue(colour)) < 30 &&
+             std::abs(GetBValue(c) - GetBValue(colour)) < 30;
+      }
+    return n;
   }
   std::vector<CString> BoxTexts() const
   {

@@ -37,10 +37,7 @@ protected:
   {
     CWnd* edit = t.GetDlgItem(id);
     edit->SetFocus();
-    for (const wchar_t* k = keys; *k; ++k) {
-      ui::TypeText(edit, CString(*k, 1));
-      ui::PressKey(edit, VK_SHIFT);  // the key's release
-    }
+    TypeKeys(edit, keys);
   }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/base/File.h"
 #include "platform/base/Time.h"
 #include "settings/NewSettings.h"
+#include "settings/RunState.h"
 #include "settings/SystemConfig.h"
 #include "settings/Settings.h"
 #include "settingsui/SettingsCommand.h"
@@ -148,6 +149,82 @@ TEST_F(SettingsRoadTest, BackupFromTheSettingsButtonWritesAPairThatLoadBringsBac
   SetFixedLocalTime(nullptr);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(g_Settings.plusCylinder, 1);
+  EXPECT_TRUE(ExitWith(IDYES));
+}
+
+TEST_F(SettingsRoadTest, AdvancedSettingEditsTheCheckedTaskThroughTheCombinedTaskDialog)
+{
+  CTask& task = g_NewSettings.tasks[0];
+  task.active = 1;
+  task.displayCount = 2;
+  task.displayCode[0] = 6;
+  task.displayCode[1] = 8;
+  ui::UiScript script;
+  UINT taskTemplate = 0;
+  script.AnswerDialog([](CDialog& d) {
+    ui::PressButton(&d, 8364);
+    ui::PressButton(&d, IDOK);
+  });
+  script.AnswerDialog([&](CDialog& d) {
+    taskTemplate = d.GetTemplate().id;
+    SavePicture(&d, "task-445.png");
+    ui::PressButton(&d, 8070);  // Near Vision, numbered before the CT displays
+    ui::PressButton(&d, IDOK);
+  });
+  PressSettings();
+  EXPECT_EQ(taskTemplate, 445u);
+  EXPECT_EQ(task.displayCount, 3);
+  const int codes[3] = {33, 6, 8};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(task.displayCode[k], codes[k]) << k;
+  EXPECT_TRUE(ExitWith(IDYES));
+}
+
+class QuenbySettingsRoadTest : public SettingsRoadTest {
+protected:
+  void SetUp() override
+  {
+    AppTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    WriteSystemIni(0);
+    RegisterSettingsCommand();
+    Start();
+    ASSERT_NE(main, nullptr);
+  }
+};
+
+TEST_F(QuenbySettingsRoadTest, TheSimplifiedDialogPlacesItsButtonsByTheScreenAndOkStores)
+{
+  ASSERT_EQ(g_Edition, 0);
+  ui::UiScript script;
+  UINT shownTemplate = 0;
+  CRect client, ok, cancel, backup;
+  script.AnswerDialog([&](CDialog& d) {
+    shownTemplate = d.GetTemplate().id;
+    d.GetClientRect(&client);
+    auto place = [&](int id, CRect& r) {
+      d.GetDlgItem(id)->GetWindowRect(&r);
+      d.ScreenToClient(&r);
+    };
+    place(IDOK, ok);
+    place(IDCANCEL, cancel);
+    place(5, backup);
+    SavePicture(&d, "settings-353.png");
+    ui::SetText(&d, 8288, L"3.27");
+    ui::PressButton(&d, IDOK);
+  });
+  PressSettings();
+  ASSERT_EQ(shownTemplate, 353u);
+  const double w = client.Width(), h = client.Height();
+  auto round = [](double x) { return (int)std::floor(x + 0.5); };
+  EXPECT_EQ(ok.left, round(w / 2 + 5));
+  EXPECT_EQ(cancel.left, round(w / 2 - 130));
+  EXPECT_EQ(ok.Width(), 125);
+  EXPECT_EQ(ok.Height(), 36);
+  EXPECT_EQ(ok.top, (int)h - 36 - 10);
+  EXPECT_EQ(backup.left, round(w * 0.8 + 5));
+  EXPECT_EQ(backup.top, round(h - 10 - 36 * 2.8));
+  EXPECT_EQ(backup.Width(), 95);
+  EXPECT_EQ(g_Settings.maxManualScanDiameter, 3300);
   EXPECT_TRUE(ExitWith(IDYES));
 }
 
