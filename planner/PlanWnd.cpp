@@ -107,36 +107,31 @@ CPlanWnd::CPlanWnd(const RECT& rect, CWnd* owner) : CDispWnd(rect, owner)
   m_bh = RoundToInt(0.02 * SW);
   m_bw = RoundToInt(0.02 * SW * 5.5);
   const int bh = m_bh, bw = m_bw, side = RoundToInt(0.035 * SW), font = RoundToInt(0.02 * SH);
-  MakeCaptionButton(viewButton, IDC_PLAN_VIEW, CRect(W - bw - 2, H - 2 * bh - 4, W - 2, H - bh - 4), L"Surgeon's View", font);
-  MakeCaptionButton(alignmentButton, IDC_PLAN_ALIGNMENT, CRect(W - bw - 2, H - bh - 2, W - 2, H - 2), L"Brenn Alignment", font);
-  MakeCaptionButton(toolButton, IDC_PLAN_TOOL, CRect(W - 2 * bw - 2, H - bh - 2, W - bw - 2, H - 2),
+  MakeCaptionButton(*this, viewButton, IDC_PLAN_VIEW, CRect(W - bw - 2, H - 2 * bh - 4, W - 2, H - bh - 4), L"Surgeon's View", font);
+  MakeCaptionButton(*this, alignmentButton, IDC_PLAN_ALIGNMENT, CRect(W - bw - 2, H - bh - 2, W - 2, H - 2), L"Brenn Alignment", font);
+  MakeCaptionButton(*this, toolButton, IDC_PLAN_TOOL, CRect(W - 2 * bw - 2, H - bh - 2, W - bw - 2, H - 2),
                     PlanUsesProtractor() ? L"Protractor" : L"Caskel Caliper", font);
   const int minus = SW == 1920 ? 165 : SW == 1600 ? 164 : 163, plus = SW == 1920 ? 162 : SW == 1600 ? 161 : 160;
-  const int top = leftMargin - 2 * bh - 2, bottom = leftMargin - 10;
-  for (auto [button, id, left, picture, tip] :
-       {std::tuple{&rotateMinusButton, (UINT)IDC_PLAN_ROTATE_MINUS, W - bw, minus, L"Lens rotation at -1\u00b0"},
-        std::tuple{&rotatePlusButton, (UINT)IDC_PLAN_ROTATE_PLUS, W - RoundToInt(0.5 * bw), plus, L"Lens roatation at +1\u00b0"}}) {
-    const CRect r(left, top, left + side, bottom);
-    button->Create(L"", L"", WS_CHILD, r, this, id);
-    button->SetImage(picture, &RegisterPlanPictures);
-    button->m_Themed = 0;
-    button->m_BkColor = 0;
-    button->SetTip(tip);
-    CRgn cut;
-    cut.CreateRectRgnIndirect(&r);
-    m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
-    button->ShowWindow(SW_SHOW);
-  }
+  const int top = leftMargin - 2 * bh - 2, bottom = leftMargin - 10, half = W - RoundToInt(0.5 * bw);
+  rotateMinusButton = MakeButton(IDC_PLAN_ROTATE_MINUS, CRect(W - bw, top, W - bw + side, bottom), minus, L"Lens rotation at -1\u00b0",
+                                 &RegisterPlanPictures);
+  rotatePlusButton = MakeButton(IDC_PLAN_ROTATE_PLUS, CRect(half, top, half + side, bottom), plus, L"Lens roatation at +1\u00b0",
+                                &RegisterPlanPictures);
   const int x = W - RoundToInt(1.4 * bw);
   MakeCheckBox(recalculateBox, IDC_PLAN_RECALCULATE, CRect(x, 3, x + 13, 16), false);
   MakeCheckBox(scaleRangeBox, IDC_PLAN_SCALE_RANGE, CRect(x, 20, x + 13, 33), true);
 }
 
-CPlanWnd::~CPlanWnd() { delete m_colourCopy; }
-
-void CPlanWnd::MakeCaptionButton(CBtn& button, UINT id, const RECT& rect, const CString& caption, int fontHeight)
+CPlanWnd::~CPlanWnd()
 {
-  button.Create(L"", L"", WS_CHILD, rect, this, id);
+  delete rotateMinusButton;
+  delete rotatePlusButton;
+  delete m_colourCopy;
+}
+
+void MakeCaptionButton(CMemWnd& owner, CBtn& button, UINT id, const RECT& rect, const CString& caption, int fontHeight)
+{
+  button.Create(L"", L"", WS_CHILD, rect, &owner, id);
   button.m_Text = caption;
   button.m_FontName = L"Arial";
   button.m_FontHeight = fontHeight;
@@ -144,7 +139,7 @@ void CPlanWnd::MakeCaptionButton(CBtn& button, UINT id, const RECT& rect, const 
   button.m_BkColor = (COLORREF)-1;
   CRgn cut;
   cut.CreateRectRgnIndirect(&rect);
-  m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
+  owner.m_Rgn.CombineRgn(&owner.m_Rgn, &cut, RGN_DIFF);
   button.ShowWindow(SW_SHOW);
 }
 
@@ -242,8 +237,8 @@ void CPlanWnd::RepaintMemDC()
   }
   g_PlanResetPending = 0;
   const int rotateShow = p.mode == 1 ? SW_HIDE : SW_SHOW;
-  rotateMinusButton.ShowWindow(rotateShow);
-  rotatePlusButton.ShowWindow(rotateShow);
+  rotateMinusButton->ShowWindow(rotateShow);
+  rotatePlusButton->ShowWindow(rotateShow);
   if (p.mode == 2) showPostEntire = 0;
   if (protractor) {
     if (p.markAngle1 == kToricUnsetInt || p.markAngle1 >= 0) {

@@ -29,6 +29,10 @@ void RegisterPlanPictures();
 // The editions whose planner shows the protractor of reference marks instead of the caliper.
 bool PlanUsesProtractor();
 
+// A caption button of the planner's windows: Arial of that height, no background, shown, and
+// cut out of owner's clip region so that the owner's picture never paints over it.
+void MakeCaptionButton(CMemWnd& owner, CBtn& button, UINT id, const RECT& rect, const CString& caption, int fontHeight);
+
 // The limbus of a colour eye picture, looked for near the infrared picture's limbus circle (µm)
 // on a contrast-stretched grey copy; the results go into image.
 void FindLimbusOnColourImage(CEyeImage& image, double limbusX, double limbusY, double limbusRadius);
@@ -76,7 +80,9 @@ public:
   int recalcPlacement = 0;
   CEyeImage* drawnImage = nullptr;
 
-  CBtn viewButton, toolButton, alignmentButton, rotateMinusButton, rotatePlusButton;
+  CBtn viewButton, toolButton, alignmentButton;
+  CBtn* rotateMinusButton = nullptr;
+  CBtn* rotatePlusButton = nullptr;
   CButton recalculateBox, scaleRangeBox;
 
   void RepaintMemDC() override;
@@ -138,7 +144,6 @@ private:
   // the quick redraw's order of the lens and the ICL axes).
   void DrawOverlays(bool lensFirst);
 
-  void MakeCaptionButton(CBtn& button, UINT id, const RECT& rect, const CString& caption, int fontHeight);
   void MakeCheckBox(CButton& box, UINT id, const RECT& rect, bool visible);
   void Radial(int angle, double r1, double r2, int width, COLORREF colour, int shift = 0);
   void Dot(double r, int angle, COLORREF colour);

@@ -39,9 +39,9 @@ CPlannerWnd::CPlannerWnd(CWnd* parent, const RECT& rect, CPatient* patient, CCTE
   const int SW = GetSystemMetrics(SM_CXSCREEN), SH = GetSystemMetrics(SM_CYSCREEN);
   const int bh = RoundToInt(0.02 * SW), bw = RoundToInt(0.02 * SW * 5.5), font = RoundToInt(0.02 * SH);
   const RECT& r5 = m_Rect[5];
-  MakeButton(calcButton, IDC_PLANNER_CALCULATOR, CRect(r5.left + 2, r5.bottom - bh - 2, r5.left + bw + 2, r5.bottom - 2),
+  MakeCaptionButton(*this, calcButton, IDC_PLANNER_CALCULATOR, CRect(r5.left + 2, r5.bottom - bh - 2, r5.left + bw + 2, r5.bottom - 2),
              L"Toric Calculator", font);
-  MakeButton(exportButton, IDC_PLANNER_EXPORT, CRect(r5.right - bw - 2, r5.bottom - bh - 2, r5.right - 2, r5.bottom - 2),
+  MakeCaptionButton(*this, exportButton, IDC_PLANNER_EXPORT, CRect(r5.right - bw - 2, r5.bottom - bh - 2, r5.right - 2, r5.bottom - 2),
              L"Export PVS Data", font);
   exportButton.SetTip(L"Export PVS Data for Surgery");
   // The export is reached by its command only.
@@ -61,20 +61,6 @@ void CPlannerWnd::ChooseImage()
     showIrImage = flag;
     showColourImage = 0;
   }
-}
-
-void CPlannerWnd::MakeButton(CBtn& button, UINT id, const RECT& rect, const CString& caption, int fontHeight)
-{
-  button.Create(L"", L"", WS_CHILD, rect, this, id);
-  button.m_Text = caption;
-  button.m_FontName = L"Arial";
-  button.m_FontHeight = fontHeight;
-  button.m_FontWeight = 400;
-  button.m_BkColor = (COLORREF)-1;
-  CRgn cut;
-  cut.CreateRectRgnIndirect(&rect);
-  m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
-  button.ShowWindow(SW_SHOW);
 }
 
 CPlanWnd* CPlannerWnd::PlanDisplay() const { return dynamic_cast<CPlanWnd*>(m_pDispWnd[0]); }

@@ -54,6 +54,5 @@ protected:
   void OnShowIrImage();
 
 private:
-  void MakeButton(CBtn& button, UINT id, const RECT& rect, const CString& caption, int fontHeight);
   void ChooseImage();
 };

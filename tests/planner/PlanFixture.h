@@ -6,6 +6,7 @@
 #include "planner/PlanWnd.h"
 #include "planner/PlannerWnd.h"
 #include "settings/RunState.h"
+#include "tests/planner/PlanRecord.h"
 #include "tests/imagereview/ReviewFixture.h"
 #include "tests/summary/SummaryFixture.h"
 
@@ -40,17 +41,7 @@ protected:
     exam = std::make_unique<CCTExam>();
     exam->m_eyeImage = review_test::SimulatedEye();
     exam->m_header.eye = 1;
-    CPreopToricData& p = exam->m_preopToric;
-    p.mode = 0;
-    p.cornealCyl = 1.5;
-    p.cornealAxis = 90;
-    p.incisionAxis = 180;
-    p.siaCyl = 0.3;
-    p.iolSphere = 21.0;
-    p.selectedModel = 2;
-    p.markAngle1 = 0;
-    p.markAngle2 = 180;
-    p.Recalculate();
+    FillToricPlan(exam->m_preopToric);
   }
   void TearDown() override
   {

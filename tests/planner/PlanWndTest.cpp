@@ -177,7 +177,7 @@ TEST_F(PlanTest, EnhancementRotationAndReferenceMarks)
     r.placementAxis = c.planned;
     CPlanWnd& p = MakePlan(1300, 1000);
     EXPECT_EQ(Utf8(p.m_Title[0]), "Toric IOL Enhancement");
-    EXPECT_FALSE(p.rotatePlusButton.IsWindowVisible());
+    EXPECT_FALSE(p.rotatePlusButton->IsWindowVisible());
     const auto log = LogTexts(p.m_MemDC, [&] { p.RepaintMemDC(); });
     EXPECT_NE(Logged(log, c.line), nullptr) << c.line;
     if (c.planned == 25) SaveRender(&p, "plan-enhancement");

@@ -9,6 +9,7 @@
 #include "planner/PlannerWnd.h"
 #include "platform/ui/TestDriver.h"
 #include "settings/MapSettings.h"
+#include "tests/planner/PlanRecord.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <cmath>
@@ -34,17 +35,7 @@ void MakeExam(CCTExam& exam)
     }
   exam.m_header.eye = 1;
   exam.m_apexPower = 43.0;
-  CPreopToricData& p = exam.m_preopToric;
-  p.mode = 0;
-  p.cornealCyl = 1.5;
-  p.cornealAxis = 90;
-  p.incisionAxis = 180;
-  p.siaCyl = 0.3;
-  p.iolSphere = 21.0;
-  p.selectedModel = 2;
-  p.markAngle1 = 60;
-  p.markAngle2 = 120;
-  p.Recalculate();
+  FillToricPlan(exam.m_preopToric);
 }
 
 // An axial map of a toric cornea over 5 mm, one cell a pixel.
@@ -98,8 +89,9 @@ int main()
   }, &dragCpu);
   std::printf("plan display %dx%d of a 1920x1080 planner, full repaint: %.2f ms (%.2f ms processor time)\n", plan.m_w, plan.m_h,
               repaint, repaintCpu);
-  std::printf("plan display drag step: %.2f ms (%.2f ms processor time), %.2f x the full repaint (goal under 0.25), "
-              "%.2f x a 16 ms frame (goal under 1)\n",
-              drag, dragCpu, drag / repaint, drag / 16.0);
+  // On a loaded machine the wall times also count the waits; the processor times do not.
+  std::printf("plan display drag step: %.2f ms (%.2f ms processor time), %.2f x the full repaint (%.2f x in processor "
+              "time; goal under 0.25), %.2f x a 16 ms frame (goal under 1)\n",
+              drag, dragCpu, drag / repaint, dragCpu / repaintCpu, drag / 16.0);
   return 0;
 }
