@@ -212,6 +212,19 @@ void CPlanWnd::Arc(double cxUm, double cyUm, int radius, int width, int from, in
   m_MemDC.DrawArc(x, y, radius, width, from + turn, to + turn, colour);
 }
 
+int CPlanWnd::FitHeight(const CString& text, int height, int width)
+{
+  // A caption beside a check box would otherwise run under the box or off the window.
+  for (; height > 8; --height) {
+    CMFont probe(height, 400, L"Arial");
+    CFont* old = m_MemDC.SelectObject(&probe);
+    const int w = m_MemDC.GetTextExtent(text).cx;
+    m_MemDC.SelectObject(old);
+    if (w <= width) break;
+  }
+  return height;
+}
+
 void CPlanWnd::RepaintMemDC()
 {
   if (!exam || !m_MemDC.m_RGBData) return;
@@ -438,9 +451,11 @@ void CPlanWnd::DrawIncision()
   const int H = m_h, W = m_w;
   recalculateBox.ShowWindow(SW_SHOW);
   {
-    CMFont font(RoundToInt(0.025 * H), 400, L"Arial");
-    m_MemDC.DrawTextAligned(L"Recalculate Lens Placement", CRect(W - RoundToInt(1.3 * m_bw), 0, W, RoundToInt(0.025 * H)), &font,
-                            g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255), 1, (COLORREF)-1);
+    const CString caption = L"Recalculate Lens Placement";
+    const CRect area(W - RoundToInt(1.3 * m_bw), 0, W, RoundToInt(0.025 * H));
+    const int height = FitHeight(caption, RoundToInt(0.025 * H), area.Width());
+    CMFont font(height, 400, L"Arial");
+    m_MemDC.DrawTextAligned(caption, area, &font, g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255), 1, (COLORREF)-1);
   }
   Arc(0, 0, RoundToInt(scaleX * 5000), RoundToInt(0.015 * H), B - 5, B + 5, incisionColour);
   const int c = IncisionLabelClass(B, surgeonView, legendLines);
@@ -749,7 +764,11 @@ void CPlanWnd::DrawLegend()
   CMDC& dc = m_MemDC;
   CMFont smallFont(small, 400, L"Arial"), largeFont(large, 400, L"Arial");
 
-  dc.DrawTextAligned(L"Scale Range : 0\u00b0 - 180\u00b0", CRect(0, 20, W, 20 + small), &smallFont, text, 2, (COLORREF)-1);
+  {
+    const CString range = L"Scale Range : 0\u00b0 - 180\u00b0";
+    CMFont font(FitHeight(range, small, RoundToInt(1.4 * m_bw) - 16), 400, L"Arial");
+    dc.DrawTextAligned(range, CRect(0, 20, W, 20 + small), &font, text, 2, (COLORREF)-1);
+  }
 
   const bool right = exam->m_header.eye == 1 || exam->m_header.eye == 4;
   const bool temporalLeft = right != (surgeonView != 0);

@@ -140,6 +140,8 @@ private:
   // The caliper's reference axis of the record's mode, 0..179; FALSE in other modes.
   BOOL CaliperAxis(int* axisA) const;
   void NotifyPlanChanged();
+  // The largest height up to height at which text fits in width pixels.
+  int FitHeight(const CString& text, int height, int width);
   // The overlays from the angle scale on, in the order a full repaint draws them (lensFirst:
   // the quick redraw's order of the lens and the ICL axes).
   void DrawOverlays(bool lensFirst);
