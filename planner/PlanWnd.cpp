@@ -463,13 +463,6 @@ void CPlanWnd::DrawIncision()
   AngleLabel(B, c == 1 ? 7200 : c == 2 ? 6600 : 7900, B, incisionColour);
 }
 
-namespace {
-struct DottedAxis {
-  double first, step;
-  double label;
-};
-}  // namespace
-
 void CPlanWnd::DrawPreCornealAxis()
 {
   const int a = exam->m_preopToric.cornealAxis;
