@@ -105,6 +105,21 @@ TEST_F(PlanTest, AxialMapClassesAndTheExamStaysUntouched)
   EXPECT_DOUBLE_EQ(base, 39.5);
 }
 
+TEST_F(PlanTest, UnsetPostOperativeAxisDrawsNoLine)
+{
+  struct Case {
+    int axis;
+    bool line;
+  };
+  // The unset marker's remainder by 180 is 100: it must not pass for that axis.
+  for (const Case& c : {Case{100, true}, Case{kToricUnsetInt, false}}) {
+    exam->m_preopToric.postEntireAxis = c.axis;
+    CPlanWnd& p = MakePlan(1300, 1000);
+    const CPoint at = p.EyePixel(3750, 100);
+    EXPECT_EQ(PixelOf(p.m_MemDC, at.x, at.y) == RGB(0, 223, 0), c.line) << c.axis;
+  }
+}
+
 TEST_F(PlanTest, ColourImageRepaintsLeaveTheExamsPicturesAlone)
 {
   exam->m_colorImage = review_test::SimulatedEye();
