@@ -2,6 +2,7 @@
 #include "app/DisplayFactory.h"
 #include "app/MainWnd.h"
 
+#include "planner/PlannerWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
@@ -47,6 +48,11 @@ CWnd* MakeWFCTSummary(const DisplayRequest& r)
   return new CWFCTSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
 }
 
+CWnd* MakePlanner(const DisplayRequest& r)
+{
+  return new CPlannerWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.odPairLoaded ? 1 : 0);
+}
+
 }  // namespace
 
 void RegisterDisplayWindows()
@@ -59,4 +65,5 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
+  SetDisplayFactory("CPlannerWnd", &MakePlanner);
 }

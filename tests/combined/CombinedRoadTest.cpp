@@ -6,33 +6,12 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "tests/app/AppFixture.h"
-#include "tests/database/DatabaseTestSupport.h"
-#include "tests/exam/PlacidoPictures.h"
-#include "tests/exam/WFSynthetic.h"
+#include "tests/app/StoredPair.h"
 
 namespace apptest {
 namespace {
 
-class CombinedRoadTest : public AppTest {
-protected:
-  static void Stamp(CExamHeader& h, const CPatient& p, const GUID& id, const GUID& linked)
-  {
-    h.examId = id;
-    h.linkedExamId = linked;
-    h.patientId = p.id;
-    h.eye = 1;
-    h.hour = 9;
-    h.physicianId = GUID_NULL;
-    h.clinicId = GUID_NULL;
-  }
-  int RowOf(int list, const GUID& id)
-  {
-    CXPListCtrl& l = main->m_ExamLists[list - 1];
-    for (int r = 0; r < l.GetItemCount(); ++r)
-      if (theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId == id) return r;
-    return -1;
-  }
-};
+class CombinedRoadTest : public AppTest {};
 
 TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheList)
 {
@@ -41,38 +20,12 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   ASSERT_NE(main, nullptr);
   ASSERT_NE(GetDisplayFactory("CWFCTSumWnd"), nullptr);
   const CPatient p = StorePatient();
-  const GUID wfId = tables_test::NewGuid(), ctId = tables_test::NewGuid();
-  // Exams the program can process again: raw readings of a known eye, a Placido picture.
-  CWFExam wf;
-  wftest::MakeExam(wf, wftest::KnownEye());
-  Stamp(wf.m_header, p, wfId, ctId);
-  wf.m_header.type = 1;
-  wf.m_header.seriesNumber = 1;
-  wf.m_header.version = 0x06210000;
-  ASSERT_EQ(wf.Process(), 1);
-  ASSERT_EQ(theDatabase.SaveExam(wf), 1);
-  CCalibration calibration;
-  placido::Calibrate(calibration);
-  // A calibration record of its own: the wavefront exam's is stored under its own id.
-  calibration.id = tables_test::NewGuid();
-  CCTExam ct;
-  placido::MakeExam(ct, calibration, placido::RingPicture(150.0, -80.0, placido::Toric(7500.0, 7900.0)));
-  ASSERT_EQ(ct.Process(), 1);
-  Stamp(ct.m_header, p, ctId, wfId);
-  ct.m_header.type = 2;
-  ct.m_header.calibrationId = calibration.id;
-  ct.m_header.version = 0x06210000;
-  ASSERT_EQ(theDatabase.SaveExam(ct), 1);
+  const StoredPair pair = StorePair(p);
+  ASSERT_FALSE(HasFailure());
 
   OpenExamPageOf(p);
   CXPListCtrl& list = main->m_ExamLists[0];
-  const int wfRow = RowOf(1, wfId), ctRow = RowOf(3, ctId);
-  ASSERT_GE(wfRow, 0);
-  ASSERT_GE(ctRow, 0);
-  list.SetItemState(wfRow, LVIS_SELECTED, LVIS_SELECTED);
-  main->m_ExamLists[2].SetItemState(ctRow, LVIS_SELECTED, LVIS_SELECTED);
-  RunMainWndCommandHook(*main, 1023);  // "View Exams"
-  ui::RunUntilIdle();
+  ASSERT_TRUE(ViewPair(*main, pair));
   ASSERT_EQ(main->m_Page, 3);
 
   main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);

@@ -1,0 +1,58 @@
+// The "Toric Planner" screen: the plan on the eye image at the left, the detailed topography
+// panel and the planner information panel at the right, with the "Toric Calculator" button that
+// reopens the pre-operative dialog. Its context menu chooses the eye image and the overlays.
+#pragma once
+
+#include "display/Btn.h"
+#include "screens/summary/SumWnd.h"
+
+class CCTExam;
+class CPatient;
+class CPlanWnd;
+
+enum : UINT {
+  IDC_PLANNER_CALCULATOR = 7129,
+  IDC_PLANNER_EXPORT = 302,
+  IDC_PLANNER_COLOUR_IMAGE = 349,
+  IDC_PLANNER_IR_IMAGE = 350,
+};
+
+class CPlannerWnd : public CSumWnd {
+public:
+  // exam is not owned and outlives the window; record is the planner's display record.
+  CPlannerWnd(CWnd* parent, const RECT& rect, CPatient* patient, CCTExam* exam, CMapSettings* record, int siaSet);
+  ~CPlannerWnd() override;
+
+  int showIrImage = 0;
+  int showColourImage = 0;
+  CString exportPaths[3];
+  CCTExam* exam = nullptr;
+  CString exportGroupName;  // the patient's group, for the export's header
+  CBtn calcButton;
+  CBtn exportButton;
+  int siaSet = 0;
+
+  void RepaintMemDC() override;
+  CMapSettings* GetActiveMapSettings() override { return m_pMapSettings; }
+  void CreateChildDisplay() override;
+  CString GetTitle() override { return L"Toric Planner"; }
+  void BuildContextMenu() override;
+
+  // The plan display in child slot 0, or null.
+  CPlanWnd* PlanDisplay() const;
+  // The information panel of the exam's pre-operative record, into the picture only.
+  void DrawPlannerPanel(RECT rect);
+
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+protected:
+  LRESULT OnPlanChanged(WPARAM wParam, LPARAM lParam);
+  void OnToricCalculator();
+  LRESULT OnTogglePlanView(WPARAM wParam, LPARAM lParam);
+  void OnExportPvsData();
+  void OnShowColourImage();
+  void OnShowIrImage();
+
+private:
+  void ChooseImage();
+};

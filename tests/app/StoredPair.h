@@ -1,0 +1,82 @@
+// A wavefront and topography pair of one eye stored for a patient, as the program can process it
+// again: raw readings of a known eye and a toric Placido picture, linked to each other.
+#pragma once
+
+#include "app/MainWnd.h"
+#include "app/MainWndHooks.h"
+#include "database/Database.h"
+#include "exam/CTExam.h"
+#include "exam/WFExam.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/database/DatabaseTestSupport.h"
+#include "tests/exam/PlacidoPictures.h"
+#include "tests/exam/WFSynthetic.h"
+
+#include <functional>
+
+namespace apptest {
+
+struct StoredPair {
+  GUID wfId;
+  GUID ctId;
+};
+
+// The topography exam may be changed after its processing, before it is stored.
+inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&)>& adjust = {})
+{
+  StoredPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
+  auto stamp = [&p](CExamHeader& h, const GUID& id, const GUID& linked) {
+    h.examId = id;
+    h.linkedExamId = linked;
+    h.patientId = p.id;
+    h.eye = 1;
+    h.hour = 9;
+    h.physicianId = GUID_NULL;
+    h.clinicId = GUID_NULL;
+    h.version = 0x06210000;
+  };
+  CWFExam wf;
+  wftest::MakeExam(wf, wftest::KnownEye());
+  stamp(wf.m_header, ids.wfId, ids.ctId);
+  wf.m_header.type = 1;
+  wf.m_header.seriesNumber = 1;
+  EXPECT_EQ(wf.Process(), 1);
+  EXPECT_EQ(theDatabase.SaveExam(wf), 1);
+  CCalibration calibration;
+  placido::Calibrate(calibration);
+  // A calibration record of its own: the wavefront exam's is stored under its own id.
+  calibration.id = tables_test::NewGuid();
+  CCTExam ct;
+  placido::MakeExam(ct, calibration, placido::RingPicture(150.0, -80.0, placido::Toric(7500.0, 7900.0)));
+  EXPECT_EQ(ct.Process(), 1);
+  if (adjust) adjust(ct);
+  stamp(ct.m_header, ids.ctId, ids.wfId);
+  ct.m_header.type = 2;
+  ct.m_header.calibrationId = calibration.id;
+  EXPECT_EQ(theDatabase.SaveExam(ct), 1);
+  return ids;
+}
+
+// The row of an exam in exam list 1 to 3 of the exam page; -1 when it is not listed.
+inline int ExamRowOf(CMainWnd& main, int list, const GUID& id)
+{
+  CXPListCtrl& l = main.m_ExamLists[list - 1];
+  for (int r = 0; r < l.GetItemCount(); ++r)
+    if (theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId == id) return r;
+  return -1;
+}
+
+// On the patient's exam page: the pair selected in its wavefront and topography lists and
+// "View Exams" pressed. False when a list lacks its exam.
+inline bool ViewPair(CMainWnd& main, const StoredPair& pair)
+{
+  const int wfRow = ExamRowOf(main, 1, pair.wfId), ctRow = ExamRowOf(main, 3, pair.ctId);
+  if (wfRow < 0 || ctRow < 0) return false;
+  main.m_ExamLists[0].SetItemState(wfRow, LVIS_SELECTED, LVIS_SELECTED);
+  main.m_ExamLists[2].SetItemState(ctRow, LVIS_SELECTED, LVIS_SELECTED);
+  RunMainWndCommandHook(main, 1023);  // "View Exams"
+  korvane::ui::test::RunUntilIdle();
+  return true;
+}
+
+}  // namespace apptest
