@@ -177,6 +177,8 @@ void RunExcelExport(CMainWnd& w, UINT)
   for (const GUID& id : patients) exams += (int)HeadersOf(id).size();
 
   int patientsLeft = (int)patients.size(), examsLeft = exams;
+  // Each workbook is read and saved once for the whole export; a stop still saves what it took.
+  ExcelExportSession session;
   ProgressShown progress(w, patientsLeft, exams);
   for (const GUID& id : patients) {
     for (const CExamHeader& h : HeadersOf(id)) {
@@ -188,6 +190,7 @@ void RunExcelExport(CMainWnd& w, UINT)
     }
     --patientsLeft;
   }
+  session.End();
   progress.Hide();
   const CString folder = ReadIniString(g_SystemIniSection, L"Export Excel Folder", g_SystemIniPath);
   const int n = (int)patients.size();

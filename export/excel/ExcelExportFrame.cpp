@@ -77,51 +77,68 @@ bool WriteHeader(ExportObjects& x, const ExcelSheetDescription& description)
 
 }  // namespace
 
-int ExportRowToExcel(const GUID& patientId, const ExcelSheetDescription& description, const ExcelRowBuilder& build,
-                     CString path)
-{
-  const CPatient* patient = FindPatient(patientId);
-  if (!patient) {
-    ErrorBox(L"No patient associated with the exam.");
-    return -1;
-  }
-  if (CExcelApplication::InitializeThread() != EXCEL_OK) InfoBox(description.startFailureText);
-
+struct ExcelExportSession::OpenWorkbook {
+  CString path;
+  bool existing = false;
+  bool ready = false;  // opened, or created with its header row
+  bool fresh = false;  // created by this row: its data row is the second
   ExportObjects x;
-  if (x.app.CreateDispatch(L"Excel.Application") != EXCEL_OK) {
+};
+
+namespace {
+
+thread_local ExcelExportSession* t_session = nullptr;
+
+using OpenWorkbook = ExcelExportSession::OpenWorkbook;
+
+// The thread's automation and the application; false when it cannot be started (boxes shown).
+bool StartApplication(const ExcelSheetDescription& description, OpenWorkbook& b)
+{
+  if (CExcelApplication::InitializeThread() != EXCEL_OK) InfoBox(description.startFailureText);
+  if (b.x.app.CreateDispatch(L"Excel.Application") != EXCEL_OK) {
     InfoBox(L"Excel application failed.");
     InfoBox(L"Please install Excel on your computer for Excel export.");
     CExcelApplication::UninitializeThread();
     g_Settings.autoExcelRecord = 0;
-    return -2;
+    return false;
   }
+  return true;
+}
 
-  // Every value is known before the first cell is written.
-  const int count = (int)description.columns.size();
-  std::vector<ExcelCell> row(count);
-  build(*patient, row);
-  row.resize(count);
-
+// An existing workbook opened (false when it cannot be: box shown, everything ended), or a new
+// one created with its header row (a failure there is the row's save failure).
+bool OpenOrCreate(const ExcelSheetDescription& description, const CString& path, OpenWorkbook& b)
+{
+  ExportObjects& x = b.x;
   x.app.SetVisible(false);
   x.app.SetUserControl(true);
-  const bool existing = FileExists(path) != FALSE;
-  if (existing) {
+  b.path = path;
+  b.existing = FileExists(path) != FALSE;
+  if (b.existing) {
     if (x.app.GetWorkbooks(x.books) != EXCEL_OK || x.books.Open(path, x.book) != EXCEL_OK ||
         x.book.GetWorksheets(x.sheets) != EXCEL_OK || x.book.GetActiveSheet(x.sheet) != EXCEL_OK) {
       x.books.Close();
       x.End();
       InfoBox(L"Excel file open failed");
-      return -3;
+      return false;
     }
+    b.ready = true;
+    return true;
   }
+  b.fresh = true;
+  b.ready = x.app.GetWorkbooks(x.books) == EXCEL_OK && x.books.Add(CExcelVariant(), x.book) == EXCEL_OK &&
+            x.book.GetSheets(x.sheets) == EXCEL_OK && x.sheets.GetItem((short)1, x.sheet) == EXCEL_OK &&
+            x.sheet.SetName(description.sheetName) == EXCEL_OK && WriteHeader(x, description);
+  return true;
+}
 
-  bool ok = true;
+// The row's cells after the used range (the second row of a workbook just created).
+bool WriteRow(OpenWorkbook& b, const ExcelSheetDescription& description, const std::vector<ExcelCell>& row)
+{
+  ExportObjects& x = b.x;
   int dataRow = 2;
-  if (!existing) {
-    ok = x.app.GetWorkbooks(x.books) == EXCEL_OK && x.books.Add(CExcelVariant(), x.book) == EXCEL_OK &&
-         x.book.GetSheets(x.sheets) == EXCEL_OK && x.sheets.GetItem((short)1, x.sheet) == EXCEL_OK &&
-         x.sheet.SetName(description.sheetName) == EXCEL_OK && WriteHeader(x, description);
-  } else {
+  bool ok = b.ready;
+  if (ok && !b.fresh) {
     // The row after the used range's last row, wherever the range starts.
     CExcelRange rows;
     int first = 0, rowCount = 0;
@@ -130,6 +147,8 @@ int ExportRowToExcel(const GUID& patientId, const ExcelSheetDescription& descrip
          x.sheet.GetCells(x.range) == EXCEL_OK;
     dataRow = first + rowCount;
   }
+  b.fresh = false;
+  const int count = (int)description.columns.size();
   std::vector<int> order = description.writeOrder;
   if (order.empty())
     for (int c = 1; c <= count; ++c) order.push_back(c);
@@ -138,16 +157,86 @@ int ExportRowToExcel(const GUID& patientId, const ExcelSheetDescription& descrip
     if (c < 1 || c > count || description.columns[c - 1].headerOnly || !row[c - 1].write) continue;
     ok = x.range.SetItem(dataRow, c, row[c - 1].text) == EXCEL_OK;
   }
-  if (ok) {
-    ok = existing ? x.book.Save() == EXCEL_OK && x.book.SetSaved(true) == EXCEL_OK
-                  : x.book.SaveAs(CString(path), {}, {}, {}, {}, {}, 0) == EXCEL_OK;
-  }
+  return ok;
+}
+
+// Saves (a new workbook under its path) and ends everything; false when saving failed.
+bool SaveAndClose(OpenWorkbook& b)
+{
+  ExportObjects& x = b.x;
+  bool ok = b.ready;
+  if (ok)
+    ok = b.existing ? x.book.Save() == EXCEL_OK && x.book.SetSaved(true) == EXCEL_OK
+                    : x.book.SaveAs(CString(b.path), {}, {}, {}, {}, {}, 0) == EXCEL_OK;
   x.End();
+  return ok;
+}
+
+}  // namespace
+
+int ExportRowToExcel(const GUID& patientId, const ExcelSheetDescription& description, const ExcelRowBuilder& build,
+                     CString path)
+{
+  const CPatient* patient = FindPatient(patientId);
+  if (!patient) {
+    ErrorBox(L"No patient associated with the exam.");
+    return -1;
+  }
+  ExcelExportSession* session = t_session;
+  OpenWorkbook* book = nullptr;
+  if (session)
+    for (auto& b : session->m_books)
+      if (b->path == path) book = b.get();
+  std::unique_ptr<OpenWorkbook> opened;
+  if (!book) {
+    opened = std::make_unique<OpenWorkbook>();
+    if (!StartApplication(description, *opened)) return -2;
+  }
+
+  // Every value is known before the first cell is written.
+  const int count = (int)description.columns.size();
+  std::vector<ExcelCell> row(count);
+  build(*patient, row);
+  row.resize(count);
+
+  if (opened) {
+    if (!OpenOrCreate(description, path, *opened)) return -3;
+    book = opened.get();
+  }
+  bool ok = WriteRow(*book, description, row);
+  if (session) {
+    // A workbook that took no row stays as it was on disk.
+    if (opened && ok) session->m_books.push_back(std::move(opened));
+    else if (opened) opened->x.End();
+  } else if (ok) {
+    ok = SaveAndClose(*book);
+  } else {
+    book->x.End();
+  }
   if (!ok) {
     InfoBox(L"Excel file save failed");
     return -3;
   }
   return 0;
+}
+
+ExcelExportSession::ExcelExportSession() : m_outer(t_session) { t_session = this; }
+
+ExcelExportSession::~ExcelExportSession() { End(); }
+
+bool ExcelExportSession::End()
+{
+  if (m_ended) return true;
+  m_ended = true;
+  if (t_session == this) t_session = m_outer;
+  bool ok = true;
+  for (auto& b : m_books)
+    if (!SaveAndClose(*b)) {
+      InfoBox(L"Excel file save failed");
+      ok = false;
+    }
+  m_books.clear();
+  return ok;
 }
 
 bool IsWorkbookInUse(const CString& path)

@@ -7,6 +7,7 @@
 #include "platform/base/Types.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CPatient;
@@ -44,10 +45,34 @@ struct ExcelCell {
 // Fills one cell per column; called once the application runs and before any cell is written.
 using ExcelRowBuilder = std::function<void(const CPatient& patient, std::vector<ExcelCell>& row)>;
 
-// 0 written and saved; -1 no patient with that GUID; -2 the application cannot be started
-// (the automatic record is switched off); -3 the workbook cannot be opened or saved.
+// 0 written and saved (kept, while a session stands); -1 no patient with that GUID; -2 the
+// application cannot be started (the automatic record is switched off); -3 the workbook cannot
+// be opened or saved.
 int ExportRowToExcel(const GUID& patientId, const ExcelSheetDescription& sheet, const ExcelRowBuilder& build,
                      CString path);
+
+// While one stands, the rows this thread writes keep their workbooks open, and each workbook is
+// saved once when the session ends: an export of many exams then reads and writes each file once
+// rather than once a row. The files come out as row-by-row writing leaves them.
+class ExcelExportSession {
+public:
+  ExcelExportSession();
+  ~ExcelExportSession();
+  ExcelExportSession(const ExcelExportSession&) = delete;
+  ExcelExportSession& operator=(const ExcelExportSession&) = delete;
+
+  // Saves and closes every workbook in it, each failure with its box; false when one failed.
+  // Rows written afterwards are saved one by one again.
+  bool End();
+
+  struct OpenWorkbook;
+
+private:
+  friend int ExportRowToExcel(const GUID&, const ExcelSheetDescription&, const ExcelRowBuilder&, CString);
+  std::vector<std::unique_ptr<OpenWorkbook>> m_books;
+  ExcelExportSession* m_outer = nullptr;
+  bool m_ended = false;
+};
 
 // Before a record into an existing workbook: while another program holds it, "Please close "
 // and the path, with OK to look again and Cancel to skip the record. False when skipped.

@@ -346,6 +346,10 @@ struct CXlsxBook::Sheet {
   std::string rawRows;
   int rawLastRow = 0;
   int rawFirstRow = 0, rawFirstColumn = 0, rawContentLastRow = 0, rawLastColumn = 0;
+  // The cell found last, where the next search of its row starts when it lies further right:
+  // rows are written and formatted left to right. Forgotten whenever a cell or row may go.
+  pugi::xml_node hintCell;
+  int hintRow = 0, hintColumn = 0;
 };
 
 // The style sheet's lists and the formats already made, so a format is added once.
@@ -755,6 +759,7 @@ std::string CXlsxBook::SheetText(Sheet& sheet)
 
 bool CXlsxBook::LoadWholeSheet(Sheet& sheet)
 {
+  sheet.hintCell = pugi::xml_node();
   Part* part = FindPart(sheet.part);
   if (sheet.raw) {
     // The rows kept as text join the rest: the whole part is built again from its text.
@@ -842,29 +847,45 @@ bool HasContent(const pugi::xml_node& cell)
 }
 
 // The cell of that column in the row, made when missing and make is set.
-pugi::xml_node FindCell(pugi::xml_node row, int rowNumber, int column, bool make)
+pugi::xml_node FindCell(CXlsxBook::Sheet& sheet, pugi::xml_node row, int rowNumber, int column, bool make)
 {
-  pugi::xml_node last = row.last_child();
-  while (last && !Is(last, "c")) last = last.previous_sibling();
-  pugi::xml_node before;
-  if (!last || CellColumn(last) < column) {
-    before = pugi::xml_node();
+  pugi::xml_node from = row.first_child();
+  if (sheet.hintCell && sheet.hintRow == rowNumber && sheet.hintColumn <= column) {
+    if (sheet.hintColumn == column) return sheet.hintCell;
+    from = sheet.hintCell.next_sibling();
   } else {
-    for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-      if (!Is(c, "c")) continue;
-      const int cc = CellColumn(c);
-      if (cc == column) return c;
-      if (cc > column) {
-        before = c;
-        break;
-      }
+    pugi::xml_node last = row.last_child();
+    while (last && !Is(last, "c")) last = last.previous_sibling();
+    const int lastColumn = last ? CellColumn(last) : 0;
+    if (lastColumn == column) return last;
+    if (lastColumn < column) from = pugi::xml_node();
+  }
+  pugi::xml_node before;
+  for (pugi::xml_node c = from; c; c = c.next_sibling()) {
+    if (!Is(c, "c")) continue;
+    const int cc = CellColumn(c);
+    if (cc == column) {
+      sheet.hintCell = c;
+      sheet.hintRow = rowNumber;
+      sheet.hintColumn = column;
+      return c;
+    }
+    if (cc > column) {
+      before = c;
+      break;
     }
   }
   if (!make) return pugi::xml_node();
-  // Cells come before a row's extension list.
-  if (!before) before = Child(row, "extLst");
+  // Cells come before a row's extension list, which ends the row.
+  if (!before) {
+    pugi::xml_node end = row.last_child();
+    if (end && Is(end, "extLst")) before = end;
+  }
   pugi::xml_node cell = InsertBefore(row, "c", before);
   cell.append_attribute("r") = (CXlsxBook::ColumnName(column) + std::to_string(rowNumber)).c_str();
+  sheet.hintCell = cell;
+  sheet.hintRow = rowNumber;
+  sheet.hintColumn = column;
   return cell;
 }
 
@@ -919,13 +940,16 @@ bool CXlsxBook::SetText(int index, int row, int column, const std::string& utf8)
   pugi::xml_node r = FindRow(*sheet, row, !utf8.empty());
   if (!r) return true;
   r.remove_attribute("spans");
-  pugi::xml_node cell = FindCell(r, row, column, !utf8.empty());
+  pugi::xml_node cell = FindCell(*sheet, r, row, column, !utf8.empty());
   if (!cell) return true;
   for (const char* value : {"v", "is", "f"})
     while (pugi::xml_node n = Child(cell, value)) cell.remove_child(n);
   cell.remove_attribute("t");
   if (utf8.empty()) {
-    if (!HasContent(cell)) cell.parent().remove_child(cell);
+    if (!HasContent(cell)) {
+      sheet->hintCell = pugi::xml_node();
+      cell.parent().remove_child(cell);
+    }
     return true;
   }
   cell.append_attribute("t") = "inlineStr";
@@ -956,7 +980,7 @@ std::string CXlsxBook::GetText(int index, int row, int column)
   Sheet* sheet = WorksheetUpTo(index, row);
   if (!sheet) return std::string();
   pugi::xml_node r = FindRow(*sheet, row, false);
-  pugi::xml_node cell = r ? FindCell(r, row, column, false) : pugi::xml_node();
+  pugi::xml_node cell = r ? FindCell(*sheet, r, row, column, false) : pugi::xml_node();
   if (!cell) return std::string();
   const std::string type = cell.attribute("t").value();
   if (type == "inlineStr") return ItemText(Child(cell, "is"));
@@ -983,6 +1007,20 @@ bool CXlsxBook::SetColumnWidth(int index, int firstColumn, int lastColumn, doubl
   if (!cols) cols = InsertBefore(root, "cols", sheet->data);
   // A width in characters is stored with the cell padding of the default font (7-pixel digits).
   const double stored = std::floor((width * 7.0 + 5.0) / 7.0 * 256.0) / 256.0;
+  auto AddRange = [&](pugi::xml_node at, int min, int max) {
+    pugi::xml_node col = InsertBefore(cols, "col", at);
+    col.append_attribute("min") = min;
+    col.append_attribute("max") = max;
+    col.append_attribute("width") = stored;
+    col.append_attribute("customWidth") = 1;
+  };
+  // A header sets its widths left to right: a range past every column range goes at the end.
+  pugi::xml_node last = cols.last_child();
+  while (last && !Is(last, "col")) last = last.previous_sibling();
+  if (!last || IntAttribute(last, "max", 0) < firstColumn) {
+    AddRange(pugi::xml_node(), firstColumn, lastColumn);
+    return true;
+  }
   // Column ranges that overlap the new one are cut around it.
   pugi::xml_node before;
   for (pugi::xml_node col = cols.first_child(); col;) {
@@ -1035,11 +1073,7 @@ bool CXlsxBook::SetColumnWidth(int index, int firstColumn, int lastColumn, doubl
         at = col;
         break;
       }
-    pugi::xml_node col = InsertBefore(cols, "col", at);
-    col.append_attribute("min") = c;
-    col.append_attribute("max") = end;
-    col.append_attribute("width") = stored;
-    col.append_attribute("customWidth") = 1;
+    AddRange(at, c, end);
     c = end + 1;
   }
   return true;
@@ -1273,7 +1307,7 @@ bool CXlsxBook::ApplyFormat(int index, int firstRow, int firstColumn, int lastRo
     pugi::xml_node row = FindRow(*sheet, r, true);
     row.remove_attribute("spans");
     for (int c = firstColumn; c <= lastColumn; ++c) {
-      pugi::xml_node cell = FindCell(row, r, c, true);
+      pugi::xml_node cell = FindCell(*sheet, row, r, c, true);
       const int style = StyleFor(IntAttribute(cell, "s", 0), change);
       cell.remove_attribute("s");
       if (style != 0) {

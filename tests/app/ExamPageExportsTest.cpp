@@ -11,6 +11,12 @@
 #include "planner/PlannerDialogs.h"
 #include "planner/PreopMarlixDataDlg.h"
 #include "planner/PreopToricData.h"
+#include "database/DatabaseConfig.h"
+#include "exam/BasicImage.h"
+#include "platform/ui/Print.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace apptest {
 namespace {
@@ -151,6 +157,115 @@ TEST_F(ExportToolTest, ExportOrderNamesTheFirstMissingValueAndChecksAgainAfterTh
   e.m_header.clinicId = GUID_NULL;
   Command(1063);
   EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Have you verified lens dots placements?"});
+}
+
+// A legacy database cannot take the missing values: the first one is named, then the read-only
+// text, and no exam dialog opens.
+TEST_F(ExportToolTest, ExportOrderOnTheLegacyDatabaseOnlyNamesWhatIsMissing)
+{
+  const CPatient p = AddPatient();
+  CWFExam& e = *main->m_WFExams[0];
+  e.m_header.patientId = p.id;
+  e.m_header.clinicId = GUID_NULL;
+  SetDatabaseType(2);
+  boxes.Answer(IDYES);
+  int dialogs = 0;
+  {
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      ++dialogs;
+      d.EndDialog(IDCANCEL);
+    });
+    Command(1063);
+  }
+  SetDatabaseType(0);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Have you verified lens dots placements?", L"Clinic is not specified.",
+                                              L"You can not make changes to the exam because database is opened as read-only."}));
+  EXPECT_TRUE(g_saved.empty());
+}
+
+// One colour, and a count of the repaints made for the printer.
+class ColourWnd : public CMemWnd {
+public:
+  explicit ColourWnd(COLORREF c) : m_colour(c) {}
+  void RepaintMemDC() override
+  {
+    if (g_Printing) ++m_printed;
+    m_MemDC.FillSolidRect(0, 0, m_w, m_h, m_colour);
+  }
+  COLORREF m_colour;
+  int m_printed = 0;
+};
+
+COLORREF ImagePixel(const CBasicImage& im, int x, int y)  // top-left origin
+{
+  const unsigned char* p = im.m_pixels.data + (size_t)(im.m_height - 1 - y) * im.m_pixels.cols + 3 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+CBasicImage ReadImage(const std::string& localPath)
+{
+  std::ifstream in(localPath, std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CBasicImage image;
+  EXPECT_TRUE(!bytes.empty() && image.LoadFromMemory((int)bytes.size(), bytes.data())) << localPath;
+  return image;
+}
+
+// On the screen with an overlay (display 49) the overlay's picture is saved, printed and
+// exported, not the screen under it.
+TEST_F(ExportToolTest, OverlayScreenGivesItsOwnPictureToSaveToPrintAndToExportData)
+{
+  const CPatient p = AddPatient();
+  main->m_WFExams[0]->m_header.patientId = p.id;
+  main->m_CTExams[0]->m_header.patientId = p.id;
+  theDatabase.LoadPatients();
+  WritePrivateProfileString(L"Halden 6.2.0", L"Export Folder", L"C:\\Halden\\DataExport", L"C:\\Halden\\Halden620sys.ini");
+  CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\DataExport"));
+  main->DeleteDisplay();
+  auto* screen = new ColourWnd(RGB(255, 0, 0));
+  screen->Create(CRect(0, 0, 64, 48), main);
+  auto* overlay = new ColourWnd(RGB(0, 0, 255));
+  overlay->Create(CRect(0, 0, 40, 30), main);
+  main->m_Display = screen;
+  main->m_OverlayWnd = overlay;
+  main->m_DisplayId = 49;
+  screen->Repaint();
+  overlay->Repaint();
+
+  {
+    ui::UiScript script;
+    script.AnswerFile({L"C:\\Halden\\overlay.png"});
+    Command(1065);
+  }
+  const CBasicImage saved = ReadImage(MapPath(L"C:\\Halden\\overlay.png"));
+  EXPECT_EQ(saved.m_width, 40);
+  EXPECT_EQ(saved.m_height, 30);
+  EXPECT_EQ(ImagePixel(saved, 20, 15), RGB(0, 0, 255));
+
+  int printDialogs = 0;
+  korvane::ui::GetPrintHooks().dialog = [&](korvane::ui::PrintRequest&) {
+    ++printDialogs;
+    return (int)IDCANCEL;
+  };
+  Command(1066);
+  korvane::ui::GetPrintHooks() = korvane::ui::PrintHooks();
+  EXPECT_EQ(printDialogs, 1);
+  EXPECT_EQ(overlay->m_printed, 1);
+  EXPECT_EQ(screen->m_printed, 0);
+
+  boxes.Clear();
+  Command(1064);
+  std::vector<std::string> shots;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(MapPath(L"C:\\Halden\\DataExport")))
+    if (f.path().filename() == "Screenshot.png") shots.push_back(f.path().string());
+  ASSERT_EQ(shots.size(), 1u) << (BoxTexts().empty() ? std::string() : BoxTexts()[0].ToUtf8());
+  const CBasicImage exported = ReadImage(shots[0]);
+  EXPECT_EQ(exported.m_width, 40);
+  EXPECT_EQ(exported.m_height, 30);
+  EXPECT_EQ(ImagePixel(exported, 20, 15), RGB(0, 0, 255));
+  EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Data has been exported to 'C:\\Halden\\DataExport' successfully."});
 }
 
 TEST_F(ExportToolTest, SaveScreenOfANewTopographyExamNamesTheStudyOnce)

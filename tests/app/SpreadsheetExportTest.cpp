@@ -196,18 +196,23 @@ TEST_F(SpreadsheetExportTest, StepRuleByExamCount)
 TEST_F(SpreadsheetExportTest, ApplicationThatCannotStartStopsTheExportWithoutClosingBox)
 {
   const CPatient p = AddPatient();
-  for (int k = 0; k < 3; ++k) AddWF(p, 1, 1, GUID_NULL, 6000.0, 9 + k);
-  // Each exam is one load and one look at its link: the application goes once the first
-  // exam is written.
+  AddWF(p, 1, 1, GUID_NULL, 6000.0, 9);
+  AddWF(p, 1, 1, GUID_NULL, 6000.0, 10);
+  AddCT(p, 1, GUID_NULL, GUID_NULL, 11);
+  AddWF(p, 1, 1, GUID_NULL, 6000.0, 12);
+  // Each wavefront exam is one load and one look at its link. The wavefront workbook stays open
+  // from its first row on, so the application is missed first by the topography exam.
   int loads = 0;
   g_onLoad = [&] {
     if (++loads == 2) CExcelApplication::SetStartFailure(true);
   };
   ExportPatients({p});
   CExcelApplication::SetStartFailure(false);
-  EXPECT_EQ(WFRows(), 1) << "the row written before stays";
-  EXPECT_EQ(loads, 3) << "the second exam stops the export before its link or the third exam";
+  EXPECT_EQ(WFRows(), 2) << "the rows written before the stop are saved";
+  EXPECT_EQ(CTRows(), 0);
+  EXPECT_EQ(loads, 5) << "the topography exam stops the export before the last exam";
   ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[0].text, CString(L"Excel application failed."));
   EXPECT_EQ(boxes.Boxes()[1].text, CString(L"Please install Excel on your computer for Excel export."));
 }
 

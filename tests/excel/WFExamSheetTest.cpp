@@ -375,6 +375,71 @@ TEST_F(WFExamSheetTest, WorkbookHeldByAnotherProgramIsWaitedForOrSkipped)
   EXPECT_TRUE(probe.Row(kSheet, 3).empty());
 }
 
+// An export session writes each workbook once, when it ends, and leaves it as writing the same
+// rows one by one does: a new workbook, one of this program and one of another program.
+TEST_F(WFExamSheetTest, SessionSavesOnceWhatRowByRowWritingLeaves)
+{
+  ASSERT_EQ(0, Export("ours.xlsx"));
+  ASSERT_TRUE(MakeOpenpyxlFixture(Local("theirs.xlsx")));
+  for (const char* start : {"", "ours.xlsx", "theirs.xlsx"}) {
+    SCOPED_TRACE(*start ? start : "new");
+    const std::string single = Local("single.xlsx"), kept = Local("kept.xlsx");
+    std::remove(single.c_str());
+    std::remove(kept.c_str());
+    if (*start) {
+      std::ofstream(single, std::ios::binary) << ReadBytes(Local(start));
+      std::ofstream(kept, std::ios::binary) << ReadBytes(Local(start));
+    }
+    const std::string before = ReadBytes(kept);
+    const int eyes[] = {1, 2, 3};
+    for (int eye : eyes) {
+      m_exam.m_header.eye = eye;
+      ASSERT_EQ(0, Export("single.xlsx"));
+    }
+    {
+      ExcelExportSession session;
+      for (int eye : eyes) {
+        m_exam.m_header.eye = eye;
+        ASSERT_EQ(0, Export("kept.xlsx"));
+        EXPECT_EQ(before, ReadBytes(kept)) << "nothing is written before the session ends";
+      }
+      EXPECT_TRUE(session.End());
+    }
+    const WorkbookProbe a = ReadWithOpenpyxl(single, true), b = ReadWithOpenpyxl(kept, true);
+    ASSERT_TRUE(a.ok) << a.output;
+    ASSERT_TRUE(b.ok) << b.output;
+    EXPECT_EQ(a.sheets, b.sheets);
+    EXPECT_EQ(a.active, b.active);
+    EXPECT_EQ(a.cells, b.cells);
+    EXPECT_EQ(a.widths, b.widths);
+    EXPECT_EQ(a.members, b.members) << "the package members, byte for byte";
+    EXPECT_EQ(a.formats.size(), b.formats.size());
+    for (const auto& [ref, f] : a.formats) {
+      const auto it = b.formats.find(ref);
+      ASSERT_NE(it, b.formats.end()) << ref;
+      EXPECT_TRUE(f.bold == it->second.bold && f.font == it->second.font && f.fill == it->second.fill &&
+                  f.horizontal == it->second.horizontal && f.left == it->second.left)
+          << ref;
+    }
+  }
+  EXPECT_TRUE(m_boxes.Boxes().empty());
+
+  // A workbook that cannot be saved is told once, when the session ends; rows after the end are
+  // saved one by one again.
+  const CString missing((m_folder + "/missing/620PatientsWFExams.xlsx").c_str());
+  ExcelExportSession session;
+  EXPECT_EQ(0, ExportWFExamToExcel(&m_exam, missing));
+  EXPECT_EQ(0, ExportWFExamToExcel(&m_exam, missing));
+  EXPECT_TRUE(m_boxes.Boxes().empty());
+  EXPECT_FALSE(session.End());
+  ASSERT_EQ(1u, m_boxes.Boxes().size());
+  EXPECT_EQ(CString(L"Excel file save failed"), m_boxes.Boxes()[0].text);
+  EXPECT_EQ(-3, ExportWFExamToExcel(&m_exam, missing));
+  std::remove(Local("after.xlsx").c_str());
+  EXPECT_EQ(0, Export("after.xlsx"));
+  EXPECT_TRUE(FileExists(Path("after.xlsx")));
+}
+
 TEST(ExcelWorkbookNames, AreTheFixedFileNames)
 {
   EXPECT_EQ(CString(L"\\620PatientsWFExams.xlsx"), CString(kWFExamsWorkbook));

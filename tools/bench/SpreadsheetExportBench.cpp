@@ -142,14 +142,20 @@ int main()
   std::fill(std::begin(g_Settings.excelWfCtColumns), std::end(g_Settings.excelWfCtColumns), '1');
 
   const double reference = BestMs(3, [&] { LoadAndProcess(patients); });
-  const double exportMs = BestMs(3, [&] {
+  // Each run starts from no workbooks and a patient page already drawn with every patient
+  // chosen, as the operator has it when pressing the button.
+  double exportMs = 1e300;
+  for (int run = 0; run < 3; ++run) {
     for (const wchar_t* book : {L"620PatientsWFExams.xlsx", L"620PatientsCTExams.xlsx", L"620PatientsWFCTExams.xlsx"})
       DeleteFile(CString(L"C:\\Halden\\Excel\\") + book);
     ChooseAll(*main);
-    boxes = 0;
-    RunMainWndCommandHook(*main, 319);
     korvane::ui::test::RunUntilIdle();
-  });
+    boxes = 0;
+    exportMs = std::min(exportMs, BestMs(1, [&] {
+      RunMainWndCommandHook(*main, 319);
+      korvane::ui::test::RunUntilIdle();
+    }));
+  }
   std::printf("exams: 20 wavefront, 10 topography, 10 pairs of %d patients; %d box(es) in the last export\n",
               kPatients, boxes);
   std::printf("loading and processing them: %.1f ms (reference)\n", reference);
