@@ -34,6 +34,29 @@ protected:
       if (theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId == id) return r;
     return -1;
   }
+  // The exam page of the patient, the pair selected, "View Exams", then the WF+CT display
+  // button; null (with a failure) where the road breaks.
+  CWFCTSumWnd* OpenCombinedSummary(const CPatient& p, const GUID& wfId, const GUID& ctId)
+  {
+    OpenExamPageOf(p);
+    const int wfRow = RowOf(1, wfId), ctRow = RowOf(3, ctId);
+    if (wfRow < 0 || ctRow < 0) {
+      ADD_FAILURE() << "the pair is not listed";
+      return nullptr;
+    }
+    main->m_ExamLists[0].SetItemState(wfRow, LVIS_SELECTED, LVIS_SELECTED);
+    main->m_ExamLists[2].SetItemState(ctRow, LVIS_SELECTED, LVIS_SELECTED);
+    RunMainWndCommandHook(*main, 1023);  // "View Exams"
+    ui::RunUntilIdle();
+    EXPECT_EQ(main->m_Page, 3);
+    main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);
+    ui::RunUntilIdle();
+    auto* summary = dynamic_cast<CWFCTSumWnd*>(main->m_Display);
+    if (summary) {
+      EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
+    }
+    return summary;
+  }
 };
 
 TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheList)
@@ -66,22 +89,8 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   ct.m_header.version = 0x06210000;
   ASSERT_EQ(theDatabase.SaveExam(ct), 1);
 
-  OpenExamPageOf(p);
-  CXPListCtrl& list = main->m_ExamLists[0];
-  const int wfRow = RowOf(1, wfId), ctRow = RowOf(3, ctId);
-  ASSERT_GE(wfRow, 0);
-  ASSERT_GE(ctRow, 0);
-  list.SetItemState(wfRow, LVIS_SELECTED, LVIS_SELECTED);
-  main->m_ExamLists[2].SetItemState(ctRow, LVIS_SELECTED, LVIS_SELECTED);
-  RunMainWndCommandHook(*main, 1023);  // "View Exams"
-  ui::RunUntilIdle();
-  ASSERT_EQ(main->m_Page, 3);
-
-  main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);
-  ui::RunUntilIdle();
-  auto* summary = dynamic_cast<CWFCTSumWnd*>(main->m_Display);
+  CWFCTSumWnd* summary = OpenCombinedSummary(p, wfId, ctId);
   ASSERT_NE(summary, nullptr);
-  EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
   EXPECT_TRUE(summary->IsWindowVisible());
   EXPECT_EQ(summary->m_pMapSettings, &g_Settings.maps[46]);
   for (int i = 0; i < 4; ++i) EXPECT_NE(summary->m_pDispWnd[i], nullptr) << i;
@@ -92,7 +101,7 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   ui::RunUntilIdle();
   EXPECT_EQ(main->m_Page, 1);
   EXPECT_EQ(main->m_Display, nullptr);
-  EXPECT_TRUE(list.IsWindowVisible());
+  EXPECT_TRUE(main->m_ExamLists[0].IsWindowVisible());
   ui::PressKey(main, VK_ESCAPE);
   ui::RunUntilIdle();
   EXPECT_EQ(main->m_Page, 0);
@@ -138,21 +147,7 @@ TEST_F(CombinedRoadTest, OverviewOfBothEyesFromTheCombinedSummary)
     ASSERT_EQ(theDatabase.SaveExam(ct), 1);
   }
 
-  OpenExamPageOf(p);
-  const int wfRow = RowOf(1, wfIds[0]), ctRow = RowOf(3, ctIds[0]);
-  ASSERT_GE(wfRow, 0);
-  ASSERT_GE(ctRow, 0);
-  main->m_ExamLists[0].SetItemState(wfRow, LVIS_SELECTED, LVIS_SELECTED);
-  main->m_ExamLists[2].SetItemState(ctRow, LVIS_SELECTED, LVIS_SELECTED);
-  RunMainWndCommandHook(*main, 1023);  // "View Exams"
-  ui::RunUntilIdle();
-  ASSERT_EQ(main->m_Page, 3);
-  main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);
-  ui::RunUntilIdle();
-  auto* summary = dynamic_cast<CWFCTSumWnd*>(main->m_Display);
-  ASSERT_NE(summary, nullptr);
-  EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
-
+  ASSERT_NE(OpenCombinedSummary(p, wfIds[0], ctIds[0]), nullptr);
   main->SendMessage(WM_COMMAND, MAKEWPARAM(311, 0), 0);
   ui::RunUntilIdle();
   auto* overview = dynamic_cast<CWFCTOUSumWnd*>(main->m_Display);
