@@ -240,7 +240,6 @@ void CWFCTOUSumWnd::CreateWavefrontPair(int eye, double zone)
     if (!child) continue;
     child->m_Type = type;
     if (type == 37) child->m_TypeLines[0] = L"Point Spread Function - Cornea";
-    if (type == 12 || type == 14 || corneal) child->CreateZoneButtons();
     m_pDispWnd[slot] = child;
   }
 }
@@ -266,7 +265,6 @@ void CWFCTOUSumWnd::CreateCornealDisplay(int eye)
   CDispWnd* child = BuildCTChild(m_Rect[slot], this, ct, r0, s, Rk, choices);
   m_pDispWnd[slot] = child;
   if (!child) return;
-  if (r0.type == MAP_CORNEA_RMS && !r0.view3d && r0.splitView) child->CreateDetailsButton(r0.rmsMode);
   auto* map = dynamic_cast<CEyeWnd*>(child);
   if (map && r0.type >= MAP_AXIAL && r0.type <= MAP_REFRACTIVE && !r0.view3d) {
     map->m_Circles.Create(1);
