@@ -22,14 +22,14 @@ struct StoredPair {
 };
 
 // The topography exam may be changed after its processing, before it is stored.
-inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&)>& adjust = {})
+inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&)>& adjust = {}, int eye = 1)
 {
   StoredPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
-  auto stamp = [&p](CExamHeader& h, const GUID& id, const GUID& linked) {
+  auto stamp = [&p, eye](CExamHeader& h, const GUID& id, const GUID& linked) {
     h.examId = id;
     h.linkedExamId = linked;
     h.patientId = p.id;
-    h.eye = 1;
+    h.eye = eye;
     h.hour = 9;
     h.physicianId = GUID_NULL;
     h.clinicId = GUID_NULL;
@@ -39,7 +39,7 @@ inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&
   wftest::MakeExam(wf, wftest::KnownEye());
   stamp(wf.m_header, ids.wfId, ids.ctId);
   wf.m_header.type = 1;
-  wf.m_header.seriesNumber = 1;
+  wf.m_header.seriesNumber = eye;
   EXPECT_EQ(wf.Process(), 1);
   EXPECT_EQ(theDatabase.SaveExam(wf), 1);
   CCalibration calibration;

@@ -2,7 +2,9 @@
 // stored wavefront and topography pair viewed from the exam page, then the WF+CT display button.
 #include "app/DisplayFactory.h"
 #include "app/MainWndHooks.h"
+#include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
+#include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "tests/app/AppFixture.h"
@@ -11,7 +13,36 @@
 namespace apptest {
 namespace {
 
-class CombinedRoadTest : public AppTest {};
+class CombinedRoadTest : public AppTest {
+protected:
+  // The exam page of the patient, the pair viewed, then the WF+CT display button; null (with a
+  // failure) where the road breaks.
+  CWFCTSumWnd* OpenCombinedSummary(const CPatient& p, const StoredPair& pair)
+  {
+    OpenExamPageOf(p);
+    if (!ViewPair(*main, pair)) {
+      ADD_FAILURE() << "the pair is not listed";
+      return nullptr;
+    }
+    EXPECT_EQ(main->m_Page, 3);
+    main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);
+    ui::RunUntilIdle();
+    auto* summary = dynamic_cast<CWFCTSumWnd*>(main->m_Display);
+    if (summary) EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
+    return summary;
+  }
+  void BackToThePatientPage()
+  {
+    ui::PressKey(main, VK_ESCAPE);
+    ui::RunUntilIdle();
+    EXPECT_EQ(main->m_Page, 1);
+    EXPECT_EQ(main->m_Display, nullptr);
+    EXPECT_TRUE(main->m_ExamLists[0].IsWindowVisible());
+    ui::PressKey(main, VK_ESCAPE);
+    ui::RunUntilIdle();
+    EXPECT_EQ(main->m_Page, 0);
+  }
+};
 
 TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheList)
 {
@@ -23,14 +54,7 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   const StoredPair pair = StorePair(p);
   ASSERT_FALSE(HasFailure());
 
-  OpenExamPageOf(p);
-  CXPListCtrl& list = main->m_ExamLists[0];
-  ASSERT_TRUE(ViewPair(*main, pair));
-  ASSERT_EQ(main->m_Page, 3);
-
-  main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);
-  ui::RunUntilIdle();
-  auto* summary = dynamic_cast<CWFCTSumWnd*>(main->m_Display);
+  CWFCTSumWnd* summary = OpenCombinedSummary(p, pair);
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
   EXPECT_TRUE(summary->IsWindowVisible());
@@ -39,14 +63,44 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   EXPECT_GT(summary->m_Pair.radius, 2000.0);
   SavePicture(main, "road-wfct-summary.png");
 
-  ui::PressKey(main, VK_ESCAPE);
+  BackToThePatientPage();
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+// Both eyes' pairs on an edition without topography: the overview command opens the both-eye
+// overview itself rather than the lens screen.
+TEST_F(CombinedRoadTest, OverviewOfBothEyesFromTheCombinedSummary)
+{
+  WriteSystemIni(0);
+  Start();
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(g_HasTopography, 0);
+  ASSERT_NE(GetDisplayFactory("CWFCTOUSumWnd"), nullptr);
+  const CPatient p = StorePatient();
+  const StoredPair od = StorePair(p, {}, 1), os = StorePair(p, {}, 2);
+  ASSERT_FALSE(HasFailure());
+
+  ASSERT_NE(OpenCombinedSummary(p, od), nullptr);
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(311, 0), 0);
   ui::RunUntilIdle();
-  EXPECT_EQ(main->m_Page, 1);
-  EXPECT_EQ(main->m_Display, nullptr);
-  EXPECT_TRUE(list.IsWindowVisible());
-  ui::PressKey(main, VK_ESCAPE);
-  ui::RunUntilIdle();
-  EXPECT_EQ(main->m_Page, 0);
+  auto* overview = dynamic_cast<CWFCTOUSumWnd*>(main->m_Display);
+  ASSERT_NE(overview, nullptr);
+  EXPECT_EQ(overview->GetTitle(), L"OU WF and CT Overview");
+  EXPECT_TRUE(overview->IsWindowVisible());
+  ASSERT_NE(overview->m_pWFExamOD, nullptr);
+  ASSERT_NE(overview->m_pWFExamOS, nullptr);
+  EXPECT_EQ(overview->m_pWFExamOD->m_header.examId, od.wfId);
+  EXPECT_EQ(overview->m_pCTExamOS->m_header.examId, os.ctId);
+  // The other eye's pair is loaded for the overview and processed on the way.
+  EXPECT_EQ(overview->m_pCTExamOS->m_processed, 1);
+  for (int i = 0; i < 6; ++i) EXPECT_NE(overview->m_pDispWnd[i], nullptr) << i;
+  // The right eye's corneal map is in the left half.
+  EXPECT_LT(overview->m_Rect[0].right, overview->m_XD);
+  EXPECT_EQ(overview->m_pStored, g_NewSettings.overviewMaps);
+  SavePicture(main, "road-ou-overview.png");
+
+  BackToThePatientPage();
   boxes.Clear();
   ASSERT_TRUE(ExitWith(IDYES));
 }
