@@ -28,7 +28,9 @@ protected:
     main->SendMessage(WM_COMMAND, MAKEWPARAM(1057, 0), 0);
     ui::RunUntilIdle();
     auto* summary = dynamic_cast<CWFCTSumWnd*>(main->m_Display);
-    if (summary) EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
+    if (summary) {
+      EXPECT_EQ(summary->GetTitle(), L"WF and CT Summary Display");
+    }
     return summary;
   }
   void BackToThePatientPage()
