@@ -4,6 +4,7 @@
 
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/topography/CTBrennAliWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
 #include "screens/topography/CTDoubleSumWnd.h"
 #include "screens/topography/CTSingleCmpWnd.h"
@@ -41,6 +42,15 @@ CWnd* MakeCTComparison(const DisplayRequest& r)
 {
   return new CCTSingleCmpWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
 }
+// The iris-imaging overlay: the display id that shows it comes as the variant.
+CWnd* MakeIrisOverlay(const DisplayRequest& r)
+{
+  auto* w = new CCTBrennAliWnd(r.parent, r.rect, r.ct[0], r.mode);
+  w->m_DisplayId = r.variant;
+  w->m_SubDisplay = r.subDisplay;
+  w->ShowWindow(SW_SHOW);
+  return w;
+}
 
 CWnd* MakeWFCTSummary(const DisplayRequest& r)
 {
@@ -59,4 +69,5 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
+  SetDisplayFactory("CCTBrennAliWnd", &MakeIrisOverlay);
 }
