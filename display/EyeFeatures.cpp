@@ -129,11 +129,14 @@ void DrawDiskAndGaps(CMDC& dc, const EyeMapping& m, CEyeImage& im, const DiskSty
     const int stride = dc.Stride();
     const int top = std::max(0, c.y - ro - 1), bottom = std::min(dc.m_h - 1, c.y + ro + 1);
     const int left = std::max(std::max(0, style.firstColumn), c.x - ro - 1), right = std::min(dc.m_w - 1, c.x + ro + 1);
+    // Whole pixels against whole radii: the squared distances decide alike.
+    const long long inner2 = (long long)ri * ri, outer2 = (long long)ro * ro;
     for (int y = top; y <= bottom; ++y) {
       BYTE* row = bits + (size_t)(dc.m_h - 1 - y) * stride;
+      const long long dy2 = (long long)(y - c.y) * (y - c.y);
       for (int x = left; x <= right; ++x) {
-        const double d = std::hypot((double)(x - c.x), (double)(y - c.y));
-        if (d < ri || d > ro) continue;
+        const long long d2 = (long long)(x - c.x) * (x - c.x) + dy2;
+        if (d2 < inner2 || d2 > outer2) continue;
         BYTE* px = row + 3 * (size_t)x;
         const int lum = RoundToInt(0.3 * px[2] + 0.59 * px[1] + 0.11 * px[0]);
         const int t1 = lum <= 200 ? 250 : 220, t2 = lum <= 200 ? 200 : 170;

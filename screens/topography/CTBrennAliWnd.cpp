@@ -465,25 +465,18 @@ void CCTBrennAliWnd::HandleMouseWheel(UINT, short delta, int, int)
   Redraw();
 }
 
-void CCTBrennAliWnd::OnDynamicImage()
+void CCTBrennAliWnd::SelectMode(int scale)
 {
-  if (m_DynamicImage) return;
-  m_DynamicImage = 1;
-  m_DynamicScale = 0;
-  if (m_Marker[0]) m_Marker[0]->ShowWindow(SW_SHOW);
-  if (m_Marker[1]) m_Marker[1]->ShowWindow(SW_HIDE);
+  if ((scale ? m_DynamicScale : m_DynamicImage) == 1) return;
+  m_DynamicScale = scale ? 1 : 0;
+  m_DynamicImage = scale ? 0 : 1;
+  if (m_Marker[0]) m_Marker[0]->ShowWindow(scale ? SW_HIDE : SW_SHOW);
+  if (m_Marker[1]) m_Marker[1]->ShowWindow(scale ? SW_SHOW : SW_HIDE);
   Redraw();
 }
 
-void CCTBrennAliWnd::OnDynamicScale()
-{
-  if (m_DynamicScale) return;
-  m_DynamicScale = 1;
-  m_DynamicImage = 0;
-  if (m_Marker[1]) m_Marker[1]->ShowWindow(SW_SHOW);
-  if (m_Marker[0]) m_Marker[0]->ShowWindow(SW_HIDE);
-  Redraw();
-}
+void CCTBrennAliWnd::OnDynamicImage() { SelectMode(0); }
+void CCTBrennAliWnd::OnDynamicScale() { SelectMode(1); }
 
 void CCTBrennAliWnd::OnToggle(UINT id)
 {

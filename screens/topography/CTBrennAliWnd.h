@@ -97,6 +97,7 @@ private:
   void SetCursorFor(bool inside);
   void PlaceRay(int x, int y);
 
+  void SelectMode(int scale);
   void OnDynamicImage();
   void OnDynamicScale();
   void OnToggle(UINT id);
