@@ -6,6 +6,7 @@
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/topography/CTBrennAliWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
 #include "screens/topography/CTDoubleSumWnd.h"
 #include "screens/topography/CTSingleCmpWnd.h"
@@ -43,6 +44,15 @@ CWnd* MakeCTComparison(const DisplayRequest& r)
 {
   return new CCTSingleCmpWnd(r.parent, r.rect, r.patient, r.ct[0], r.ct[1], r.records);
 }
+// The iris-imaging overlay: the display id that shows it comes as the variant.
+CWnd* MakeIrisOverlay(const DisplayRequest& r)
+{
+  auto* w = new CCTBrennAliWnd(r.parent, r.rect, r.ct[0], r.mode);
+  w->m_DisplayId = r.variant;
+  w->m_SubDisplay = r.subDisplay;
+  w->ShowWindow(SW_SHOW);
+  return w;
+}
 
 CWnd* MakeWFCTSummary(const DisplayRequest& r)
 {
@@ -76,4 +86,5 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);
+  SetDisplayFactory("CCTBrennAliWnd", &MakeIrisOverlay);
 }

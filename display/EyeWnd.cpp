@@ -101,9 +101,9 @@ CString CEyeWnd::ScaleLabel(double value) const
   else if (In(m_Type, {10, 34, 35, 40})) format = L"%.1f ";
   if (!format) return CString();
   CString s;
-  if (m_Type == 5) {
+  if (m_Type == 5 && !m_Zoned) {
     s.Format(L"%i%% ", RoundToInt(value * 100));
-  } else if (InRange(m_Type, 31, 33)) {
+  } else if (m_Type == 5 || InRange(m_Type, 31, 33)) {
     s.Format(format, value);
   } else {
     s.Format(format, std::fabs(value));
@@ -146,6 +146,19 @@ const CEyeImage* CEyeWnd::MarkImage(CEyeImage& colour) const
   colour = m_pCTExam->m_colorImage;
   colour.CopyGeometryFrom(m_pCTExam->m_eyeImage);
   return &colour;
+}
+
+CEyeImage* CEyeWnd::MarkImage(CEyeImage& colour)
+{
+  // Image() only hands out the exam's own images, which this window may mend.
+  return const_cast<CEyeImage*>(std::as_const(*this).MarkImage(colour));
+}
+
+EyeMapping CEyeWnd::Mapping() const
+{
+  EyeMapping m{m_cx, m_cy, m_k, m_k, 1.0, 0.0, 0.0};
+  Centre(m.ox, m.oy);
+  return m;
 }
 
 POINT CEyeWnd::ToScreen(double x, double y) const { return {RoundToInt(m_cx + m_k * x), RoundToInt(m_cy - m_k * y)}; }
@@ -284,33 +297,18 @@ void CEyeWnd::DrawColorMap()
   }
 }
 
-void CEyeWnd::DrawOutline(double x0, double y0, const double* radii, COLORREF color, int width)
-{
-  POINT c = ImageToScreen(x0, y0);
-  m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, width, color);
-  m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, width, color);
-  for (int d = 0; d < 360; ++d) {
-    int e = (d + 1) % 360;
-    if (radii[d] == EYE_UNSET || radii[e] == EYE_UNSET) continue;
-    double a = d * M_PI / 180, b = e * M_PI / 180;
-    POINT p = ImageToScreen(x0 + radii[d] * std::cos(a), y0 + radii[d] * std::sin(a));
-    POINT q = ImageToScreen(x0 + radii[e] * std::cos(b), y0 + radii[e] * std::sin(b));
-    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, width, color);
-  }
-}
-
 void CEyeWnd::DrawPupil()
 {
   if (!m_ShowPupil || !HasDetectionLayer(m_Type)) return;
   const CEyeImage* im = Image();
-  if (im && im->m_pupilFound) DrawOutline(im->m_pupilX, im->m_pupilY, im->m_pupilR, 0x00FF00, 3);
+  if (im && im->m_pupilFound) DrawFeatureOutline(m_MemDC, Mapping(), im->m_pupilX, im->m_pupilY, im->m_pupilR, 3, RGB(0, 255, 0));
 }
 
 void CEyeWnd::DrawLimbus()
 {
   if (!m_ShowLimbus || !HasDetectionLayer(m_Type)) return;
   const CEyeImage* im = Image();
-  if (im && im->m_limbusFound) DrawOutline(im->m_limbusX, im->m_limbusY, im->m_limbusR, 0xFF0000, 3);
+  if (im && im->m_limbusFound) DrawFeatureOutline(m_MemDC, Mapping(), im->m_limbusX, im->m_limbusY, im->m_limbusR, 3, RGB(0, 0, 255));
 }
 
 void CEyeWnd::DrawRings()
@@ -393,26 +391,19 @@ void CEyeWnd::DrawRulers()
   CEyeImage colour;
   const CEyeImage* im = MarkImage(colour);
   if (!im) return;
-  if (m_ShowRadialRuler && im->m_radialRulerSet) {
-    POINT c = ImageToScreen(im->m_radialRulerX, im->m_radialRulerY);
-    m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 3, 0x00FFFF);
-    m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 3, 0x00FFFF);
-    int r = RoundToInt(im->m_radialRulerR * m_k);
-    m_MemDC.DrawEllipse(c.x, c.y, r, r, 3, 0x00FFFF, kNone);
-  }
-  if (m_ShowLinearRuler && im->m_linearRulerSet) {
-    POINT a = ImageToScreen(im->m_linearRulerX1, im->m_linearRulerY1);
-    POINT b = ImageToScreen(im->m_linearRulerX2, im->m_linearRulerY2);
-    m_MemDC.DrawLine(a.x, a.y, b.x, b.y, 2, 0x0080FF);
-    m_MemDC.DrawCircle(a.x, a.y, 2, 1, 0x0080FF, 0x0080FF);
-    m_MemDC.DrawCircle(b.x, b.y, 2, 1, 0x0080FF, 0x0080FF);
-  }
+  if (m_ShowRadialRuler) DrawRadialRuler(m_MemDC, Mapping(), *im);
+  if (m_ShowLinearRuler) DrawLinearRuler(m_MemDC, Mapping(), *im);
 }
 
 void CEyeWnd::DrawDisk()
 {
   if (!m_ShowDisk || !HasDetectionLayer(m_Type)) return;
   CEyeImage colour;
+  if (m_Zoned) {
+    if (CEyeImage* image = MarkImage(colour))
+      DrawDiskAndGaps(m_MemDC, Mapping(), *image, DiskStyle{1, 20, m_LabelIndent, RoundToInt(m_h * 0.02)});
+    return;
+  }
   const CEyeImage* im = MarkImage(colour);
   if (!im || !im->m_diskSet || im->m_diskR <= 0) return;
   const double inner = std::max(0.0, im->m_diskInnerR), outer = im->m_diskR;
@@ -477,29 +468,32 @@ void CEyeWnd::DrawGrid()
   if (!EyeTypeHasGrid(m_Type)) return;
   const COLORREF grid = g_Printing ? 0xC0C0C0 : 0x404040, text = Fg();
   const POINT c = ToScreen(0, 0);
-  const int R = RoundToInt(5000 * m_k);
-  m_MemDC.DrawEllipse(c.x, c.y, R, R, 1, grid, kNone);
-  for (int d = -5000; d <= 5000; d += 1000) {
-    double half = std::sqrt(std::max(0.0, 5000.0 * 5000.0 - (double)d * d));
+  const double zone = m_ZoneRadius, zoom = m_ZoneZoom;
+  m_MemDC.DrawEllipse(c.x, c.y, RoundToInt(zone * m_k), RoundToInt(zone * m_k), 1, grid, kNone);
+  for (double d = -zone; d < zone + 1; d += 1000) {
+    double half = std::sqrt(std::max(0.0, zone * zone - d * d));
     POINT a = ToScreen(d, half), b = ToScreen(d, -half);
     m_MemDC.DrawDottedVLine(a.x, a.y, b.y, grid);
     POINT l = ToScreen(-half, d), r = ToScreen(half, d);
     m_MemDC.DrawDottedHLine(l.x, r.x, l.y, grid);
   }
+  // Tick and label offsets are screen distances: they stay put whatever the zone.
+  const int penBase = m_Zoned ? m_h : m_w;
   for (int a = 0; a < 360; a += 5) {
     const bool major = a % 15 == 0;
-    const double t = a * M_PI / 180, outer = major ? 5400 : 5250;
-    POINT p = ToScreen(5100 * std::cos(t), 5100 * std::sin(t)), q = ToScreen(outer * std::cos(t), outer * std::sin(t));
-    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, std::max(1, RoundToInt(m_w * (major ? 0.006 : 0.003))), text);
+    const double inner = zone + 100 / zoom, outer = zone + (major ? 400 : 250) / zoom;
+    POINT p = ToScreen(inner * g_CosDeg[a], inner * g_SinDeg[a]), q = ToScreen(outer * g_CosDeg[a], outer * g_SinDeg[a]);
+    m_MemDC.DrawLine(p.x, p.y, q.x, q.y, std::max(1, RoundToInt(penBase * (major ? 0.006 : 0.003))), text);
   }
   const int f = RoundToInt(m_h * 0.045);
+  const double labelAt = zone + 900 / zoom;
   for (int a = 0; a < 360; a += 30) {
-    if (a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map"))) continue;
-    const double t = a * M_PI / 180;
-    POINT p = ToScreen(5900 * std::cos(t), 5900 * std::sin(t));
+    if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
+      continue;
+    POINT p = ToScreen(labelAt * g_CosDeg[a], labelAt * g_SinDeg[a]);
     CString s;
     s.Format(L" %i°", a);
-    m_MemDC.DrawRotatedText(s, p.x, p.y, a == 90 ? 0 : a - 90, f, 400, L"Arial", text);
+    m_MemDC.DrawRotatedText(s, p.x, p.y, a == 90 && !m_Zoned ? 0 : a - 90, f, 400, L"Arial", text);
   }
 }
 
@@ -507,10 +501,7 @@ void CEyeWnd::DrawVertex()
 {
   if (!m_ShowVertex || !In(m_Type, {1, 5, 10, 11}) || !m_pWFExam) return;
   const CEyeImage& im = m_pWFExam->m_eyeImage;
-  if (!im.m_vertexFound) return;
-  POINT c = ImageToScreen(im.m_vertexX, im.m_vertexY);
-  m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 3, 0x0000FF);
-  m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 3, 0x0000FF);
+  DrawVertexCross(m_MemDC, Mapping(), im);
 }
 
 void CEyeWnd::DrawLensDots()
@@ -536,8 +527,10 @@ void CEyeWnd::DrawKeratometry()
   double k = m_k, ox = m_cx, oy = m_cy;
   if (m_Type == 51) {
     k *= 1.2;
-    ox = m_w - RoundToInt(4800 * k);
-    oy = RoundToInt(4800 * k);
+    // The zoned window places the small keratometry picture by its unscaled 4 mm.
+    const double from = m_Zoned ? 4000 * k : 4800 * k;
+    ox = m_w - RoundToInt(from);
+    oy = RoundToInt(from);
   }
   auto at = [&](double r, int deg) {
     double t = deg * M_PI / 180;
@@ -566,7 +559,12 @@ void CEyeWnd::DrawKeratometry()
                               ReduceAngle(textAngle), f, 400, L"Arial", col);
     }
   }
-  if (m_Type != 51) return;
+  if (m_Type == 51) DrawKeratometryTexts();
+}
+
+void CEyeWnd::DrawKeratometryTexts()
+{
+  const CCTExam& e = *m_pCTExam;
   const int fh = RoundToInt(m_h * 0.04), row = m_h / 24, x = RoundToInt(m_w * 0.015);
   CMFont font(fh, 400, L"Arial");
   const COLORREF white = Fg();
@@ -586,13 +584,20 @@ void CEyeWnd::DrawKeratometry()
     line(s, white, x, y), y += row;
     s.Format(L"Average %.2f D", e.m_meanK);
     line(s, white, x, y), y += row;
+  } else if (m_Zoned) {
+    // The zoned window keeps every row in its place, so the blocks below never move.
+    y += 4.0 * row;
   }
   y += row / 2.0;
   static const wchar_t* kZones[3] = {L"Central (0 <= D <= 3 mm)", L"Mid-Periphery (3 <= D <= 5 mm)",
                                      L"Periphery (5 <= D <= 7 mm)"};
   for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
+    if (m_Zoned && z > 0) y += row / 2.0;
     line(kZones[z], white, x, y), y += row;
-    if (!e.m_zoneValid[z]) continue;
+    if (!e.m_zoneValid[z]) {
+      if (m_Zoned) y += 4.0 * row;
+      continue;
+    }
     for (int h = 0; h < 4; ++h) {
       const bool steep = h < 2;
       const int i = steep ? h : h - 2;
@@ -607,8 +612,12 @@ void CEyeWnd::DrawKeratometry()
   line(L"Avg K", white, column, y), y += row;
   int entries = 0;
   for (int d = 0; d < CT_RING_POWER_CIRCLES; ++d) {
+    if (m_Zoned) {
+      column = RoundToInt(m_w * (d <= 5 ? 0.4 : 0.7));
+      y = m_h - 6.5 * row + (d <= 5 ? d : d - 6) * row;
+    }
     if (!e.m_ringPowerValid[d]) continue;
-    if (++entries == 7) {
+    if (!m_Zoned && ++entries == 7) {
       column = RoundToInt(m_w * 0.7);
       y = m_h - 6.5 * row;
     }
@@ -692,7 +701,7 @@ void CEyeWnd::DrawColorBar()
     m_MemDC.DrawTextAligned(ScaleLabel(top - h * m_Step), r, &font, 0, 2, kNone);
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
-  if (m_Type == 5) {
+  if (m_Type == 5 && !m_Zoned) {
     m_MemDC.DrawTextAligned(L" % ", last, &font, Fg(), 1, kNone);
     CMFont small(RoundToInt(H * 0.025), 400, L"Arial");
     CRect lower = last;
@@ -722,7 +731,7 @@ void CEyeWnd::DrawCursor()
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
       s.Format(L"%.2f %s", v, m_Units.GetString());
-      m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 ? Fg() : ValueColor(v), 2, kNone);
+      m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2, kNone);
     }
   }
   POINT p = ToScreen(m_Cursor.r * std::cos(m_Cursor.a), m_Cursor.r * std::sin(m_Cursor.a));
@@ -750,8 +759,8 @@ void CEyeWnd::OnMouseMove(UINT flags, CPoint point)
   const double dv = (m_cy - point.y) / m_k, dh = (point.x - m_cx) / m_k;
   m_Cursor = {Hypot(dv, dh), PolarAngle(dv, dh)};
   if (!m_SavedBits.empty()) RedrawCursor();
-  g_EyeWndCursor = m_Cursor;
-  if (CWnd* p = GetParent()) p->PostMessage(WM_MAP_CURSOR, (WPARAM)this, (LPARAM)&g_EyeWndCursor);
+  *m_CursorOut = m_Cursor;
+  if (CWnd* p = GetParent()) p->PostMessage(WM_MAP_CURSOR, (WPARAM)this, (LPARAM)m_CursorOut);
 }
 
 void CEyeWnd::OnLButtonDown(UINT flags, CPoint point) { ClickThenMove(flags, point); }
@@ -780,7 +789,9 @@ void CEyeWnd::ScaleChanged(UINT message, double value)
 {
   RepaintMemDC();
   InvalidateRgn(&m_Rgn, FALSE);
-  if (CWnd* p = GetParent()) p->PostMessage(message, (WPARAM)this, (LPARAM)(int)value);
+  // The zoned window hands on the value as the single-precision number its peers keep.
+  const int sent = m_Zoned ? (int)(float)value : (int)value;
+  if (CWnd* p = GetParent()) p->PostMessage(message, (WPARAM)this, (LPARAM)sent);
 }
 
 void CEyeWnd::OnMiddleUp()

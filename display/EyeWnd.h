@@ -4,6 +4,7 @@
 #pragma once
 
 #include "display/DispWnd.h"
+#include "display/EyeFeatures.h"
 #include "foundation/Map.h"
 #include "foundation/Structures.h"
 
@@ -102,6 +103,21 @@ public:
   // The colour-bar label of a value by the display type ("" for types without one).
   CString ScaleLabel(double value) const;
 
+protected:
+  // The zone the grid, its ticks and labels are drawn at, in µm, and how much the picture is
+  // magnified so that this zone takes the place of the 5 mm one.
+  int m_ZoneRadius = 5000;
+  double m_ZoneZoom = 1.0;
+  // 1 for the zoned eye window: its grid pens scale with the height, every grid label turns
+  // with its angle, the opacity scale reads in values, the keratometry blocks keep their rows
+  // and the disk shows its gaps as bars.
+  int m_Zoned = 0;
+  // Where mouse moves leave the cursor whose address goes out with WM_MAP_CURSOR.
+  CEyeWndCursor* m_CursorOut = &g_EyeWndCursor;
+
+  // Image positions of this type's features (origin at its measurement centre) on the screen.
+  EyeMapping Mapping() const;
+
 private:
   // The exam image and measurement centre of this type; null when there is none.
   const CEyeImage* Image() const;
@@ -109,6 +125,7 @@ private:
   // The image whose rulers and disk are drawn: a corneal exam's colour image when it has one
   // (made in colour, with the infrared image's geometry), else Image().
   const CEyeImage* MarkImage(CEyeImage& colour) const;
+  CEyeImage* MarkImage(CEyeImage& colour);
   POINT ToScreen(double x, double y) const;
   // An eye image position (µm from the picture centre) on the screen.
   POINT ImageToScreen(double x, double y) const;
@@ -117,7 +134,6 @@ private:
 
   void DrawEyeImage();
   void DrawColorMap();
-  void DrawOutline(double cx, double cy, const double* radii, COLORREF color, int width);
   void DrawPupil();
   void DrawLimbus();
   void DrawRings();
@@ -125,6 +141,7 @@ private:
   void DrawScanPoints();
   void DrawRulers();
   void DrawDisk();
+  void DrawKeratometryTexts();
   void DrawGrid();
   void DrawVertex();
   void DrawLensDots();

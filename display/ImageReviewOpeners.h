@@ -15,6 +15,10 @@ inline OpenImageDlgHook g_OpenImageDlgHook = nullptr;
 using OpenImageDlg3Hook = int (*)(CWnd* parent, CEyeImage* image, CEyeImage* second);
 inline OpenImageDlg3Hook g_OpenImageDlg3Hook = nullptr;
 
+// The review of a topography image with rulers and disk; isIRImage 1 when it is the infrared one.
+using OpenImageDlg1Hook = int (*)(CWnd* parent, CEyeImage* image, int isIRImage);
+inline OpenImageDlg1Hook g_OpenImageDlg1Hook = nullptr;
+
 inline int OpenImageDlg(CWnd* parent, CEyeImage* image, int isWFImage)
 {
   return g_OpenImageDlgHook ? g_OpenImageDlgHook(parent, image, isWFImage) : IDCANCEL;
@@ -23,4 +27,9 @@ inline int OpenImageDlg(CWnd* parent, CEyeImage* image, int isWFImage)
 inline int OpenImageDlg3(CWnd* parent, CEyeImage* image, CEyeImage* second)
 {
   return g_OpenImageDlg3Hook ? g_OpenImageDlg3Hook(parent, image, second) : IDCANCEL;
+}
+
+inline int OpenImageDlg1(CWnd* parent, CEyeImage* image, int isIRImage)
+{
+  return g_OpenImageDlg1Hook ? g_OpenImageDlg1Hook(parent, image, isIRImage) : IDCANCEL;
 }

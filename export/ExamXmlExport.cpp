@@ -414,13 +414,6 @@ XmlLines ColorXml(const CEyeImage& image)
   return xml;
 }
 
-void ClearPupil(CEyeImage& image)
-{
-  image.m_pupilFound = 0;
-  image.m_pupilX = image.m_pupilY = 0.0;
-  std::fill(std::begin(image.m_pupilR), std::end(image.m_pupilR), EYE_UNSET);
-  image.m_pupilMinR = image.m_pupilMaxR = image.m_pupilMeanR = 0.0;
-}
 
 CString ExamFolderPart(const CExamHeader& h)
 {
@@ -436,27 +429,6 @@ CString MakeFolderNameSafe(CString name)
   return name;
 }
 
-void PrepareColorImage(CEyeImage& color, const CEyeImage& infrared)
-{
-  color.CopyGeometryFrom(infrared);
-  if (!color.m_vertexFound) color.FindVertex();
-  if (!color.m_limbusFound) color.FindLimbus();
-  if (color.m_pupilMeanR > 0.0) color.m_pupilFound = 1;
-  if (!color.m_pupilFound) {
-    color.FindPupil();
-    // The ordinary detection sometimes takes a dark iris crypt for the pupil.
-    if (color.m_vertexFound &&
-        Hypot(color.m_pupilX - color.m_vertexX, color.m_pupilY - color.m_vertexY) > 1000.0) {
-      ClearPupil(color);
-      color.m_pupilFound = FindPupilByHough(&color);
-    }
-  }
-  // The limbus offsets place the vertex only when both limbus circles are real.
-  if (color.m_limbusFound && infrared.m_limbusFound) {
-    color.m_vertexX = color.m_limbusX - (infrared.m_limbusX - infrared.m_vertexX);
-    color.m_vertexY = color.m_limbusY - (infrared.m_limbusY - infrared.m_vertexY);
-  }
-}
 
 void ExportExamXml(CExam* first, CExam* second, Matrix<unsigned char>& picture,
                    DicomPatientRecord record, BYTE* rows, int width, int height)

@@ -19,6 +19,6 @@ void ExportExamXml(CExam* first, CExam* second, Matrix<unsigned char>& picture,
 // A folder name part with the ten characters a file name cannot hold replaced by "_".
 CString MakeFolderNameSafe(CString name);
 
-// Completes the colour eye image of a topography exam before it is exported: geometry from the
-// infrared image, the detections that are missing, and its vertex placed by the limbus.
-void PrepareColorImage(CEyeImage& color, const CEyeImage& infrared);
+// PrepareColorImage, which completes a colour eye image before it is exported, lives with the
+// circle-voting pupil search it uses.
+#include "screens/topography/PupilByHough.h"

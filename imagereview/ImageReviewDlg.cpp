@@ -7,6 +7,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/PaintDC.h"
 #include "platform/ui/WinApp.h"
+#include "screens/topography/PupilByHough.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +40,6 @@ const int kLinearRulerGroup[] = {IDC_IR_LINEAR_ORIGINAL, IDC_IR_LINEAR_NO, IDC_I
 const int kDiskGroup[] = {IDC_IR_DISK_ORIGINAL, IDC_IR_DISK_NO, IDC_IR_DISK_AUTO, IDC_IR_DISK_MANUAL};
 const int kDiskInputs[] = {IDC_IR_DISK_STATUS, IDC_IR_DISK_LABEL, IDC_IR_DISK_UNIT, IDC_IR_DISK_EDIT,
                            IDC_IR_INNER_LABEL, IDC_IR_INNER_UNIT, IDC_IR_INNER_EDIT, IDC_IR_DISK_SET};
-
-void ClearPupil(CEyeImage& image)
-{
-  image.m_pupilFound = 0;
-  image.m_pupilX = image.m_pupilY = 0.0;
-  std::fill(std::begin(image.m_pupilR), std::end(image.m_pupilR), EYE_UNSET);
-  image.m_pupilMinR = image.m_pupilMaxR = image.m_pupilMeanR = 0.0;
-}
 
 void ClearLimbus(CEyeImage& image)
 {

@@ -2,6 +2,7 @@
 
 #include "display/ImageReviewOpeners.h"
 #include "imagereview/ImageDlg.h"
+#include "imagereview/ImageDlg1.h"
 #include "imagereview/ImageDlg3.h"
 #include "screens/topography/PupilByHough.h"
 
@@ -17,6 +18,12 @@ int OpenImageDlgNow(CWnd* parent, CEyeImage* image, int isWFImage)
   return (int)dlg->DoModal();
 }
 
+int OpenImageDlg1Now(CWnd* parent, CEyeImage* image, int isIRImage)
+{
+  auto dlg = std::make_unique<CImageDlg1>(parent, image, isIRImage);
+  return (int)dlg->DoModal();
+}
+
 int OpenImageDlg3Now(CWnd* parent, CEyeImage* image, CEyeImage* second)
 {
   auto dlg = std::make_unique<CImageDlg3>(parent, image, second);
@@ -29,5 +36,6 @@ void RegisterImageReviewHooks()
 {
   g_CircleVotingHook = FindPupilByHough;
   g_OpenImageDlgHook = OpenImageDlgNow;
+  g_OpenImageDlg1Hook = OpenImageDlg1Now;
   g_OpenImageDlg3Hook = OpenImageDlg3Now;
 }

@@ -3,6 +3,7 @@
 #include "exam/EyeImage.h"
 #include "foundation/Helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -196,4 +197,33 @@ int FindPupilByHough(CEyeImage* image)
   for (double& value : image->m_pupilR) value = radius;
   image->m_pupilMinR = image->m_pupilMaxR = image->m_pupilMeanR = radius;
   return 1;
+}
+
+void ClearPupil(CEyeImage& image)
+{
+  image.m_pupilFound = 0;
+  image.m_pupilX = image.m_pupilY = 0.0;
+  std::fill(std::begin(image.m_pupilR), std::end(image.m_pupilR), EYE_UNSET);
+  image.m_pupilMinR = image.m_pupilMaxR = image.m_pupilMeanR = 0.0;
+}
+
+void PrepareColorImage(CEyeImage& color, const CEyeImage& infrared, int anyPupil)
+{
+  color.CopyGeometryFrom(infrared);
+  if (!color.m_vertexFound) color.FindVertex();
+  if (!color.m_limbusFound) color.FindLimbus();
+  if (color.m_pupilMeanR > 0.0) color.m_pupilFound = 1;
+  const bool detected = !color.m_pupilFound;
+  if (detected) color.FindPupil();
+  // The ordinary detection sometimes takes a dark iris crypt for the pupil.
+  if ((detected || anyPupil) && color.m_vertexFound &&
+      Hypot(color.m_pupilX - color.m_vertexX, color.m_pupilY - color.m_vertexY) > 1000.0) {
+    ClearPupil(color);
+    color.m_pupilFound = FindPupilByHough(&color);
+  }
+  // The limbus offsets place the vertex only when both limbus circles are real.
+  if (color.m_limbusFound && infrared.m_limbusFound) {
+    color.m_vertexX = color.m_limbusX - (infrared.m_limbusX - infrared.m_vertexX);
+    color.m_vertexY = color.m_limbusY - (infrared.m_limbusY - infrared.m_vertexY);
+  }
 }

@@ -3,6 +3,9 @@
 // records, and what the main window shows and keeps around it.
 #include "tests/app/RunnerFixture.h"
 
+#include "screens/topography/CTBrennAliWnd.h"
+#include "tests/exam/PlacidoPictures.h"
+
 namespace apptest {
 namespace {
 
@@ -722,6 +725,65 @@ TEST_F(RunnerTest, BothEyeAndComparisonCTScreensFromTheExamPage)
   ui::RunUntilIdle();
   EXPECT_EQ(main->m_Page, 1);
   EXPECT_EQ(main->m_Display, nullptr);
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 0);
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+// The program's own overlay, from a CT display set left showing it: the wheel reaches it
+// through the main window, "Axial Map" goes back to the summary screen and the summary's
+// "Brenn Iris Imaging" opens it again; back and out.
+TEST_F(RunnerTest, IrisOverlayOfTheProgramFromAndBackToTheCTSummary)
+{
+  StartProgram();
+  RegisterDisplayWindows();
+  const CPatient p = AddPatient();
+  const GUID ct = AddCT(p, 2);
+  OpenExamPageOf(p);
+  g_Settings.defaultCtDisplay = 0;
+  g_NewSettings.ctIrisView[0] = 1;
+  View({{4, ct}});
+  auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->IsWindowVisible());
+  ASSERT_NE(main->m_CTExams[0], nullptr);
+  EXPECT_EQ(overlay->m_Exam, main->m_CTExams[0]);
+  EXPECT_EQ(main->m_DisplayId, 45);
+  std::vector<int> levels;
+  for (int i = 0; i < 3; ++i) {
+    main->OnMouseWheel(0, 120, CPoint(overlay->m_w / 2, overlay->m_h / 2));
+    levels.push_back(overlay->m_Level);
+  }
+  EXPECT_EQ(levels, (std::vector<int>{1, 1, 2}));
+
+  overlay->SendMessage(WM_COMMAND, 5071, 0);  // "Axial Map"
+  ui::RunUntilIdle();
+  auto* summary = dynamic_cast<CCTSingleSumWnd*>(main->m_Display);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(summary->IsWindowVisible());
+  EXPECT_EQ(main->m_DisplayId, 13);
+  EXPECT_EQ(g_NewSettings.ctIrisView[0], 0);
+  EXPECT_FALSE(main->m_OverlayWnd && main->m_OverlayWnd->IsWindowVisible());
+
+  // The stored test exam carries no picture: the shown one gets a Placido picture of its eye.
+  CEyeImage& image = main->m_CTExams[0]->m_eyeImage;
+  image = placido::RingPicture(150.0, -80.0, placido::Toric(7500.0, 7900.0));
+  image.m_vertexFound = 1;
+  image.m_vertexX = 150.0, image.m_vertexY = -80.0;
+  summary->SendMessage(WM_COMMAND, 307, 0);  // "Brenn Iris Imaging"
+  ui::RunUntilIdle();
+  overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->IsWindowVisible());
+  EXPECT_EQ(g_NewSettings.ctIrisView[0], 1);
+  EXPECT_GT(overlay->m_x1, overlay->m_x0) << "the picture is shown";
+  SavePicture(main, "iris-overlay-of-the-program.png");
+
+  ui::PressKey(main, VK_ESCAPE);
+  ui::RunUntilIdle();
+  EXPECT_EQ(main->m_Page, 1);
   ui::PressKey(main, VK_ESCAPE);
   ui::RunUntilIdle();
   EXPECT_EQ(main->m_Page, 0);

@@ -6,6 +6,7 @@
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
+#include "tools/bench/BenchEyePicture.h"
 #include "tools/bench/GlYardstick.h"
 #include "platform/ui/TestDriver.h"
 
@@ -19,21 +20,7 @@ namespace {
 
 void MakeEye(CWFExam& exam)
 {
-  CEyeImage& im = exam.m_eyeImage;
-  im.m_width = 768;
-  im.m_height = 576;
-  im.m_fovW = 16000;
-  im.m_fovH = 12000;
-  const int stride = (3 * im.m_width + 3) & ~3;
-  im.m_pixels.Create(im.m_height, stride);
-  for (int y = 0; y < im.m_height; ++y)
-    for (int x = 0; x < im.m_width; ++x) {
-      double r = std::hypot(x - 384.0, y - 288.0);
-      unsigned char* p = im.m_pixels.data + (size_t)y * stride + 3 * x;
-      p[0] = (unsigned char)(r < 120 ? 20 : 60 + (int)r % 80);
-      p[1] = (unsigned char)(r < 120 ? 20 : 90);
-      p[2] = (unsigned char)(r < 120 ? 20 : 150);
-    }
+  FillBenchEyePicture(exam.m_eyeImage);
   exam.m_header.eye = 1;
 }
 

@@ -1,0 +1,347 @@
+// The iris imaging and alignment overlay at 1,600 × 1,000: its layout and mode markers, the wheel's
+// zoom levels and ring sizes, the cache and the pan, the rays measured from the vertex, the
+// disk gaps at any zoom, the features' flags, the menu's posts and the image edit that saves,
+// the colour image's preparation and a frame buffer that cannot be had.
+#include "display/ImageReviewOpeners.h"
+#include "display/XPMenu.h"
+#include "exam/ExamHooks.h"
+#include "screens/topography/CTBrennAliWnd.h"
+#include "screens/topography/PupilByHough.h"
+#include "settings/RunState.h"
+#include "tests/exam/EyePictures.h"
+#include "tests/topography/TopographyFixture.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace korvane::test;
+using namespace korvane::ui::test;
+
+int g_saves = 0;
+int CountSave(CCTExam&) { return ++g_saves; }
+int g_frames = 0;
+BYTE* FailFifth(size_t bytes)
+{
+  return g_frames++ == 5 ? nullptr : new (std::nothrow) BYTE[bytes];
+}
+
+class CTBrennAliTest : public TopographyTest {
+protected:
+  void SetUp() override
+  {
+    TopographyTest::SetUp();
+    previousSave = g_SaveCTExamHook;
+    g_SaveCTExamHook = &CountSave;
+    g_saves = 0;
+  }
+  void TearDown() override
+  {
+    wnd.reset();
+    g_SaveCTExamHook = previousSave;
+    g_OpenImageDlg1Hook = nullptr;
+    CCTBrennAliWnd::s_AllocateFrame = previousAllocate;
+    TopographyTest::TearDown();
+  }
+  CCTBrennAliWnd& Open(CCTExam* e, int mode = 0)
+  {
+    wnd.reset();
+    OpenHost();
+    wnd = std::make_unique<CCTBrennAliWnd>(&host, CRect(0, 0, 1600, 1000), e, mode);
+    return *wnd;
+  }
+  void Wheel(int notches, int times = 1)
+  {
+    for (int i = 0; i < times; ++i) wnd->HandleMouseWheel(0, (short)(120 * notches), 800, 500);
+  }
+  std::vector<BYTE> Picture() const
+  {
+    return std::vector<BYTE>(wnd->m_MemDC.m_RGBData, wnd->m_MemDC.m_RGBData + (size_t)wnd->m_MemDC.Stride() * wnd->m_h);
+  }
+  // A left-eye image of one grey level with a found vertex at (vx, vy) µm.
+  static std::unique_ptr<CCTExam> Plain(double vx = 0, double vy = 0)
+  {
+    auto e = std::make_unique<CCTExam>();
+    e->m_header.eye = 2;
+    e->m_eyeImage = eyetest::MakePicture(120);
+    e->m_eyeImage.m_vertexFound = 1;
+    e->m_eyeImage.m_vertexX = vx;
+    e->m_eyeImage.m_vertexY = vy;
+    return e;
+  }
+  std::unique_ptr<CCTBrennAliWnd> wnd;
+  SaveCTExamHook previousSave = nullptr;
+  CCTBrennAliWnd::FrameAllocator previousAllocate = CCTBrennAliWnd::s_AllocateFrame;
+};
+
+TEST_F(CTBrennAliTest, LayoutAndModeMarkers)
+{
+  CCTBrennAliWnd& w = Open(exam.get());
+  EXPECT_EQ(w.m_MarkerRect[0], CRect(1438, 928, 1454, 960));
+  EXPECT_EQ(w.m_MarkerRect[1], CRect(1438, 960, 1454, 992));
+  ASSERT_TRUE(w.m_Marker[0] && w.m_Marker[1]);
+  EXPECT_TRUE(w.m_Marker[0]->IsWindowVisible());
+  EXPECT_FALSE(w.m_Marker[1]->IsWindowVisible());
+  // The selected mode's row changes nothing; the other row selects its mode.
+  w.OnLButtonDown(0, CPoint(1500, 940));
+  EXPECT_EQ(w.m_DynamicImage, 1);
+  w.OnLButtonDown(0, CPoint(1500, 975));
+  EXPECT_EQ(w.m_DynamicScale, 1);
+  EXPECT_EQ(w.m_DynamicImage, 0);
+  EXPECT_TRUE(w.m_Marker[1]->IsWindowVisible());
+  EXPECT_FALSE(w.m_Marker[0]->IsWindowVisible());
+  w.SendMessage(WM_COMMAND, IDC_DYNAMIC_IMAGE, 0);
+  EXPECT_EQ(w.m_DynamicImage, 1);
+}
+
+TEST_F(CTBrennAliTest, WheelLevelsRingSizesCacheAndPan)
+{
+  CCTBrennAliWnd& w = Open(exam.get());
+  std::vector<int> levels;
+  for (int i = 0; i < 3; ++i) {
+    Wheel(1);
+    levels.push_back(w.m_Level);
+  }
+  EXPECT_EQ(levels, (std::vector<int>{1, 1, 2}));
+  Wheel(1, 60);
+  EXPECT_EQ(w.m_Level, 14);
+
+  // Back at a level without panning its picture comes from its buffer.
+  Wheel(-1, 60);
+  EXPECT_EQ(w.m_Level, 0);
+  Wheel(1, 3);
+  ASSERT_EQ(w.m_Level, 2);
+  EXPECT_EQ(w.m_Filled[2], 1);
+  const std::vector<BYTE> level2 = Picture();
+  std::memset(w.m_Base.m_RGBData, 0, (size_t)w.m_Base.Stride() * w.m_h);  // a repaint from the base would show black
+  w.RepaintMemDC();
+  EXPECT_EQ(Picture(), level2);
+
+  // A drag pans and drops the cache; the wheel back to 0 resets the pan.
+  const CRect picture(w.m_x0, w.m_y0, w.m_x1, w.m_y0 + w.m_rh);
+  const CPoint from = picture.CenterPoint();
+  w.OnLButtonDown(MK_LBUTTON, from);
+  w.OnMouseMove(MK_LBUTTON, from + CPoint(30, -20));
+  EXPECT_EQ(w.m_PanX, 30);
+  EXPECT_EQ(w.m_PanY, -20);
+  w.OnLButtonUp(0, from + CPoint(30, -20));
+  Wheel(-1, 20);
+  EXPECT_EQ(w.m_Level, 0);
+  EXPECT_EQ(w.m_PanX, 0);
+  EXPECT_EQ(w.m_PanY, 0);
+  for (int k = 1; k < CCTBrennAliWnd::kLevels; ++k) EXPECT_EQ(w.m_Filled[k], 0) << k;
+
+  // Dynamic scale: the ring runs from 1 mm to 7 mm + 0.2 mm a level, zooming out lowers it.
+  Wheel(1, 3);
+  ASSERT_EQ(w.m_Level, 2);
+  w.SendMessage(WM_COMMAND, IDC_DYNAMIC_SCALE, 0);
+  Wheel(-1, 50);
+  EXPECT_EQ(w.RingRadius(), 1000);
+  Wheel(1, 100);
+  EXPECT_EQ(w.RingRadius(), 7400);
+  w.SendMessage(WM_COMMAND, IDC_DYNAMIC_IMAGE, 0);
+  Wheel(-1, 1);
+  EXPECT_EQ(w.m_Level, 1);
+  EXPECT_EQ(w.RingRadius(), 7200);
+}
+
+TEST_F(CTBrennAliTest, RaysAreMeasuredFromTheVertexAndTheirAngleNeverPasses180)
+{
+  auto e = Plain(500, 0);
+  CCTBrennAliWnd& w = Open(e.get());
+  w.SendMessage(WM_COMMAND, IDC_DYNAMIC_SCALE, 0);
+  const POINT v = w.Vertex();
+  EXPECT_EQ(v.x, RoundToInt(800 + 500 * w.m_sx));
+  w.OnLButtonDown(MK_LBUTTON, CPoint(v.x, v.y - 100));
+  EXPECT_EQ(w.m_RaysShown, 1);
+  EXPECT_EQ(w.m_RayAngle[0], 90);
+  EXPECT_NEAR(w.m_RayLength[0], 100 / w.m_sy, 1e-9);
+
+  const struct {
+    int a, b;
+    const char* label;
+  } cases[] = {{10, 350, "20°"}, {350, 10, "20°"}, {0, 180, "180°"}, {30, 120, "90°"}, {300, 100, "160°"}};
+  for (const auto& c : cases) {
+    w.m_RayAngle[0] = c.a, w.m_RayAngle[1] = c.b;
+    w.m_RayLength[0] = w.m_RayLength[1] = 2000;
+    const auto texts = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
+    const DCTextEntry* t = FirstText(texts, c.label);
+    ASSERT_NE(t, nullptr) << c.a << " " << c.b;
+    EXPECT_EQ(t->color, RGB(0, 0, 0));
+  }
+
+  // With both rays placed a move takes the ray nearer in angle to the pointer.
+  w.m_RayAngle[0] = 90, w.m_RayAngle[1] = 0;
+  w.OnMouseMove(MK_LBUTTON, CPoint(v.x - 100, v.y));
+  EXPECT_EQ(w.m_RayAngle[0], 180);
+  EXPECT_EQ(w.m_RayAngle[1], 0);
+}
+
+TEST_F(CTBrennAliTest, DiskGapsReadTheSameAtAnyZoomAndEmptyMarksLoseTheirFlags)
+{
+  auto e = Plain();
+  CEyeImage& im = e->m_eyeImage;
+  im.m_limbusFound = 1;
+  im.m_limbusMeanR = 5500;
+  im.m_diskSet = 1;
+  im.m_diskR = 3000;
+  im.m_linearRulerSet = 1;  // both ends at (0, 0): no length
+  im.m_radialRulerSet = 1;
+  im.m_radialRulerR = 1000;
+  CCTBrennAliWnd& w = Open(e.get());
+  double at0[4], at3[4];
+  DiskGaps(w.Mapping(), im, at0);
+  Wheel(1, 5);
+  ASSERT_EQ(w.m_Level, 3);
+  DiskGaps(w.Mapping(), im, at3);
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_NEAR(at0[s], 2500, 1.5 / w.m_sx) << s;
+    EXPECT_NEAR(at3[s], at0[s], 1.5 / w.m_sx) << s;
+  }
+  EXPECT_EQ(im.m_linearRulerSet, 0);
+  EXPECT_EQ(im.m_radialRulerSet, 1);
+  const auto texts = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
+  EXPECT_NE(FirstText(texts, "(D) = (2.000mm)"), nullptr) << "the radial ruler's diameter";
+  EXPECT_NE(FirstText(texts, "(D) = (6.000mm)"), nullptr) << "the disk's diameter";
+  EXPECT_EQ(FirstText(texts, "Linear Ruler"), nullptr);
+  // A disk of radius 0 keeps its flag here; the menu hides what it toggles.
+  im.m_diskR = 0;
+  w.RepaintMemDC();
+  EXPECT_EQ(im.m_diskSet, 1);
+  w.SendMessage(WM_COMMAND, IDC_SHOW_DISK, 0);
+  EXPECT_EQ(w.m_ShowDisk, 0);
+  const auto hidden = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
+  EXPECT_EQ(FirstText(hidden, "DISK"), nullptr);
+}
+
+TEST_F(CTBrennAliTest, MenuPostsItsDisplaysAndTheEditSavesOnce)
+{
+  CCTBrennAliWnd& w = Open(exam.get());
+  w.m_SubDisplay = 2;
+  const struct {
+    UINT command;
+    int code;
+  } cases[] = {{5071, 31}, {5070, 30}, {5081, 51}, {5059, 14}, {351, -1}};
+  for (const auto& c : cases) {
+    host.posted.clear();
+    w.SendMessage(WM_COMMAND, c.command, 0);
+    RunUntilIdle();
+    ASSERT_EQ(host.posted.size(), 1u) << c.command;
+    EXPECT_EQ(host.posted[0].msg, (UINT)WM_CLOSE_IRIS_VIEW);
+    EXPECT_EQ((int)(INT_PTR)host.posted[0].w, c.code);
+    EXPECT_EQ(host.posted[0].l, 2);
+  }
+
+  const int savedEdition = g_Edition;
+  const struct {
+    int edition, mode, displayId;
+    bool returnShown;
+  } menus[] = {{1, 0, 13, true}, {1, 1, 13, false}, {1, 0, 46, false}, {1, 0, 15, false}, {5, 1, 46, true}};
+  for (const auto& m : menus) {
+    g_Edition = m.edition;
+    w.m_Mode = m.mode;
+    w.m_DisplayId = m.displayId;
+    delete w.m_pMenu;
+    w.m_pMenu = new CXPMenu;
+    w.BuildContextMenu();
+    const std::string dump = Utf8(w.m_pMenu->Dump());
+    EXPECT_EQ(!Line(dump, 351).empty(), m.returnShown) << m.edition << m.mode << m.displayId;
+    EXPECT_NE(Line(dump, 5051).find("Edit pupil,limbus,vertex,ruler and disk"), std::string::npos);
+    EXPECT_EQ(Marked(dump), (std::vector<UINT>{307, 320, 321, 326, 327, 384}));
+  }
+  g_Edition = savedEdition;
+
+  CEyeImage* shown = nullptr;
+  int irFlag = -1;
+  static CEyeImage** s_shown;
+  static int* s_flag;
+  s_shown = &shown, s_flag = &irFlag;
+  g_OpenImageDlg1Hook = [](CWnd*, CEyeImage* image, int isIR) {
+    *s_shown = image;
+    *s_flag = isIR;
+    return (int)IDCANCEL;
+  };
+  w.SendMessage(WM_COMMAND, IDC_EDIT_EYE_IMAGE, 0);
+  EXPECT_EQ(shown, &exam->m_eyeImage);
+  EXPECT_EQ(irFlag, 1) << "the exam has no colour picture";
+  EXPECT_EQ(g_saves, 0) << "cancelled";
+  g_OpenImageDlg1Hook = [](CWnd*, CEyeImage*, int) { return (int)IDOK; };
+  w.SendMessage(WM_COMMAND, IDC_EDIT_EYE_IMAGE, 0);
+  EXPECT_EQ(g_saves, 1);
+}
+
+TEST_F(CTBrennAliTest, ColourPictureIsPreparedWithItsVertexAndPupilChecked)
+{
+  // A stored colour pupil 1.2 mm off the vertex gives way to the circle search's.
+  auto e = Plain();
+  e->m_eyeImage.m_limbusFound = 0;
+  CEyeImage& color = e->m_colorImage;
+  color = eyetest::MakePicture(170);
+  eyetest::DrawDisc(color, 0.0, 0.0, 1500.0, 35);
+  color.m_vertexFound = 1;
+  color.m_vertexX = 300, color.m_vertexY = 200;
+  color.m_limbusFound = 1;
+  color.m_pupilFound = 1;
+  color.m_pupilX = 1500, color.m_pupilY = 200;
+  color.m_pupilMeanR = 1000;
+  CCTBrennAliWnd& w = Open(e.get());
+  EXPECT_EQ(w.m_Image, &e->m_colorImage);
+  EXPECT_EQ(color.m_pupilFound, 1);
+  EXPECT_NEAR(color.m_pupilX, 0.0, 100.0);
+  EXPECT_NEAR(color.m_pupilMeanR, 1500.0, 100.0);
+  // Without the infrared limbus the offsets mean nothing: the vertex stays.
+  EXPECT_EQ(color.m_vertexX, 300.0);
+  EXPECT_EQ(color.m_vertexY, 200.0);
+  SaveRender(&w, "iris-overlay-colour");
+}
+
+TEST_F(CTBrennAliTest, AFrameBufferThatCannotBeHadLeavesItsLevelUncached)
+{
+  CCTBrennAliWnd& whole = Open(exam.get());
+  Wheel(1, 9);
+  ASSERT_EQ(whole.m_Level, 5);
+  const std::vector<BYTE> expected = Picture();
+
+  g_frames = 0;
+  CCTBrennAliWnd::s_AllocateFrame = &FailFifth;
+  CCTBrennAliWnd& w = Open(exam.get());
+  EXPECT_EQ(w.m_Frames[5], nullptr);
+  EXPECT_NE(w.m_Frames[6], nullptr);
+  EXPECT_NE(w.m_x1, 0) << "the picture was still made";
+  Wheel(1, 9);
+  ASSERT_EQ(w.m_Level, 5);
+  EXPECT_EQ(w.m_Filled[5], 0);
+  EXPECT_EQ(Picture(), expected);
+  while (w.m_Level < 6) Wheel(1);
+  while (w.m_Level > 5) Wheel(-1);
+  EXPECT_EQ(Picture(), expected);
+  w.FreeFrameBuffers();
+  w.RepaintMemDC();
+  EXPECT_EQ(Picture(), expected);
+}
+
+TEST_F(CTBrennAliTest, RenderOfAToricExamInBothModes)
+{
+  CEyeImage& im = exam->m_eyeImage;
+  im.m_diskSet = 1;
+  im.m_diskX = 300, im.m_diskY = -200;
+  im.m_diskR = 3500, im.m_diskInnerR = 2500;
+  im.m_radialRulerSet = 1;
+  im.m_radialRulerX = -800, im.m_radialRulerY = 400, im.m_radialRulerR = 1800;
+  im.m_linearRulerSet = 1;
+  im.m_linearRulerX1 = -3000, im.m_linearRulerY1 = -3000, im.m_linearRulerX2 = 2500, im.m_linearRulerY2 = -3500;
+  CCTBrennAliWnd& w = Open(exam.get());
+  w.Repaint();
+  EXPECT_FALSE(SaveRender(&w, "iris-overlay").empty());
+  w.SendMessage(WM_COMMAND, IDC_DYNAMIC_SCALE, 0);
+  const POINT v = w.Vertex();
+  w.OnLButtonDown(MK_LBUTTON, CPoint(v.x + 250, v.y - 120));
+  w.OnMouseMove(MK_LBUTTON, CPoint(v.x + 200, v.y + 260));
+  w.OnLButtonUp(0, CPoint(v.x + 200, v.y + 260));
+  Wheel(1, 25);
+  w.Repaint();
+  EXPECT_FALSE(SaveRender(&w, "iris-overlay-rays").empty());
+}
+
+}  // namespace
