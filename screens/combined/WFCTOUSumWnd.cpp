@@ -3,6 +3,7 @@
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
+#include "display/NewEyeWnd.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
@@ -34,7 +35,10 @@ bool RightEye(const CWFExam& wf) { return wf.m_header.eye == 1 || wf.m_header.ey
 
 }  // namespace
 
-CEyeWnd* CreateOverviewEyeWnd(const RECT& rect, CWnd* parent) { return new CEyeWnd(rect, parent); }
+CEyeWnd* CreateOverviewEyeWnd(const RECT& rect, CWnd* parent, int fieldRadius)
+{
+  return new CNewEyeWnd(rect, parent, fieldRadius);
+}
 
 CWFCTOUSumWnd::CWFCTOUSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wfA, CWFExam* wfB,
                              CCTExam* ctA, CCTExam* ctB, CMapSettings* records)
@@ -60,6 +64,7 @@ CWFCTOUSumWnd::CWFCTOUSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, 
   g_MaxZoneRadius = m_pWFExamOD && m_pWFExamOS ? std::min(ro, rs) : m_pWFExamOD ? ro : m_pWFExamOS ? rs : 5000.0;
   if (m_pWFExamOD) g_MaxZoneRadius1 = ro;
   if (m_pWFExamOS) g_MaxZoneRadius2 = rs;
+  m_WFFieldRadius = (int)(std::trunc((std::max(ro, rs) + 1000.0) / 1000.0) * 1000.0);
   m_ZoneStepA = kZoneStepNotSet;
   if (m_pWFExamOD && m_pCTExamOD) PrepareExamPair(*m_pWFExamOD, *m_pCTExamOD);
   if (m_pWFExamOS && m_pCTExamOS) PrepareExamPair(*m_pWFExamOS, *m_pCTExamOS);
@@ -235,7 +240,7 @@ void CWFCTOUSumWnd::CreateWavefrontPair(int eye, double zone)
     q.exam = &wf;
     q.normalSize = 1;
     q.zoneText = ZoneText(zone, 0);
-    q.makeEyeWnd = &CreateOverviewEyeWnd;
+    q.makeEyeWnd = [this](const RECT& r, CWnd* p) { return CreateOverviewEyeWnd(r, p, m_WFFieldRadius); };
     CDispWnd* child = BuildWavefrontChild(q);
     if (!child) continue;
     child->m_Type = type;
@@ -261,7 +266,7 @@ void CWFCTOUSumWnd::CreateCornealDisplay(int eye)
   CTChildChoices choices;
   choices.normalSize = r0.normalSize;
   choices.okulix = 0;
-  choices.makeEyeWnd = &CreateOverviewEyeWnd;
+  choices.makeEyeWnd = [](const RECT& r, CWnd* p) { return CreateOverviewEyeWnd(r, p, 5000); };
   CDispWnd* child = BuildCTChild(m_Rect[slot], this, ct, r0, s, Rk, choices);
   m_pDispWnd[slot] = child;
   if (!child) return;

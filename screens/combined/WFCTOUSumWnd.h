@@ -9,7 +9,7 @@ class CEyeWnd;
 class CWFExam;
 
 // The eye window of the overview's maps and images; one place to change what it is.
-CEyeWnd* CreateOverviewEyeWnd(const RECT& rect, CWnd* parent);
+CEyeWnd* CreateOverviewEyeWnd(const RECT& rect, CWnd* parent, int fieldRadius);
 
 class CWFCTOUSumWnd : public CSumWnd {
 public:
@@ -30,6 +30,7 @@ public:
   CMapSettings m_Records[6]{};
   CMapSettings* m_pStored;
   int m_XE = 0, m_XD = 0, m_YB = 0;
+  int m_WFFieldRadius = 5000;  // of the wavefront map windows: the larger fitted radius, whole mm up
   RECT m_EyeLabel[2] = {}, m_WFBlock[2] = {}, m_CTBlock[2] = {}, m_Complaints[2] = {}, m_Angles[2] = {};
 
   void RepaintMemDC() override;

@@ -10,6 +10,7 @@
 #include "platform/base/Types.h"
 #include "settings/MapSettings.h"
 
+#include <functional>
 #include <vector>
 
 class CChartWnd;
@@ -89,7 +90,7 @@ struct WFChildRequest {
   const Matrix<double>* dofX = nullptr;
   const Matrix<double>* dofY = nullptr;
   // Makes the map window when set (a screen whose maps are a derived eye window).
-  CEyeWnd* (*makeEyeWnd)(const RECT& rect, CWnd* parent) = nullptr;
+  std::function<CEyeWnd*(const RECT& rect, CWnd* parent)> makeEyeWnd;
 };
 
 // The child of the record's type (after CheckChildRecord), its labels, options and buttons; null
