@@ -28,6 +28,30 @@ void ShowChildDetails(CDispWnd& child, int hidden, int normalSize)
   child.UpdateWindow();
 }
 
+void CreateExamDetailsButton(CSumWnd& screen, int slot, const RECT& panel, UINT id, int compact)
+{
+  CBtn& b = screen.m_Buttons[slot];
+  const CRect rect(panel.right - 25, panel.top + 5, panel.right - 5, panel.top + 20);
+  b.Create(L"", L"", WS_CHILD, rect, &screen, id);
+  b.m_Themed = 0;
+  b.m_BkColor = 0;
+  // The screen's picture must not paint over the button.
+  CRgn cut;
+  cut.CreateRectRgnIndirect(&rect);
+  screen.m_Rgn.CombineRgn(&screen.m_Rgn, &cut, RGN_DIFF);
+  ShowExamDetailsButton(screen, slot, compact);
+  b.ShowWindow(SW_SHOW);
+}
+
+void ShowExamDetailsButton(CSumWnd& screen, int slot, int compact)
+{
+  CBtn& b = screen.m_Buttons[slot];
+  if (!b.GetSafeHwnd()) return;
+  b.SetTip(DetailsTip(compact));
+  b.SetImage(DetailsPictureId(compact, 1));
+  b.Repaint();
+}
+
 LRESULT ToggleSummaryDetails(CSumWnd& screen, WPARAM sender)
 {
   if (!screen.m_pMapSettings) return 0;

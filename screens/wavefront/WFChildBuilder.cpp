@@ -1,5 +1,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 
+#include "database/Database.h"
+#include "database/SelectImgDlg.h"
 #include "display/Btn.h"
 #include "display/ChartWnd.h"
 #include "display/EyeWnd.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -262,15 +265,21 @@ CString ZoneText(double zone, int inlay)
   return s;
 }
 
-CString InlayRefractionText(const CZernikeSurface& surface)
+void PanelRefraction(const CZernikeSurface& surface, double& sphere, double& cylinder, int& axis)
 {
-  double se = 0.0, sphere = 0.0, cylinder = 0.0;
-  int axis = 0;
+  double se = 0.0;
   ZernikeToRefraction(g_Settings.vertexDistance, surface, g_Settings.plusCylinder, se, sphere, cylinder, axis);
   if (!g_Settings.roundToHundredth) {
     sphere = RoundToEighth(sphere);
     cylinder = RoundToEighth(cylinder);
   }
+}
+
+CString InlayRefractionText(const CZernikeSurface& surface)
+{
+  double sphere = 0.0, cylinder = 0.0;
+  int axis = 0;
+  PanelRefraction(surface, sphere, cylinder, axis);
   CString s;
   s.Format(L" %+.2f D %+.2f D x %i\u00B0 ", sphere, cylinder, axis);
   return s;
@@ -545,4 +554,17 @@ void BuildComparisonChildren(CSumWnd& screen, CWFExam& a, CWFExam& b, CMapSettin
   if (record.type == MAP_ZONAL_REFRACTION) ShareChartRange(charts);
   if (inlay == 0)
     for (int i = 0; i < 3; ++i) ApplyZoneLimits(dynamic_cast<CDispWnd*>(screen.m_pDispWnd[i]), record.zoneRadius, g_MaxZoneRadius);
+}
+
+int SelectAveragedEyeImage(CWnd* owner, int mode, CWFExam& target)
+{
+  CSelectImgDlg dlg(owner, mode);
+  if (dlg.DoModal() != IDOK) return 0;
+  auto chosen = std::make_unique<CWFExam>();
+  // A chosen exam that does not load ends the command: the shown exam keeps its image and note.
+  if (theDatabase.LoadWFExam(dlg.m_selectedId, *chosen) != 1) return 0;
+  target.m_header.note = L"Averaged Exam";
+  target.m_eyeImage = chosen->m_eyeImage;
+  RefitExam(target, 0);
+  return 1;
 }

@@ -2,7 +2,6 @@
 
 #include "database/Database.h"
 #include "database/ExamSourceLists.h"
-#include "database/SelectImgDlg.h"
 #include "display/ChartWnd.h"
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
@@ -482,25 +481,7 @@ void CWFSingleSumWnd::OnReturnToDefault()
 
 void CWFSingleSumWnd::OnSelectEyeImage()
 {
-  if (!exam) return;
-  auto* dlg = new CSelectImgDlg(this, exam->m_header.IsOD() ? 0 : 1);
-  const bool ok = dlg->DoModal() == IDOK;
-  if (ok) {
-    auto* chosen = new CWFExam();
-    // A chosen exam that does not load ends the command: the shown exam keeps its image and note.
-    const bool loaded = theDatabase.LoadWFExam(dlg->m_selectedId, *chosen) == 1;
-    if (loaded) {
-      exam->m_header.note = L"Averaged Exam";
-      exam->m_eyeImage = chosen->m_eyeImage;
-      RefitExam(*exam, 0);
-    }
-    delete chosen;
-    delete dlg;
-    if (!loaded) return;
-  } else {
-    delete dlg;
-    return;
-  }
+  if (!exam || !SelectAveragedEyeImage(this, exam->m_header.IsOD() ? 0 : 1, *exam)) return;
   m_Active = 0;
   if (m_pMapSettings) m_pMapSettings[0].showEyeImage = 1;
   CreateChildDisplay();
