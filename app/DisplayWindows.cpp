@@ -2,6 +2,7 @@
 #include "app/DisplayFactory.h"
 #include "app/MainWnd.h"
 
+#include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
@@ -63,6 +64,14 @@ CWnd* MakeWFCTSummary(const DisplayRequest& r)
   return new CWFCTSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
 }
 
+// The other eye's exams come as a pair or not at all: the screen reads each eye's two together.
+CWnd* MakeWFCTBothEyes(const DisplayRequest& r)
+{
+  const bool other = r.wf[1] && r.ct[1];
+  return new CWFCTOUSumWnd(r.parent, r.rect, r.patient, r.wf[0], other ? r.wf[1] : nullptr, r.wf[0] ? r.ct[0] : nullptr,
+                           other ? r.ct[1] : nullptr, r.records);
+}
+
 }  // namespace
 
 void RegisterDisplayWindows()
@@ -76,6 +85,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
+  SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
 }

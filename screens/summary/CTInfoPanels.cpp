@@ -277,3 +277,44 @@ void CSumWnd::DrawCTInfoCompact(CCTExam* exam, RECT rect)
   }
   p.Note(y + h + g);
 }
+
+void CSumWnd::DrawCTBrief(CCTExam* exam, RECT rect)
+{
+  const PanelColors c;
+  DrawRect(m_MemDC, rect, c.dim, (COLORREF)-1);
+  const int x0 = rect.left + 3, x1 = rect.right - 3;
+  const double h = (rect.bottom - rect.top) / 9.0;
+  CMFont font(RoundToInt(0.9 * h), 400, L"Arial");
+  CCTRows rows(m_MemDC, *exam, c, x0, x1);
+  auto line = [&](int k) { return BlockLine(x0, x1, rect.top, h, k); };
+  auto text = [&](const CString& s, const RECT& r, COLORREF col, int align) { rows.Text(s, r, &font, col, align); };
+
+  const CExamHeader& hd = exam->m_header;
+  const COLORREF eye = hd.eye == 3 || hd.eye == 4 ? c.red : c.text;
+  if (hd.mode == 2) {
+    const int w = rows.Width(&font, L"  CT ");
+    text(L" CT", BlockLine(x0, x0 + w, rect.top, h, 0), eye, 0);
+    text(L"Manual", BlockLine(x0 + w, x1, rect.top, h, 0), c.red, 0);
+  } else {
+    text(L" CT", line(0), eye, 0);
+  }
+  text(PanelDateText(hd, L" %s  %02i:%02i:%02i"), line(0), c.text, 2);
+
+  if (g_Settings.showSimK) {
+    static const wchar_t* kLabels[3] = {L"     Steep", L"     Flat", L"     Delta"};
+    text(L" Sim K @ 3.00 mm", line(1), c.text, 0);
+    for (int r = 0; r < 3; ++r) rows.SimKRow(line(2 + r), r, kLabels[r], &font, &font, &font);
+  } else {
+    static const wchar_t* kLabels[3] = {L"     Steep", L"     Flat", L"     Astigmatism"};
+    text(L" Refractive Power @ D <= 3.00 mm", line(1), c.text, 0);
+    for (int r = 0; r < 3; ++r) rows.RefractiveRow(line(2 + r), r, kLabels[r], &font, &font, &font);
+  }
+
+  text(L" Effective Ref Pwr @ 3.00m", line(5), c.text, 0);
+  if (rows.Refractive()) text(FormatString(L"%.2f D ", exam->m_refractiveMean), line(5), c.text, 2);
+  text(L" Corneal SphAb @ D = 6.00 mm", line(6), c.text, 0);
+  if (rows.Processed()) text(FormatString(L"%.3f µ ", exam->m_cornealSphericalAberration), line(6), c.text, 2);
+  text(L" I-S Axial Power @ D = 6.00 mm", line(7), c.text, 0);
+  if (rows.ISShown()) text(ISText(exam->m_isValue), line(7), c.text, 2);
+  text(BriefNoteLine(m_MemDC, &font, hd, x1 - x0), line(8), c.text, 0);
+}

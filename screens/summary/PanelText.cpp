@@ -71,6 +71,19 @@ COLORREF WFGradeColor(const CWFExam& x, const PanelColors& colors)
   return worst >= 3 ? colors.red : worst == 2 ? colors.yellow : colors.green;
 }
 
+std::vector<WFComplaint> WFComplaints(const CWFExam& x)
+{
+  return {{L"     Night Myopia", x.m_myopicShiftGrade},     {L"     Night Hyperopia", x.m_hyperopicShiftGrade},
+          {L"     Blur / Double Vision", x.m_comaGrade}, {L"     Glare / Halo", x.m_sphericalAberrationGrade},
+          {L"     Mixed Focus", x.m_secondaryAstigmatismGrade}, {L"     Starburst", x.m_trefoilGrade}};
+}
+
+const wchar_t* WFComplaintMarks(int grade, const PanelColors& colors, COLORREF& color)
+{
+  color = grade >= 3 ? colors.red : grade == 2 ? colors.yellow : colors.text;
+  return grade >= 3 ? L"+++ " : grade == 2 ? L"++ " : L"+ ";
+}
+
 void WFRefraction(const CWFExam& exam, double radius, bool roundEighth, double& sphere, double& cylinder, int& axis,
                   double* shownRadius)
 {
@@ -130,6 +143,13 @@ CString WFEyeText(int eye) { return eye == 1 || eye == 4 ? L"OD " : eye == 2 || 
 CString PanelDateText(const CExamHeader& hd, const wchar_t* format)
 {
   return FormatString(format, FormatDate(hd.year, hd.month, hd.day), hd.hour, hd.minute, hd.second);
+}
+
+CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width)
+{
+  const CString note = DecodeNonLatinName(header.note);
+  const int n = NextNotePiece(dc, font, note, width, NoteCut::FirstLine);
+  return L" " + note.Left(n) + L" ";
 }
 
 namespace {

@@ -42,6 +42,14 @@ struct PanelColors {
 
 // Red when any of the first six complaint grades is 3, yellow when any is 2, else green.
 COLORREF WFGradeColor(const CWFExam& exam, const PanelColors& colors);
+// The complaints a list shows, in its order, with their grades (the astigmatism change is not
+// among them), and the marks and colour of a grade.
+struct WFComplaint {
+  const wchar_t* label;
+  int grade;
+};
+std::vector<WFComplaint> WFComplaints(const CWFExam& exam);
+const wchar_t* WFComplaintMarks(int grade, const PanelColors& colors, COLORREF& color);
 // Sphere, cylinder and axis of a copy of the exam surface rescaled to radius (µm) at the set
 // vertex distance and cylinder notation; rounded to 1/8 D when asked and the settings round.
 // The copy's radius after the rescale goes to shownRadius when given.
@@ -58,6 +66,14 @@ bool WFOperatorName(const CExam& exam, CString& name);
 CString WFEyeText(int eye);
 // The capture date and time of a header filled into format ("%s" date, then hour, minute, second).
 CString PanelDateText(const CExamHeader& header, const wchar_t* format);
+// The one note line of a brief exam block: " " + the note up to its first line feed or its first
+// character past width (kept, for the line's edge to clip) + " ".
+CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width);
+// Line k of a block of lines h high from y0, overlapping its neighbours by one pixel.
+inline CRect BlockLine(int x0, int x1, double y0, double h, int k)
+{
+  return CRect(x0, RoundToInt(y0 + k * h), x1, RoundToInt(y0 + (k + 1) * h + 1));
+}
 
 // The line slots of a full exam panel (summary, angle, detailed) for one call: geometry, the
 // normal and large fonts, and the header and record lines every such panel starts with.

@@ -107,6 +107,18 @@ public:
   void DrawCTInfoDetailed(CCTExam* exam, const int* flags, RECT rect);
   void DrawCTInfoCompact(CCTExam* exam, RECT rect);
 
+  // The brief blocks of the both-eye and lens screens: six wavefront lines, nine topography
+  // lines, the complaints list in rows rows (rows past the last are not drawn), and the angle
+  // alpha and kappa boxes over the rest of the results text. An angle whose distance is exactly
+  // 0 gets its angle set to 0.
+  void DrawWFBrief(CWFExam* exam, RECT rect);
+  void DrawCTBrief(CCTExam* exam, RECT rect);
+  void DrawVisualComplaints(CWFExam* exam, RECT rect, int rows);
+  void DrawAngleDistances(CWFExam* exam, RECT rect);
+  // The largest height, from height down by steps of 0.9, at which text and two blanks fit
+  // width; the smallest height the steps reach when even that does not fit.
+  int FitFontHeight(int width, const CString& text, int height);
+
 protected:
   // Asks for a number; FALSE on Cancel.
   BOOL AskNumber(const CString& prompt, double& value);

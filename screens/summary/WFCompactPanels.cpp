@@ -184,18 +184,13 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   text(FormatString(L"%6.3f µ ", WFMaskRms(*exam, kHoTotal)), row(complaints, y), &block, c.text, 2);
   y += 3 * u;
   text(L" Potential Visual Complaints", row(complaints, y), &block, c.text, 0);
-  const struct {
-    const wchar_t* label;
-    int grade;
-  } list[6] = {{L"     Night Myopia", exam->m_myopicShiftGrade},     {L"     Night Hyperopia", exam->m_hyperopicShiftGrade},
-               {L"     Blur / Double Vision", exam->m_comaGrade}, {L"     Glare / Halo", exam->m_sphericalAberrationGrade},
-               {L"     Mixed Focus", exam->m_secondaryAstigmatismGrade}, {L"     Starburst", exam->m_trefoilGrade}};
-  for (const auto& item : list) {
+  for (const WFComplaint& item : WFComplaints(*exam)) {
     if (item.grade == 0) continue;
     y += u;
-    const COLORREF col = item.grade >= 3 ? c.red : item.grade == 2 ? c.yellow : c.text;
+    COLORREF col;
+    const wchar_t* marks = WFComplaintMarks(item.grade, c, col);
     text(item.label, row(complaints, y), &block, col, 0);
-    text(item.grade >= 3 ? L"+++ " : item.grade == 2 ? L"++ " : L"+ ", row(complaints, y), &block, col, 2);
+    text(marks, row(complaints, y), &block, col, 2);
   }
   // Only a found pupil has a size to complain about; one not found has radius 0.
   if (eye.m_pupilFound && eye.m_pupilMeanR < 1250.0) {

@@ -95,9 +95,10 @@ void TakeSquareMap(CEyeWnd& w, const CCTExam& exam, const CMapSettings& record, 
   w.m_Map.m_values = std::move(built.m_values);
 }
 
-CEyeWnd* MakeEyeWnd(const RECT& rect, CWnd* parent, CCTExam* exam, const CMapSettings& record, int normalSize)
+CEyeWnd* MakeEyeWnd(const RECT& rect, CWnd* parent, CCTExam* exam, const CMapSettings& record, int normalSize,
+                    const CTChildChoices& choices)
 {
-  auto* w = new CEyeWnd(rect, parent);
+  auto* w = choices.makeEyeWnd ? choices.makeEyeWnd(rect, parent) : new CEyeWnd(rect, parent);
   TakeFlags(*w, record, normalSize);
   w->m_pCTExam = exam;
   return w;
@@ -202,7 +203,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
       return w;
     }
     case MAP_CT_EYE_IMAGE: {
-      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize);
+      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize, choices);
       w->m_Is3D = 0;
       w->m_ShowImage = 1;
       w->m_ShowRings = record.showRings;
@@ -214,7 +215,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
     case MAP_LOCAL_ROC:
     case MAP_REFRACTIVE: {
       static const wchar_t* const kTitles[] = {L"Axial Map", L"Local ROC Map", L"Refractive Map"};
-      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize);
+      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize, choices);
       w->m_TypeLines[0] = kTitles[type - MAP_AXIAL];
       TakeMapFlags(*w, record);
       w->m_ShowSimKLines = record.showKeratometry;
@@ -233,7 +234,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
       return w;
     }
     case MAP_Z_ELEVATION: {
-      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize);
+      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize, choices);
       w->m_TypeLines[0] = L"Z Elevation Map";
       TakeMapFlags(*w, record);
       w->m_Units = L"\u00B5";
@@ -250,7 +251,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
       return w;
     }
     case MAP_CORNEA_WAVEFRONT: {
-      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize);
+      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize, choices);
       w->m_TypeLines[0] = L"Wavefront Map";
       w->m_TypeLines[1] = MaskName(record);
       w->m_TypeLines[2] = ZoneText(zone);
@@ -279,7 +280,7 @@ CDispWnd* BuildCTChild(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettin
     }
     case 51: {
       if (!choices.keratometry) return nullptr;
-      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize);
+      CEyeWnd* w = MakeEyeWnd(rect, parent, exam, record, normalSize, choices);
       w->m_Is3D = 0;
       w->m_TypeLines[0] = L"Keratometry Map";
       w->m_ShowImage = record.showEyeImage;

@@ -42,6 +42,7 @@ struct CTChildChoices {
   int userReference = 0;     // the elevation map always against the user conicoid
   int keratometry = 1;       // type 51 builds a child
   CTPrebuilt* prebuilt = nullptr;  // the child's costly part, computed beforehand and taken over
+  CEyeWnd* (*makeEyeWnd)(const RECT& rect, CWnd* parent) = nullptr;  // the eye windows' maker when set
 };
 
 // The part of a child that costs most, computed apart from its window and on any thread (it

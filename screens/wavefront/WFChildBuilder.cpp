@@ -74,7 +74,7 @@ CMapSettings ChildRecord(const WFChildRequest& q)
 CEyeWnd* BuildMapChild(const WFChildRequest& q)
 {
   CMapSettings& rec = *q.record;
-  auto* w = new CEyeWnd(q.rect, q.parent);
+  auto* w = q.makeEyeWnd ? q.makeEyeWnd(q.rect, q.parent) : new CEyeWnd(q.rect, q.parent);
   TakeFlags(*w, q);
   const bool refraction = rec.type == MAP_REFRACTION;
   SetTitleLines(*w, refraction ? L"Refraction Map" : L"Wavefront Map", rec, q.zoneText);

@@ -91,6 +91,8 @@ struct WFChildRequest {
   // The depth-of-focus curve of the screen.
   const Matrix<double>* dofX = nullptr;
   const Matrix<double>* dofY = nullptr;
+  // Makes the map window when set (a screen whose maps are a derived eye window).
+  CEyeWnd* (*makeEyeWnd)(const RECT& rect, CWnd* parent) = nullptr;
 };
 
 // The child of the record's type (after CheckChildRecord), its labels, options and buttons; null
