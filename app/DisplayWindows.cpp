@@ -11,6 +11,7 @@
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/topography/CTSingleVrfWnd.h"
 #include "screens/wavefront/WFDOFCWnd.h"
+#include "screens/wavefront/WFDoubleSumWnd.h"
 #include "screens/wavefront/WFMultiSumWnd.h"
 #include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
@@ -28,6 +29,10 @@ CWnd* MakeWFSummary(const DisplayRequest& r)
 CWnd* MakeWFComparison(const DisplayRequest& r)
 {
   return new CWFSingleCmpWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+CWnd* MakeWFBothEyes(const DisplayRequest& r)
+{
+  return new CWFDoubleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
 }
 // The screen keeps the second exam, a copy loaded for it alone.
 CWnd* MakeWFDofComparison(const DisplayRequest& r)
@@ -80,6 +85,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFSingleSumWnd", &MakeWFSummary);
   SetDisplayFactory("CWFSingleCmpWnd", &MakeWFComparison);
   SetDisplayFactory("CWFDOFCWnd", &MakeWFDofComparison);
+  SetDisplayFactory("CWFDoubleSumWnd", &MakeWFBothEyes);
   SetDisplayFactory("CWFMultiSumWnd", &MakeWFMultiSummary);
   SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);

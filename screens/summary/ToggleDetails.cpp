@@ -6,6 +6,8 @@
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/SumWnd.h"
 
+#include <utility>
+
 int DetailsPictureId(int hidden, int normalSize)
 {
   static const int kHidden[6] = {387, 388, 389, 393, 394, 395};
@@ -151,6 +153,17 @@ LRESULT PairComparison(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lPar
       if (i != cell) CopyValue(screen, message, from, screen.m_pDispWnd[i], lParam);
   } else {
     CopyValue(screen, message, from, screen.m_pDispWnd[1 - cell], lParam);
+  }
+  return 0;
+}
+
+LRESULT PairCells(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam, int a, int b)
+{
+  for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+    if (from < 0 || from >= 6 || to < 0 || to >= 6) return 0;
+    if (!screen.m_pDispWnd[from] || (WPARAM)screen.m_pDispWnd[from] != sender) continue;
+    CopyValue(screen, message, *screen.m_pDispWnd[from], screen.m_pDispWnd[to], lParam);
+    return 0;
   }
   return 0;
 }

@@ -28,6 +28,9 @@ void ShowChildDetails(CDispWnd& child, int hidden, int normalSize);
 // result is 0.
 LRESULT PairBothEyes(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam);
 LRESULT PairComparison(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam);
+// The same messages between two cells a and b only (the two maps of a both-eye screen); unset
+// values pass too.
+LRESULT PairCells(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam, int a, int b);
 
 // A screen's panel details button id in button slot slot: 20 × 15 pixels at the top-right corner
 // of the panel, cut out of the screen's region, with the tip and picture of the compact flag.

@@ -53,6 +53,7 @@ void ZoneOrInlayText(CDispWnd& wnd, const WFChildRequest& q)
 
 void CorrectionButton(CDispWnd& wnd, const WFChildRequest& q)
 {
+  if (!q.correction) return;
   wnd.CreateCorrectionButton(GetMaskType(q.record->mask), q.inlay == 1 ? 2 : 1);
 }
 

@@ -82,6 +82,8 @@ struct WFChildRequest {
   CWFExam* exam = nullptr;  // the overlays of a map or eye image; null on a difference map
   int normalSize = 1;  // the flag the child takes (the record's or the screen's)
   int inlay = 0;
+  // 0: no spectacle-correction button (the both-eye screen's PSF and letter have none).
+  int correction = 1;
   CString zoneText;
   CString inlayText;
   double chartFirstRadius = 0.0;
