@@ -7,6 +7,7 @@
 #include "display/ChartWnd.h"
 #include "display/EyeWnd.h"
 #include "screens/wavefront/WFDOFCWnd.h"
+#include "screens/wavefront/WFDoubleSumWnd.h"
 #include "screens/wavefront/WFMultiSumWnd.h"
 #include "screens/wavefront/WFSingleCmpWnd.h"
 #include "settings/NewSettings.h"
@@ -173,6 +174,29 @@ TEST_F(WavefrontRoadTest, DepthOfFocusComparisonKeepsItsSecondExam)
   EXPECT_EQ(dynamic_cast<CDispWnd*>(dofc->m_pDispWnd[0])->m_Type, 62);
   EXPECT_EQ(dofc->m_pMapSettings->type, 62);
   SavePicture(main, "road-wf-dof-compare.png");
+  BackToTheList();
+  Exit();
+}
+
+TEST_F(WavefrontRoadTest, BothEyesViewedOpenTheVisualFunctionAnalysis)
+{
+  WriteSystemIni(1);
+  Start();
+  ASSERT_NE(main, nullptr);
+  const CPatient p = StorePatient();
+  const GUID od = StoreExam(p, 1, 3000.0, 1), os = StoreExam(p, 2, 2500.0, 1, -0.3);
+  OpenExamPageOf(p);
+  View({{0, od}, {1, os}});
+  auto* vfa = dynamic_cast<CWFDoubleSumWnd*>(main->m_Display);
+  ASSERT_NE(vfa, nullptr);
+  EXPECT_EQ(vfa->m_pMapSettings, &g_Settings.maps[21]);
+  ASSERT_NE(vfa->rightExam, nullptr);
+  ASSERT_NE(vfa->leftExam, nullptr);
+  EXPECT_EQ(vfa->rightExam->m_header.examId, od);
+  EXPECT_EQ(vfa->leftExam->m_header.examId, os);
+  for (int i = 0; i < 6; ++i) EXPECT_NE(vfa->m_pDispWnd[i], nullptr) << i;
+  EXPECT_EQ(dynamic_cast<CDispWnd*>(vfa->m_pDispWnd[3])->m_TypeLines[2], L"5.00 mm");
+  SavePicture(main, "road-wf-vfa.png");
   BackToTheList();
   Exit();
 }
