@@ -108,6 +108,10 @@ void SetEyeImageLabels(CDispWnd& wnd, CWFExam& exam, int corrections);
 
 class CSumWnd;
 
+// The context-menu items of the record's wavefront type (show flags, circle centre, letter,
+// radial average, combined), with their separators; eye: the active cell's exam has an image.
+void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye);
+
 // "Select eye image" on a shown averaged exam: the image dialog in mode (0/1 both-eye lists of
 // the right/left eye, 3-6 as the dialog takes them) and, on OK with an exam that loads, target
 // takes that exam's eye image and the note "Averaged Exam" and is fitted again. 1 when target
