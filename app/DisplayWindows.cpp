@@ -12,6 +12,10 @@
 #include "screens/topography/CTSingleCmpWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/topography/CTSingleVrfWnd.h"
+#include "screens/wavefront/WFDOFCWnd.h"
+#include "screens/wavefront/WFDoubleSumWnd.h"
+#include "screens/wavefront/WFMultiSumWnd.h"
+#include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
 
 namespace {
@@ -23,6 +27,23 @@ CWnd* MakeWFVerification(const DisplayRequest& r)
 CWnd* MakeWFSummary(const DisplayRequest& r)
 {
   return new CWFSingleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.records, r.variant);
+}
+CWnd* MakeWFComparison(const DisplayRequest& r)
+{
+  return new CWFSingleCmpWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+CWnd* MakeWFBothEyes(const DisplayRequest& r)
+{
+  return new CWFDoubleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+// The screen keeps the second exam, a copy loaded for it alone.
+CWnd* MakeWFDofComparison(const DisplayRequest& r)
+{
+  return new CWFDOFCWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+CWnd* MakeWFMultiSummary(const DisplayRequest& r)
+{
+  return new CWFMultiSumWnd(r.parent, r.rect, r.patient, r.wfCount, r.wfList, r.records);
 }
 CWnd* MakeCTSummary(const DisplayRequest& r)
 {
@@ -78,6 +99,10 @@ void RegisterDisplayWindows()
 {
   SetDisplayFactory("CWFSingleVrfWnd", &MakeWFVerification);
   SetDisplayFactory("CWFSingleSumWnd", &MakeWFSummary);
+  SetDisplayFactory("CWFSingleCmpWnd", &MakeWFComparison);
+  SetDisplayFactory("CWFDOFCWnd", &MakeWFDofComparison);
+  SetDisplayFactory("CWFDoubleSumWnd", &MakeWFBothEyes);
+  SetDisplayFactory("CWFMultiSumWnd", &MakeWFMultiSummary);
   SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);

@@ -42,6 +42,12 @@ CDispWnd* DofDisplayForHook(const RECT& rect, CWnd* parent, const Matrix<double>
   return CreateDofDisplayOfCurve(rect, parent, defocus, values, record);
 }
 
+CDispWnd* DofComparisonForHook(const RECT& rect, CWnd* parent, const Matrix<double>& xA, const Matrix<double>& yA,
+                               const Matrix<double>& xB, const Matrix<double>& yB, double seA, double seB)
+{
+  return CreateDofComparisonOfCurves(rect, parent, xA, yA, xB, yB, seA, seB);
+}
+
 CDispWnd* EefDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
 {
   return CreateEncircledEnergyDisplay(rect, parent, surface, record);
@@ -169,6 +175,12 @@ CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZern
   Matrix<double> xA, yA, xB, yB;
   ComputeThroughFocusVisualStrehl(surfaceA, xA, yA);
   ComputeThroughFocusVisualStrehl(surfaceB, xB, yB);
+  return CreateDofComparisonOfCurves(rect, parent, xA, yA, xB, yB, seA, seB);
+}
+
+CDOFCWnd* CreateDofComparisonOfCurves(const RECT& rect, CWnd* parent, const Matrix<double>& xA, const Matrix<double>& yA,
+                                      const Matrix<double>& xB, const Matrix<double>& yB, double seA, double seB)
+{
   auto* w = new CDOFCWnd(rect, xA, yA, xB, yB, seA, seB, parent);
   w->m_Type = 62;
   w->m_TypeLines[0] = L"Through-focus VSOTFa Comparison";
@@ -193,6 +205,7 @@ void RegisterDetailDisplays()
   g_PsfDisplayCreator = &PsfDisplayForHook;
   g_MtfDisplayCreator = &MtfDisplayForHook;
   g_DofDisplayCreator = &DofDisplayForHook;
+  g_DofComparisonCreator = &DofComparisonForHook;
   g_EefDisplayCreator = &EefDisplayForHook;
   g_LetterDisplayCreator = &LetterDisplayForHook;
   g_RmsDisplayCreator = &RmsDisplayForHook;

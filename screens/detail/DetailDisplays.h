@@ -48,6 +48,10 @@ CDOFWnd* CreateDofDisplayOfCurve(const RECT& rect, CWnd* parent, const Matrix<do
 // placed at its exam's spherical equivalent (sphere plus half the cylinder, D).
 CDOFCWnd* CreateDofComparisonDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surfaceA,
                                      const CZernikeSurface& surfaceB, double seA, double seB);
+// The same display of two curves already computed (the screen keeps them for its life).
+CDOFCWnd* CreateDofComparisonOfCurves(const RECT& rect, CWnd* parent, const Matrix<double>& defocusA,
+                                      const Matrix<double>& valuesA, const Matrix<double>& defocusB,
+                                      const Matrix<double>& valuesB, double seA, double seB);
 
 // Type 15, "Modulation Transfer Function": the MTF of the surface along the record's meridian
 // (with its slider), as the radial average, or as the 3-D surface.

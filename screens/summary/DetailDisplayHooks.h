@@ -73,6 +73,12 @@ class Matrix;
 using DofDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const Matrix<double>& defocus,
                                         const Matrix<double>& values, const CMapSettings& record);
 inline DofDisplayCreator g_DofDisplayCreator = nullptr;
+// The depth-of-focus comparison display (type 62, "Through-focus VSOTFa Comparison") of two
+// curves the screen keeps, each placed at its exam's spherical equivalent (D).
+using DofComparisonCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const Matrix<double>& defocusA,
+                                           const Matrix<double>& valuesA, const Matrix<double>& defocusB,
+                                           const Matrix<double>& valuesB, double seA, double seB);
+inline DofComparisonCreator g_DofComparisonCreator = nullptr;
 // Sets an RMS display's compact form (details hidden) and repaints nothing.
 using RmsCompactSetter = void (*)(CDispWnd* rms, int compact);
 inline RmsCompactSetter g_RmsCompactSetter = nullptr;

@@ -120,6 +120,8 @@ public:
   int FitFontHeight(int width, const CString& text, int height);
 
 protected:
+  // Asks for a number; FALSE on Cancel.
+  BOOL AskNumber(const CString& prompt, double& value);
   // Recreates the active sub-display and repaints the screen, with the wait cursor meanwhile.
   void Rebuild();
 
@@ -167,8 +169,6 @@ private:
   int SlotOf(WPARAM window) const;
   // The end of a zone step: the linked records, the recreated sub-displays, the repaint.
   void FinishZoneStep(int zone);
-  // Asks for a number; FALSE on Cancel.
-  BOOL AskNumber(const CString& prompt, double& value);
   // Writes a value into the records a change is copied to: 3-5 on two-exam screens, 0-5 on
   // both-eye screens.
   template <class Copy>

@@ -6,6 +6,8 @@
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/SumWnd.h"
 
+#include <utility>
+
 int DetailsPictureId(int hidden, int normalSize)
 {
   static const int kHidden[6] = {387, 388, 389, 393, 394, 395};
@@ -26,6 +28,30 @@ void ShowChildDetails(CDispWnd& child, int hidden, int normalSize)
   child.RepaintMemDC();
   child.Invalidate(FALSE);
   child.UpdateWindow();
+}
+
+void CreateExamDetailsButton(CSumWnd& screen, int slot, const RECT& panel, UINT id, int compact)
+{
+  CBtn& b = screen.m_Buttons[slot];
+  const CRect rect(panel.right - 25, panel.top + 5, panel.right - 5, panel.top + 20);
+  b.Create(L"", L"", WS_CHILD, rect, &screen, id);
+  b.m_Themed = 0;
+  b.m_BkColor = 0;
+  // The screen's picture must not paint over the button.
+  CRgn cut;
+  cut.CreateRectRgnIndirect(&rect);
+  screen.m_Rgn.CombineRgn(&screen.m_Rgn, &cut, RGN_DIFF);
+  ShowExamDetailsButton(screen, slot, compact);
+  b.ShowWindow(SW_SHOW);
+}
+
+void ShowExamDetailsButton(CSumWnd& screen, int slot, int compact)
+{
+  CBtn& b = screen.m_Buttons[slot];
+  if (!b.GetSafeHwnd()) return;
+  b.SetTip(DetailsTip(compact));
+  b.SetImage(DetailsPictureId(compact, 1));
+  b.Repaint();
 }
 
 LRESULT ToggleSummaryDetails(CSumWnd& screen, WPARAM sender)
@@ -127,6 +153,17 @@ LRESULT PairComparison(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lPar
       if (i != cell) CopyValue(screen, message, from, screen.m_pDispWnd[i], lParam);
   } else {
     CopyValue(screen, message, from, screen.m_pDispWnd[1 - cell], lParam);
+  }
+  return 0;
+}
+
+LRESULT PairCells(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam, int a, int b)
+{
+  for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+    if (from < 0 || from >= 6 || to < 0 || to >= 6) return 0;
+    if (!screen.m_pDispWnd[from] || (WPARAM)screen.m_pDispWnd[from] != sender) continue;
+    CopyValue(screen, message, *screen.m_pDispWnd[from], screen.m_pDispWnd[to], lParam);
+    return 0;
   }
   return 0;
 }

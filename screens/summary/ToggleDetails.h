@@ -28,6 +28,16 @@ void ShowChildDetails(CDispWnd& child, int hidden, int normalSize);
 // result is 0.
 LRESULT PairBothEyes(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam);
 LRESULT PairComparison(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam);
+// The same messages between two cells a and b only (the two maps of a both-eye screen); unset
+// values pass too.
+LRESULT PairCells(CSumWnd& screen, UINT message, WPARAM sender, LPARAM lParam, int a, int b);
+
+// A screen's panel details button id in button slot slot: 20 × 15 pixels at the top-right corner
+// of the panel, cut out of the screen's region, with the tip and picture of the compact flag.
+void CreateExamDetailsButton(CSumWnd& screen, int slot, const RECT& panel, UINT id, int compact);
+// The tip and picture of the compact flag on the button of slot, repainted; nothing when the
+// button was never made.
+void ShowExamDetailsButton(CSumWnd& screen, int slot, int compact);
 
 // WM_TOGGLE_DETAILS on those screens: both eyes' cells of the sender's column, whose record
 // (cell / 2) holds the flag; or all three comparison cells, on record 0.

@@ -1,5 +1,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 
+#include "database/Database.h"
+#include "database/SelectImgDlg.h"
 #include "display/Btn.h"
 #include "display/ChartWnd.h"
 #include "display/EyeWnd.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,7 @@ void ZoneOrInlayText(CDispWnd& wnd, const WFChildRequest& q)
 
 void CorrectionButton(CDispWnd& wnd, const WFChildRequest& q)
 {
+  if (!q.correction) return;
   wnd.CreateCorrectionButton(GetMaskType(q.record->mask), q.inlay == 1 ? 2 : 1);
 }
 
@@ -262,15 +266,21 @@ CString ZoneText(double zone, int inlay)
   return s;
 }
 
-CString InlayRefractionText(const CZernikeSurface& surface)
+void PanelRefraction(const CZernikeSurface& surface, double& sphere, double& cylinder, int& axis)
 {
-  double se = 0.0, sphere = 0.0, cylinder = 0.0;
-  int axis = 0;
+  double se = 0.0;
   ZernikeToRefraction(g_Settings.vertexDistance, surface, g_Settings.plusCylinder, se, sphere, cylinder, axis);
   if (!g_Settings.roundToHundredth) {
     sphere = RoundToEighth(sphere);
     cylinder = RoundToEighth(cylinder);
   }
+}
+
+CString InlayRefractionText(const CZernikeSurface& surface)
+{
+  double sphere = 0.0, cylinder = 0.0;
+  int axis = 0;
+  PanelRefraction(surface, sphere, cylinder, axis);
   CString s;
   s.Format(L" %+.2f D %+.2f D x %i\u00B0 ", sphere, cylinder, axis);
   return s;
@@ -545,4 +555,79 @@ void BuildComparisonChildren(CSumWnd& screen, CWFExam& a, CWFExam& b, CMapSettin
   if (record.type == MAP_ZONAL_REFRACTION) ShareChartRange(charts);
   if (inlay == 0)
     for (int i = 0; i < 3; ++i) ApplyZoneLimits(dynamic_cast<CDispWnd*>(screen.m_pDispWnd[i]), record.zoneRadius, g_MaxZoneRadius);
+}
+
+int SelectAveragedEyeImage(CWnd* owner, int mode, CWFExam& target)
+{
+  CSelectImgDlg dlg(owner, mode);
+  if (dlg.DoModal() != IDOK) return 0;
+  auto chosen = std::make_unique<CWFExam>();
+  // A chosen exam that does not load ends the command: the shown exam keeps its image and note.
+  if (theDatabase.LoadWFExam(dlg.m_selectedId, *chosen) != 1) return 0;
+  target.m_header.note = L"Averaged Exam";
+  target.m_eyeImage = chosen->m_eyeImage;
+  RefitExam(target, 0);
+  return 1;
+}
+
+void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye)
+{
+  if (!screen.m_pMenu) return;
+  CXPMenu& m = *screen.m_pMenu;
+  CMapSettings* r = &record;
+  switch (r->type) {
+    case 10:
+    case 11:
+      if (r->view3d) {
+        m.AppendItem(5125, 0, r->showSolid != 0, L"Show solid surface", L"");
+        m.AppendItem(5126, 0, r->showMesh != 0, L"Show wire mesh", L"");
+      } else {
+        m.AppendItem(5134, 0, r->showMap != 0, L"Show map", L"");
+        m.AppendItem(5133, 0, r->showNumbers != 0, L"Show numbers", L"");
+        if (eye) {
+          m.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
+          m.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
+          m.AppendItem(5129, 0, r->showVertex != 0, L"Show corneal vertex", L"");
+        }
+        m.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
+      }
+      m.AppendMenu(MF_SEPARATOR);
+      screen.AddMapStepMenu();
+      screen.AddMapColorMenu();
+      m.AppendMenu(MF_SEPARATOR);
+      break;
+    case 12:
+      m.AppendItem(5400, 0, r->showEnergyCircle != 0, L"Show 50% energy circle", L"");
+      if (r->showEnergyCircle) {
+        if (r->energyCircleAt != 1) r->energyCircleAt = 0;
+        m.AppendItem(5401, r->energyCircleAt == 0, 0, L"Circle around maximum", L"");
+        m.AppendItem(5402, r->energyCircleAt == 1, 0, L"Circle around centroid", L"");
+      }
+      m.AppendMenu(MF_SEPARATOR);
+      break;
+    case 13:
+      if (r->energyCircleAt != 1) r->energyCircleAt = 0;
+      m.AppendItem(5401, r->energyCircleAt == 0, 0, L"Circle round maximum", L"");
+      m.AppendItem(5402, r->energyCircleAt == 1, 0, L"Circle round centroid", L"");
+      m.AppendMenu(MF_SEPARATOR);
+      break;
+    case 14:
+      screen.AddLetterMenu();
+      m.AppendMenu(MF_SEPARATOR);
+      break;
+    case 15:
+      if (!r->view3d) {
+        m.AppendItem(5420, 0, r->showRadialAverage != 0, L"Radial average curve", L"");
+        m.AppendMenu(MF_SEPARATOR);
+      }
+      break;
+    case 16:
+      if (!r->view3d) {
+        m.AppendItem(5431, 0, r->splitView == 0, L"Combined", L"");
+        m.AppendMenu(MF_SEPARATOR);
+      }
+      break;
+    default:
+      break;
+  }
 }

@@ -37,6 +37,9 @@ bool IsAcceptedType(int type, WFTypeSet set);
 double DisplayZone(double surfaceRadius, int recordZone);
 // "%.2f mm" of the zone diameter, or "Vessant 2.4mm" in inlay mode.
 CString ZoneText(double zone, int inlay);
+// The surface's sphere, cylinder and axis at the settings' vertex distance and cylinder notation,
+// in eighths unless the settings round to hundredths.
+void PanelRefraction(const CZernikeSurface& surface, double& sphere, double& cylinder, int& axis);
 // " %+.2f D %+.2f D x %i° " of the surface's refraction at the settings' vertex distance and
 // cylinder notation, in eighths unless the settings round to hundredths.
 CString InlayRefractionText(const CZernikeSurface& surface);
@@ -80,6 +83,8 @@ struct WFChildRequest {
   CWFExam* exam = nullptr;  // the overlays of a map or eye image; null on a difference map
   int normalSize = 1;  // the flag the child takes (the record's or the screen's)
   int inlay = 0;
+  // 0: no spectacle-correction button (the both-eye screen's PSF and letter have none).
+  int correction = 1;
   CString zoneText;
   CString inlayText;
   double chartFirstRadius = 0.0;
@@ -103,6 +108,16 @@ CDispWnd* BuildWavefrontChild(const WFChildRequest& request);
 void SetEyeImageLabels(CDispWnd& wnd, CWFExam& exam, int corrections);
 
 class CSumWnd;
+
+// The context-menu items of the record's wavefront type (show flags, circle centre, letter,
+// radial average, combined), with their separators; eye: the active cell's exam has an image.
+void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye);
+
+// "Select eye image" on a shown averaged exam: the image dialog in mode (0/1 both-eye lists of
+// the right/left eye, 3-6 as the dialog takes them) and, on OK with an exam that loads, target
+// takes that exam's eye image and the note "Averaged Exam" and is fitted again. 1 when target
+// changed; 0 on Cancel or when the chosen exam does not load, target untouched.
+int SelectAveragedEyeImage(CWnd* owner, int mode, CWFExam& target);
 
 // The comparison form on one record: sub-displays 0, 1 and 2 show exam A, exam B and A − B in
 // the screen's cells 0 to 2 (surfaces 0 to 2); surface 3 is the full-radius difference for the

@@ -2,7 +2,6 @@
 
 #include "database/Database.h"
 #include "database/ExamSourceLists.h"
-#include "database/SelectImgDlg.h"
 #include "display/ChartWnd.h"
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
@@ -293,58 +292,8 @@ void CWFSingleSumWnd::BuildContextMenu()
         m.AppendItem(316, 0, rulerShowFlags[2] != 0, L"Show Disk", L"");
       }
       break;
-    case 10:
-    case 11:
-      if (r->view3d) {
-        m.AppendItem(5125, 0, r->showSolid != 0, L"Show solid surface", L"");
-        m.AppendItem(5126, 0, r->showMesh != 0, L"Show wire mesh", L"");
-      } else {
-        m.AppendItem(5134, 0, r->showMap != 0, L"Show map", L"");
-        m.AppendItem(5133, 0, r->showNumbers != 0, L"Show numbers", L"");
-        if (eye) {
-          m.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
-          m.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
-          m.AppendItem(5129, 0, r->showVertex != 0, L"Show corneal vertex", L"");
-        }
-        m.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
-      }
-      m.AppendMenu(MF_SEPARATOR);
-      AddMapStepMenu();
-      AddMapColorMenu();
-      m.AppendMenu(MF_SEPARATOR);
-      break;
-    case 12:
-      m.AppendItem(5400, 0, r->showEnergyCircle != 0, L"Show 50% energy circle", L"");
-      if (r->showEnergyCircle) {
-        if (r->energyCircleAt != 1) r->energyCircleAt = 0;
-        m.AppendItem(5401, r->energyCircleAt == 0, 0, L"Circle around maximum", L"");
-        m.AppendItem(5402, r->energyCircleAt == 1, 0, L"Circle around centroid", L"");
-      }
-      m.AppendMenu(MF_SEPARATOR);
-      break;
-    case 13:
-      if (r->energyCircleAt != 1) r->energyCircleAt = 0;
-      m.AppendItem(5401, r->energyCircleAt == 0, 0, L"Circle round maximum", L"");
-      m.AppendItem(5402, r->energyCircleAt == 1, 0, L"Circle round centroid", L"");
-      m.AppendMenu(MF_SEPARATOR);
-      break;
-    case 14:
-      AddLetterMenu();
-      m.AppendMenu(MF_SEPARATOR);
-      break;
-    case 15:
-      if (!r->view3d) {
-        m.AppendItem(5420, 0, r->showRadialAverage != 0, L"Radial average curve", L"");
-        m.AppendMenu(MF_SEPARATOR);
-      }
-      break;
-    case 16:
-      if (!r->view3d) {
-        m.AppendItem(5431, 0, r->splitView == 0, L"Combined", L"");
-        m.AppendMenu(MF_SEPARATOR);
-      }
-      break;
     default:
+      AddWavefrontTypeItems(*this, *r, eye);
       break;
   }
 
@@ -482,25 +431,7 @@ void CWFSingleSumWnd::OnReturnToDefault()
 
 void CWFSingleSumWnd::OnSelectEyeImage()
 {
-  if (!exam) return;
-  auto* dlg = new CSelectImgDlg(this, exam->m_header.IsOD() ? 0 : 1);
-  const bool ok = dlg->DoModal() == IDOK;
-  if (ok) {
-    auto* chosen = new CWFExam();
-    // A chosen exam that does not load ends the command: the shown exam keeps its image and note.
-    const bool loaded = theDatabase.LoadWFExam(dlg->m_selectedId, *chosen) == 1;
-    if (loaded) {
-      exam->m_header.note = L"Averaged Exam";
-      exam->m_eyeImage = chosen->m_eyeImage;
-      RefitExam(*exam, 0);
-    }
-    delete chosen;
-    delete dlg;
-    if (!loaded) return;
-  } else {
-    delete dlg;
-    return;
-  }
+  if (!exam || !SelectAveragedEyeImage(this, exam->m_header.IsOD() ? 0 : 1, *exam)) return;
   m_Active = 0;
   if (m_pMapSettings) m_pMapSettings[0].showEyeImage = 1;
   CreateChildDisplay();

@@ -74,6 +74,7 @@ void ClearDetailHooks()
   g_MtfDisplayCreator = nullptr;
   g_RmsDisplayCreator = nullptr;
   g_DofDisplayCreator = nullptr;
+  g_DofComparisonCreator = nullptr;
   g_RmsRangeSetter = nullptr;
   g_RmsCompactSetter = nullptr;
 }
