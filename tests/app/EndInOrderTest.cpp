@@ -361,20 +361,28 @@ pid_t StartChild(const Case& c, int signal, const std::string& root, const std::
 struct Row {
   Case c;
   int signal;
+  int databaseType;  // 0 the embedded database, 1 the MySQL module on the tests' server
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.c.name << " " << row.signal; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+  *out << row.c.name << " " << row.signal << " database " << row.databaseType;
+}
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
-  return std::string(info.param.c.name) + (info.param.signal == SIGTERM ? "_SIGTERM" : "_SIGINT");
+  return std::string(info.param.c.name) + (info.param.signal == SIGTERM ? "_SIGTERM" : "_SIGINT") +
+         (info.param.databaseType == 1 ? "_MySql" : "");
 }
 
 std::vector<Row> Rows()
 {
   std::vector<Row> rows;
-  for (const Case& c : Cases())
-    for (int s : {SIGTERM, SIGINT}) rows.push_back({c, s});
+  for (int database : {0, 1})
+    for (const Case& c : Cases())
+      for (int s : {SIGTERM, SIGINT})
+        // The verification road on the MySQL module outlasts the test's time on a loaded machine.
+        if (database == 0 || c.where != Where::WFVerification) rows.push_back({c, s, database});
   return rows;
 }
 
@@ -384,6 +392,8 @@ protected:
   {
     DataRootTest::SetUp();
     WriteSystemIni(1);
+    // The child inherits the server's data source through the environment.
+    if (GetParam().databaseType == 1) UseMySqlDatabase();
   }
 };
 
