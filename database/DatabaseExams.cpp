@@ -228,6 +228,8 @@ void CDatabase::FinishExamSaves()
   int type = 0;
   std::string folder;
   CurrentDatabase(type, folder);
+  // A note whose writing was killed is no note: its save had not begun.
+  RemoveDeadWritersTemps(PendingFolder());
   if (!m_module || (type != 0 && type != 1)) return;
   // Asked only when there is something to finish: an open without notes makes no extra call.
   const std::vector<CString> names = ListFolder(PendingFolder(), L"*.pending");

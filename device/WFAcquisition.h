@@ -87,6 +87,9 @@ public:
   // Whether the latest live frame found the pupil, published for threads that watch the run; the
   // eye image itself is the worker's own outside its WM_ACQ_FRAME_READY.
   std::atomic<int> m_livePupilFound{0};
+  // Frames of the current alignment loop, pre-scan or exam: the count that shows the video live
+  // while Auto still waits for the eye.
+  std::atomic<int> m_framesInLoop{0};
   std::atomic<int> m_fixationLightOn{0};
   int m_alignmentFrames = 3;
   int m_allowedDecentration = 300;  // µm
@@ -118,6 +121,4 @@ private:
   int Capture(bool automatic, bool averaging);
   int Simulate();
   void InfoOnUiThread(const wchar_t* text);
-
-  int m_framesInLoop = 0;
 };

@@ -79,6 +79,11 @@ int CJetModule::Connect(const char* path, int readOnly)
     return 0;
   }
   m_readOnly = ro;
+  // What a killed save of an exam file had begun is of no use to anyone.
+  if (!ro) {
+    RemoveDeadWritersTemps(folder + L"\\Exams");
+    RemoveDeadWritersTemps(folder + L"\\Cals");
+  }
   m_groups = std::make_unique<CRecordSet>(&m_database, kGroupsTable);
   m_clinics = std::make_unique<CRecordSet>(&m_database, kClinicsTable);
   m_physicians = std::make_unique<CRecordSet>(&m_database, kPhysiciansTable);

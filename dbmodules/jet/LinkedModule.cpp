@@ -85,7 +85,9 @@ int WriteLinks(const char* linkedFile, const char* folder, bool create)
 bool LinksFolder(const CString& linkedFile, const CString& folder)
 {
   CDaoDatabase db;
-  if (!db.Open(linkedFile, FALSE, TRUE)) return false;
+  // Opened for writing where it may be: a write of the links that was killed is rolled back only
+  // by a connection that can write, and a read-only one would refuse the file for good.
+  if (!db.Open(linkedFile)) return false;
   CLinksSet set(&db);
   if (!set.Open()) return false;
   int links = 0;

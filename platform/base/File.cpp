@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,21 @@ int CreateTempBeside(const std::string& target, std::string& tempPath)
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The process that made a temporary of CreateTempBeside, from its name; 0 when it is none.
+pid_t TempWriter(const std::string& name)
+{
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const size_t tmp = name.rfind(".tmp");
+  if (tmp == std::string::npos || tmp == 0) return 0;
+  const char* at = name.c_str() + tmp + 4;
+  char* end = nullptr;
+  const long pid = std::strtol(at, &end, 10);
+  if (end == at || pid <= 0 || *end != '.') return 0;
+  at = end + 1;
+  std::strtoul(at, &end, 10);
+  return end != at && *end == 0 ? (pid_t)pid : 0;
 }
 
 // rename that refuses to replace an existing target.
@@ -424,6 +440,22 @@ BOOL ReadWholeFile(const CString& path, std::vector<BYTE>& bytes) { return ReadL
 BOOL WriteWholeFile(const CString& path, const void* data, size_t size)
 {
   return WriteLocalFile(MapPath(path), data, size);
+}
+
+int RemoveDeadWritersTemps(const CString& folder)
+{
+  const std::string local = MapPath(folder);
+  DIR* dir = local.empty() ? nullptr : opendir(local.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* entry = readdir(dir)) {
+    const pid_t writer = TempWriter(entry->d_name);
+    // A writer that still runs (or a new process of its number) may be in the middle of it.
+    if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (unlink((local + "/" + entry->d_name).c_str()) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 long long GetFileSize(const CString& path)

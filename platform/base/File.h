@@ -51,6 +51,9 @@ inline BOOL WriteWholeFile(const CString& path, const std::vector<BYTE>& bytes)
 {
   return WriteWholeFile(path, bytes.data(), bytes.size());
 }
+// Removes the temporaries that whole-file writes of a killed process left in folder (a write
+// that was still running in a live process keeps its own); the number removed.
+int RemoveDeadWritersTemps(const CString& folder);
 
 // -1 when the file is missing.
 long long GetFileSize(const CString& path);

@@ -47,6 +47,21 @@ inline int UnpackedSize(const wchar_t* path)
   return GetUnpackedSize(bytes.data(), (int)bytes.size());
 }
 
+// A fresh schema on the tests' private server, made as an installation makes it, and the
+// system ini pointing the next start at it.
+inline void UseMySqlDatabase()
+{
+  korvane::test::MariaDbServer& server = korvane::test::SharedMariaDbServer();
+  ASSERT_TRUE(server.Start()) << server.Error();
+  HMODULE module = LoadLibrary(GetDatabaseModuleFile(1));
+  ASSERT_NE(module, nullptr);
+  auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(module, "InitDatabase"));
+  const int made = init ? init(korvane::test::MariaDbServer::kRootPassword) : 0;
+  FreeLibrary(module);
+  ASSERT_EQ(made, 1);
+  WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"1", L"C:\\Halden\\Halden620sys.ini");
+}
+
 class AppTest : public korvane::test::DataRootTest {
 protected:
   void SetUp() override
@@ -124,20 +139,6 @@ protected:
     main = nullptr;
     DestroyGlobalObjects();
     return code;
-  }
-  // A fresh schema on the tests' private server, made as an installation makes it, and the
-  // system ini pointing the next start at it.
-  static void UseMySqlDatabase()
-  {
-    korvane::test::MariaDbServer& server = korvane::test::SharedMariaDbServer();
-    ASSERT_TRUE(server.Start()) << server.Error();
-    HMODULE module = LoadLibrary(GetDatabaseModuleFile(1));
-    ASSERT_NE(module, nullptr);
-    auto init = reinterpret_cast<PFN_InitDatabase>(GetProcAddress(module, "InitDatabase"));
-    const int made = init ? init(korvane::test::MariaDbServer::kRootPassword) : 0;
-    FreeLibrary(module);
-    ASSERT_EQ(made, 1);
-    WritePrivateProfileString(L"Halden 6.2.0", L"Database Type", L"1", L"C:\\Halden\\Halden620sys.ini");
   }
   // A stored patient, and the exam page opened on it from the patient list.
   CPatient StorePatient()

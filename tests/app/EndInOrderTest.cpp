@@ -41,6 +41,7 @@ enum class Where {
   ExamPageWithSelection,
   WFAcquisitionLive,
   CTAcquisitionLive,
+  WFVerification,
   DatabaseDialog,
   ExitQuestion,
 };
@@ -62,9 +63,13 @@ const std::vector<Case>& Cases()
       {Where::BoxInNewPatientDialog, "BoxInNewPatientDialog",
        {"ended message box \"Please enter first name.\"", "ended dialog \"Patient"}},
       {Where::ExamPageWithSelection, "ExamPageWithSelection", {}, "[case] selected exams: 1"},
+      {Where::WFAcquisitionLive, "WFAcquisitionLive",
+       {"asking the running acquisition to stop", "worker has stopped and is joined", "ended dialog"},
+       "worker running: 1"},
       {Where::CTAcquisitionLive, "CTAcquisitionLive",
        {"asking the running acquisition to stop", "worker has stopped and is joined", "ended dialog"},
        "worker running: 1"},
+      {Where::WFVerification, "WFVerification", {}, "[case] verification shown, accept offered: 1"},
       {Where::DatabaseDialog, "DatabaseDialog", {"ended dialog"}},
       {Where::ExitQuestion, "ExitQuestion", {"ended message box \"Exit the application?\""}},
   };
@@ -192,6 +197,35 @@ private:
     return main->m_Page == 1;
   }
 
+  // A wavefront exam of a new patient taken in Auto, on its verification display before Accept.
+  bool ReachVerification()
+  {
+    CMainWnd* main = Main();
+    if (!OpenExamPage(StorePatient())) return false;
+    // A still, centred eye: Auto finds it aligned and captures by itself.
+    VorlickEyeModel eye{};
+    m_sim.GetEyeModel(&eye);
+    eye.motionPeriod = eye.distancePeriod = 0.0;
+    eye.distance = 0.0;
+    eye.decentrationX = eye.decentrationY = 0.0;
+    m_sim.SetEyeModel(&eye);
+    g_Settings.autofixation = 0;
+    g_Settings.fogging = 0;
+    g_Settings.captureColorImage = 0;
+    m_script->AnswerDialog([](CDialog& d) {
+      CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(d).m_wfWorker;
+      RunUntil([&] { return w.m_thread == nullptr; }, 60000);
+    });
+    // The eye's saccades come by the clock, the frames by the machine's pace: on a loaded
+    // machine the clock goes slower, so that the eye still holds still over a few frames.
+    korvane::test::SetPacedClockRate(1.0);
+    Click(1020);
+    SetClockRate(1.0);
+    const bool shown = main->m_Display != nullptr && main->Button(1040)->IsWindowVisible();
+    std::fprintf(stderr, "[case] verification shown, accept offered: %d\n", shown);
+    return shown;
+  }
+
   void Drive()
   {
     CMainWnd* main = Main();
@@ -230,18 +264,32 @@ private:
     case Where::CTAcquisitionLive: {
       const bool wf = m_case.where == Where::WFAcquisitionLive;
       if (!OpenExamPage(StorePatient())) break;
+      if (wf) {
+        // An eye Auto never finds aligned: the acquisition stays live, whatever the machine's
+        // pace, instead of capturing by itself before the signal comes.
+        VorlickEyeModel eye{};
+        m_sim.GetEyeModel(&eye);
+        eye.motionPeriod = eye.distancePeriod = 0.0;
+        eye.decentrationX = 2500.0;
+        eye.decentrationY = 0.0;
+        m_sim.SetEyeModel(&eye);
+      }
       m_script->AnswerDialog([this, wf](CDialog& d) {
         CLiveVideo* worker = wf ? static_cast<CLiveVideo*>(static_cast<CWFAcquisitionDlg&>(d).m_wfWorker)
                                 : static_cast<CLiveVideo*>(static_cast<CCTAcquisitionDlg&>(d).m_ctWorker);
-        // Live: frames coming and the worker's thread alive.
-        RunUntil([&] { return worker->m_frameCount > 2; }, 30000);
-        std::fprintf(stderr, "[case] live frames: %u, worker running: %d\n", worker->m_frameCount.load(),
-                     worker->m_thread != nullptr);
+        // Live: frames coming and the worker's thread alive (the wavefront worker counts its
+        // exam frames only once Auto found the eye).
+        auto frames = [&] {
+          return wf ? static_cast<CWFAcquisitionDlg&>(d).m_wfWorker->m_framesInLoop.load() : (int)worker->m_frameCount;
+        };
+        RunUntil([&] { return frames() > 2; }, 30000);
+        std::fprintf(stderr, "[case] live frames: %d, worker running: %d\n", frames(), worker->m_thread != nullptr);
         Raise();
       });
       Click(wf ? 1020 : 1021);
       break;
     }
+    case Where::WFVerification: ReachVerification(); break;
     case Where::DatabaseDialog: {
       // Its panel button has no command yet: the dialog is opened as that command would open it.
       m_script->AnswerDialog([this](CDialog&) { Raise(); });
@@ -313,20 +361,28 @@ pid_t StartChild(const Case& c, int signal, const std::string& root, const std::
 struct Row {
   Case c;
   int signal;
+  int databaseType;  // 0 the embedded database, 1 the MySQL module on the tests' server
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.c.name << " " << row.signal; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+  *out << row.c.name << " " << row.signal << " database " << row.databaseType;
+}
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
-  return std::string(info.param.c.name) + (info.param.signal == SIGTERM ? "_SIGTERM" : "_SIGINT");
+  return std::string(info.param.c.name) + (info.param.signal == SIGTERM ? "_SIGTERM" : "_SIGINT") +
+         (info.param.databaseType == 1 ? "_MySql" : "");
 }
 
 std::vector<Row> Rows()
 {
   std::vector<Row> rows;
-  for (const Case& c : Cases())
-    for (int s : {SIGTERM, SIGINT}) rows.push_back({c, s});
+  for (int database : {0, 1})
+    for (const Case& c : Cases())
+      for (int s : {SIGTERM, SIGINT})
+        // The verification road on the MySQL module outlasts the test's time on a loaded machine.
+        if (database == 0 || c.where != Where::WFVerification) rows.push_back({c, s, database});
   return rows;
 }
 
@@ -336,6 +392,8 @@ protected:
   {
     DataRootTest::SetUp();
     WriteSystemIni(1);
+    // The child inherits the server's data source through the environment.
+    if (GetParam().databaseType == 1) UseMySqlDatabase();
   }
 };
 

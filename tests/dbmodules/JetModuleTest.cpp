@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -486,6 +487,43 @@ TEST_F(JetModuleTest, TypeZeroOpensThroughItsLinkedDatabase)
                                                    "C:\\Data\\Other"),
             1);
   EXPECT_EQ(connect("C:\\Data\\Clinic", "", "C:\\Halden\\Data\\HaldenLinkerServer\\C_Data_Clinic", 0), 0);
+}
+
+
+// A process killed in the middle of a write to the linked database leaves its rollback journal;
+// the next start must still open the folder through it, with the links as they were.
+TEST_F(JetModuleTest, LinkedDatabaseOpensAfterAWriteToItWasKilled)
+{
+  Module m(L"qormsjet62.dll");
+  auto connect = m.fn<PFN_Connect>("Connect");
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Data"));
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Halden\\Data\\HaldenLinkerServer\\C_Data_Clinic"));
+  const CString linked = L"C:\\Halden\\Data\\HaldenLinkerServer\\C_Data_Clinic\\qor_linker.mdb";
+  ASSERT_EQ(connect("C:\\Data\\Clinic", "", "", 0), 1);
+  m.fn<PFN_Disconnect>("Disconnect")();
+  ASSERT_EQ(m.fn<PFN_CreateLinker>("CreateLinker")(CStringA(linked), "C:\\Data\\Clinic"), 1);
+
+  // The writer changes every link and spills the change into the file before it dies.
+  const std::string file = MapPath(linked);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+    sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; UPDATE Links SET SourceFolder = 'C:\\Data\\Other';"
+                 "CREATE TABLE Filler (x BLOB);", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 200; ++i)
+      sqlite3_exec(db, "INSERT INTO Filler VALUES (zeroblob(4000))", nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(FileExists(linked + L"-journal"));
+
+  EXPECT_EQ(connect("C:\\Data\\Clinic", "", "C:\\Halden\\Data\\HaldenLinkerServer\\C_Data_Clinic", 0), 1);
+  EXPECT_EQ(m.fn<PFN_IsReadOnly>("IsReadOnly")(), 0);
+  EXPECT_FALSE(FileExists(linked + L"-journal"));
 }
 
 }  // namespace
