@@ -212,7 +212,11 @@ void CMDC::DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAl
   }
 }
 
-CMemWnd::CMemWnd() { m_Rgn.CreateRectRgn(0, 0, 1, 1); }
+CMemWnd::CMemWnd()
+{
+  m_Rgn.CreateRectRgn(0, 0, 1, 1);
+  m_MemDC.SetTextFitOwner(this);
+}
 CMemWnd::~CMemWnd() = default;
 
 BOOL CMemWnd::Create(const RECT& rect, CWnd* parent)

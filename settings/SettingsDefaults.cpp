@@ -203,6 +203,20 @@ void ApplyMapDefault(CMapSettings& map, const MapDefault& d)
   map.tiltFlag = d.piston;
   map.letterSize = d.letterSize;
   map.ResetColorScales();
+  // A letter cell may be switched to a wavefront or refraction map: those scales get the
+  // colours their own records start with, else the switched map would be all black.
+  if (d.type == MAP_ACUITY) {
+    for (int type : {(int)MAP_WAVEFRONT, (int)MAP_REFRACTION}) {
+      map.type = type;
+      map.SetDefaultColors(1);
+      CColorScale& scale = map.GetColorScale();
+      scale.autoMiddle = 0;
+      scale.middle = 0.0;
+      scale.autoStep = type == MAP_WAVEFRONT ? 1 : 0;
+      scale.step = 0.5;
+    }
+    map.type = d.type;
+  }
   if (d.scale == NO_SCALE) return;
   map.SetDefaultColors(1);
   CColorScale& scale = map.GetColorScale();

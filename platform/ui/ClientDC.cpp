@@ -8,6 +8,8 @@ CClientDC::CClientDC(CWnd* wnd)
 {
   CRect r;
   if (wnd) wnd->GetClientRect(&r);
+  // Its picture is a scratch for measuring, never shown.
+  SkipTextFitCheck();
   CreateCompatibleDC(nullptr);
   m_scratch.CreateDIBSection(std::max(1, r.Width()), std::max(1, r.Height()));
   SelectObject(&m_scratch);

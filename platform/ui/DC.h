@@ -16,6 +16,7 @@
 namespace korvane::ui {
 struct DCImpl;
 }
+class CWnd;
 
 // One text as a device context drew it, for tests that read back what a picture says.
 struct DCTextEntry {
@@ -95,6 +96,10 @@ public:
   CSize GetTextExtent(const CString& text) const;
   // While a log is set, every drawn text (not a measurement) is added to it; null stops.
   void SetTextLog(std::vector<DCTextEntry>* log) { m_textLog = log; }
+  // The window whose picture this is (named when a text does not fit); a scratch picture that
+  // is never shown opts out of the fit check.
+  void SetTextFitOwner(const CWnd* owner) { m_fitOwner = owner; }
+  void SkipTextFitCheck() { m_fitCheck = false; }
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
@@ -110,8 +115,12 @@ public:
 
 private:
   void LogText(const CString& text, const RECT& rect, UINT format) const;
+  bool TextFitChecked() const;
+  void CheckTextFit(const CString& text, const RECT& rect, const RECT& extent, bool rectBinds, bool lines = false) const;
   std::unique_ptr<korvane::ui::DCImpl> m_impl;
   std::vector<DCTextEntry>* m_textLog = nullptr;
+  const CWnd* m_fitOwner = nullptr;
+  bool m_fitCheck = true;
 };
 
 // The window device contexts come with the device context.

@@ -3,15 +3,23 @@
 #include "platform/ui/DCImpl.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Raster.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Wnd.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
 #include <QTextLayout>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <typeinfo>
 
 using namespace korvane::ui;
 
@@ -40,7 +48,75 @@ const QFont& FontOf(const CFont* f)
   return QtFont(*static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT)));
 }
 
+// Texts that did not fit, gathered while a test asks for them; drawing may happen on any thread.
+struct TextFitRecord {
+  std::atomic<bool> on{false};
+  std::mutex lock;
+  std::vector<korvane::ui::test::TextFitFinding> findings;
+};
+
+TextFitRecord& FitRecord()
+{
+  static TextFitRecord record;
+  return record;
+}
+
+CString ClassNameOf(const CWnd* wnd)
+{
+  if (!wnd) return L"(picture)";
+  const char* mangled = typeid(*wnd).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  CString name(status == 0 && plain ? plain : mangled);
+  std::free(plain);
+  return name;
+}
+
 }  // namespace
+
+bool CDC::TextFitChecked() const { return m_fitCheck && FitRecord().on; }
+
+void korvane::ui::test::CheckTextFit(bool on)
+{
+  TextFitRecord& r = FitRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.findings.clear();
+  r.on = on;
+}
+
+std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextFitFindings()
+{
+  TextFitRecord& r = FitRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  return r.findings;
+}
+
+void korvane::ui::test::ClearTextFitFindings()
+{
+  TextFitRecord& r = FitRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.findings.clear();
+}
+
+// A pixel of slack: glyph advances round differently from one font engine to the next.
+void CDC::CheckTextFit(const CString& text, const RECT& rect, const RECT& extent, bool rectBinds, bool lines) const
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.on || !m_fitCheck || text.IsEmpty() || extent.right <= extent.left) return;
+  bool out = false;
+  if (rectBinds) out = extent.left < rect.left - 1 || extent.right > rect.right + 1;
+  if (lines) out = out || extent.bottom > rect.bottom + 1;
+  if (m_impl->width > 0 && m_impl->height > 0) {
+    // A box the caller placed partly above or below the picture (a list row scrolled half
+    // out of view) is cut there on purpose; across, the picture always binds.
+    const bool boxInside = rect.top >= -1 && rect.bottom <= m_impl->height + 1;
+    out = out || extent.left < -1 || extent.right > m_impl->width + 1 ||
+          ((rectBinds || rect.top == rect.bottom || boxInside) && (extent.top < -1 || extent.bottom > m_impl->height + 1));
+  }
+  if (!out) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  if (r.findings.size() < 1000) r.findings.push_back({ClassNameOf(m_fitOwner), text, rect, extent});
+}
 
 CSize CDC::GetTextExtent(const CString& text) const
 {
@@ -94,6 +170,12 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
   else if (a & TA_BOTTOM) top = -h;
   LOGFONT lf{};
   if (m_impl->font) m_impl->font->GetLogFont(&lf);
+  // Turned text is left to its caller; an upright one must stay inside the picture.
+  if (!lf.lfEscapement && TextFitChecked()) {
+    const QRect ink = fm.tightBoundingRect(q);
+    const int baseline = y + top + fm.ascent();
+    CheckTextFit(text, RECT{x, y, x, y}, RECT{x + left, baseline + ink.top(), x + left + w, baseline + ink.bottom() + 1}, false);
+  }
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->translate(x, y);
@@ -217,7 +299,9 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     rect->bottom = rect->top + height;
     return height;
   }
-  if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) q = fm.elidedText(q, Qt::ElideRight, r.Width());
+  // An ellipsis is the caller asking for a cut.
+  const bool elided = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  if (elided) q = fm.elidedText(q, Qt::ElideRight, r.Width());
   QPainter* p = m_impl->Painter();
   if (!p) return 0;
   QRect qr(r.left, r.top, r.Width(), r.Height());
@@ -230,6 +314,13 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     else if (flags & Qt::AlignBottom) yoff = qr.height() - h;
     QPointF origin(qr.x() + xoff, qr.y() + yoff + fm.ascent());
     QRect bound = QRectF(qr.x() + xoff, qr.y() + yoff, line.width, h).toAlignedRect();
+    if (TextFitChecked()) {
+      // Across, the advances bind; up and down, the ink (the line box has leading).
+      const QRect ink = fm.tightBoundingRect(q);
+      const int baseline = (int)std::lround(origin.y());
+      CheckTextFit(text, *rect, RECT{bound.left(), baseline + ink.top(), bound.left() + bound.width(), baseline + ink.bottom() + 1},
+                   !(format & DT_NOCLIP) && !elided);
+    }
     bool clip = !(format & DT_NOCLIP) && !qr.contains(bound);
     DCImpl& d = *m_impl;
     if (d.IsPicture() && !d.external) {
@@ -258,6 +349,12 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     return fm.height();
   }
   QRect bound = fm.boundingRect(qr, flags, q);
+  {
+    // Wrapped lines that run out of the rectangle at the bottom are lost as well.
+    const bool binds = !(format & DT_NOCLIP) && !elided;
+    RECT ext{bound.left(), bound.top(), bound.left() + bound.width(), bound.top() + bound.height()};
+    CheckTextFit(text, *rect, ext, binds, binds && !single && bound.height() > fm.height());
+  }
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (!(format & DT_NOCLIP)) p->setClipRect(qr, Qt::IntersectClip);

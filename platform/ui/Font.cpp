@@ -126,3 +126,25 @@ const QFont& korvane::ui::QtFont(const CFont& font)
   });
   return *impl.font;
 }
+
+int FitTextHeight(int height, int weight, const CString& face, const std::vector<CString>& texts, int width, int minimum)
+{
+  const int sign = height < 0 ? -1 : 1;
+  int h = std::abs(height);
+  const int floor = std::max(1, std::min(h, std::abs(minimum)));
+  for (; h > floor; --h) {
+    LOGFONT lf{};
+    lf.lfHeight = sign * h;
+    lf.lfWeight = weight;
+    std::wcsncpy(lf.lfFaceName, face.GetString(), 31);
+    QFontMetrics fm(BuildFont(lf));
+    bool fits = true;
+    for (const CString& t : texts)
+      if (fm.horizontalAdvance(ToQ(t)) > width) {
+        fits = false;
+        break;
+      }
+    if (fits) break;
+  }
+  return sign * h;
+}

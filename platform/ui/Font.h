@@ -3,6 +3,7 @@
 #include "platform/ui/GdiObject.h"
 
 #include <memory>
+#include <vector>
 
 namespace korvane::ui {
 struct FontImpl;
@@ -31,3 +32,8 @@ private:
   LOGFONT m_logFont{};
   std::unique_ptr<korvane::ui::FontImpl> m_impl;
 };
+
+// The largest font height, from height (the system's sign: negative the character height)
+// down to minimum in the same sign, at which every one of the texts is at most width pixels
+// wide in that weight and face: a box measured for other fonts keeps its size and its text.
+int FitTextHeight(int height, int weight, const CString& face, const std::vector<CString>& texts, int width, int minimum = 6);

@@ -10,6 +10,7 @@ using namespace korvane::ui;
 
 CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
 {
+  SetTextFitOwner(wnd);
   WndImpl* impl = wnd ? wnd->Impl() : nullptr;
   QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
   if (impl && impl->painter && w) {

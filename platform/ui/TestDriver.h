@@ -83,6 +83,19 @@ void LeaveWindow(CWnd* wnd);
 void PressKey(CWnd* wnd, UINT virtualKey, bool shift = false, bool control = false);
 void TypeText(CWnd* wnd, const CString& text);
 
+// Texts drawn wider than their rectangle (DrawText without an ellipsis or DT_NOCLIP), wrapped
+// past its bottom, or out of their picture or window, while the check is on.
+struct TextFitFinding {
+  CString windowClass;  // the window whose picture or paint it was; "(picture)" for none
+  CString text;
+  RECT rect;  // TextOut: the reference point as an empty rectangle
+  RECT extent;  // where the text went
+};
+// Starts (or stops) recording, from an empty record.
+void CheckTextFit(bool on);
+std::vector<TextFitFinding> TextFitFindings();
+void ClearTextFitFindings();
+
 // Renders a window with its children as on screen.
 bool RenderToPng(CWnd* wnd, const CString& path);
 // Renders a window into a picture of the system's layout (sized to the window).

@@ -263,6 +263,32 @@ TEST_F(SettingsDefaultsTest, DisplayRecordGroupsOfTheSecondRecord)
   EXPECT_EQ(n.orlithAnalysisMaps[2].GetColorScale().colors[10], 0x640000u);
 }
 
+// A letter cell switched to a wavefront or refraction map draws with that map type's scale:
+// on default settings it must hold the colours of "Colors 2", not fifteen blacks.
+TEST_F(SettingsDefaultsTest, LetterRecordsCarryTheScalesOfTheMapsTheyMaySwitchTo)
+{
+  int letters = 0;
+  for (CMapSettings& m : g_Settings.maps) {
+    if (m.type != MAP_ACUITY) continue;
+    ++letters;
+    for (int type : {(int)MAP_WAVEFRONT, (int)MAP_REFRACTION}) {
+      CMapSettings switched = m;
+      switched.type = type;
+      const CColorScale scale = switched.GetColorScale();
+      EXPECT_TRUE(switched.IsDefaultPalette(1)) << type;
+      EXPECT_EQ(scale.count, 15) << type;
+      EXPECT_EQ(scale.autoMiddle, 0) << type;
+      EXPECT_EQ(scale.middle, 0.0) << type;
+      EXPECT_EQ(scale.step, 0.5) << type;
+      EXPECT_EQ(scale.autoStep, type == MAP_WAVEFRONT ? 1 : 0) << type;
+    }
+  }
+  EXPECT_GE(letters, 2);
+  // Switching back leaves the letter's own type and record as they were.
+  EXPECT_EQ(g_Settings.maps[6].type, (int)MAP_ACUITY);
+  EXPECT_EQ(g_Settings.maps[7].type, (int)MAP_ACUITY);
+}
+
 TEST_F(SettingsDefaultsTest, MembersOfBothRecords)
 {
   const CSettings& s = g_Settings;

@@ -1,5 +1,6 @@
 // Pixel probes of pictures drawn through CDC: the system's code relies on GDI's exact pixels.
 #include "platform/ui/DC.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Wnd.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,87 @@ TEST_F(PictureTest, SingleLineTextIsClippedToItsRectangleUnlessAskedNotTo)
   ASSERT_GE(first, 0);
   EXPECT_NEAR((first + last) / 2.0, 19.5, 1.0);
   EXPECT_EQ(dc.GetPixel(20, 9), 0u);
+}
+
+TEST_F(PictureTest, TextThatLeavesItsRectangleOrPictureIsRecorded)
+{
+  using namespace korvane::ui::test;
+  CFont font;
+  font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  dc.SelectObject(&font);
+  const int wide = dc.GetTextExtent(L"30720").cx;
+  ASSERT_GT(wide, 12);
+  struct Case {
+    const char* what;
+    CRect rect;
+    UINT format;
+    bool recorded;
+  } cases[] = {
+    {"fits", CRect(0, 0, wide + 2, 14), DT_SINGLELINE | DT_LEFT, false},
+    {"too narrow", CRect(0, 0, wide - 4, 14), DT_SINGLELINE | DT_LEFT, true},
+    {"right-aligned, cut on the left", CRect(4, 0, wide - 2, 14), DT_SINGLELINE | DT_RIGHT, true},
+    {"centred, cut both sides", CRect(10, 0, 14, 14), DT_SINGLELINE | DT_CENTER, true},
+    {"ellipsis asked for", CRect(0, 0, wide - 4, 14), DT_SINGLELINE | DT_END_ELLIPSIS, false},
+    {"no clip, inside the picture", CRect(2, 0, 4, 14), DT_SINGLELINE | DT_LEFT | DT_NOCLIP, false},
+    {"no clip, out of the picture", CRect(38, 0, 40, 14), DT_SINGLELINE | DT_LEFT | DT_NOCLIP, true},
+    {"wrapped past the bottom", CRect(0, 0, wide + 2, 14), DT_WORDBREAK, true},
+  };
+  for (const Case& c : cases) {
+    CheckTextFit(true);
+    CRect r = c.rect;
+    dc.DrawText(c.what[0] == 'w' ? CString(L"30720 30720 30720") : CString(L"30720"), &r, c.format);
+    std::vector<TextFitFinding> found = TextFitFindings();
+    ASSERT_EQ(found.size(), c.recorded ? 1u : 0u) << c.what;
+    if (c.recorded) {
+      EXPECT_EQ(found[0].text.Left(5), CString(L"30720")) << c.what;
+      EXPECT_EQ(CRect(found[0].rect), c.rect) << c.what;
+      EXPECT_EQ(found[0].windowClass, CString(L"(picture)")) << c.what;
+    }
+  }
+  // TextOut has no rectangle: only the picture binds it, whatever the alignment.
+  CheckTextFit(true);
+  dc.SetTextAlign(TA_RIGHT | TA_TOP);
+  dc.TextOut(40, 0, L"30720");
+  EXPECT_TRUE(TextFitFindings().empty());
+  dc.TextOut(wide - 3, 10, L"30720");
+  ASSERT_EQ(TextFitFindings().size(), 1u);
+  EXPECT_LT(TextFitFindings()[0].extent.left, 0);
+  // Measuring is not drawing, and a stopped check records nothing.
+  CheckTextFit(true);
+  CRect calc(0, 0, 2, 2);
+  dc.DrawText(L"30720", &calc, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_TRUE(TextFitFindings().empty());
+  CheckTextFit(false);
+  CRect narrow(0, 0, 4, 14);
+  dc.DrawText(L"30720", &narrow, DT_SINGLELINE);
+  EXPECT_TRUE(TextFitFindings().empty());
+}
+
+TEST(FontTest, FittedHeightIsTheLargestAtWhichEveryTextFits)
+{
+  korvane::ui::EnsureApplication();
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  auto width = [&](int height, const wchar_t* text) {
+    CFont f;
+    f.CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    dc.SelectObject(&f);
+    int w = dc.GetTextExtent(text).cx;
+    dc.SelectStockObject(DEFAULT_GUI_FONT);
+    return w;
+  };
+  const std::vector<CString> texts{L"VD = 12.00 mm", L"@ D <= 2.00 mm : 12.00 mm VD"};
+  const int room = width(-14, texts[1]) - 1;
+  int h = FitTextHeight(-20, FW_BOLD, L"Arial", texts, room);
+  EXPECT_LT(h, -6);
+  EXPECT_GT(h, -14);
+  EXPECT_LE(width(h, texts[1]), room);
+  EXPECT_GT(width(h - 1, texts[1]), room);  // one pixel more no longer fits
+  // Room to spare keeps the height asked for, positive heights keep their sign, and nothing
+  // goes below the floor even where nothing fits.
+  EXPECT_EQ(FitTextHeight(-14, FW_BOLD, L"Arial", texts, 2000), -14);
+  EXPECT_GT(FitTextHeight(20, FW_BOLD, L"Arial", texts, room), 0);
+  EXPECT_EQ(FitTextHeight(-20, FW_BOLD, L"Arial", texts, 3), -6);
 }
 
 TEST(FontTest, FacesMapToInstalledMetricCompatibleFaces)
