@@ -765,7 +765,10 @@ protected:
   {
     ReviewStoreTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    SetClockRate(5.0);
+    // The runs' time-outs are on the program clock; unpaced, five times faster left a loaded
+    // machine six seconds for the frames and keys of a topography capture, and the worker ended
+    // the run by itself before the test's next step could come.
+    korvane::test::SetPacedClockRate(5.0);
     // A still eye and no pre-scan: the captures by hand wait on nothing but the frames.
     VorlickEyeModel eye{};
     ASSERT_TRUE(sim.GetEyeModel(&eye));
@@ -795,12 +798,20 @@ protected:
     ASSERT_TRUE(sim.GetEyeModel(&eye));
     eye.distance = 5000.0;
     ASSERT_TRUE(sim.SetEyeModel(&eye));
-    ASSERT_TRUE(WaitFor([&] { return worker.m_frameCount > 25; }));
+    // Each step also ends when the run has: a run that is over never reaches the next phase,
+    // and the test says so at once rather than at the end of its longest wait.
+    const auto ended = [&] { return worker.m_thread == nullptr; };
+    ASSERT_TRUE(WaitFor([&] { return worker.m_frameCount > 25 || ended(); }));
+    ASSERT_FALSE(ended()) << "the run ended after " << worker.m_frameCount << " frames";
     ui::PressKey(&d, VK_RETURN);
-    ASSERT_TRUE(WaitFor([&] { return worker.m_autoCapture == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return worker.m_autoCapture == 0 || ended(); }));
+    ASSERT_FALSE(ended()) << "the run ended before the manual mode";
     ui::PressKey(&d, VK_SPACE);
     auto& dialog = static_cast<CCTAcquisitionDlg&>(d);
-    ASSERT_TRUE(WaitFor([&] { return dialog.m_ctWorker->m_colorCapturePhase == 1 && dialog.m_captureControls.m_controlsShown; }));
+    ASSERT_TRUE(WaitFor([&] {
+      return (worker.m_colorCapturePhase == 1 && dialog.m_captureControls.m_controlsShown) || ended();
+    }));
+    ASSERT_FALSE(ended()) << "the run ended before its colour picture";
     dialog.m_captureControls.m_captureRequested = 1;
     ASSERT_TRUE(WaitFor([&] { return !d.IsWindowVisible() || dialog.m_captureControls.m_captureRequested == 0; }));
   }
