@@ -22,6 +22,10 @@ constexpr int kMsPerSecondOfLimit = 1050;
 constexpr int kFramesAfterCapture = 4;
 constexpr int kCentredPixels2 = 25;
 constexpr int kDistancePixels = 5;
+constexpr double kCameraFrameMs = 1000.0 / 30.0;
+constexpr double kMinPaceSpanMs = 100.0;
+constexpr double kMaxTravelPixels = 3.0 * kDistancePixels;
+constexpr double kUnknownTravel = 1e9;  // puts any mark outside the window
 
 enum State { kAligning = 0, kCancelled = 1, kCapturedAuto = 2, kCapturedByHand = 3 };
 
@@ -44,9 +48,40 @@ bool CCTAcquisition::IsCentred(const CEyeImage& image)
   return image.m_alignFound && dx * dx + dy * dy <= kCentredPixels2;
 }
 
-bool CCTAcquisition::IsDistanceGood(const CEyeImage& image)
+bool CCTAcquisition::IsDistanceGood(const CEyeImage& image, double travel)
 {
-  return DistanceMarkFound(image) && std::abs(image.m_distanceOffset) <= kDistancePixels && image.m_distanceValid;
+  return DistanceMarkFound(image) && std::fabs(image.m_distanceOffset + travel) <= kDistancePixels &&
+         image.m_distanceValid;
+}
+
+double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
+{
+  if (!DistanceMarkFound(image) || !image.m_distanceValid) {
+    m_markCount = 0;
+    return kUnknownTravel;
+  }
+  constexpr int kMarks = (int)(sizeof m_marks / sizeof m_marks[0]);
+  if (m_markCount == kMarks) std::copy(m_marks + 1, m_marks + kMarks, m_marks);
+  else ++m_markCount;
+  m_marks[m_markCount - 1] = MarkSample{m_judgedFrameAt, image.m_distanceOffset};
+  // The mark moves a pixel in a few frames at an operator's pace: the pace is read over the
+  // latest frames that span enough time, so that a turn of the operator soon shows; until then
+  // it is unknown, and a mark that may be racing through the window is not trusted.
+  const MarkSample& last = m_marks[m_markCount - 1];
+  int k = m_markCount - 2;
+  while (k > 0 && (int32_t)(last.at - m_marks[k].at) < kMinPaceSpanMs) --k;
+  if (k < 0) return kUnknownTravel;
+  const MarkSample& first = m_marks[k];
+  const double span = (double)(int32_t)(last.at - first.at);
+  if (span < kMinPaceSpanMs) return kUnknownTravel;
+  // The picture is the fifth frame after the judged one: the frame grabbed while it is judged,
+  // then the settling frames, each as slow as the frames just seen on a busy machine.
+  const double msPerFrame = span / (m_markCount - 1 - k);
+  const double lead = (kFramesAfterCapture + 1) * std::max(kCameraFrameMs, msPerFrame);
+  const double travel = (last.offset - first.offset) / span * lead;
+  // A mark that crosses the window more than once and a half meanwhile puts the picture wherever
+  // the frames' uneven pace takes it: that moment is left for a slower one.
+  return std::fabs(travel) > kMaxTravelPixels ? kUnknownTravel : travel;
 }
 
 int CCTAcquisition::CorrectedBrightness(int mean, int brightness)
@@ -95,7 +130,7 @@ void CCTAcquisition::CheckAutoCapture()
   if (hw.m_calibration.ctAlignmentMode == 1) {
     m_captureReady = m_centred && m_sensorDistance > hw.m_calibration.ctSensorThreshold;
   } else {
-    m_distanceGood = IsDistanceGood(image);
+    m_distanceGood = IsDistanceGood(image, MarkTravelUntilPicture(image));
     m_captureReady = m_centred && m_distanceGood;
   }
 }
@@ -255,6 +290,7 @@ int CCTAcquisition::Execute()
 
   m_alignmentUnitOn = m_captureReady = m_centred = m_distanceGood = 0;
   m_sensorDistance = 0;
+  m_markCount = 0;
   ClearAlignmentResults();
   m_autoCapture = 1;
   ReadEyeCode();
@@ -282,6 +318,7 @@ int CCTAcquisition::Execute()
       if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
     }
     hw.FinishFrameGrab();
+    m_judgedFrameAt = GetTickCount();
 
     const int remaining = limit - Elapsed(start);
     m_remainingMs = remaining;

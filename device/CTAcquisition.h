@@ -27,7 +27,9 @@ public:
 
   // The rules of the test, on the alignment results of a frame.
   static bool IsCentred(const CEyeImage& image);
-  static bool IsDistanceGood(const CEyeImage& image);
+  // travel: how far the distance mark will move (pixels) before the kept picture is exposed; the
+  // window holds for that picture, not for the frame judged.
+  static bool IsDistanceGood(const CEyeImage& image, double travel = 0.0);
   // The distance mark of the analysis: its central spot reached the threshold level.
   static bool DistanceMarkFound(const CEyeImage& image) { return image.m_centralBrightness > 0; }
   // The camera brightness that brings a colour picture of mean grey `mean` into 75..130; the
@@ -51,10 +53,20 @@ public:
   int m_sensorDistance = 0;  // 0xFFFF − the triangulation sensor's reading, 0 when not read
   int m_savedColour[5] = {};  // white level, brightness, contrast, hue, saturation
   int m_panelValues[5] = {};  // the capture-control panel's, in the same order
+  // The distance mark of the last judged frames and when each arrived, while it stayed found.
+  struct MarkSample {
+    DWORD at;
+    int offset;
+  };
+  MarkSample m_marks[8] = {};
+  int m_markCount = 0;
+  DWORD m_judgedFrameAt = 0;  // when the frame now judged arrived
 
 private:
   int Execute();
   void ClearAlignmentResults();
+  // The distance mark's travel in pixels until the kept picture, at its pace over the last frames.
+  double MarkTravelUntilPicture(const CEyeImage& image);
   void SwitchAlignmentUnit(int on);
   void ApplyPictureValues();
   void GrabFrame(LPARAM phase, bool message);

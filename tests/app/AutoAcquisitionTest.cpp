@@ -162,8 +162,9 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     ASSERT_GE(distances.size(), 10u);
     EXPECT_GE(distances.front(), 1400);
     EXPECT_LE(distances.front(), 2000);
-    // The picture is the frame before the four settling frames that follow the capture.
-    const int atCapture = distances[distances.size() - 1 - std::min<size_t>(5, distances.size() - 1)];
+    // The picture kept is the last frame of the approach, after the settling frames that follow
+    // the frame judged; the rings go dark after it.
+    const int atCapture = distances.back();
     EXPECT_LE(std::abs(atCapture), 600) << "captured " << atCapture << " µm from the working distance";
     ASSERT_NE(main->m_CTExams[0], nullptr);
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
@@ -238,8 +239,9 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   const CCTExam& exam = *main->m_CTExams[0];
   EXPECT_EQ(exam.m_header.eye, 2);
   ASSERT_EQ(exam.m_simKValid, 1);
-  // The steep meridian's 6.3 mm in keratometric dioptres.
-  EXPECT_NEAR(exam.m_steepK, 337.5 / 6.3, 0.5);
+  // The steep meridian's 6.3 mm apex, flattened by the cone's asphericity of -0.3 to the conic's
+  // axial radius on the 3 mm keratometry circle, in keratometric dioptres.
+  EXPECT_NEAR(exam.m_steepK, 337.5 / std::sqrt(6.3 * 6.3 + 0.3 * 1.5 * 1.5), 0.5);
   EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);
   SavePicture(main, "keratoconic-verification.png");
 }

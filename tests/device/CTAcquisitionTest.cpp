@@ -137,16 +137,21 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
     image.m_alignOffsetY = o.dy;
     EXPECT_EQ(CCTAcquisition::IsCentred(image), o.centred) << o.dx << ", " << o.dy;
   }
+  // travel: where the mark will have moved by the kept picture; the window holds there.
   const struct {
     int offset, valid, brightness;
+    double travel;
     bool good;
-  } distances[] = {{5, 1, 200, true}, {-5, 1, 200, true}, {6, 1, 200, false}, {0, 0, 200, false}, {0, 1, 0, false}};
+  } distances[] = {{5, 1, 200, 0.0, true},  {-5, 1, 200, 0.0, true}, {6, 1, 200, 0.0, false},
+                   {0, 0, 200, 0.0, false}, {0, 1, 0, 0.0, false},   {9, 1, 200, -4.0, true},
+                   {3, 1, 200, 2.5, false}, {-8, 1, 200, 3.0, true}, {0, 1, 200, 1e9, false}};
   for (const auto& d : distances) {
     CEyeImage image;
     image.m_distanceOffset = d.offset;
     image.m_distanceValid = d.valid;
     image.m_centralBrightness = d.brightness;
-    EXPECT_EQ(CCTAcquisition::IsDistanceGood(image), d.good) << d.offset << " " << d.valid << " " << d.brightness;
+    EXPECT_EQ(CCTAcquisition::IsDistanceGood(image, d.travel), d.good)
+        << d.offset << " " << d.valid << " " << d.brightness << " " << d.travel;
   }
   // Mean grey → brightness, the stored brightness 77.
   const int means[][2] = {{50, 112}, {150, 130}, {75, 77}, {130, 77}, {0, 130}, {1, 130}, {74, 76}, {131, 113}, {255, 221}};
