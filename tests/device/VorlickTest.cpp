@@ -99,6 +99,16 @@ int At(const std::vector<int>& picture, double x, double y)
   return picture[(467 - rowFromBottom) * 624 + col];
 }
 
+// The brightest level within 80 µm of a position: a fixating eye carries what it reflects some
+// tens of micrometres from where the model's mean position puts it.
+int BrightestNear(const std::vector<int>& picture, double x, double y)
+{
+  int brightest = 0;
+  for (double dx = -80; dx <= 80; dx += 20)
+    for (double dy = -80; dy <= 80; dy += 20) brightest = std::max(brightest, At(picture, x + dx, y + dy));
+  return brightest;
+}
+
 void SavePicture(const std::vector<int>& picture, const char* name)
 {
   const char* folder = std::getenv("KORVANE_KEEP_FRAMES");
@@ -174,17 +184,10 @@ TEST_F(VorlickTest, MonochromeFrameShowsTheEyeInTheDefaultWindow)
   EXPECT_GT(At(picture, 4300, 0), 60);            // iris
   EXPECT_LT(At(picture, 4300, 0), 140);
   EXPECT_GT(At(picture, 7200, 0), 130);           // sclera
-  // The four alignment dots about the vertex; the fixating eye may have moved them by some tens of
-  // micrometres from where the model's mean position puts them.
+  // The four alignment dots about the vertex.
   const double o = 460 * M_SQRT1_2;
   for (double sx : {-o, o})
-    for (double sy : {-o, o}) {
-      int brightest = 0;
-      for (double dx = -80; dx <= 80; dx += 20)
-        for (double dy = -80; dy <= 80; dy += 20)
-          brightest = std::max(brightest, At(picture, m.vertexX + sx + dx, m.vertexY + sy + dy));
-      EXPECT_GT(brightest, 180) << sx << "," << sy;
-    }
+    for (double sy : {-o, o}) EXPECT_GT(BrightestNear(picture, m.vertexX + sx, m.vertexY + sy), 180) << sx << "," << sy;
   // No new frame before a frame time has passed (the clock slowed down so that none can pass
   // meanwhile, not even while a loaded machine holds this thread back), one again after it.
   SetClockRate(0.001);
@@ -200,6 +203,9 @@ TEST_F(VorlickTest, MonochromeFrameShowsTheEyeInTheDefaultWindow)
 
 TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
 {
+  // A still eye and no approach: the lit rings would start the operator's approach, which moves
+  // the side spot by how late a loaded machine takes the frame.
+  ASSERT_TRUE(sim.SetMotion(0, 0, 1));
   auto frame = std::make_unique<SarnelRawFrame>();
   ASSERT_TRUE(NextFrame(0, frame->bytes));
   const std::vector<int> off = DefaultWindow(frame->bytes, false);
