@@ -14,6 +14,7 @@
 #include "PlacidoPictures.h"
 #include "WFSynthetic.h"
 
+#include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <cstdio>
@@ -21,13 +22,7 @@
 
 int main()
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  korvane::ui::EnsureApplication();
-  RegisterChildWndClass();
-  korvane::ui::test::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
-  SetEdition(1);
-  g_Settings.LoadDefaults();
-  RegisterDetailDisplays();
+  StartFullHdSummaryScreens();
 
   CWFExam wf;
   wftest::MakeExam(wf, wftest::KnownEye());

@@ -12,6 +12,7 @@
 #include "WFSynthetic.h"
 
 #include <algorithm>
+#include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <chrono>
@@ -25,13 +26,7 @@ namespace {
 
 int main()
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  korvane::ui::EnsureApplication();
-  RegisterChildWndClass();
-  korvane::ui::test::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
-  SetEdition(1);
-  g_Settings.LoadDefaults();
-  RegisterDetailDisplays();
+  StartFullHdSummaryScreens();
 
   CWFExam exam;
   wftest::MakeExam(exam, wftest::KnownEye());
