@@ -24,7 +24,7 @@ constexpr int kCentredPixels2 = 25;
 constexpr int kDistancePixels = 5;
 constexpr double kCameraFrameMs = 1000.0 / 30.0;
 constexpr double kMinPaceSpanMs = 100.0;
-constexpr double kMaxTravelPixels = 3.0 * kDistancePixels;
+constexpr double kMaxTravelPixels = 2.0 * kDistancePixels;
 constexpr double kUnknownTravel = 1e9;  // puts any mark outside the window
 
 enum State { kAligning = 0, kCancelled = 1, kCapturedAuto = 2, kCapturedByHand = 3 };
@@ -79,8 +79,8 @@ double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
   const double msPerFrame = span / (m_markCount - 1 - k);
   const double lead = (kFramesAfterCapture + 1) * std::max(kCameraFrameMs, msPerFrame);
   const double travel = (last.offset - first.offset) / span * lead;
-  // A mark that crosses the window more than once and a half meanwhile puts the picture wherever
-  // the frames' uneven pace takes it: that moment is left for a slower one.
+  // A mark that crosses more than the window's width meanwhile puts the picture wherever the
+  // frames' uneven pace takes it: that moment is left for a slower one.
   return std::fabs(travel) > kMaxTravelPixels ? kUnknownTravel : travel;
 }
 
