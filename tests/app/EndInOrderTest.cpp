@@ -16,6 +16,7 @@
 #include "settings/SystemConfig.h"
 #include "tests/common/Pace.h"
 #include "tests/database/DatabaseTestSupport.h"
+#include "tests/device/WFCaptureByHand.h"
 
 #include <chrono>
 #include <cstdio>
@@ -202,7 +203,8 @@ private:
   {
     CMainWnd* main = Main();
     if (!OpenExamPage(StorePatient())) return false;
-    // A still, centred eye: Auto finds it aligned and captures by itself.
+    // A still, centred eye, taken as an operator takes one that Auto does not trigger on: the
+    // case is the verification display, not how the exam got there.
     VorlickEyeModel eye{};
     m_sim.GetEyeModel(&eye);
     eye.motionPeriod = eye.distancePeriod = 0.0;
@@ -213,6 +215,7 @@ private:
     g_Settings.fogging = 0;
     g_Settings.captureColorImage = 0;
     m_script->AnswerDialog([](CDialog& d) {
+      devicetest::TakeWFExamByHand(d);
       CWFAcquisition& w = *static_cast<CWFAcquisitionDlg&>(d).m_wfWorker;
       RunUntil([&] { return w.m_thread == nullptr; }, 60000);
     });
@@ -380,9 +383,7 @@ std::vector<Row> Rows()
   std::vector<Row> rows;
   for (int database : {0, 1})
     for (const Case& c : Cases())
-      for (int s : {SIGTERM, SIGINT})
-        // The verification road on the MySQL module outlasts the test's time on a loaded machine.
-        if (database == 0 || c.where != Where::WFVerification) rows.push_back({c, s, database});
+      for (int s : {SIGTERM, SIGINT}) rows.push_back({c, s, database});
   return rows;
 }
 
