@@ -138,6 +138,11 @@ TEST_F(AutoAcquisitionTest, NewWFExamCapturesByItselfEveryTime)
 TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistance)
 {
   StartOnExamPage();
+  // The simulated camera draws its frames on this machine's processors, so a loaded machine gets
+  // fewer of them a second than the instrument's camera gives; the operator's approach then goes
+  // by the same slower clock, so that it moves as far between two frames as in front of the
+  // instrument.
+  korvane::test::SetPacedClockRate(1.0);
   for (int run = 0; run < Runs(10); ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run);
     ASSERT_NO_FATAL_FAILURE(BackToExamPage());
@@ -170,6 +175,7 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
     EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
   }
+  SetClockRate(1.0);
   SavePicture(main, "auto-ct-verification.png");
 }
 
