@@ -101,7 +101,7 @@ bool WorklistServer::AddEntries(const std::vector<std::string>& dumps)
   const size_t kSideBySide = 8;
   std::vector<std::thread> runs;
   std::vector<int> ok(dumps.size(), 0);
-  std::vector<std::string> names(dumps.size());
+  std::vector<std::string> names(dumps.size()), outputs(dumps.size());
   for (size_t i = 0; i < dumps.size(); ++i) names[i] = std::to_string(++m_entries);
   if (!MakeFolder()) return false;
   for (size_t t = 0; t < kSideBySide; ++t) {
@@ -115,7 +115,7 @@ bool WorklistServer::AddEntries(const std::vector<std::string>& dumps)
         }
         ok[i] = RunProgram({"dump2dcm", "--write-xfer-little", dumpPath,
                             m_folder + "/" + m_aeTitle + "/" + names[i] + ".wl"},
-                           nullptr, 60) == 0;
+                           &outputs[i], 60) == 0;
         std::remove(dumpPath.c_str());
       }
     });
@@ -123,7 +123,7 @@ bool WorklistServer::AddEntries(const std::vector<std::string>& dumps)
   for (std::thread& run : runs) run.join();
   for (size_t i = 0; i < dumps.size(); ++i)
     if (!ok[i]) {
-      m_error = "dump2dcm failed for entry " + names[i];
+      m_error = "dump2dcm failed for entry " + names[i] + ": " + outputs[i];
       return false;
     }
   return true;
