@@ -411,8 +411,11 @@ TEST_P(EndInOrderTest, EndsInOrderFromWhereverTheProgramIs)
   ASSERT_TRUE(RunUntil([&] { return Exists(m_root + "/signalled") || (gone = ended()); }, 120000))
       << ReadText(log);
   ASSERT_FALSE(gone) << "the program ended before its case was reached\n" << ReadText(log);
-  // The grace a system shut-down gives before its SIGKILL.
-  const bool inTime = RunUntil(ended, 10000);
+  // The grace a system shut-down gives before its SIGKILL (the run under a real X server sets
+  // a session's log-off grace).
+  int graceMs = 10000;
+  if (const char* grace = getenv("KORVANE_END_GRACE_MS")) graceMs = atoi(grace) > 0 ? atoi(grace) : graceMs;
+  const bool inTime = RunUntil(ended, graceMs);
   if (!inTime) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
