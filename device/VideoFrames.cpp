@@ -11,8 +11,10 @@
 
 namespace {
 
-// The grab waits for a new frame in real time, not on the program's clock: a camera delivers at
-// its own pace, and a test that speeds the clock up must not starve the grab of frames.
+// The grab waits for a new frame this long both in real time and on the program's clock: a
+// camera delivers at its own pace, so a test that speeds the clock up must not starve the grab
+// of frames, and the simulated camera delivers by the program's clock, so a test that slows it
+// down must not either (a missed frame becomes the black test picture).
 constexpr std::chrono::milliseconds kGrabWait{50};
 constexpr int kLastColumn = VIDEO_IMAGE_WIDTH - 1;  // 623: the column steps are 701/623
 constexpr int kPairs = VIDEO_IMAGE_WIDTH / 2;
@@ -86,9 +88,10 @@ void CHardware::GrabFrame()
   if (m_library) {
     int32_t fresh = 0;
     const auto deadline = std::chrono::steady_clock::now() + kGrabWait;
+    const DWORD clockStart = GetTickCount();
     for (;;) {
       if (fresh) return;
-      if (std::chrono::steady_clock::now() >= deadline) break;
+      if (std::chrono::steady_clock::now() >= deadline && GetTickCount() - clockStart >= (DWORD)kGrabWait.count()) break;
       if (!Sarnel_GetMostRecentVideoFrame(colour, 0, 0, &fresh, buffer->bytes)) break;
     }
     if (fresh) return;

@@ -170,7 +170,10 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     // The picture kept is the last frame of the approach, after the settling frames that follow
     // the frame judged; the rings go dark after it.
     const int atCapture = distances.back();
-    EXPECT_LE(std::abs(atCapture), 600) << "captured " << atCapture << " µm from the working distance";
+    std::string approach;
+    for (int d : distances) approach += " " + std::to_string(d);
+    EXPECT_LE(std::abs(atCapture), 600) << "captured " << atCapture << " µm from the working distance; the approach:"
+                                        << approach;
     ASSERT_NE(main->m_CTExams[0], nullptr);
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
     EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
