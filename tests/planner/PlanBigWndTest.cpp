@@ -459,6 +459,7 @@ TEST_F(PlanBigTest, ReferenceMarksArePlacedTakenAndRemoved)
   EXPECT_EQ(p.markAngle1, CPlanBigWnd::EncodeReferenceMarks(260, 300, 370));
   EXPECT_EQ(w.marks[3].angle, -1);
   EXPECT_EQ(p.markValues[3], 0.0);
+  SaveRender(&w, "plan-view-two-reference-marks.png");
   // The plan display shows the stored marks.
   CPlanWnd& plan = MakePlan();
   plan.showTool = 1;
