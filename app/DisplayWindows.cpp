@@ -2,6 +2,7 @@
 #include "app/DisplayFactory.h"
 #include "app/MainWnd.h"
 
+#include "planner/PlanBigWnd.h"
 #include "planner/PlannerWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
@@ -85,6 +86,12 @@ CWnd* MakePlanner(const DisplayRequest& r)
   return new CPlannerWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.odPairLoaded ? 1 : 0);
 }
 
+// The view keeps its own copy of the patient's record for its screen saves.
+CWnd* MakePlanView(const DisplayRequest& r)
+{
+  return new CPlanBigWnd(r.parent, &r.rect, r.dicomRecord ? *r.dicomRecord : DicomPatientRecord(), r.ct[0]);
+}
+
 // The other eye's exams come as a pair or not at all: the screen reads each eye's two together.
 CWnd* MakeWFCTBothEyes(const DisplayRequest& r)
 {
@@ -111,5 +118,6 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);
+  SetDisplayFactory("CPlanBigWnd", &MakePlanView);
   SetDisplayFactory("CCTBrennAliWnd", &MakeIrisOverlay);
 }

@@ -19,6 +19,10 @@ inline OpenImageDlg3Hook g_OpenImageDlg3Hook = nullptr;
 using OpenImageDlg1Hook = int (*)(CWnd* parent, CEyeImage* image, int isIRImage);
 inline OpenImageDlg1Hook g_OpenImageDlg1Hook = nullptr;
 
+// The planner's review with rulers; isIRImage 1 when the infrared image stands in for the colour one.
+using OpenImageDlg2Hook = int (*)(CWnd* parent, CEyeImage* image, int isIRImage);
+inline OpenImageDlg2Hook g_OpenImageDlg2Hook = nullptr;
+
 inline int OpenImageDlg(CWnd* parent, CEyeImage* image, int isWFImage)
 {
   return g_OpenImageDlgHook ? g_OpenImageDlgHook(parent, image, isWFImage) : IDCANCEL;
@@ -32,4 +36,9 @@ inline int OpenImageDlg3(CWnd* parent, CEyeImage* image, CEyeImage* second)
 inline int OpenImageDlg1(CWnd* parent, CEyeImage* image, int isIRImage)
 {
   return g_OpenImageDlg1Hook ? g_OpenImageDlg1Hook(parent, image, isIRImage) : IDCANCEL;
+}
+
+inline int OpenImageDlg2(CWnd* parent, CEyeImage* image, int isIRImage)
+{
+  return g_OpenImageDlg2Hook ? g_OpenImageDlg2Hook(parent, image, isIRImage) : IDCANCEL;
 }

@@ -3,6 +3,7 @@
 #include "display/ImageReviewOpeners.h"
 #include "imagereview/ImageDlg.h"
 #include "imagereview/ImageDlg1.h"
+#include "imagereview/ImageDlg2.h"
 #include "imagereview/ImageDlg3.h"
 #include "screens/topography/PupilByHough.h"
 
@@ -24,6 +25,12 @@ int OpenImageDlg1Now(CWnd* parent, CEyeImage* image, int isIRImage)
   return (int)dlg->DoModal();
 }
 
+int OpenImageDlg2Now(CWnd* parent, CEyeImage* image, int isIRImage)
+{
+  auto dlg = std::make_unique<CImageDlg2>(parent, image, isIRImage);
+  return (int)dlg->DoModal();
+}
+
 int OpenImageDlg3Now(CWnd* parent, CEyeImage* image, CEyeImage* second)
 {
   auto dlg = std::make_unique<CImageDlg3>(parent, image, second);
@@ -37,5 +44,6 @@ void RegisterImageReviewHooks()
   g_CircleVotingHook = FindPupilByHough;
   g_OpenImageDlgHook = OpenImageDlgNow;
   g_OpenImageDlg1Hook = OpenImageDlg1Now;
+  g_OpenImageDlg2Hook = OpenImageDlg2Now;
   g_OpenImageDlg3Hook = OpenImageDlg3Now;
 }

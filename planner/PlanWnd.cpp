@@ -27,12 +27,6 @@ int Mod(int v, int m)
 
 bool IsAxis(int a) { return a != kToricUnsetInt && a >= 0 && a <= 179; }
 
-// Circular distance of two whole-degree angles.
-int CircularDistance(int a, int b)
-{
-  const int d = std::abs(a - b) % 360;
-  return d > 180 ? 360 - d : d;
-}
 
 CString Degrees(int v)
 {
@@ -41,16 +35,35 @@ CString Degrees(int v)
   return s;
 }
 
-// y lies on the shorter arc from a to x, ends included.
-bool OnArc(int a, int x, int y)
+}  // namespace
+
+int AngleDistance(int a, int b)
 {
-  int xr = (x - a) % 360, yr = (y - a) % 360;
-  if (xr < 0) xr += 360;
-  if (yr < 0) yr += 360;
-  return xr <= 180 ? yr >= 0 && yr <= xr : yr >= xr && yr <= 360;
+  const int d = std::abs(a - b) % 360;
+  return d > 180 ? 360 - d : d;
 }
 
-}  // namespace
+bool IsAxisBetween(int base, int, int a, int b)
+{
+  const int p = Mod(a - base, 360), q = Mod(b - base, 360);
+  return p <= 180 ? q <= p : q >= p;
+}
+
+bool CaliperLensAxis(const CPreopToricData& p, int* axis)
+{
+  int a;
+  if (p.mode == 0)
+    a = p.placementAxis;
+  else if (p.mode == 1)
+    a = p.postInternalAxis == kToricUnsetInt ? kToricUnsetInt : (p.postInternalAxis + 90) % 180;
+  else if (p.mode == 2)
+    a = p.iclPlacementAxis;
+  else
+    return false;
+  if (a == kToricUnsetInt) return false;
+  *axis = Mod(a, 180);
+  return true;
+}
 
 bool PlanUsesProtractor() { return g_HasTopography != 0; }
 
@@ -591,7 +604,7 @@ void CPlanWnd::DrawLens()
   if (p.mode != 1 || q == kToricUnsetInt || planned == kToricUnsetInt) return;
   const int E[2] = {q, q + 180};
   int P[2] = {planned, planned + 180};
-  if (CircularDistance(P[1], q) < CircularDistance(P[0], q)) std::swap(P[0], P[1]);
+  if (AngleDistance(P[1], q) < AngleDistance(P[0], q)) std::swap(P[0], P[1]);
   for (int k = 0; k < 2; ++k) {
     const int d = Mod(P[k] - E[k], 360);
     int from, to = E[k];
@@ -617,22 +630,7 @@ void CPlanWnd::DrawLens()
   }
 }
 
-BOOL CPlanWnd::CaliperAxis(int* axisA) const
-{
-  const CPreopToricData& p = exam->m_preopToric;
-  int a;
-  if (p.mode == 0)
-    a = p.placementAxis;
-  else if (p.mode == 1)
-    a = p.postInternalAxis == kToricUnsetInt ? kToricUnsetInt : (p.postInternalAxis + 90) % 180;
-  else if (p.mode == 2)
-    a = p.iclPlacementAxis;
-  else
-    return FALSE;
-  if (a == kToricUnsetInt) return FALSE;
-  *axisA = Mod(a, 180);
-  return TRUE;
-}
+BOOL CPlanWnd::CaliperAxis(int* axisA) const { return CaliperLensAxis(exam->m_preopToric, axisA) ? TRUE : FALSE; }
 
 void CPlanWnd::DrawCaliper()
 {
@@ -662,6 +660,13 @@ void CPlanWnd::DrawCaliper()
     if (std::abs(axis - mark) > 180) mean = (mean + 180) % 360;
     AngleLabel(d > 180 ? 360 - d : d, 7200, mean, caliperColour);
   }
+}
+
+int CPlanWnd::EncodeReferenceMarks(int mark1, int mark2, int mark3)
+{
+  // The decimal text is "-1" and three three-digit fields, as the decoder reads it.
+  auto field = [](int v) { return std::clamp(v, 0, 999); };
+  return -(1000000000 + field(mark1) * 1000000 + field(mark2) * 1000 + field(mark3));
 }
 
 void CPlanWnd::DecodeReferenceMarks(int code, int* mark1, int* mark2, int* mark3)
@@ -859,10 +864,10 @@ void CPlanWnd::PushCaliperMark(int axisA, int cursor)
   CPreopToricData& p = exam->m_preopToric;
   bool pushed;
   if (caliperMark == 1) {
-    pushed = OnArc(axisA, cursor, p.markAngle2);
+    pushed = IsAxisBetween(axisA, axisA, cursor, p.markAngle2);
     if (pushed) p.markAngle2 = cursor;
   } else {
-    pushed = OnArc(axisA, p.markAngle1, cursor);
+    pushed = IsAxisBetween(axisA, axisA, p.markAngle1, cursor);
     if (pushed) p.markAngle1 = cursor;
   }
   caliperPushed = pushed ? 1 : 0;
@@ -885,7 +890,7 @@ void CPlanWnd::OnMouseMove(UINT flags, CPoint point)
   if (q >= 26010000.0 && q <= 40960000.0) {
     if ((dragMode != 0 && dragMode != 3) || !showTool || PlanUsesProtractor()) return;
     dragMode = 3;
-    if (caliperMark == 0) caliperMark = CircularDistance(T, p.markAngle1) < CircularDistance(T, p.markAngle2) ? 1 : 2;
+    if (caliperMark == 0) caliperMark = AngleDistance(T, p.markAngle1) < AngleDistance(T, p.markAngle2) ? 1 : 2;
     int A;
     if (!CaliperAxis(&A)) return;
     PushCaliperMark(A, T);

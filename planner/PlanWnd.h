@@ -12,6 +12,7 @@
 
 class CCTExam;
 class CEyeImage;
+class CPreopToricData;
 
 enum : UINT {
   IDC_PLAN_VIEW = 7100,
@@ -25,6 +26,14 @@ enum : UINT {
 
 // The plan displays' own pictures (the rotation buttons).
 void RegisterPlanPictures();
+
+// Two whole-degree angles apart the shorter way round, 0..180.
+int AngleDistance(int a, int b);
+// b lies on the shorter arc from base to a, ends included: the caliper mark that a dragged
+// one pushes along (the second argument is not used).
+bool IsAxisBetween(int base, int ignored, int a, int b);
+// The caliper's lens axis of the record's mode, 0..179; false in other modes or without one.
+bool CaliperLensAxis(const CPreopToricData& p, int* axis);
 
 // The editions whose planner shows the protractor of reference marks instead of the caliper.
 bool PlanUsesProtractor();
@@ -112,6 +121,8 @@ public:
   void QuickRedraw();
   // Pushes the other caliper mark along when the dragged one reaches it on its side of axis A.
   void PushCaliperMark(int axisA, int cursor);
+  // The code of reference marks 1 to 3 (mark3 370 when there are only two).
+  static int EncodeReferenceMarks(int mark1, int mark2, int mark3);
   // The marks 1 to 3 of a reference-mark code; mark 3 is -1 when the code carries only two.
   static void DecodeReferenceMarks(int code, int* mark1, int* mark2, int* mark3);
 

@@ -9,34 +9,13 @@
 #include "planner/PlannerWnd.h"
 #include "platform/ui/TestDriver.h"
 #include "settings/MapSettings.h"
-#include "tests/planner/PlanRecord.h"
+#include "tools/bench/BenchPlanExam.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-void MakeExam(CCTExam& exam)
-{
-  CEyeImage& im = exam.m_eyeImage;
-  im.m_width = 768;
-  im.m_height = 576;
-  im.m_fovW = 16000;
-  im.m_fovH = 12000;
-  im.m_pixels.Create(im.m_height, CBasicImage::GetStride(im.m_width));
-  for (int y = 0; y < im.m_height; ++y)
-    for (int x = 0; x < im.m_width; ++x) {
-      const double r = std::hypot(x - 384.0, y - 288.0);
-      unsigned char* p = im.m_pixels.data + (size_t)y * im.m_pixels.cols + 3 * x;
-      p[0] = (unsigned char)(r < 120 ? 20 : 60 + (int)r % 80);
-      p[1] = (unsigned char)(r < 120 ? 20 : 90);
-      p[2] = (unsigned char)(r < 120 ? 20 : 150);
-    }
-  exam.m_header.eye = 1;
-  exam.m_apexPower = 43.0;
-  FillToricPlan(exam.m_preopToric);
-}
 
 // An axial map of a toric cornea over 5 mm, one cell a pixel.
 void FillMap(CPlanWnd& plan)
@@ -65,7 +44,7 @@ int main()
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
   CCTExam exam;
-  MakeExam(exam);
+  MakePlanBenchExam(exam);
   CPatient patient;
   CMapSettings record{};
   record.showEyeImage = 1;
