@@ -418,11 +418,13 @@ TEST_F(PvsExportTest, AFailureIsReportedWithTheFileAndNoSuccess)
     chmod(locked.c_str(), 0755);
   }
 
-  // Without a colour picture: its message and no dialog.
+  // Without a colour picture: its message and no dialog, nothing written.
+  ASSERT_TRUE(RemoveFolderTree(L"C:\\Halden\\TPSData"));
   boxes.Clear();
   exam->m_colorImage.Clear();
   Export(MakePlanner(), {});
   EXPECT_TRUE(dialogs.empty());
+  EXPECT_FALSE(PathFileExists(L"C:\\Halden\\TPSData"));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Sorry, only the exam whose color eye image was captured can be exported."});
   EXPECT_EQ(Utf8(boxes.Boxes()[0].caption), "Information");
 }
