@@ -375,20 +375,11 @@ int WriteWFExamRecord(CWFExam& exam, const SYSTEMTIME& written, std::vector<BYTE
   return 1;
 }
 
-int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE>& record)
+void FillCTExamRecordFixed(const CCTExam& exam, int imageCount, const SYSTEMTIME& written, CTExamRecordFixed& r)
 {
   const CEyeImage& eye = exam.m_eyeImage;
   const CEyeImage& color = exam.m_colorImage;
-  if (!eye.HasPixels()) return EXAM_RECORD_NO_IMAGE;
-  EncodedImage images[2];
-  uint64_t length = sizeof(CTExamRecordFixed);
-  const int imageCount = EncodeImages({&eye, &color}, images, length);  // the eye image first, always
-  if (!AllocateRecord(length, record)) return 0;
-
-  SetSaveTime(exam.m_header, written);
-  auto fixed = std::make_unique<CTExamRecordFixed>();
-  std::memset(static_cast<void*>(fixed.get()), 0, sizeof *fixed);
-  CTExamRecordFixed& r = *fixed;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
   FillExamHeaderRecord(exam.m_header, r.header);
   r.fixedLength = CT_EXAM_FIXED_LENGTH;
   r.imageCount = imageCount;
@@ -417,6 +408,21 @@ int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE
     PutDisk(color, r.colorDisk);
     PutLinearRuler(color, r.colorLinearRuler);
   }
+}
+
+int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE>& record)
+{
+  const CEyeImage& eye = exam.m_eyeImage;
+  const CEyeImage& color = exam.m_colorImage;
+  if (!eye.HasPixels()) return EXAM_RECORD_NO_IMAGE;
+  EncodedImage images[2];
+  uint64_t length = sizeof(CTExamRecordFixed);
+  const int imageCount = EncodeImages({&eye, &color}, images, length);  // the eye image first, always
+  if (!AllocateRecord(length, record)) return 0;
+
+  SetSaveTime(exam.m_header, written);
+  auto fixed = std::make_unique<CTExamRecordFixed>();
+  FillCTExamRecordFixed(exam, imageCount, written, *fixed);
   std::memcpy(record.data(), fixed.get(), sizeof *fixed);
   BYTE* at = record.data() + sizeof(CTExamRecordFixed);
   for (int i = 0; i < imageCount; ++i) PutImage(images[i], at);

@@ -219,6 +219,10 @@ int WriteWFExamRecord(CWFExam& exam, const SYSTEMTIME& written, std::vector<BYTE
 // 1 when built; EXAM_RECORD_NO_IMAGE when the infrared eye image has no pixels.
 int WriteCTExamRecord(CCTExam& exam, const SYSTEMTIME& written, std::vector<BYTE>& record);
 
+// The fixed part alone, as WriteCTExamRecord builds it; the colour image's marks go in with an
+// imageCount of 2.
+void FillCTExamRecordFixed(const CCTExam& exam, int imageCount, const SYSTEMTIME& written, CTExamRecordFixed& fixed);
+
 // The check that refused a record.
 enum class ExamRecordFault {
   None,

@@ -17,9 +17,9 @@ void SaveExamSideFile(const CExamSideRecord& record, const CString& path)
   SavePackedFile(path, &record, (int)sizeof(record));
 }
 
-void SavePvsRecordFile(const void* record, const CString& path)
+int SavePvsRecordFile(const void* record, const CString& path)
 {
-  SavePackedFile(path, record, PVS_RECORD_SIZE);
+  return SavePackedFile(path, record, PVS_RECORD_SIZE);
 }
 
 int LoadExamSideFile(CExamSideRecord& record, const CString& path)

@@ -27,7 +27,8 @@ void SaveExamSideFile(const CExamSideRecord& record, const CString& path);
 // 1 when the file holds a packed record of exactly 856 bytes with a matching digest; the record
 // is filled only then, so a failed read leaves it as it was.
 int LoadExamSideFile(CExamSideRecord& record, const CString& path);
-void SavePvsRecordFile(const void* record, const CString& path);
+// 1 when the file was written.
+int SavePvsRecordFile(const void* record, const CString& path);
 
 // g_MainFolder + "\Data\" + the GUID text.
 CString GetExamSideFilePath(const GUID& examId);

@@ -4,11 +4,20 @@
 #include "database/Patient.h"
 #include "display/MFont.h"
 #include "exam/CTExam.h"
+#include "foundation/FolderBrowser.h"
 #include "foundation/Helpers.h"
+#include "foundation/RecordFields.h"
+#include "foundation/ZipFileWriter.h"
 #include "planner/PlanWnd.h"
 #include "planner/PlannerDialogs.h"
 #include "planner/PreopToricData.h"
+#include "planner/PvsExport.h"
+#include "planner/ToricSelDlg.h"
+#include "platform/base/File.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 #include "settings/RunState.h"
+#include "settings/SystemConfig.h"
 
 #include <cmath>
 
@@ -21,6 +30,7 @@ CPlannerWnd::CPlannerWnd(CWnd* parent, const RECT& rect, CPatient* patient, CCTE
     const CGroup* group = theDatabase.FindGroup(patient->groupId);
     exportGroupName = group ? group->name : CString();
   }
+  pvsRecord = NewPvsRecord(patient, exportGroupName);
 
   const double W = m_w, H = m_h, m = 0.01 * H, c = 0.09 * H + m, w = (W - 4 * m) / 3, b = (H - c - 2 * m) / 2;
   m_Rect[4] = CRect(RoundToInt(3 * m + 2 * w), RoundToInt(c), RoundToInt(3 * m + 3 * w), RoundToInt(c + b));
@@ -195,9 +205,139 @@ LRESULT CPlannerWnd::OnTogglePlanView(WPARAM, LPARAM)
   return 0;
 }
 
-// The export itself comes with the export record; the command is mapped so that it reaches
-// this window and no other.
-void CPlannerWnd::OnExportPvsData() {}
+namespace {
+
+// A folder that is there afterwards, made when missing.
+bool HaveFolder(const CString& folder) { return FolderExists(folder) || CreateDirectory(folder); }
+
+}  // namespace
+
+void CPlannerWnd::OnExportPvsData()
+{
+  if (!exam || !pvsRecord) return;
+  CCTExam& shown = *exam;
+  CEyeImage& color = shown.m_colorImage;
+  if (!color.HasPixels()) {
+    InfoBox(L"Sorry, only the exam whose color eye image was captured can be exported.");
+    return;
+  }
+  CToricSelDlg dataType(this);
+  if (dataType.DoModal() != IDOK) return;
+  int exportType = 1;
+  {
+    CToricSelDlg2 destination(this);
+    if (destination.DoModal() == IDOK) exportType = destination.toWorkingDirectory ? 1 : destination.toZipFile ? 2 : 3;
+  }
+
+  PvsRecord& record = *pvsRecord;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  SetPvsExportTime(record, now);
+  const CString stamp = PvsTimeStamp(now);
+
+  const CString workingDirectory = g_MainFolder + L"\\TPSData";
+  const CString patientFolder = workingDirectory + L"\\" + PvsPatientFolderName(record);
+  const CString dataFolder = patientFolder + (dataType.preOpData == 1 ? L"\\##" : L"\\__");
+  for (const CString& folder : {workingDirectory, patientFolder, dataFolder}) {
+    if (HaveFolder(folder)) continue;
+    ErrorBox(L"Failed to create folder '" + folder + L"'.");
+    return;
+  }
+
+  exportFiles[0] = dataFolder + L"\\" + stamp + L".iol";
+  exportFiles[1] = dataFolder + L"\\" + stamp + L".jpg";
+  exportFiles[2] = dataFolder + L"\\" + stamp + L"Gray.jpg";
+  ToField(record.imagePath, exportFiles[1]);
+
+  if (!color.m_vertexFound) color.FindVertex();
+  if (!color.m_pupilFound) color.FindPupil();
+  if (!color.m_limbusFound) color.FindLimbus();
+  SetPvsExamCopy(record, shown, dataType.preOpData);
+
+  // The pictures are the shown exam's; the copy differs from it only in its marks.
+  CString failure;
+  if (!SavePvsRecordFile(&record, exportFiles[0]))
+    failure = L"Failed to save IOL Data file '" + exportFiles[0] + L"'.";
+  else if (!color.SaveToFile(exportFiles[1]))
+    failure = L"Failed to save image file '" + exportFiles[1] + L"'.";
+  else if (!shown.m_eyeImage.SaveToFile(exportFiles[2]))
+    failure = L"Failed to save image file '" + exportFiles[2] + L"'.";
+  if (!failure.IsEmpty()) {
+    if (exportType == 2) DeleteFolderTree(patientFolder);
+    ErrorBox(failure);
+    return;
+  }
+  if (exportType != 2) InfoBox(L"IOL Data file : \n<" + stamp + L">\n saved successfully.");
+  if (exportType == 1) return;
+
+  const CString startFolder = g_MainFolder + L"\\Export PVS Data";
+  HaveFolder(startFolder);
+  g_BrowseStartFolder = startFolder;
+  CFolderBrowser browser(static_cast<CWnd*>(this), L"");
+  // Without a chosen folder there is no archive: the root of the drive is nobody's choice.
+  if (!browser.Browse()) {
+    if (exportType == 2) DeleteFolderTree(patientFolder);
+    return;
+  }
+  const CString zipPath = browser.GetFolder() + L"\\" + PvsZipName(record);
+  CollectExportFiles(patientFolder);
+  bool written = false;
+  {
+    const std::string local = MapPath(zipPath);
+    CZipFileWriter zip(local);
+    bool members = true;
+    for (const CString& path : exportPaths) {
+      std::vector<BYTE> bytes;
+      if (path.IsEmpty() || !ReadWholeFile(path, bytes)) {
+        members = false;
+        break;
+      }
+      zip.Add(PvsMemberName(patientFolder, path), bytes.data(), bytes.size(), &now);
+    }
+    const bool opened = zip.Opened();
+    written = zip.Close() && members;
+    // A half-written archive must not pass for an export.
+    if (!written && opened) DeleteFile(zipPath);
+  }
+  if (exportType == 2) DeleteFolderTree(patientFolder);
+  if (written)
+    InfoBox(L"IOL Data zip file : \n<" + zipPath + L">\n saved successfully.");
+  else
+    ErrorBox(L"Failed to save IOL Data zip file '" + zipPath + L"'.");
+}
+
+namespace {
+
+void WalkExportFolder(const CString& folder, const CString (&files)[3], CString (&found)[3])
+{
+  for (const CString& name : ListFolder(folder, L"*", true))
+    if (name != L"." && name != L"..") WalkExportFolder(folder + L"\\" + name, files, found);
+  for (const CString& name : ListFolder(folder, L"*")) {
+    const CString path = folder + L"\\" + name;
+    for (int i = 0; i < 3; ++i)
+      if (!files[i].IsEmpty() && path == files[i]) found[i] = path;
+  }
+}
+
+}  // namespace
+
+void CPlannerWnd::CollectExportFiles(const CString& folder)
+{
+  // Earlier exports may share the folders; only this export's files fill the three slots, each
+  // in its own.
+  for (CString& path : exportPaths) path.Empty();
+  WalkExportFolder(folder, exportFiles, exportPaths);
+}
+
+int CPlannerWnd::DeleteFolderTree(const CString& folder)
+{
+  for (const CString& path : exportFiles)
+    if (!path.IsEmpty()) DeleteFile(path);
+  const int separator = exportFiles[0].ReverseFind(L'\\');
+  if (separator > 0) RemoveDirectory(exportFiles[0].Left(separator));
+  RemoveDirectory(folder);
+  return FolderExists(folder) ? 0 : 1;
+}
 
 namespace {
 

@@ -6,9 +6,12 @@
 #include "display/Btn.h"
 #include "screens/summary/SumWnd.h"
 
+#include <memory>
+
 class CCTExam;
 class CPatient;
 class CPlanWnd;
+struct PvsRecord;
 
 enum : UINT {
   IDC_PLANNER_CALCULATOR = 7129,
@@ -25,7 +28,9 @@ public:
 
   int showIrImage = 0;
   int showColourImage = 0;
-  CString exportPaths[3];
+  CString exportPaths[3];  // the archive's members, as CollectExportFiles found them
+  CString exportFiles[3];  // this export's record, colour picture and infrared picture
+  std::unique_ptr<PvsRecord> pvsRecord;  // the patient from the start, the rest from the last export
   CCTExam* exam = nullptr;
   CString exportGroupName;  // the patient's group, for the export's header
   CBtn calcButton;
@@ -44,6 +49,11 @@ public:
   void DrawPlannerPanel(RECT rect);
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  // Fills exportPaths with this export's files as found in the folder tree.
+  void CollectExportFiles(const CString& folder);
+  // Removes this export's files and the folders they leave empty; 1 when folder went too.
+  int DeleteFolderTree(const CString& folder);
 
 protected:
   LRESULT OnPlanChanged(WPARAM wParam, LPARAM lParam);

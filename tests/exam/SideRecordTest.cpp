@@ -140,7 +140,7 @@ TEST_F(SideRecordTest, PlannerRecordFile)
   std::vector<BYTE> record(PVS_RECORD_SIZE);
   for (size_t i = 0; i < record.size(); ++i) record[i] = (BYTE)(i * 7 + i / 1000);
   const CString path = L"C:\\Halden\\export.pvs";
-  SavePvsRecordFile(record.data(), path);
+  EXPECT_EQ(SavePvsRecordFile(record.data(), path), 1);
   std::vector<BYTE> packed;
   ASSERT_TRUE(ReadWholeFile(path, packed));
   ASSERT_EQ(GetUnpackedSize(packed.data(), (int)packed.size()), PVS_RECORD_SIZE);
@@ -148,9 +148,9 @@ TEST_F(SideRecordTest, PlannerRecordFile)
   ASSERT_EQ(UnpackData(packed.data(), (int)packed.size(), back.data(), PVS_RECORD_SIZE), 1);
   EXPECT_EQ(back, record);
 
-  // A folder that does not exist: nothing is written, nothing is reported.
+  // A folder that does not exist: nothing is written, nothing is shown, the caller is told.
   MessageBoxRecorder boxes;
-  SavePvsRecordFile(record.data(), L"C:\\Halden\\missing\\export.pvs");
+  EXPECT_EQ(SavePvsRecordFile(record.data(), L"C:\\Halden\\missing\\export.pvs"), 0);
   EXPECT_FALSE(PathFileExists(L"C:\\Halden\\missing\\export.pvs"));
   EXPECT_TRUE(boxes.Boxes().empty());
 }
