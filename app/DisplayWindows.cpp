@@ -4,6 +4,7 @@
 
 #include "planner/PlanBigWnd.h"
 #include "planner/PlannerWnd.h"
+#include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
@@ -81,6 +82,12 @@ CWnd* MakeWFCTSummary(const DisplayRequest& r)
   return new CWFCTSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
 }
 
+// Without a topography exam the screen opens on the wavefront exam alone.
+CWnd* MakeWFCTAngle(const DisplayRequest& r)
+{
+  return new CWFCTAngleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records);
+}
+
 CWnd* MakePlanner(const DisplayRequest& r)
 {
   return new CPlannerWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.odPairLoaded ? 1 : 0);
@@ -115,6 +122,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
+  SetDisplayFactory("CWFCTAngleSumWnd", &MakeWFCTAngle);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);

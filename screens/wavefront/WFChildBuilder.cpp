@@ -107,7 +107,7 @@ CEyeWnd* BuildMapChild(const WFChildRequest& q)
   w->m_Fill3D = rec.showSolid;
   w->m_Grid3D = rec.showMesh;
   w->m_BlendMap = rec.translucent;
-  w->m_ShowLimbus = 0;
+  w->m_ShowLimbus = q.showLimbus ? rec.showLimbus : 0;
   w->m_Increment = rec.GetMinStep();
   const CColorScale& scale = rec.GetColorScale();
   w->m_ColorCount = scale.count;
@@ -131,7 +131,7 @@ CEyeWnd* BuildEyeImageChild(const WFChildRequest& q)
   w->m_ShowVertex = rec.showVertex;
   w->m_ShowLensDots = rec.showLensDots;
   w->m_ShowScanPoints = rec.showScanPoints;
-  w->m_ShowLimbus = 0;
+  w->m_ShowLimbus = q.showLimbus ? rec.showLimbus : 0;
   if (q.angleLabels && q.rulerShowFlags) {
     w->m_ShowRadialRuler = q.rulerShowFlags[0];
     w->m_ShowLinearRuler = q.rulerShowFlags[1];
@@ -490,7 +490,7 @@ void SetEyeImageLabels(CDispWnd& w, CWFExam& exam, int corrections)
   }
   if (corrections) {
     if (image.m_diskSet && image.m_diskR == 0.0) image.m_diskSet = 0;
-    if (image.m_diskInnerR < 0.0) image.m_diskInnerR = 0.0;
+    if (image.m_diskSet && image.m_diskInnerR < 0.0) image.m_diskInnerR = 0.0;
   }
   if (image.m_diskSet) {
     w.m_BottomLeft[6] = L"Disk";
@@ -570,7 +570,7 @@ int SelectAveragedEyeImage(CWnd* owner, int mode, CWFExam& target)
   return 1;
 }
 
-void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye)
+void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye, bool limbus)
 {
   if (!screen.m_pMenu) return;
   CXPMenu& m = *screen.m_pMenu;
@@ -588,6 +588,7 @@ void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye)
           m.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
           m.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
           m.AppendItem(5129, 0, r->showVertex != 0, L"Show corneal vertex", L"");
+          if (limbus) m.AppendItem(5132, 0, r->showLimbus != 0, L"Show limbus", L"");
         }
         m.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
       }

@@ -91,6 +91,8 @@ struct WFChildRequest {
   // The eye image of the angle screen: its labels and these ruler and disk flags.
   int angleLabels = 0;
   const int* rulerShowFlags = nullptr;
+  // The eye windows follow the record's limbus flag; otherwise they never draw the limbus.
+  int showLimbus = 0;
   // The depth-of-focus curve of the screen.
   const Matrix<double>* dofX = nullptr;
   const Matrix<double>* dofY = nullptr;
@@ -110,8 +112,9 @@ void SetEyeImageLabels(CDispWnd& wnd, CWFExam& exam, int corrections);
 class CSumWnd;
 
 // The context-menu items of the record's wavefront type (show flags, circle centre, letter,
-// radial average, combined), with their separators; eye: the active cell's exam has an image.
-void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye);
+// radial average, combined), with their separators; eye: the active cell's exam has an image;
+// limbus: the screen's maps offer the limbus among the eye-image items.
+void AddWavefrontTypeItems(CSumWnd& screen, CMapSettings& record, bool eye, bool limbus = false);
 
 // "Select eye image" on a shown averaged exam: the image dialog in mode (0/1 both-eye lists of
 // the right/left eye, 3-6 as the dialog takes them) and, on OK with an exam that loads, target

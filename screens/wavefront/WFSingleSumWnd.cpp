@@ -60,6 +60,13 @@ bool MapAtDefault(CMapSettings& r, int type, bool hasEyeImage)
 
 CWFSingleSumWnd::CWFSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wfExam,
                                  CMapSettings* records, int kind)
+    : CWFSingleSumWnd(parent, rect, patient, wfExam, records, kind, LayoutOnly{})
+{
+  OpenScreen();
+}
+
+CWFSingleSumWnd::CWFSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wfExam,
+                                 CMapSettings* records, int kind, LayoutOnly)
     : CSumWnd(parent, rect, patient, records), screenKind(kind), exam(wfExam)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -78,7 +85,10 @@ CWFSingleSumWnd::CWFSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patie
   m_Rect[3] = R(2 * u + w, t + h + u, 2 * u + 2 * w, t + 2 * h + u);
   m_InfoRect = R(3 * u + 2 * w, t, 3 * u + 3 * w, t + 2 * h + u);
   m_LargeRect = R(u, t, 2 * u + 2 * w, t + 2 * h + u);
+}
 
+void CWFSingleSumWnd::OpenScreen()
+{
   if (exam) {
     const bool od = exam->m_header.IsOD();
     const GUID* ids = od ? g_BothEyeSourceIdsOD : g_BothEyeSourceIdsOS;
@@ -173,6 +183,7 @@ void CWFSingleSumWnd::CreateChildDisplay()
   q.zoneText = ZoneText(zone, inlay);
   q.angleLabels = screenKind == kAngleKappa;
   q.rulerShowFlags = rulerShowFlags;
+  q.showLimbus = m_WithLimbus;
   if (rec->type == MAP_DEPTH_OF_FOCUS) {
     // The whole exam surface, once per screen: neither zone nor mask changes this curve.
     if (dofCurveX.GetCount() == 0) ComputeThroughFocusVisualStrehl(exam->m_wavefront, dofCurveX, dofCurveY);
@@ -199,7 +210,7 @@ void CWFSingleSumWnd::RepaintMemDC()
 {
   CSumWnd::RepaintMemDC();
   if (exam && m_Active >= 0 && m_Active < 6 && m_InlayZone[m_Active] == 1) RefitExam(*exam, 0);
-  if (exam) DrawWFSummaryInfo(exam, 0, m_InfoRect);
+  if (exam) DrawExamPanel();
   if (!(g_Printing || g_ScreenshotTaken) || !m_pMapSettings) return;
   bool allNormal = true;
   for (int i = 0; i < 4; ++i) allNormal = allNormal && m_pMapSettings[i].normalSize == 1;
@@ -215,6 +226,8 @@ void CWFSingleSumWnd::RepaintMemDC()
     return;
   }
 }
+
+void CWFSingleSumWnd::DrawExamPanel() { DrawWFSummaryInfo(exam, 0, m_InfoRect); }
 
 void CWFSingleSumWnd::ToggleLargeWindow()
 {
@@ -286,6 +299,7 @@ void CWFSingleSumWnd::BuildContextMenu()
       if (!eye) break;
       m.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
       m.AppendItem(5129, 0, r->showVertex != 0, L"Show corneal vertex", L"");
+      if (m_WithLimbus) m.AppendItem(5132, 0, r->showLimbus != 0, L"Show limbus", L"");
       if (screenKind == kAngleKappa) {
         m.AppendItem(324, 0, rulerShowFlags[0] != 0, L"Show Radial Ruler", L"");
         m.AppendItem(325, 0, rulerShowFlags[1] != 0, L"Show Linear Ruler", L"");
@@ -293,7 +307,7 @@ void CWFSingleSumWnd::BuildContextMenu()
       }
       break;
     default:
-      AddWavefrontTypeItems(*this, *r, eye);
+      AddWavefrontTypeItems(*this, *r, eye, m_WithLimbus);
       break;
   }
 
@@ -357,7 +371,7 @@ bool CWFSingleSumWnd::IsEyeImageAtDefault()
 {
   CMapSettings* r = GetActiveMapSettings();
   if (!r || r->type != MAP_WF_EYE_IMAGE) return false;
-  if (HasEyeImage() && (r->showPupil != 1 || r->showVertex != 1)) return false;
+  if (HasEyeImage() && (r->showPupil != 1 || r->showVertex != 1 || (m_WithLimbus && r->showLimbus != 1))) return false;
   return r->normalSize != 1;
 }
 
@@ -411,7 +425,7 @@ void CWFSingleSumWnd::OnReturnToDefault()
       deleteChildren();
       r->type = MAP_WF_EYE_IMAGE;
       r->showPupil = 1;
-      r->showLimbus = 0;
+      r->showLimbus = m_WithLimbus;
       r->showVertex = 1;
       r->normalSize = 0;
       CreateChildDisplay();
@@ -441,7 +455,7 @@ void CWFSingleSumWnd::OnSelectEyeImage()
 void CWFSingleSumWnd::OnEditEyeImage()
 {
   if (!HasEyeImage()) return;
-  if (OpenImageDlg3(this, &exam->m_eyeImage, nullptr) != IDOK) return;
+  if (OpenImageDlg3(this, &exam->m_eyeImage, SecondReviewImage()) != IDOK) return;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   RefitExam(*exam, 0);
   if (m_Active >= 0 && m_Active < 4)

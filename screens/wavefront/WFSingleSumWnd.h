@@ -6,6 +6,7 @@
 #include "foundation/Structures.h"
 #include "screens/summary/SumWnd.h"
 
+class CEyeImage;
 class CWFExam;
 
 class CWFSingleSumWnd : public CSumWnd {
@@ -47,13 +48,29 @@ public:
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-private:
+protected:
+  struct LayoutOnly {};
+  // The screen kind, the stored inlay flags and the rectangles only: a screen that prepares its
+  // exam first calls OpenScreen itself, once its own overrides are in place.
+  CWFSingleSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* exam, CMapSettings* records,
+                  int screenKind, LayoutOnly);
+  // The averaged exams, the zone, the children, the first picture; the window shown.
+  void OpenScreen();
+  // The text panel beside the children.
+  virtual void DrawExamPanel();
+  // The picture the eye-image review shows beside the exam's own; none here.
+  virtual CEyeImage* SecondReviewImage() { return nullptr; }
   bool HasEyeImage() const;
+  void Refresh();
+
+  // The eye windows follow the records' limbus flag and the menus offer it.
+  int m_WithLimbus = 0;
+
+private:
   // The stored inlay-zone flags of this screen kind; null for kinds that keep none.
   int* StoredInlayFlags();
   // Builds the four children (active index 0 to 3, ending at 4).
   void BuildAll();
-  void Refresh();
   void ToggleRuler(int which);
 };
 

@@ -2,6 +2,7 @@
 // stored wavefront and topography pair viewed from the exam page, then the WF+CT display button.
 #include "app/DisplayFactory.h"
 #include "app/MainWndHooks.h"
+#include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "settings/NewSettings.h"
@@ -64,6 +65,67 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   for (int i = 0; i < 4; ++i) EXPECT_NE(summary->m_pDispWnd[i], nullptr) << i;
   EXPECT_GT(summary->m_Pair.radius, 2000.0);
   SavePicture(main, "road-wfct-summary.png");
+
+  BackToThePatientPage();
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+// The angle display from the wavefront display buttons, on a viewed pair and on a wavefront
+// exam that has no topography partner.
+TEST_F(CombinedRoadTest, AngleKappaAlphaFromTheWavefrontButtonsWithAndWithoutTopography)
+{
+  WriteSystemIni(1);
+  Start();
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(g_HasTopography, 1);
+  ASSERT_NE(GetDisplayFactory("CWFCTAngleSumWnd"), nullptr);
+  const CPatient p = StorePatient();
+  const StoredPair pair = StorePair(p), lone = StorePair(p, {}, 2);
+  // The second wavefront exam loses its partner, so that it is viewed alone.
+  CWFExam alone;
+  ASSERT_EQ(theDatabase.LoadWFExam(lone.wfId, alone), 1);
+  alone.m_header.linkedExamId = GUID_NULL;
+  ASSERT_EQ(theDatabase.SaveExam(alone), 1);
+  ASSERT_FALSE(HasFailure());
+
+  auto angleDisplay = [&]() -> CWFCTAngleSumWnd* {
+    EXPECT_EQ(main->m_Page, 3);
+    main->SendMessage(WM_COMMAND, MAKEWPARAM(1045, 0), 0);
+    ui::RunUntilIdle();
+    auto* angle = dynamic_cast<CWFCTAngleSumWnd*>(main->m_Display);
+    if (!angle) return nullptr;
+    EXPECT_EQ(angle->GetTitle(), L"Angle Kappa/Alpha");
+    EXPECT_TRUE(angle->IsWindowVisible());
+    EXPECT_EQ(angle->m_pMapSettings, &g_Settings.maps[12]);
+    EXPECT_EQ(angle->exam, main->m_WFExams[0]);
+    return angle;
+  };
+
+  OpenExamPageOf(p);
+  ASSERT_TRUE(ViewPair(*main, pair));
+  CWFCTAngleSumWnd* angle = angleDisplay();
+  ASSERT_NE(angle, nullptr);
+  ASSERT_NE(angle->ctExam, nullptr);
+  EXPECT_EQ(angle->ctExam->m_header.examId, pair.ctId);
+  EXPECT_EQ(angle->exam->m_eyeImage.m_limbusMeanR, angle->ctExam->m_eyeImage.m_limbusMeanR) << "the limbus taken over";
+  SavePicture(main, "road-angle-kappa-alpha.png");
+  BackToThePatientPage();
+
+  OpenExamPageOf(p);
+  const int row = ExamRowOf(*main, 2, lone.wfId);  // the left eye's wavefront list
+  ASSERT_GE(row, 0);
+  main->m_ExamLists[1].SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+  RunMainWndCommandHook(*main, 1023);  // "View Exams"
+  ui::RunUntilIdle();
+  ASSERT_EQ(main->m_CTExams[0], nullptr);
+  angle = angleDisplay();
+  ASSERT_NE(angle, nullptr);
+  EXPECT_EQ(angle->ctExam, nullptr);
+  int children = 0;
+  for (CMemWnd* w : angle->m_pDispWnd) children += w != nullptr;
+  EXPECT_GE(children, 1);
+  SavePicture(main, "road-angle-kappa-alpha-alone.png");
 
   BackToThePatientPage();
   boxes.Clear();
