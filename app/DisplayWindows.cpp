@@ -5,6 +5,7 @@
 #include "planner/PlannerWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
+#include "screens/combined/WFCTTorAliWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
@@ -85,6 +86,11 @@ CWnd* MakePlanner(const DisplayRequest& r)
   return new CPlannerWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.odPairLoaded ? 1 : 0);
 }
 
+CWnd* MakeToricCheck(const DisplayRequest& r)
+{
+  return new CWFCTTorAliWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0]);
+}
+
 // The other eye's exams come as a pair or not at all: the screen reads each eye's two together.
 CWnd* MakeWFCTBothEyes(const DisplayRequest& r)
 {
@@ -108,6 +114,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
+  SetDisplayFactory("CWFCTTorAliWnd", &MakeToricCheck);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);
