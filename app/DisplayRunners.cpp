@@ -844,4 +844,5 @@ void RegisterDisplayRunners()
   const DisplayCommandEntry* commands = DisplayCommands(&n);
   for (int i = 0; i < n; ++i) SetMainWndCommandHook(commands[i].id, &RunDisplayCommand);
   RegisterViewExams();
+  g_FillToricCheck = &FillMeasuredToric;
 }

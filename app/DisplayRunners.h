@@ -41,8 +41,11 @@ using TwoExamPicker = int (*)(CMainWnd& wnd, int eye, int wfCount, int ctCount, 
 extern TwoExamPicker g_PickTwoExams;
 int RunTwoExamPicker(CMainWnd& wnd, int eye, int wfCount, int ctCount, GUID& wf, GUID& ct);
 // Fills the measured cylinders and axes of the topography exam's pre-operative record before
-// the toric alignment check opens; the planner's part sets it.
+// the toric alignment check opens; set at start-up.
 extern void (*g_FillToricCheck)(CMainWnd& wnd, CCTExam& exam);
+// That filling, as the toric planner does it too: the Sim K pair, the corneal pair at 4 mm and,
+// with a shown wavefront exam, the entire-eye pair at up to 4 mm.
+void FillMeasuredToric(CMainWnd& wnd, CCTExam& exam);
 
 // A stored exam loaded and processed for display, the wavefront one with its side file; null
 // when it does not load.

@@ -7,6 +7,7 @@
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
+#include "screens/combined/WFCTTorAliWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
 #include "screens/topography/CTColorImgWnd.h"
@@ -99,6 +100,11 @@ CWnd* MakePlanView(const DisplayRequest& r)
   return new CPlanBigWnd(r.parent, &r.rect, r.dicomRecord ? *r.dicomRecord : DicomPatientRecord(), r.ct[0]);
 }
 
+CWnd* MakeToricCheck(const DisplayRequest& r)
+{
+  return new CWFCTTorAliWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0]);
+}
+
 // The other eye's exams come as a pair or not at all: the screen reads each eye's two together.
 CWnd* MakeWFCTBothEyes(const DisplayRequest& r)
 {
@@ -123,6 +129,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
   SetDisplayFactory("CWFCTAngleSumWnd", &MakeWFCTAngle);
+  SetDisplayFactory("CWFCTTorAliWnd", &MakeToricCheck);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);

@@ -61,6 +61,23 @@ void RunCommand(CMainWnd& w, UINT id)
 
 }  // namespace
 
+void FillMeasuredToric(CMainWnd& w, CCTExam& ct)
+{
+  CPreopToricData& p = ct.m_preopToric;
+  if (ct.m_simKValid) {
+    p.simKCyl = ct.m_simKCylinder;
+    p.simKAxis = ct.m_steepAxis;
+  }
+  CylinderOf(ct.m_cornea, 2000.0, p.cornealWfCyl, p.cornealWfAxis);
+  p.cornealCyl = p.cornealWfCyl;
+  p.cornealAxis = p.cornealWfAxis;
+  if (CWFExam* wf = w.m_WFExams[0]) {
+    CylinderOf(wf->m_wavefront, std::min(2000.0, wf->m_wavefront.m_r), p.wfEntireCyl, p.wfEntireAxis);
+    p.entireCyl = p.wfEntireCyl;
+    p.entireAxis = p.wfEntireAxis;
+  }
+}
+
 void CMainWnd::OnToricPlanner()
 {
   if (m_DisplayId == 42) return;
@@ -69,18 +86,7 @@ void CMainWnd::OnToricPlanner()
   CPreopToricData& p = ct->m_preopToric;
   p.useAdjustment = p.savedUseAdjustment;
   p.adjustmentDone = 0;
-  if (ct->m_simKValid) {
-    p.simKCyl = ct->m_simKCylinder;
-    p.simKAxis = ct->m_steepAxis;
-  }
-  CylinderOf(ct->m_cornea, 2000.0, p.cornealWfCyl, p.cornealWfAxis);
-  p.cornealCyl = p.cornealWfCyl;
-  p.cornealAxis = p.cornealWfAxis;
-  if (CWFExam* wf = m_WFExams[0]) {
-    CylinderOf(wf->m_wavefront, std::min(2000.0, wf->m_wavefront.m_r), p.wfEntireCyl, p.wfEntireAxis);
-    p.entireCyl = p.wfEntireCyl;
-    p.entireAxis = p.wfEntireAxis;
-  }
+  FillMeasuredToric(*this, *ct);
   const int answer = RunPreopDataDialog(this, &p, m_OdPairLoaded, g_HasTopography);
   if (g_HasTopography) p.savedUseAdjustment = p.useAdjustment;
   if (answer == IDOK) {

@@ -21,6 +21,75 @@
 
 #include <cmath>
 
+CPlanWnd* CreatePlanDisplay(CWnd* owner, const RECT& rect, CCTExam* exam, const CMapSettings* record, int irImage,
+                            int colourImage)
+{
+  auto* plan = new CPlanWnd(rect, owner);
+  plan->exam = exam;
+  plan->showIrImage = irImage;
+  plan->useColourImage = colourImage;
+  if (record) {
+    plan->showEyeImage = record->showEyeImage ? 1 : 0;
+    plan->showAxialMap = record->showMap ? 1 : 0;
+    if (!PlanUsesProtractor()) plan->showTool = record->showCaliper ? 1 : 0;
+    plan->showAngleScale = record->showAngleScale ? 1 : 0;
+  }
+  const PlanShowSwitches& s = g_PlanShowSwitches;
+  plan->showIncision = s.showIncision;
+  plan->showPreCorneal = s.showPreCorneal;
+  plan->showPreInternal = s.showPreInternal;
+  plan->showPreEntire = s.showPreEntire;
+  plan->showPostCorneal = s.showPostCorneal;
+  plan->showPostInternal = s.showPostInternal;
+  plan->showPostEntire = s.showPostEntire;
+  plan->showIclSteep = s.showIclSteep;
+  plan->showIclFlat = s.showIclFlat;
+  if (exam && plan->scaleY > 0.0) exam->CreateCurvatureMap(plan->axialMap, 31, 0, 1.0 / plan->scaleY);
+  return plan;
+}
+
+void AppendPlanMenu(CXPMenu& menu, const CCTExam& exam, const CMapSettings& record, int irImage, int colourImage)
+{
+  if (exam.m_colorImage.HasPixels()) {
+    menu.AppendItem(IDC_PLANNER_IR_IMAGE, 0, irImage, L"Show eye image", L"");
+    menu.AppendItem(IDC_PLANNER_COLOUR_IMAGE, 0, colourImage, L"Show color eye image", L"");
+  } else {
+    menu.AppendItem(5124, 0, record.showEyeImage, L"Show eye image", L"");
+  }
+  menu.AppendItem(5134, 0, record.showMap, L"Show axial map", L"");
+  menu.AppendItem(322, 0, record.showAngleScale, L"Show Dynamic Angle scale", L"");
+  menu.AppendMenu(MF_SEPARATOR);
+
+  const int mode = exam.m_preopToric.mode;
+  if (mode < 0 || mode > 2) return;
+  const PlanShowSwitches& s = g_PlanShowSwitches;
+  const struct {
+    UINT id;
+    const wchar_t* text;
+    int on;
+    bool modes[3];
+  } items[] = {
+      {5162, L"Show surgical incision", s.showIncision, {true, false, false}},
+      {284, L"Show pre-op corneal", s.showPreCorneal, {true, true, true}},
+      {285, L"Show pre-op internal", s.showPreInternal, {true, true, false}},
+      {286, L"Show pre-op entire eye", s.showPreEntire, {true, true, true}},
+      {287, L"Show post-op corneal", s.showPostCorneal, {true, true, false}},
+      {288, L"Show post-op internal", s.showPostInternal, {true, true, false}},
+      {289, L"Show post-op entire eye", s.showPostEntire, {true, true, false}},
+      {292, L"Show ICL induced Steep", s.showIclSteep, {false, false, true}},
+      {293, L"Show ICL induced Flat", s.showIclFlat, {false, false, true}},
+  };
+  for (const auto& item : items)
+    if (item.modes[mode]) menu.AppendItem(item.id, 0, item.on, item.text, L"");
+}
+
+void FlipImageChoice(int& flipped, int& other, CMapSettings* record)
+{
+  flipped = !flipped;
+  if (flipped) other = 0;
+  if (record) record->showEyeImage = flipped || other ? 1 : 0;
+}
+
 CPlannerWnd::CPlannerWnd(CWnd* parent, const RECT& rect, CPatient* patient, CCTExam* ctExam, CMapSettings* record, int sia)
     : CSumWnd(parent, rect, patient, record)
 {
@@ -81,28 +150,7 @@ void CPlannerWnd::CreateChildDisplay()
     delete m_pDispWnd[i];
     m_pDispWnd[i] = nullptr;
   }
-  CMapSettings* record = GetActiveMapSettings();
-  auto* plan = new CPlanWnd(m_LargeRect, this);
-  plan->exam = exam;
-  plan->showIrImage = showIrImage;
-  plan->useColourImage = showColourImage;
-  if (record) {
-    plan->showEyeImage = record->showEyeImage ? 1 : 0;
-    plan->showAxialMap = record->showMap ? 1 : 0;
-    if (!PlanUsesProtractor()) plan->showTool = record->showCaliper ? 1 : 0;
-    plan->showAngleScale = record->showAngleScale ? 1 : 0;
-  }
-  const PlanShowSwitches& s = g_PlanShowSwitches;
-  plan->showIncision = s.showIncision;
-  plan->showPreCorneal = s.showPreCorneal;
-  plan->showPreInternal = s.showPreInternal;
-  plan->showPreEntire = s.showPreEntire;
-  plan->showPostCorneal = s.showPostCorneal;
-  plan->showPostInternal = s.showPostInternal;
-  plan->showPostEntire = s.showPostEntire;
-  plan->showIclSteep = s.showIclSteep;
-  plan->showIclFlat = s.showIclFlat;
-  if (exam && plan->scaleY > 0.0) exam->CreateCurvatureMap(plan->axialMap, 31, 0, 1.0 / plan->scaleY);
+  CPlanWnd* plan = CreatePlanDisplay(this, m_LargeRect, exam, GetActiveMapSettings(), showIrImage, showColourImage);
   m_pDispWnd[0] = plan;
   plan->ShowWindow(SW_SHOW);
 }
@@ -117,56 +165,19 @@ void CPlannerWnd::RepaintMemDC()
 
 void CPlannerWnd::BuildContextMenu()
 {
-  if (!m_pMenu || !exam) return;
-  CXPMenu& menu = *m_pMenu;
   CMapSettings* record = GetActiveMapSettings();
-  if (!record) return;
-  if (exam->m_colorImage.HasPixels()) {
-    menu.AppendItem(IDC_PLANNER_IR_IMAGE, 0, showIrImage, L"Show eye image", L"");
-    menu.AppendItem(IDC_PLANNER_COLOUR_IMAGE, 0, showColourImage, L"Show color eye image", L"");
-  } else {
-    menu.AppendItem(5124, 0, record->showEyeImage, L"Show eye image", L"");
-  }
-  menu.AppendItem(5134, 0, record->showMap, L"Show axial map", L"");
-  menu.AppendItem(322, 0, record->showAngleScale, L"Show Dynamic Angle scale", L"");
-  menu.AppendMenu(MF_SEPARATOR);
-
-  const int mode = exam->m_preopToric.mode;
-  if (mode < 0 || mode > 2) return;
-  const PlanShowSwitches& s = g_PlanShowSwitches;
-  const struct {
-    UINT id;
-    const wchar_t* text;
-    int on;
-    bool modes[3];
-  } items[] = {
-      {5162, L"Show surgical incision", s.showIncision, {true, false, false}},
-      {284, L"Show pre-op corneal", s.showPreCorneal, {true, true, true}},
-      {285, L"Show pre-op internal", s.showPreInternal, {true, true, false}},
-      {286, L"Show pre-op entire eye", s.showPreEntire, {true, true, true}},
-      {287, L"Show post-op corneal", s.showPostCorneal, {true, true, false}},
-      {288, L"Show post-op internal", s.showPostInternal, {true, true, false}},
-      {289, L"Show post-op entire eye", s.showPostEntire, {true, true, false}},
-      {292, L"Show ICL induced Steep", s.showIclSteep, {false, false, true}},
-      {293, L"Show ICL induced Flat", s.showIclFlat, {false, false, true}},
-  };
-  for (const auto& item : items)
-    if (item.modes[mode]) menu.AppendItem(item.id, 0, item.on, item.text, L"");
+  if (m_pMenu && exam && record) AppendPlanMenu(*m_pMenu, *exam, *record, showIrImage, showColourImage);
 }
 
 void CPlannerWnd::OnShowColourImage()
 {
-  showColourImage = !showColourImage;
-  if (showColourImage) showIrImage = 0;
-  if (m_pMapSettings) m_pMapSettings->showEyeImage = showColourImage || showIrImage ? 1 : 0;
+  FlipImageChoice(showColourImage, showIrImage, m_pMapSettings);
   Rebuild();
 }
 
 void CPlannerWnd::OnShowIrImage()
 {
-  showIrImage = !showIrImage;
-  if (showIrImage) showColourImage = 0;
-  if (m_pMapSettings) m_pMapSettings->showEyeImage = showColourImage || showIrImage ? 1 : 0;
+  FlipImageChoice(showIrImage, showColourImage, m_pMapSettings);
   Rebuild();
 }
 
@@ -199,9 +210,14 @@ LRESULT CPlannerWnd::OnPlanChanged(WPARAM, LPARAM)
   return 0;
 }
 
+void RelayTogglePlanView(CWnd& screen)
+{
+  if (CWnd* parent = screen.GetParent()) parent->PostMessage(WM_TOGGLE_PLAN_VIEW, 0, 0);
+}
+
 LRESULT CPlannerWnd::OnTogglePlanView(WPARAM, LPARAM)
 {
-  if (CWnd* parent = GetParent()) parent->PostMessage(WM_TOGGLE_PLAN_VIEW, 0, 0);
+  RelayTogglePlanView(*this);
   return 0;
 }
 
@@ -364,13 +380,15 @@ CString Axis(int v)
 
 void CPlannerWnd::DrawPlannerPanel(RECT rect)
 {
-  if (!exam) return;
-  const CPreopToricData& p = exam->m_preopToric;
+  if (exam) DrawToricRecordPanel(m_MemDC, exam->m_preopToric, rect);
+}
+
+void DrawToricRecordPanel(CDC& dc, const CPreopToricData& p, RECT rect)
+{
   const bool marlix = PlanUsesProtractor();
   const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const COLORREF grey = RGB(128, 128, 128);
-  CMDC& dc = m_MemDC;
-  dc.DrawRect(rect, g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64), g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  DrawRect(dc, rect, g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64), g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
 
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
   const int n = marlix ? 26 : 22;
@@ -388,8 +406,8 @@ void CPlannerWnd::DrawPlannerPanel(RECT rect)
   auto line = [&](int k, int left, int right) {
     return CRect(left, RoundToInt(T + k * h), right, RoundToInt(T + (k + 1) * h + 1));
   };
-  auto left = [&](int k, const CString& s, COLORREF c) { dc.DrawTextAligned(s, line(k, L, R), &font, c, 0, (COLORREF)-1); };
-  auto right = [&](int k, int edge, const CString& s, COLORREF c) { dc.DrawTextAligned(s, line(k, L, edge), &font, c, 2, (COLORREF)-1); };
+  auto left = [&](int k, const CString& s, COLORREF c) { DrawTextAligned(dc, s, line(k, L, R), &font, c, 0, (COLORREF)-1); };
+  auto right = [&](int k, int edge, const CString& s, COLORREF c) { DrawTextAligned(dc, s, line(k, L, edge), &font, c, 2, (COLORREF)-1); };
   // Unset values draw nothing, also where the record is bound to hold them.
   auto cylinder = [&](int k, double v, int a, COLORREF c = 0xFFFFFFFF) {
     if (c == 0xFFFFFFFF) c = text;
@@ -411,7 +429,7 @@ void CPlannerWnd::DrawPlannerPanel(RECT rect)
   left(0, L" Pre-Op Corneal Astigmatism", text);
   if (p.useAdjustment == 1) {
     const CRect r = line(0, L + captionNote, L + captionNote + noteWidth);
-    dc.DrawTextAligned(note, r, &font, RGB(255, 143, 0), 0, (COLORREF)-1);
+    DrawTextAligned(dc, note, r, &font, RGB(255, 143, 0), 0, (COLORREF)-1);
     cylinder(0, p.adjCornealCyl, p.adjCornealAxis);
   } else {
     cylinder(0, p.cornealCyl, p.cornealAxis);

@@ -12,6 +12,7 @@ class CCTExam;
 class CPatient;
 class CPlanWnd;
 struct PvsRecord;
+class CPreopToricData;
 
 enum : UINT {
   IDC_PLANNER_CALCULATOR = 7129,
@@ -19,6 +20,19 @@ enum : UINT {
   IDC_PLANNER_COLOUR_IMAGE = 349,
   IDC_PLANNER_IR_IMAGE = 350,
 };
+
+// What the planner screen shares with the other screen that shows the plan (the toric alignment
+// check): the plan display over the exam with the record's switches, the image choice and the
+// program's plan switches, its axial map at its own scale; the context menu of a plan; the
+// flip of one of the two image choices (the other goes off); the panel of the pre-operative record
+// (in mode 1 the pre- and post-operative astigmatism table).
+CPlanWnd* CreatePlanDisplay(CWnd* owner, const RECT& rect, CCTExam* exam, const CMapSettings* record, int irImage,
+                            int colourImage);
+void AppendPlanMenu(CXPMenu& menu, const CCTExam& exam, const CMapSettings& record, int irImage, int colourImage);
+void FlipImageChoice(int& flipped, int& other, CMapSettings* record);
+void DrawToricRecordPanel(CDC& dc, const CPreopToricData& record, RECT rect);
+// The plan's full-screen view is the main window's: the request goes up to it.
+void RelayTogglePlanView(CWnd& screen);
 
 class CPlannerWnd : public CSumWnd {
 public:

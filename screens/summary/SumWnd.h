@@ -62,7 +62,8 @@ public:
   void RepaintMemDC() override;
   // One child repainted and copied into its place in the screen's picture.
   void PaintChild(CMemWnd& child);
-  virtual CMapSettings* GetActiveMapSettings() { return nullptr; }
+  // A screen that owns its record (m_UsePrivateRecord) has it as the active one.
+  virtual CMapSettings* GetActiveMapSettings() { return m_UsePrivateRecord ? &m_PrivateMapSettings : nullptr; }
   virtual void CreateChildDisplay() {}
   virtual CString GetTitle() { return CString(); }
   virtual void BuildContextMenu() {}
@@ -106,6 +107,15 @@ public:
   void DrawCTSummaryInfo(CCTExam* exam, RECT rect);
   void DrawCTInfoDetailed(CCTExam* exam, const int* flags, RECT rect);
   void DrawCTInfoCompact(CCTExam* exam, RECT rect);
+
+  // The toric alignment check's panels over a copy of the topography exam's pre-operative record
+  // recomputed as an enhancement; exams and record stay as they are. The refraction text is of the
+  // wavefront exam at 4 mm with its grade colour; a rotation or change text whose values are
+  // unset stays empty.
+  void DrawToricData(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom);
+  void DrawPredictedRefraction(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom);
+  static CString ToricRefractionText(const CWFExam& wf, COLORREF& color, double& sphere, double& cylinder);
+  static void ToricRotationTexts(const CCTExam& ct, CString& rotation, CString& change);
 
   // The brief blocks of the both-eye and lens screens: six wavefront lines, nine topography
   // lines, the complaints list in rows rows (rows past the last are not drawn), and the angle

@@ -5,6 +5,8 @@
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
+#include "screens/combined/WFCTTorAliWnd.h"
+#include "planner/PreopToricData.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
@@ -163,6 +165,51 @@ TEST_F(CombinedRoadTest, OverviewOfBothEyesFromTheCombinedSummary)
   EXPECT_LT(overview->m_Rect[0].right, overview->m_XD);
   EXPECT_EQ(overview->m_pStored, g_NewSettings.overviewMaps);
   SavePicture(main, "road-ou-overview.png");
+
+  BackToThePatientPage();
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+
+// The toric alignment check from the combined summary's button: the topography exam's record
+// carries the measured astigmatism of both exams when the screen opens; its planner and back.
+TEST_F(CombinedRoadTest, ToricAlignmentCheckOpensWithTheMeasuredAstigmatismFilled)
+{
+  WriteSystemIni(1);
+  Start();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(GetDisplayFactory("CWFCTTorAliWnd"), nullptr);
+  const CPatient p = StorePatient();
+  const StoredPair pair = StorePair(p);
+  ASSERT_FALSE(HasFailure());
+
+  ASSERT_NE(OpenCombinedSummary(p, pair), nullptr);
+  ASSERT_NE(main->m_CTExams[0], nullptr);
+  CPreopToricData& record = main->m_CTExams[0]->m_preopToric;
+  ASSERT_EQ(record.cornealCyl, kToricUnsetDouble);
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(417, 0), 0);
+  ui::RunUntilIdle();
+  auto* check = dynamic_cast<CWFCTTorAliWnd*>(main->m_Display);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->GetTitle(), L"Toric Alignment Check");
+  EXPECT_TRUE(check->IsWindowVisible());
+  EXPECT_EQ(check->m_pCTExam, main->m_CTExams[0]);
+  EXPECT_NE(record.cornealWfCyl, kToricUnsetDouble);
+  EXPECT_EQ(record.cornealCyl, record.cornealWfCyl);
+  EXPECT_NE(record.wfEntireCyl, kToricUnsetDouble);
+  EXPECT_EQ(record.entireCyl, record.wfEntireCyl);
+  EXPECT_EQ(record.entireAxis, record.wfEntireAxis);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(check->m_pDispWnd[i], nullptr) << i;
+  SavePicture(main, "road-toric-check.png");
+
+  ui::Click(&check->m_PlannerButton, CPoint(3, 3));
+  ui::RunUntilIdle();
+  EXPECT_EQ(check->m_CheckView, 0);
+  EXPECT_EQ(record.mode, 1);
+  check->SendMessage(WM_COMMAND, MAKEWPARAM(CWFCTTorAliWnd::kTogglePlanner, 0), 0);
+  ui::RunUntilIdle();
+  EXPECT_EQ(check->m_CheckView, 1);
 
   BackToThePatientPage();
   boxes.Clear();
