@@ -4,6 +4,7 @@
 
 #include "planner/PlannerWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
+#include "screens/combined/WFCTOrlithPtWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
@@ -80,6 +81,15 @@ CWnd* MakeWFCTSummary(const DisplayRequest& r)
   return new CWFCTSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
 }
 
+CWnd* MakeOrlithAnalysis(const DisplayRequest& r)
+{
+  return new CWFCTOrlithWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
+}
+CWnd* MakeOrlithPatient(const DisplayRequest& r)
+{
+  return new CWFCTOrlithPtWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
+}
+
 CWnd* MakePlanner(const DisplayRequest& r)
 {
   return new CPlannerWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.odPairLoaded ? 1 : 0);
@@ -108,6 +118,8 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
+  SetDisplayFactory("CWFCTOrlithWnd", &MakeOrlithAnalysis);
+  SetDisplayFactory("CWFCTOrlithPtWnd", &MakeOrlithPatient);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);

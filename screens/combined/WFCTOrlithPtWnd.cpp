@@ -1,0 +1,221 @@
+#include "screens/combined/WFCTOrlithPtWnd.h"
+
+#include "display/DispWnd.h"
+#include "display/EyeWnd.h"
+#include "display/XPMenu.h"
+#include "exam/CTExam.h"
+#include "exam/WFExam.h"
+#include "exam/ZernikeMask.h"
+#include "foundation/Helpers.h"
+#include "settings/RunState.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kLetters = 3;
+
+// The index label of a letter type; only the internal letter carries the index itself.
+CString IndexLabelOf(int type)
+{
+  switch (type) {
+    case MAP_INTERNAL_ACUITY: return L"Orlith Index";
+    case MAP_CORNEA_ACUITY: return L"Cornea Index";
+    default: return L"Total Eye Index";
+  }
+}
+
+bool IsLetterType(int type) { return type == MAP_ACUITY || type == MAP_INTERNAL_ACUITY || type == MAP_CORNEA_ACUITY; }
+
+}  // namespace
+
+CWFCTOrlithPtWnd::CWFCTOrlithPtWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct,
+                                   CMapSettings* records, int)
+    : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct)
+{
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const double m = m_u, W = m_w, H = m_h;
+  const double w = (W - 4.0 * m) / 3.0, T = H * 0.03 * 3.0 + m, h = (H - T - 2.0 * m) / 2.0;
+  auto R = [](double l, double t, double r, double b) {
+    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
+  };
+  for (int col = 0; col < 3; ++col) {
+    const double left = (col + 1) * m + col * w;
+    m_Rect[col] = R(left, T, left + w, T + h);
+    m_Rect[3 + col] = R(left, T + h + m, left + w, T + 2 * h + m);
+  }
+  m_LargeRect = R(m, T, 2 * m + 2 * w, T + 2 * h + m);
+
+  if (m_pWFExam && m_pCTExam) PrepareOrlithScreen(*this, *m_pWFExam, *m_pCTExam, 5, m_Orlith);
+  CreateChildDisplay();
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+  CreatePanelDetailsButton(m_WFDetailsButton, *this, m_Rect[5], kToggleWFDetails,
+                           m_pMapSettings ? m_pMapSettings[0].hideDetails : 0);
+  m_WFDetailsButton.ShowWindow(SW_HIDE);
+  ShowWindow(SW_SHOW);
+  SetArrowCursor();
+}
+
+CMapSettings* CWFCTOrlithPtWnd::GetActiveMapSettings()
+{
+  if (!m_pMapSettings || m_Active < 0 || m_Active > 4) return nullptr;
+  return &m_pMapSettings[m_Active];
+}
+
+void CWFCTOrlithPtWnd::Refresh()
+{
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+}
+
+void CWFCTOrlithPtWnd::CreateChildDisplay()
+{
+  for (int i = 0; i < 5; ++i) {
+    delete m_pDispWnd[i];
+    m_pDispWnd[i] = nullptr;
+  }
+  if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return;
+  CMapSettings* r = m_pMapSettings;
+  const int active = std::clamp(m_Active, 0, 4);
+
+  int large = -1;
+  for (int i = 0; i < 5 && large < 0; ++i)
+    if (r[i].normalSize == 0) large = i;
+  m_LargeWindow = large >= 0 ? 1 : 0;
+  auto made = [&](int i) { return large < 0 || large == i; };
+  auto cell = [&](int i) { return large < 0 ? m_Rect[i] : m_LargeRect; };
+  const int normal = large < 0 ? 1 : 0;
+
+  if (active < kLetters) {
+    for (int i = 0; i < kLetters; ++i)
+      if (i != active) std::memcpy(r[i].mask, r[active].mask, sizeof r[0].mask);
+  } else {
+    std::memcpy(r[active].mask, r[0].mask, sizeof r[0].mask);
+  }
+
+  DeriveOrlithDisplay(*m_pWFExam, *m_pCTExam, r[active], m_Orlith);
+  const CombinedSurfaces& d = m_Orlith.display;
+  // Slot 4 shows the internal optics should it ever hold a letter.
+  const CZernikeSurface* surfaces[5] = {&d.cornea, &d.internal, &d.total, nullptr, &d.internal};
+  static const wchar_t* const kPrefixes[5] = {L"CORNEA", L"INTERNAL", L"TOTAL EYE", L"", L"INTERNAL"};
+  for (int i : {0, 1, 2, 4}) {
+    if (!made(i)) continue;
+    if (r[i].type == MAP_OPACITY) {
+      m_pDispWnd[i] = BuildOrlithOpacity(*this, cell(i), normal, r[i], *m_pWFExam);
+    } else if (IsLetterType(r[i].type)) {
+      const bool internal = r[i].type == MAP_INTERNAL_ACUITY;
+      m_pDispWnd[i] = BuildOrlithLetter(*this, cell(i), normal, r[i], *surfaces[i], m_Orlith, kPrefixes[i],
+                                        IndexLabelOf(r[i].type), internal);
+    }
+  }
+  if (made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
+    m_pDispWnd[3] = BuildPairTopographyChild(*this, *m_pCTExam, r[3], d.cornea, cell(3), normal, d.radius, true);
+
+  if (active < kLetters)
+    for (int i = 0; i < kLetters; ++i) r[i].zoneRadius = r[active].zoneRadius;
+  for (int i = 0; i < kLetters; ++i) LimitOrlithZone(dynamic_cast<CDispWnd*>(m_pDispWnd[i]), r[i].zoneRadius);
+}
+
+void CWFCTOrlithPtWnd::RepaintMemDC()
+{
+  CSumWnd::RepaintMemDC();
+  if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return;
+  const CMapSettings& r0 = m_pMapSettings[0];
+  const double* rms = m_Orlith.panelRms;
+  DrawOrlithInfo(m_Orlith.index, m_pWFExam, m_Rect[5], rms[0], rms[1], rms[2]);
+  DrawPairLines(*this, *m_pWFExam, *m_pCTExam, m_Orlith.display, g_HasTopography && r0.showAstigAxes);
+  if (g_Printing || g_ScreenshotTaken)
+    for (int i = 0; i < kLetters; ++i) DrawMaskIcon(GetMaskType(r0.mask), 1, i);
+}
+
+void CWFCTOrlithPtWnd::ToggleLargeWindow()
+{
+  CMapSettings* rec = GetActiveMapSettings();
+  if (!rec) return;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  rec->normalSize = rec->normalSize ? 0 : 1;
+  CreateChildDisplay();
+  Refresh();
+  SetArrowCursor();
+}
+
+void CWFCTOrlithPtWnd::BuildContextMenu()
+{
+  CMapSettings* r = GetActiveMapSettings();
+  if (!m_pMenu || !r) return;
+  CXPMenu& menu = *m_pMenu;
+  if (r->view3d) r->splitView = 1;
+  if (m_Active < kLetters) {
+    menu.AppendItem(5099, 0, r->view3d != 0, L"3D", L"");
+    menu.AppendItem(5100, 0, r->normalSize == 0, L"Large window", L"");
+    menu.AppendMenu(MF_SEPARATOR);
+    AddZoneMenu(2);
+    AddAberrationMenu();
+    menu.AppendMenu(MF_SEPARATOR);
+    AddLetterMenu();
+  } else if (m_Active == 4) {
+    AddOpacityMenu(*this, *r);
+  } else {
+    AddTopographyMenu(*this, *r);
+  }
+  if (m_Active != 3) {
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendItem(5450, 0, 0, L"Save Zernike coefficients into file", L"");
+  }
+  if (!IsActiveDisplayDefault()) {
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendItem(kReturnToDefault, 0, 0, L"Return to default", L"");
+  }
+}
+
+bool CWFCTOrlithPtWnd::IsActiveDisplayDefault()
+{
+  CMapSettings* r = GetActiveMapSettings();
+  if (!r || r->normalSize != 1) return r == nullptr;
+  if (m_Active < kLetters) return OrlithLetterAtDefault(*r);
+  if (m_Active == 3) return TopographyAtDefault(*r);
+  return true;
+}
+
+void CWFCTOrlithPtWnd::OnReturnToDefault()
+{
+  CMapSettings* r = GetActiveMapSettings();
+  if (!r) return;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  static const int kLetterTypes[kLetters] = {MAP_CORNEA_ACUITY, MAP_INTERNAL_ACUITY, MAP_ACUITY};
+  if (m_Active < kLetters) {
+    SetOrlithLetterDefaults(*r, kLetterTypes[m_Active]);
+  } else if (m_Active == 3) {
+    SetTopographyDefaults(*r);
+  } else {
+    r->type = MAP_OPACITY;
+    r->normalSize = 1;
+  }
+  CreateChildDisplay();
+  Refresh();
+  SetArrowCursor();
+}
+
+void CWFCTOrlithPtWnd::OnToggleWFDetails()
+{
+  if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails, m_WFDetailsButton);
+}
+
+bool CWFCTOrlithPtWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  if (CopyOrlithSiblings(*this, msg, wParam, lParam)) {
+    result = 0;
+    return true;
+  }
+  using namespace korvane::ui;
+  using V = CWFCTOrlithPtWnd;
+  static const MessageMap<V> map{
+      MapCommand(kReturnToDefault, &V::OnReturnToDefault),
+      MapCommand(kToggleWFDetails, &V::OnToggleWFDetails),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CSumWnd::DispatchMapped(msg, wParam, lParam, result);
+}
