@@ -87,6 +87,22 @@ void ToggleSiblingDetails(CSumWnd& screen, WPARAM sender)
 
 }  // namespace
 
+PairGrid::PairGrid(const CSumWnd& screen)
+    : m(screen.m_u), w((screen.m_w - 4.0 * m) / 3.0), T(screen.m_h * 0.09 + m), h((screen.m_h - T - 2.0 * m) / 2.0)
+{
+}
+
+CRect PairGrid::Rect(double left, double top, double right, double bottom) const
+{
+  return CRect(RoundToInt(left), RoundToInt(top), RoundToInt(right), RoundToInt(bottom));
+}
+
+CRect PairGrid::Cell(int column, int row) const
+{
+  const double left = (column + 1) * m + column * w, top = T + row * (h + m);
+  return Rect(left, top, left + w, top + h);
+}
+
 int GroupOfType(int type)
 {
   for (int g = 0; g < 3; ++g)

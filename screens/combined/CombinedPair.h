@@ -17,6 +17,17 @@ class CEyeWnd;
 class CSumWnd;
 class CWFExam;
 
+// The grid of the pair screens: three columns w wide and two rows h high below the top band of
+// height T, m (the screen's unit) apart and from the edges; every corner rounded.
+struct PairGrid {
+  explicit PairGrid(const CSumWnd& screen);
+  CRect Rect(double left, double top, double right, double bottom) const;
+  CRect Cell(int column, int row) const;
+  // Columns 1 and 2 over both rows.
+  CRect Large() const { return Rect(m, T, 2 * m + 2 * w, T + 2 * h + m); }
+  double m, w, T, h;
+};
+
 // The three optical groups, in the order of display records 0 to 2.
 enum CombinedGroup { kGroupInternal = 0, kGroupCornea = 1, kGroupTotal = 2 };
 constexpr int kGroupFunctions = 6;  // wavefront, RMS, PSF, MTF, letter, encircled energy

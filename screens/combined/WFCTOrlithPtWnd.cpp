@@ -35,17 +35,9 @@ CWFCTOrlithPtWnd::CWFCTOrlithPtWnd(CWnd* parent, const RECT& rect, CPatient* pat
     : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  const double m = m_u, W = m_w, H = m_h;
-  const double w = (W - 4.0 * m) / 3.0, T = H * 0.03 * 3.0 + m, h = (H - T - 2.0 * m) / 2.0;
-  auto R = [](double l, double t, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
-  };
-  for (int col = 0; col < 3; ++col) {
-    const double left = (col + 1) * m + col * w;
-    m_Rect[col] = R(left, T, left + w, T + h);
-    m_Rect[3 + col] = R(left, T + h + m, left + w, T + 2 * h + m);
-  }
-  m_LargeRect = R(m, T, 2 * m + 2 * w, T + 2 * h + m);
+  const PairGrid g(*this);
+  for (int i = 0; i < 6; ++i) m_Rect[i] = g.Cell(i % 3, i / 3);
+  m_LargeRect = g.Large();
 
   if (m_pWFExam && m_pCTExam) PrepareOrlithScreen(*this, *m_pWFExam, *m_pCTExam, 5, m_Orlith);
   CreateChildDisplay();
@@ -65,26 +57,12 @@ CMapSettings* CWFCTOrlithPtWnd::GetActiveMapSettings()
   return &m_pMapSettings[m_Active];
 }
 
-void CWFCTOrlithPtWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-}
-
 void CWFCTOrlithPtWnd::CreateChildDisplay()
 {
-  for (int i = 0; i < 5; ++i) {
-    delete m_pDispWnd[i];
-    m_pDispWnd[i] = nullptr;
-  }
+  const int large = ClearOrlithChildren(*this, 5);
   if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return;
   CMapSettings* r = m_pMapSettings;
   const int active = std::clamp(m_Active, 0, 4);
-
-  int large = -1;
-  for (int i = 0; i < 5 && large < 0; ++i)
-    if (r[i].normalSize == 0) large = i;
   m_LargeWindow = large >= 0 ? 1 : 0;
   auto made = [&](int i) { return large < 0 || large == i; };
   auto cell = [&](int i) { return large < 0 ? m_Rect[i] : m_LargeRect; };
@@ -136,11 +114,8 @@ void CWFCTOrlithPtWnd::ToggleLargeWindow()
 {
   CMapSettings* rec = GetActiveMapSettings();
   if (!rec) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
   rec->normalSize = rec->normalSize ? 0 : 1;
-  CreateChildDisplay();
-  Refresh();
-  SetArrowCursor();
+  Rebuild();
 }
 
 void CWFCTOrlithPtWnd::BuildContextMenu()
@@ -185,7 +160,6 @@ void CWFCTOrlithPtWnd::OnReturnToDefault()
 {
   CMapSettings* r = GetActiveMapSettings();
   if (!r) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
   static const int kLetterTypes[kLetters] = {MAP_CORNEA_ACUITY, MAP_INTERNAL_ACUITY, MAP_ACUITY};
   if (m_Active < kLetters) {
     SetOrlithLetterDefaults(*r, kLetterTypes[m_Active]);
@@ -195,9 +169,7 @@ void CWFCTOrlithPtWnd::OnReturnToDefault()
     r->type = MAP_OPACITY;
     r->normalSize = 1;
   }
-  CreateChildDisplay();
-  Refresh();
-  SetArrowCursor();
+  Rebuild();
 }
 
 void CWFCTOrlithPtWnd::OnToggleWFDetails()

@@ -33,7 +33,4 @@ public:
   void OnToggleWFDetails();
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
-private:
-  void Refresh();
 };

@@ -165,6 +165,18 @@ CEyeWnd* BuildOrlithOpacity(CSumWnd& screen, const RECT& rect, int normalSize, c
   return w;
 }
 
+int ClearOrlithChildren(CSumWnd& screen, int count)
+{
+  for (int i = 0; i < count; ++i) {
+    delete screen.m_pDispWnd[i];
+    screen.m_pDispWnd[i] = nullptr;
+  }
+  if (!screen.m_pMapSettings) return -1;
+  for (int i = 0; i < count; ++i)
+    if (screen.m_pMapSettings[i].normalSize == 0) return i;
+  return -1;
+}
+
 void LimitOrlithZone(CDispWnd* child, int zone)
 {
   if (!child) return;
@@ -226,33 +238,22 @@ CWFCTOrlithWnd::CWFCTOrlithWnd(CWnd* parent, const RECT& rect, CPatient* patient
     : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct), m_ScreenKind(screenKind)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  const double m = m_u, W = m_w, H = m_h;
-  const double w = (W - 4.0 * m) / 3.0, T = H * 0.03 * 3.0 + m, h = (H - T - 2.0 * m) / 2.0;
-  auto R = [](double l, double t, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
-  };
-  m_Rect[0] = R(m, T, m + w, T + h);
-  m_Rect[1] = R(m, T + h + m, m + w, T + 2 * h + m);
-  m_Rect[2] = R(2 * m + w, T, 2 * m + 2 * w, T + h);
-  m_Rect[3] = R(2 * m + w, T + h + m, 2 * m + 2 * w, T + 2 * h + m);
-  m_Rect[4] = R(3 * m + 2 * w, T, 3 * m + 3 * w, T + h);
-  m_Rect[5] = R(3 * m + 2 * w, T + h + m, 3 * m + 3 * w, T + 2 * h + m);
-  m_LargeRect = R(m, T, 2 * m + 2 * w, T + 2 * h + m);
+  const PairGrid g(*this);
+  const double m = g.m, w = g.w, T = g.T, h = g.h;
+  for (int i = 0; i < 6; ++i) m_Rect[i] = g.Cell(i / 2, i % 2);
+  m_LargeRect = g.Large();
   const double bottom = T + 2 * h + m, right = 3 * m + 3 * w, left = 2 * m + w;
   // Around the internal column, around the top right pair, around the bottom right pair; the
   // internal column's bottom strip leaves room for the badge.
-  m_Frames[0] = R(m - 2, T - 2, m + w + 2, T);
-  m_Frames[1] = R(m - 2, T - 2, m, bottom + 2);
-  m_Frames[2] = R(m + w, T - 2, m + w + 2, bottom + 2);
-  m_Frames[3] = R(m + 0.38 * w, bottom, m + w + 2, bottom + 2);
-  m_Frames[4] = R(left - 2, T - 2, right + 2, T);
-  m_Frames[5] = R(left - 2, T - 2, left, T + h + 2);
-  m_Frames[6] = R(right, T - 2, right + 2, T + h + 2);
-  m_Frames[7] = R(left - 2, T + h, right + 2, T + h + 2);
-  m_Frames[8] = R(left - 2, T + h + m - 2, right + 2, T + h + m);
-  m_Frames[9] = R(left - 2, T + h + m - 2, left, bottom + 2);
-  m_Frames[10] = R(right, T + h + m - 2, right + 2, bottom + 2);
-  m_Frames[11] = R(left - 2, bottom, right + 2, bottom + 2);
+  const double strips[12][4] = {
+      {m - 2, T - 2, m + w + 2, T},          {m - 2, T - 2, m, bottom + 2},
+      {m + w, T - 2, m + w + 2, bottom + 2}, {m + 0.38 * w, bottom, m + w + 2, bottom + 2},
+      {left - 2, T - 2, right + 2, T},       {left - 2, T - 2, left, T + h + 2},
+      {right, T - 2, right + 2, T + h + 2},  {left - 2, T + h, right + 2, T + h + 2},
+      {left - 2, T + h + m - 2, right + 2, T + h + m}, {left - 2, T + h + m - 2, left, bottom + 2},
+      {right, T + h + m - 2, right + 2, bottom + 2},   {left - 2, bottom, right + 2, bottom + 2},
+  };
+  for (int i = 0; i < 12; ++i) m_Frames[i] = g.Rect(strips[i][0], strips[i][1], strips[i][2], strips[i][3]);
 
   if (m_pWFExam && m_pCTExam) PrepareOrlithScreen(*this, *m_pWFExam, *m_pCTExam, 4, m_Orlith);
   CreateChildDisplay();
@@ -274,26 +275,12 @@ CMapSettings* CWFCTOrlithWnd::GetActiveMapSettings()
   return &m_pMapSettings[m_Active];
 }
 
-void CWFCTOrlithWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-}
-
 void CWFCTOrlithWnd::CreateChildDisplay()
 {
-  for (int i = 0; i < 4; ++i) {
-    delete m_pDispWnd[i];
-    m_pDispWnd[i] = nullptr;
-  }
+  const int large = ClearOrlithChildren(*this, 4);
   if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return;
   CMapSettings* r = m_pMapSettings;
   const int active = std::clamp(m_Active, 0, 3);
-
-  int large = -1;
-  for (int i = 0; i < 4 && large < 0; ++i)
-    if (r[i].normalSize == 0) large = i;
   m_LargeWindow = large >= 0 ? 1 : 0;
   auto made = [&](int i) { return large < 0 || large == i; };
   auto cell = [&](int i) { return large < 0 ? m_Rect[i] : m_LargeRect; };
@@ -348,11 +335,8 @@ void CWFCTOrlithWnd::ToggleLargeWindow()
 {
   CMapSettings* rec = GetActiveMapSettings();
   if (!rec) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
   rec->normalSize = rec->normalSize ? 0 : 1;
-  CreateChildDisplay();
-  Refresh();
-  SetArrowCursor();
+  Rebuild();
 }
 
 void CWFCTOrlithWnd::BuildContextMenu()
@@ -418,7 +402,6 @@ void CWFCTOrlithWnd::OnReturnToDefault()
 {
   CMapSettings* r = GetActiveMapSettings();
   if (!r) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
   switch (m_Active) {
     case 0:
       r->type = MAP_INTERNAL_MTF;
@@ -438,9 +421,7 @@ void CWFCTOrlithWnd::OnReturnToDefault()
       SetTopographyDefaults(*r);
       break;
   }
-  CreateChildDisplay();
-  Refresh();
-  SetArrowCursor();
+  Rebuild();
 }
 
 void CWFCTOrlithWnd::OnToggleWFDetails()

@@ -55,6 +55,8 @@ CDispWnd* BuildOrlithLetter(CSumWnd& screen, const RECT& rect, int normalSize, C
 // The opacity map of the wavefront exam with its grade.
 CEyeWnd* BuildOrlithOpacity(CSumWnd& screen, const RECT& rect, int normalSize, const CMapSettings& record,
                             CWFExam& wf);
+// The first count child slots emptied; the first of as many records shown large, -1 for none.
+int ClearOrlithChildren(CSumWnd& screen, int count);
 // "Increase zone size" off at or beyond the zone limit, "Decrease zone size" off at 1250 µm.
 void LimitOrlithZone(CDispWnd* child, int zone);
 // The view rotation and the colour-scale middle and step of child sender copied to the other
@@ -97,7 +99,4 @@ public:
   void OnToggleCTDetails();
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
-private:
-  void Refresh();
 };

@@ -61,18 +61,11 @@ CWFCTSumWnd::CWFCTSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFE
     : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct), m_ScreenKind(screenKind)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  const double m = m_u, W = m_w, H = m_h;
-  const double w = (W - 4.0 * m) / 3.0, c = 0.09 * H + m, b = (H - c - 2.0 * m) / 2.0;
-  auto R = [](double l, double t, double r, double bt) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(bt));
-  };
-  m_Rect[0] = R(m, c, m + w, c + b);
-  m_Rect[1] = R(m, c + b + m, m + w, c + 2 * b + m);
-  m_Rect[2] = R(2 * m + w, c, 2 * m + 2 * w, c + b);
-  m_Rect[3] = R(2 * m + w, c + b + m, 2 * m + 2 * w, c + 2 * b + m);
-  m_Rect[4] = R(3 * m + 2 * w, c, 3 * m + 3 * w, c + b);
-  m_Rect[5] = R(3 * m + 2 * w, c + b + m, 3 * m + 3 * w, c + 2 * b + m);
-  m_LargeRect = R(m, c, 2 * m + 2 * w, c + 2 * b + m);
+  const PairGrid g(*this);
+  const double m = g.m, w = g.w, c = g.T, b = g.h;
+  auto R = [&g](double l, double t, double r, double bt) { return g.Rect(l, t, r, bt); };
+  for (int i = 0; i < 6; ++i) m_Rect[i] = g.Cell(i / 2, i % 2);
+  m_LargeRect = g.Large();
   const double right = 3 * m + 3 * w;
   // Round the WF column pair (2 and 4), then round the CT row (1, 3 and 5).
   m_Frames[0] = R(2 * m + w - 2, c - 2, 2 * m + w, c + b + 2);
