@@ -32,29 +32,16 @@ bool IsLetterType(int type) { return type == MAP_ACUITY || type == MAP_INTERNAL_
 
 CWFCTOrlithPtWnd::CWFCTOrlithPtWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct,
                                    CMapSettings* records, int)
-    : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct)
+    : COrlithScreen(parent, rect, patient, wf, ct, records, 5)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const PairGrid g(*this);
   for (int i = 0; i < 6; ++i) m_Rect[i] = g.Cell(i % 3, i / 3);
   m_LargeRect = g.Large();
 
-  if (m_pWFExam && m_pCTExam) PrepareOrlithScreen(*this, *m_pWFExam, *m_pCTExam, 5, m_Orlith);
-  CreateChildDisplay();
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-  CreatePanelDetailsButton(m_WFDetailsButton, *this, m_Rect[5], kToggleWFDetails,
-                           m_pMapSettings ? m_pMapSettings[0].hideDetails : 0);
-  m_WFDetailsButton.ShowWindow(SW_HIDE);
+  Open(m_Rect[5]);
   ShowWindow(SW_SHOW);
   SetArrowCursor();
-}
-
-CMapSettings* CWFCTOrlithPtWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 4) return nullptr;
-  return &m_pMapSettings[m_Active];
 }
 
 void CWFCTOrlithPtWnd::CreateChildDisplay()
@@ -110,14 +97,6 @@ void CWFCTOrlithPtWnd::RepaintMemDC()
     for (int i = 0; i < kLetters; ++i) DrawMaskIcon(GetMaskType(r0.mask), 1, i);
 }
 
-void CWFCTOrlithPtWnd::ToggleLargeWindow()
-{
-  CMapSettings* rec = GetActiveMapSettings();
-  if (!rec) return;
-  rec->normalSize = rec->normalSize ? 0 : 1;
-  Rebuild();
-}
-
 void CWFCTOrlithPtWnd::BuildContextMenu()
 {
   CMapSettings* r = GetActiveMapSettings();
@@ -137,14 +116,7 @@ void CWFCTOrlithPtWnd::BuildContextMenu()
   } else {
     AddTopographyMenu(*this, *r);
   }
-  if (m_Active != 3) {
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(5450, 0, 0, L"Save Zernike coefficients into file", L"");
-  }
-  if (!IsActiveDisplayDefault()) {
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(kReturnToDefault, 0, 0, L"Return to default", L"");
-  }
+  AppendMenuEnd(m_Active != 3);
 }
 
 bool CWFCTOrlithPtWnd::IsActiveDisplayDefault()
@@ -170,24 +142,4 @@ void CWFCTOrlithPtWnd::OnReturnToDefault()
     r->normalSize = 1;
   }
   Rebuild();
-}
-
-void CWFCTOrlithPtWnd::OnToggleWFDetails()
-{
-  if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails, m_WFDetailsButton);
-}
-
-bool CWFCTOrlithPtWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
-{
-  if (CopyOrlithSiblings(*this, msg, wParam, lParam)) {
-    result = 0;
-    return true;
-  }
-  using namespace korvane::ui;
-  using V = CWFCTOrlithPtWnd;
-  static const MessageMap<V> map{
-      MapCommand(kReturnToDefault, &V::OnReturnToDefault),
-      MapCommand(kToggleWFDetails, &V::OnToggleWFDetails),
-  };
-  return map.Dispatch(this, msg, wParam, lParam, result) || CSumWnd::DispatchMapped(msg, wParam, lParam, result);
 }

@@ -233,10 +233,75 @@ bool OrlithLetterAtDefault(const CMapSettings& r)
          r.letterRotation == 0;
 }
 
+COrlithScreen::COrlithScreen(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct,
+                             CMapSettings* records, int recordCount)
+    : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct), m_RecordCount(recordCount)
+{
+}
+
+void COrlithScreen::Open(const RECT& wfPanel)
+{
+  if (m_pWFExam && m_pCTExam) PrepareOrlithScreen(*this, *m_pWFExam, *m_pCTExam, m_RecordCount, m_Orlith);
+  CreateChildDisplay();
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+  CreatePanelDetailsButton(m_WFDetailsButton, *this, wfPanel, kToggleWFDetails,
+                           m_pMapSettings ? m_pMapSettings[0].hideDetails : 0);
+  m_WFDetailsButton.ShowWindow(SW_HIDE);
+}
+
+CMapSettings* COrlithScreen::GetActiveMapSettings()
+{
+  if (!m_pMapSettings || m_Active < 0 || m_Active >= m_RecordCount) return nullptr;
+  return &m_pMapSettings[m_Active];
+}
+
+void COrlithScreen::ToggleLargeWindow()
+{
+  CMapSettings* rec = GetActiveMapSettings();
+  if (!rec) return;
+  rec->normalSize = rec->normalSize ? 0 : 1;
+  Rebuild();
+}
+
+void COrlithScreen::AppendMenuEnd(bool coefficients)
+{
+  if (coefficients) {
+    m_pMenu->AppendMenu(MF_SEPARATOR);
+    m_pMenu->AppendItem(5450, 0, 0, L"Save Zernike coefficients into file", L"");
+  }
+  if (!IsActiveDisplayDefault()) {
+    m_pMenu->AppendMenu(MF_SEPARATOR);
+    m_pMenu->AppendItem(kReturnToDefault, 0, 0, L"Return to default", L"");
+  }
+}
+
+void COrlithScreen::OnToggleWFDetails()
+{
+  if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails, m_WFDetailsButton);
+}
+
+bool COrlithScreen::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+  if (CopyOrlithSiblings(*this, msg, wParam, lParam)) {
+    result = 0;
+    return true;
+  }
+  using namespace korvane::ui;
+  using V = COrlithScreen;
+  static const MessageMap<V> map{
+      MapCommand(kReturnToDefault, &V::OnReturnToDefault),
+      MapCommand(kToggleWFDetails, &V::OnToggleWFDetails),
+  };
+  return map.Dispatch(this, msg, wParam, lParam, result) || CSumWnd::DispatchMapped(msg, wParam, lParam, result);
+}
+
 CWFCTOrlithWnd::CWFCTOrlithWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct,
                                CMapSettings* records, int screenKind)
-    : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct), m_ScreenKind(screenKind)
+    : COrlithScreen(parent, rect, patient, wf, ct, records, 4)
 {
+  m_ScreenKind = screenKind;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const PairGrid g(*this);
   const double m = g.m, w = g.w, T = g.T, h = g.h;
@@ -255,24 +320,11 @@ CWFCTOrlithWnd::CWFCTOrlithWnd(CWnd* parent, const RECT& rect, CPatient* patient
   };
   for (int i = 0; i < 12; ++i) m_Frames[i] = g.Rect(strips[i][0], strips[i][1], strips[i][2], strips[i][3]);
 
-  if (m_pWFExam && m_pCTExam) PrepareOrlithScreen(*this, *m_pWFExam, *m_pCTExam, 4, m_Orlith);
-  CreateChildDisplay();
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-  const int wfHidden = m_pMapSettings ? m_pMapSettings[0].hideDetails : 0;
-  const int ctHidden = m_pMapSettings ? m_pMapSettings[0].hideDetails2 : 0;
-  CreatePanelDetailsButton(m_WFDetailsButton, *this, m_Rect[4], kToggleWFDetails, wfHidden);
-  m_WFDetailsButton.ShowWindow(SW_HIDE);
-  CreatePanelDetailsButton(m_CTDetailsButton, *this, m_Rect[5], kToggleCTDetails, ctHidden);
+  Open(m_Rect[4]);
+  CreatePanelDetailsButton(m_CTDetailsButton, *this, m_Rect[5], kToggleCTDetails,
+                           m_pMapSettings ? m_pMapSettings[0].hideDetails2 : 0);
   ShowWindow(SW_SHOW);
   SetArrowCursor();
-}
-
-CMapSettings* CWFCTOrlithWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 3) return nullptr;
-  return &m_pMapSettings[m_Active];
 }
 
 void CWFCTOrlithWnd::CreateChildDisplay()
@@ -331,14 +383,6 @@ void CWFCTOrlithWnd::RepaintMemDC()
     for (int i = 0; i < 2; ++i) DrawMaskIcon(GetMaskType(r0.mask), 1, i);
 }
 
-void CWFCTOrlithWnd::ToggleLargeWindow()
-{
-  CMapSettings* rec = GetActiveMapSettings();
-  if (!rec) return;
-  rec->normalSize = rec->normalSize ? 0 : 1;
-  Rebuild();
-}
-
 void CWFCTOrlithWnd::BuildContextMenu()
 {
   CMapSettings* r = GetActiveMapSettings();
@@ -376,14 +420,7 @@ void CWFCTOrlithWnd::BuildContextMenu()
       AddTopographyMenu(*this, *r);
       break;
   }
-  if (m_Active != 3) {
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(5450, 0, 0, L"Save Zernike coefficients into file", L"");
-  }
-  if (!IsActiveDisplayDefault()) {
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(kReturnToDefault, 0, 0, L"Return to default", L"");
-  }
+  AppendMenuEnd(m_Active != 3);
 }
 
 bool CWFCTOrlithWnd::IsActiveDisplayDefault()
@@ -424,11 +461,6 @@ void CWFCTOrlithWnd::OnReturnToDefault()
   Rebuild();
 }
 
-void CWFCTOrlithWnd::OnToggleWFDetails()
-{
-  if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails, m_WFDetailsButton);
-}
-
 void CWFCTOrlithWnd::OnToggleCTDetails()
 {
   if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails2, m_CTDetailsButton);
@@ -436,16 +468,8 @@ void CWFCTOrlithWnd::OnToggleCTDetails()
 
 bool CWFCTOrlithWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-  if (CopyOrlithSiblings(*this, msg, wParam, lParam)) {
-    result = 0;
-    return true;
-  }
   using namespace korvane::ui;
   using V = CWFCTOrlithWnd;
-  static const MessageMap<V> map{
-      MapCommand(kReturnToDefault, &V::OnReturnToDefault),
-      MapCommand(kToggleWFDetails, &V::OnToggleWFDetails),
-      MapCommand(kToggleCTDetails, &V::OnToggleCTDetails),
-  };
-  return map.Dispatch(this, msg, wParam, lParam, result) || CSumWnd::DispatchMapped(msg, wParam, lParam, result);
+  static const MessageMap<V> map{MapCommand(kToggleCTDetails, &V::OnToggleCTDetails)};
+  return map.Dispatch(this, msg, wParam, lParam, result) || COrlithScreen::DispatchMapped(msg, wParam, lParam, result);
 }

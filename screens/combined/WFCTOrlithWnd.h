@@ -68,34 +68,59 @@ void AddOpacityMenu(CSumWnd& screen, const CMapSettings& record);
 void SetOrlithLetterDefaults(CMapSettings& record, int type);
 bool OrlithLetterAtDefault(const CMapSettings& record);
 
-class CWFCTOrlithWnd : public CSumWnd {
+// What the two lens screens share: the pair they hold (not owned), what they computed from it,
+// their group of records, the hidden wavefront details button and the commands on them.
+class COrlithScreen : public CSumWnd {
 public:
   static constexpr UINT kReturnToDefault = 351;
   static constexpr UINT kToggleWFDetails = 362;
+
+  COrlithScreen(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct, CMapSettings* records,
+                int recordCount);
+
+  CWFExam* m_pWFExam;
+  CCTExam* m_pCTExam;
+  int m_ScreenKind = 0;
+  int m_LargeWindow = 0;
+  OrlithPairState m_Orlith;
+  CBtn m_WFDetailsButton;
+
+  CMapSettings* GetActiveMapSettings() override;
+  void ToggleLargeWindow() override;
+  virtual bool IsActiveDisplayDefault() = 0;
+  virtual void OnReturnToDefault() = 0;
+  void OnToggleWFDetails();
+
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+protected:
+  // After the layout: the pair prepared, the children made and drawn, the wavefront details
+  // button made hidden at the top right of its panel.
+  void Open(const RECT& wfPanel);
+  // The end of every context menu: the coefficients item where the sub-display has a surface,
+  // "Return to default" while the active record is not at its defaults.
+  void AppendMenuEnd(bool coefficients);
+
+  int m_RecordCount;
+};
+
+class CWFCTOrlithWnd : public COrlithScreen {
+public:
   static constexpr UINT kToggleCTDetails = 363;
 
   CWFCTOrlithWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct, CMapSettings* records,
                  int screenKind);
 
-  CWFExam* m_pWFExam;
-  CCTExam* m_pCTExam;
-  int m_ScreenKind;
-  int m_LargeWindow = 0;
-  OrlithPairState m_Orlith;
   RECT m_Frames[12] = {};
-  CBtn m_WFDetailsButton;
   CBtn m_CTDetailsButton;
 
   void RepaintMemDC() override;
   void CreateChildDisplay() override;
   CString GetTitle() override { return L"Orlith Analysis"; }
-  CMapSettings* GetActiveMapSettings() override;
   void BuildContextMenu() override;
-  void ToggleLargeWindow() override;
-  bool IsActiveDisplayDefault();
+  bool IsActiveDisplayDefault() override;
 
-  void OnReturnToDefault();
-  void OnToggleWFDetails();
+  void OnReturnToDefault() override;
   void OnToggleCTDetails();
 
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

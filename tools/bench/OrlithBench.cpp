@@ -29,7 +29,7 @@ int main()
 
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
-  constexpr int kRuns = 3;
+  constexpr int kRuns = 5;
 
   CMapSettings pair[4];
   for (int i = 0; i < 4; ++i) pair[i] = g_Settings.maps[54 + i];
