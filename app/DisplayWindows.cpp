@@ -6,6 +6,7 @@
 #include "planner/PlannerWnd.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
+#include "screens/combined/WFCTOrlithPtWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/combined/WFCTTorAliWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
@@ -89,6 +90,15 @@ CWnd* MakeWFCTAngle(const DisplayRequest& r)
   return new CWFCTAngleSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records);
 }
 
+CWnd* MakeOrlithAnalysis(const DisplayRequest& r)
+{
+  return new CWFCTOrlithWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
+}
+CWnd* MakeOrlithPatient(const DisplayRequest& r)
+{
+  return new CWFCTOrlithPtWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records, r.variant);
+}
+
 CWnd* MakePlanner(const DisplayRequest& r)
 {
   return new CPlannerWnd(r.parent, r.rect, r.patient, r.ct[0], r.records, r.odPairLoaded ? 1 : 0);
@@ -130,6 +140,8 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
   SetDisplayFactory("CWFCTAngleSumWnd", &MakeWFCTAngle);
   SetDisplayFactory("CWFCTTorAliWnd", &MakeToricCheck);
+  SetDisplayFactory("CWFCTOrlithWnd", &MakeOrlithAnalysis);
+  SetDisplayFactory("CWFCTOrlithPtWnd", &MakeOrlithPatient);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);

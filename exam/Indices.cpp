@@ -67,6 +67,14 @@ int DegreesOf(double y, double x)
 
 }  // namespace
 
+COLORREF OrlithBandColor(int band)
+{
+  static const COLORREF kBands[10] = {RGB(17, 247, 100), RGB(66, 207, 0), RGB(137, 227, 0), RGB(176, 227, 0),
+                                      RGB(200, 200, 0),  RGB(227, 176, 0), RGB(227, 137, 0), RGB(227, 97, 0),
+                                      RGB(220, 46, 0),   RGB(250, 0, 0)};
+  return kBands[std::clamp(band, 0, 9)];
+}
+
 double OpacityGrade(double mean, double sd) { return (MeanGrade(mean) + DeviationGrade(sd)) * 0.5; }
 
 CString FormatOpacityGrade(CWFExam& exam)
@@ -143,37 +151,45 @@ double ComputeOrlithIndexOfSurface(CZernikeSurface surface, double radius)
   return std::min(10.0, index);
 }
 
-CString FormatOrlithIndex(CWFExam& wavefrontExam, CCTExam& topographyExam)
+void MakeOrlithSurfaces(const CZernikeSurface& cornealWavefront, const CZernikeSurface& totalWavefront,
+                        CZernikeSurface& cornea, CZernikeSurface& total, CZernikeSurface& internal,
+                        CZernikeSurface& residual)
 {
-  if (wavefrontExam.m_scanDiameter < kOrlithSmallestScan)
-    return CString(L"Scan size smaller than 2.5mm");
-  CZernikeSurface cornea(topographyExam.m_cornealWavefront);
-  CZernikeSurface total(wavefrontExam.m_wavefront);
+  cornea = cornealWavefront;
+  total = totalWavefront;
   const double r = std::min({kOrlithLargestRadius, cornea.m_r, total.m_r});
   cornea.RescaleToRadius(r);
   total.RescaleToRadius(r);
   KeepHigherOrders(cornea);
   KeepHigherOrders(total);
-  CZernikeSurface internal(total);
+  internal = total;
   internal.Subtract(cornea);
 
-  CZernikeSurface index(internal);
+  residual = internal;
   for (int j = 6; j <= 27; ++j) {
     if (j == 7 || j == 8) continue;
     double a = Smaller(internal.GetCoefficient(j), total.GetCoefficient(j));
     // Only the sixth-order spherical aberration beyond 0.2 µm counts.
     if (j == 24) a = a > 0.2 ? a - 0.2 : 0.0;
-    SetCoefficient(index, j, a);
+    SetCoefficient(residual, j, a);
   }
   double a7 = 0.0, a8 = 0.0;
   ComputeResidualComa(cornea.GetCoefficient(7), cornea.GetCoefficient(8),
                       internal.GetCoefficient(7), internal.GetCoefficient(8),
                       total.GetCoefficient(7), total.GetCoefficient(8), a7, a8);
-  SetCoefficient(index, 7, a7);
-  SetCoefficient(index, 8, a8);
-  KeepHigherOrders(index);
+  SetCoefficient(residual, 7, a7);
+  SetCoefficient(residual, 8, a8);
+  KeepHigherOrders(residual);
+}
+
+CString FormatOrlithIndex(CWFExam& wavefrontExam, CCTExam& topographyExam)
+{
+  if (wavefrontExam.m_scanDiameter < kOrlithSmallestScan)
+    return CString(L"Scan size smaller than 2.5mm");
+  CZernikeSurface cornea, total, internal, index;
+  MakeOrlithSurfaces(topographyExam.m_cornealWavefront, wavefrontExam.m_wavefront, cornea, total, internal, index);
 
   CString text;
-  text.Format(L"%2.2f", ComputeOrlithIndexOfSurface(index, r));
+  text.Format(L"%2.2f", ComputeOrlithIndexOfSurface(index, index.m_r));
   return text;
 }

@@ -3,6 +3,7 @@
 
 #include "exam/ZernikeSurface.h"
 #include "platform/base/String.h"
+#include "platform/base/Types.h"
 
 class CWFExam;
 class CCTExam;
@@ -18,5 +19,14 @@ CString FormatOrlithIndex(CWFExam& wavefrontExam, CCTExam& topographyExam);
 // and the whole eye's coma.
 void ComputeResidualComa(double corneaA7, double corneaA8, double internalA7, double internalA8,
                          double totalA7, double totalA8, double& outA7, double& outA8);
+// The surfaces of the Orlith index at its radius (at most 2500 µm): cornea and whole eye with
+// their higher orders only, the internal optics between them, and the residual internal surface
+// (the higher orders that neither the cornea nor the whole eye shows taken out) that the index
+// rates.
+void MakeOrlithSurfaces(const CZernikeSurface& cornealWavefront, const CZernikeSurface& totalWavefront,
+                        CZernikeSurface& cornea, CZernikeSurface& total, CZernikeSurface& internal,
+                        CZernikeSurface& residual);
 // The index of a prepared surface over a pupil of that radius (µm), at most 10.
 double ComputeOrlithIndexOfSurface(CZernikeSurface surface, double radius);
+// The colour of an index band: 0 for an index of 10 (green) to 9 for 0 (red), held to 0 .. 9.
+COLORREF OrlithBandColor(int band);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -158,13 +159,67 @@ void CreatePolarRefractionMapWithoutCenter(CPolarMap& map, const CZernikeSurface
                [&](double r, double a) { return RefractionAt(surface, tilt, r, a); });
 }
 
+namespace {
+
+// The points of one shot ordered by x, so that a nearest-point search looks at the few points
+// whose x is near the query instead of every point; the order in the exam settles ties as the
+// plain search over the exam's list does.
+class COpacityPoints {
+public:
+  COpacityPoints(CWFExam& exam, int shot)
+  {
+    int order = 0;
+    for (CScanPoint* p = exam.m_points.GetFirst(); p; p = exam.m_points.GetNext(), ++order)
+      if (p->m_shot == shot) m_points.push_back({p->GetX(), p->GetY(), p->m_totalIntensity, order});
+    std::stable_sort(m_points.begin(), m_points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  }
+
+  double Nearest(double r, double angle) const
+  {
+    const double qx = r * std::cos(angle), qy = r * std::sin(angle);
+    const auto start = std::lower_bound(m_points.begin(), m_points.end(), qx,
+                                        [](const Point& p, double x) { return p.x < x; });
+    double best = DBL_MAX, opacity = 0.0;
+    int bestOrder = -1;
+    auto consider = [&](const Point& p) {
+      const double dx = p.x - qx, dy = p.y - qy;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 < best || (d2 == best && p.order < bestOrder)) {
+        best = d2;
+        opacity = p.opacity;
+        bestOrder = p.order;
+      }
+    };
+    for (auto it = start; it != m_points.end(); ++it) {
+      const double dx = it->x - qx;
+      if (dx * dx > best) break;
+      consider(*it);
+    }
+    for (auto it = start; it != m_points.begin();) {
+      --it;
+      const double dx = qx - it->x;
+      if (dx * dx > best) break;
+      consider(*it);
+    }
+    return opacity;
+  }
+
+private:
+  struct Point {
+    double x, y, opacity;
+    int order;
+  };
+  std::vector<Point> m_points;
+};
+
+}  // namespace
+
 void CreateOpacityMap(CWFExam& exam, double step, CSquareMap& map, int shot)
 {
   if (!exam.m_wavefrontFitted) return;
   const double radius = exam.m_scanDiameter / 2.0;
-  FillSquareMap(map, radius, radius, step, 0.0, [&](double r, double a) {
-    return GetNearestPointOpacity(shot, a, &exam, r);
-  });
+  const COpacityPoints points(exam, shot);
+  FillSquareMap(map, radius, radius, step, 0.0, [&](double r, double a) { return points.Nearest(r, a); });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
+#include "display/XPMenu.h"
 #include "exam/CTExam.h"
 #include "exam/ExamPairing.h"
 #include "exam/Refraction.h"
@@ -12,6 +13,7 @@
 #include "foundation/Helpers.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/SumWnd.h"
+#include "screens/topography/CTChildDisplays.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
@@ -85,6 +87,22 @@ void ToggleSiblingDetails(CSumWnd& screen, WPARAM sender)
 
 }  // namespace
 
+PairGrid::PairGrid(const CSumWnd& screen)
+    : m(screen.m_u), w((screen.m_w - 4.0 * m) / 3.0), T(screen.m_h * 0.09 + m), h((screen.m_h - T - 2.0 * m) / 2.0)
+{
+}
+
+CRect PairGrid::Rect(double left, double top, double right, double bottom) const
+{
+  return CRect(RoundToInt(left), RoundToInt(top), RoundToInt(right), RoundToInt(bottom));
+}
+
+CRect PairGrid::Cell(int column, int row) const
+{
+  const double left = (column + 1) * m + column * w, top = T + row * (h + m);
+  return Rect(left, top, left + w, top + h);
+}
+
 int GroupOfType(int type)
 {
   for (int g = 0; g < 3; ++g)
@@ -135,9 +153,9 @@ void PrepareExamPair(CWFExam& wf, CCTExam& ct)
   wf.m_header.angleAlpha.angle = ct.m_header.angleAlpha.angle;
 }
 
-double AnalysisRadius(double cornealRadius, double totalRadius, int zoneRadius)
+double AnalysisRadius(double cornealRadius, double totalRadius, int zoneRadius, double cap)
 {
-  return std::min({5000.0, cornealRadius, totalRadius, (double)zoneRadius});
+  return std::min({cap, cornealRadius, totalRadius, (double)zoneRadius});
 }
 
 void MakeResidualSurface(const CZernikeSurface& internal, const CZernikeSurface& total, CZernikeSurface& residual)
@@ -154,11 +172,11 @@ void MakeResidualSurface(const CZernikeSurface& internal, const CZernikeSurface&
   }
 }
 
-void DeriveSurfaces(const CWFExam& wf, const CCTExam& ct, const CMapSettings& record0, CombinedSurfaces& out)
+void DeriveSurfaces(const CWFExam& wf, const CCTExam& ct, const CMapSettings& record0, CombinedSurfaces& out, double cap)
 {
   out.cornea = ct.m_cornealWavefront;
   out.total = wf.m_wavefront;
-  out.radius = AnalysisRadius(out.cornea.m_r, out.total.m_r, record0.zoneRadius);
+  out.radius = AnalysisRadius(out.cornea.m_r, out.total.m_r, record0.zoneRadius, cap);
   for (CZernikeSurface* s : {&out.cornea, &out.total}) {
     s->RescaleToRadius(out.radius);
     MaskSurface(*s, record0);
@@ -329,6 +347,16 @@ void SetPanelDetailsButton(CBtn& button, int hidden, int screenWidth)
   button.SetImage(id);
 }
 
+void TogglePanelDetails(CSumWnd& screen, int& hidden, CBtn& button)
+{
+  hidden = hidden ? 0 : 1;
+  screen.RepaintMemDC();
+  screen.InvalidateRgn(&screen.m_Rgn, FALSE);
+  screen.UpdateWindow();
+  SetPanelDetailsButton(button, hidden, screen.m_ScreenWidth);
+  button.Repaint();
+}
+
 void CreatePanelDetailsButton(CBtn& button, CSumWnd& screen, const RECT& panel, UINT id, int hidden)
 {
   const CRect rect(panel.right - 25, panel.top + 5, panel.right - 5, panel.top + 25);
@@ -374,4 +402,118 @@ CEyeWnd* BuildOpacityChild(const RECT& rect, CSumWnd& screen, CWFExam& wf, const
     w->m_ShowMap = 0;
   }
   return w;
+}
+
+// The topography display's defaults, written and tested by "Return to default".
+void SetTopographyDefaults(CMapSettings& r)
+{
+  r.type = MAP_AXIAL;
+  r.view3d = 0;
+  r.normalSize = 1;
+  r.unitsMm = 0;
+  r.showMap = r.showEyeImage = 1;
+  r.showNumbers = r.showPupil = r.showLimbus = r.showVertex = r.translucent = 0;
+  r.showKeratometry = 1;
+  r.GetColorScale().step = 0.5;
+  r.SetDefaultColors(1);
+}
+
+bool TopographyAtDefault(CMapSettings& r)
+{
+  return r.type == MAP_AXIAL && r.view3d == 0 && r.normalSize == 1 && r.unitsMm == 0 && r.showMap == 1 &&
+         r.showEyeImage == 1 && r.showNumbers == 0 && r.showPupil == 0 && r.showLimbus == 0 && r.showVertex == 0 &&
+         r.translucent == 0 && r.showKeratometry == 1 && r.GetColorScale().step == 0.5 && r.IsDefaultPalette(1);
+}
+
+CDispWnd* BuildPairTopographyChild(CSumWnd& screen, CCTExam& ct, CMapSettings& rec, const CZernikeSurface& cornea,
+                                   const RECT& rect, int normalSize, double radius, bool averageK)
+{
+  if (rec.type < MAP_CT_EYE_IMAGE || rec.type > MAP_Z_ELEVATION) rec.type = MAP_AXIAL;
+  CTChildChoices choices;
+  choices.normalSize = normalSize;
+  choices.okulix = 0;
+  CDispWnd* child = BuildCTChild(rect, &screen, &ct, rec, cornea, radius, choices);
+  auto* map = dynamic_cast<CEyeWnd*>(child);
+  if (!map || rec.type == MAP_CT_EYE_IMAGE) return child;
+  const double middle = CTScaleMiddle(rec, CTAutoMiddle(ct, rec));
+  SetCTColorScale(*map, rec, middle, CTScaleStep(rec, CTMapSpan(*map, middle, rec)));
+  if (!rec.view3d) {
+    map->m_Circles.Create(1);
+    map->m_Circles[0].r = radius;
+    map->m_Circles[0].color = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  }
+  if (rec.type == MAP_AXIAL && averageK) {
+    // The lines in the lower left above the scale buttons (four rows are free there), their
+    // label under the title.
+    std::vector<CString> lines;
+    for (int d = 0; d <= 3; ++d) {
+      if (!ct.m_ringPowerValid[d]) continue;
+      CString line;
+      line.Format(L"%.2f D @ D = %i mm", ct.m_ringPower[d], d);
+      lines.push_back(line);
+    }
+    const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    map->m_TypeLines[1] = L"Avg K";
+    int row = 0;
+    for (const CString& line : lines) {
+      map->m_BottomLeft[row] = line;
+      map->m_BottomLeftColors[row++] = text;
+    }
+  }
+  return child;
+}
+
+void AddTopographyMenu(CSumWnd& screen, CMapSettings& record)
+{
+  if (!screen.m_pMenu) return;
+  CXPMenu& menu = *screen.m_pMenu;
+  CMapSettings* r = &record;
+  const int t = r->type;
+  static const struct { UINT id; int type; const wchar_t* text; } kItems[] = {
+      {5070, 30, L"Eye Image"}, {5071, 31, L"Axial Map"}, {5072, 32, L"Local ROC Map"},
+      {5073, 33, L"Refractive Map"}, {5074, 34, L"Z Elevation Map"}};
+  for (const auto& i : kItems) menu.AppendItem(i.id, t == i.type, 0, i.text, L"");
+  menu.AppendMenu(MF_SEPARATOR);
+  if (t >= 31 && t <= 34) menu.AppendItem(5099, 0, r->view3d != 0, L"3D", L"");
+  menu.AppendItem(5100, 0, r->normalSize == 0, L"Large window", L"");
+  menu.AppendMenu(MF_SEPARATOR);
+  if (t == 31 || t == 32) {
+    menu.AppendItem(5160, r->unitsMm == 0, 0, L"Diopters", L"");
+    menu.AppendItem(5161, r->unitsMm != 0, 0, L"Millimeters", L"");
+    menu.AppendMenu(MF_SEPARATOR);
+  }
+  if (t == 30) {
+    menu.AppendItem(5131, 0, r->showRings != 0, L"Show rings", L"");
+    menu.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
+    menu.AppendItem(5132, 0, r->showLimbus != 0, L"Show limbus", L"");
+  } else if (r->view3d) {
+    menu.AppendItem(5125, 0, r->showSolid != 0, L"Show solid surface", L"");
+    menu.AppendItem(5126, 0, r->showMesh != 0, L"Show wire mesh", L"");
+  } else {
+    menu.AppendItem(5134, 0, r->showMap != 0, L"Show map", L"");
+    menu.AppendItem(5133, 0, r->showNumbers != 0, L"Show numbers", L"");
+    menu.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
+    menu.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
+    menu.AppendItem(5132, 0, r->showLimbus != 0, L"Show limbus", L"");
+    if (t == 31) menu.AppendItem(5135, 0, r->showKeratometry != 0, L"Show keratometry", L"");
+    menu.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
+  }
+  if (t >= 31 && t <= 33)
+    if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
+      const int automatic = r->GetColorScale().autoMiddle;
+      sub->AppendItem(5144, automatic == 0, 0, L"Fixed...", L"");
+      sub->AppendItem(5143, automatic != 0, 0, L"Auto", L"");
+    }
+  if (t >= 31 && t <= 34) {
+    screen.AddMapStepMenu();
+    screen.AddMapColorMenu();
+  }
+  if (t == 34) {
+    menu.AppendMenu(MF_SEPARATOR);
+    if (CXPMenu* sub = menu.AppendSubMenu(L"Reference surface", L"")) {
+      sub->AppendItem(5440, r->refSurface == 0, 0, L"Best fit sphere", L"");
+      sub->AppendItem(5441, r->refSurface == 1, 0, L"Best fit conicoid", L"");
+      sub->AppendItem(5442, r->refSurface == 2, 0, L"User defined conicoid...", L"");
+    }
+  }
 }

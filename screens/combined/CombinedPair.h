@@ -17,6 +17,17 @@ class CEyeWnd;
 class CSumWnd;
 class CWFExam;
 
+// The grid of the pair screens: three columns w wide and two rows h high below the top band of
+// height T, m (the screen's unit) apart and from the edges; every corner rounded.
+struct PairGrid {
+  explicit PairGrid(const CSumWnd& screen);
+  CRect Rect(double left, double top, double right, double bottom) const;
+  CRect Cell(int column, int row) const;
+  // Columns 1 and 2 over both rows.
+  CRect Large() const { return Rect(m, T, 2 * m + 2 * w, T + 2 * h + m); }
+  double m, w, T, h;
+};
+
 // The three optical groups, in the order of display records 0 to 2.
 enum CombinedGroup { kGroupInternal = 0, kGroupCornea = 1, kGroupTotal = 2 };
 constexpr int kGroupFunctions = 6;  // wavefront, RMS, PSF, MTF, letter, encircled energy
@@ -42,13 +53,16 @@ struct CombinedSurfaces {
   double radius = 0.0;  // the analysis radius R, µm
 };
 
-// R: the smallest of 5000 µm, the two surface radii and the record's zone.
-double AnalysisRadius(double cornealRadius, double totalRadius, int zoneRadius);
+// R: the smallest of the cap (5000 µm unless a screen caps lower), the two surface radii and the
+// record's zone.
+double AnalysisRadius(double cornealRadius, double totalRadius, int zoneRadius, double cap = 5000.0);
 // The internal surface with terms 6-27 held to the smaller of internal and total-eye in µm, and
 // the secondary spherical term less 0.2 µm (0 up to 0.2 µm).
 void MakeResidualSurface(const CZernikeSurface& internal, const CZernikeSurface& total, CZernikeSurface& residual);
-// Every derived surface and axis from the pair and record 0.
-void DeriveSurfaces(const CWFExam& wf, const CCTExam& ct, const CMapSettings& record0, CombinedSurfaces& out);
+// Every derived surface and axis from the pair and a record (record 0 unless a screen follows its
+// active record), at most at the cap radius.
+void DeriveSurfaces(const CWFExam& wf, const CCTExam& ct, const CMapSettings& record0, CombinedSurfaces& out,
+                    double cap = 5000.0);
 
 // Keeps records 0-2 on one function with the active record's options (active outside 0-2
 // counts as 0); a record 0 outside the internal group brings all three to the wavefront maps.
@@ -73,9 +87,23 @@ bool CopyToSiblings(CSumWnd& screen, UINT msg, WPARAM sender, LPARAM lParam);
 
 // The tip and picture of a panel details button for its flag (1: details hidden).
 void SetPanelDetailsButton(CBtn& button, int hidden, int screenWidth);
+// A panel's details flag flipped, the screen repainted, the button following the flag.
+void TogglePanelDetails(CSumWnd& screen, int& hidden, CBtn& button);
 // A 20 × 20 panel details button at the top right of the panel rectangle.
 void CreatePanelDetailsButton(CBtn& button, CSumWnd& screen, const RECT& panel, UINT id, int hidden);
 
 // The opacity display of the wavefront exam: title lines, the mapped scale of the Orlith
 // analysis screen's opacity record, the map where the exam holds measured signals.
 CEyeWnd* BuildOpacityChild(const RECT& rect, CSumWnd& screen, CWFExam& wf, const CMapSettings& record);
+
+// The topography display's defaults, written and tested by "Return to default".
+void SetTopographyDefaults(CMapSettings& record);
+bool TopographyAtDefault(CMapSettings& record);
+// The topography display of a pair screen (types 30-34; another type becomes the axial map):
+// its colour scale, the analysis circle on a 2-D map and, with averageK, the average-K lines of
+// an axial map.
+class CDispWnd;
+CDispWnd* BuildPairTopographyChild(CSumWnd& screen, CCTExam& ct, CMapSettings& record, const CZernikeSurface& cornea,
+                                   const RECT& rect, int normalSize, double radius, bool averageK);
+// The context-menu items of the topography display.
+void AddTopographyMenu(CSumWnd& screen, CMapSettings& record);

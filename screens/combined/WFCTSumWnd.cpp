@@ -54,27 +54,6 @@ void TakeRecordColors(CEyeWnd& w, CMapSettings& r)
   for (int i = 0; i < kMaxScaleColors; ++i) w.m_Colors[i] = s.colors[i];
 }
 
-// The topography display's defaults, written and tested by "Return to default".
-void SetTopographyDefaults(CMapSettings& r)
-{
-  r.type = MAP_AXIAL;
-  r.view3d = 0;
-  r.normalSize = 1;
-  r.unitsMm = 0;
-  r.showMap = r.showEyeImage = 1;
-  r.showNumbers = r.showPupil = r.showLimbus = r.showVertex = r.translucent = 0;
-  r.showKeratometry = 1;
-  r.GetColorScale().step = 0.5;
-  r.SetDefaultColors(1);
-}
-
-bool TopographyAtDefault(CMapSettings& r)
-{
-  return r.type == MAP_AXIAL && r.view3d == 0 && r.normalSize == 1 && r.unitsMm == 0 && r.showMap == 1 &&
-         r.showEyeImage == 1 && r.showNumbers == 0 && r.showPupil == 0 && r.showLimbus == 0 && r.showVertex == 0 &&
-         r.translucent == 0 && r.showKeratometry == 1 && r.GetColorScale().step == 0.5 && r.IsDefaultPalette(1);
-}
-
 }  // namespace
 
 CWFCTSumWnd::CWFCTSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wf, CCTExam* ct,
@@ -82,18 +61,11 @@ CWFCTSumWnd::CWFCTSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFE
     : CSumWnd(parent, rect, patient, records), m_pWFExam(wf), m_pCTExam(ct), m_ScreenKind(screenKind)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  const double m = m_u, W = m_w, H = m_h;
-  const double w = (W - 4.0 * m) / 3.0, c = 0.09 * H + m, b = (H - c - 2.0 * m) / 2.0;
-  auto R = [](double l, double t, double r, double bt) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(bt));
-  };
-  m_Rect[0] = R(m, c, m + w, c + b);
-  m_Rect[1] = R(m, c + b + m, m + w, c + 2 * b + m);
-  m_Rect[2] = R(2 * m + w, c, 2 * m + 2 * w, c + b);
-  m_Rect[3] = R(2 * m + w, c + b + m, 2 * m + 2 * w, c + 2 * b + m);
-  m_Rect[4] = R(3 * m + 2 * w, c, 3 * m + 3 * w, c + b);
-  m_Rect[5] = R(3 * m + 2 * w, c + b + m, 3 * m + 3 * w, c + 2 * b + m);
-  m_LargeRect = R(m, c, 2 * m + 2 * w, c + 2 * b + m);
+  const PairGrid g(*this);
+  const double m = g.m, w = g.w, c = g.T, b = g.h;
+  auto R = [&g](double l, double t, double r, double bt) { return g.Rect(l, t, r, bt); };
+  for (int i = 0; i < 6; ++i) m_Rect[i] = g.Cell(i / 2, i % 2);
+  m_LargeRect = g.Large();
   const double right = 3 * m + 3 * w;
   // Round the WF column pair (2 and 4), then round the CT row (1, 3 and 5).
   m_Frames[0] = R(2 * m + w - 2, c - 2, 2 * m + w, c + b + 2);
@@ -236,40 +208,8 @@ void CWFCTSumWnd::CreateGroupChild(int slot, const RECT& rect, int normalSize)
 
 void CWFCTSumWnd::CreateTopographyChild(const RECT& rect, int normalSize)
 {
-  CMapSettings& rec = m_pMapSettings[3];
-  if (rec.type < MAP_CT_EYE_IMAGE || rec.type > MAP_Z_ELEVATION) rec.type = MAP_AXIAL;
-  CTChildChoices choices;
-  choices.normalSize = normalSize;
-  choices.okulix = 0;
-  CDispWnd* child = BuildCTChild(rect, this, m_pCTExam, rec, m_Pair.cornea, m_Pair.radius, choices);
-  m_pDispWnd[3] = child;
-  auto* map = dynamic_cast<CEyeWnd*>(child);
-  if (!map || rec.type == MAP_CT_EYE_IMAGE) return;
-  const double middle = CTScaleMiddle(rec, CTAutoMiddle(*m_pCTExam, rec));
-  SetCTColorScale(*map, rec, middle, CTScaleStep(rec, CTMapSpan(*map, middle, rec)));
-  if (!rec.view3d) {
-    map->m_Circles.Create(1);
-    map->m_Circles[0].r = m_Pair.radius;
-    map->m_Circles[0].color = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
-  }
-  if (rec.type == MAP_AXIAL && m_ScreenKind == 0) {
-    // The lines in the lower left above the scale buttons (four rows are free there), their
-    // label under the title.
-    std::vector<CString> lines;
-    for (int d = 0; d <= 3; ++d) {
-      if (!m_pCTExam->m_ringPowerValid[d]) continue;
-      CString line;
-      line.Format(L"%.2f D @ D = %i mm", m_pCTExam->m_ringPower[d], d);
-      lines.push_back(line);
-    }
-    const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
-    map->m_TypeLines[1] = L"Avg K";
-    int row = 0;
-    for (const CString& line : lines) {
-      map->m_BottomLeft[row] = line;
-      map->m_BottomLeftColors[row++] = text;
-    }
-  }
+  m_pDispWnd[3] = BuildPairTopographyChild(*this, *m_pCTExam, m_pMapSettings[3], m_Pair.cornea, rect, normalSize,
+                                           m_Pair.radius, m_ScreenKind == 0);
 }
 
 void CWFCTSumWnd::RepaintMemDC()
@@ -327,53 +267,7 @@ void CWFCTSumWnd::BuildContextMenu()
   const int t = r->type;
 
   if (m_Active == 3) {
-    static const struct { UINT id; int type; const wchar_t* text; } kItems[] = {
-        {5070, 30, L"Eye Image"}, {5071, 31, L"Axial Map"}, {5072, 32, L"Local ROC Map"},
-        {5073, 33, L"Refractive Map"}, {5074, 34, L"Z Elevation Map"}};
-    for (const auto& i : kItems) menu.AppendItem(i.id, t == i.type, 0, i.text, L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    if (t >= 31 && t <= 34) menu.AppendItem(5099, 0, r->view3d != 0, L"3D", L"");
-    menu.AppendItem(5100, 0, r->normalSize == 0, L"Large window", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    if (t == 31 || t == 32) {
-      menu.AppendItem(5160, r->unitsMm == 0, 0, L"Diopters", L"");
-      menu.AppendItem(5161, r->unitsMm != 0, 0, L"Millimeters", L"");
-      menu.AppendMenu(MF_SEPARATOR);
-    }
-    if (t == 30) {
-      menu.AppendItem(5131, 0, r->showRings != 0, L"Show rings", L"");
-      menu.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
-      menu.AppendItem(5132, 0, r->showLimbus != 0, L"Show limbus", L"");
-    } else if (r->view3d) {
-      menu.AppendItem(5125, 0, r->showSolid != 0, L"Show solid surface", L"");
-      menu.AppendItem(5126, 0, r->showMesh != 0, L"Show wire mesh", L"");
-    } else {
-      menu.AppendItem(5134, 0, r->showMap != 0, L"Show map", L"");
-      menu.AppendItem(5133, 0, r->showNumbers != 0, L"Show numbers", L"");
-      menu.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
-      menu.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
-      menu.AppendItem(5132, 0, r->showLimbus != 0, L"Show limbus", L"");
-      if (t == 31) menu.AppendItem(5135, 0, r->showKeratometry != 0, L"Show keratometry", L"");
-      menu.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
-    }
-    if (t >= 31 && t <= 33)
-      if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
-        const int automatic = r->GetColorScale().autoMiddle;
-        sub->AppendItem(5144, automatic == 0, 0, L"Fixed...", L"");
-        sub->AppendItem(5143, automatic != 0, 0, L"Auto", L"");
-      }
-    if (t >= 31 && t <= 34) {
-      AddMapStepMenu();
-      AddMapColorMenu();
-    }
-    if (t == 34) {
-      menu.AppendMenu(MF_SEPARATOR);
-      if (CXPMenu* sub = menu.AppendSubMenu(L"Reference surface", L"")) {
-        sub->AppendItem(5440, r->refSurface == 0, 0, L"Best fit sphere", L"");
-        sub->AppendItem(5441, r->refSurface == 1, 0, L"Best fit conicoid", L"");
-        sub->AppendItem(5442, r->refSurface == 2, 0, L"User defined conicoid...", L"");
-      }
-    }
+    AddTopographyMenu(*this, *r);
   } else {
     static const UINT kIds[3][kGroupFunctions] = {
         {5083, 5084, 5085, 5087, 5088, 5086},
@@ -541,22 +435,12 @@ void CWFCTSumWnd::OnReturnToDefault()
 
 void CWFCTSumWnd::OnToggleWFDetails()
 {
-  if (!m_pMapSettings) return;
-  int& flag = m_pMapSettings[0].hideDetails;
-  flag = flag ? 0 : 1;
-  Refresh();
-  SetPanelDetailsButton(m_WFDetailsButton, flag, m_ScreenWidth);
-  m_WFDetailsButton.Repaint();
+  if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails, m_WFDetailsButton);
 }
 
 void CWFCTSumWnd::OnToggleCTDetails()
 {
-  if (!m_pMapSettings) return;
-  int& flag = m_pMapSettings[0].hideDetails2;
-  flag = flag ? 0 : 1;
-  Refresh();
-  SetPanelDetailsButton(m_CTDetailsButton, flag, m_ScreenWidth);
-  m_CTDetailsButton.Repaint();
+  if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails2, m_CTDetailsButton);
 }
 
 bool CWFCTSumWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)

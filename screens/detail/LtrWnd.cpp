@@ -2,15 +2,11 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "exam/Indices.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailShared.h"
 
-namespace {
-const COLORREF kBands[10] = {RGB(17, 247, 100), RGB(66, 207, 0),  RGB(137, 227, 0), RGB(176, 227, 0), RGB(200, 200, 0),
-                             RGB(227, 176, 0),  RGB(227, 137, 0), RGB(227, 97, 0),  RGB(220, 46, 0),  RGB(250, 0, 0)};
-}  // namespace
-
-COLORREF IndexBandColor(int band) { return kBands[band < 0 ? 0 : band > 9 ? 9 : band]; }
+COLORREF IndexBandColor(int band) { return OrlithBandColor(band); }
 
 CLtrWnd::CLtrWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
 
@@ -48,10 +44,10 @@ void CLtrWnd::DrawIndexScale()
   for (int k = 0; k < 10; ++k) {
     const int y = top + k * step, bottom = k == 9 ? RoundToInt(0.9 * H) : y + step;
     const CRect band(xL, y, xR, bottom);
-    dc.FillSolidRect(&band, kBands[k]);
+    dc.FillSolidRect(&band, IndexBandColor(k));
   }
   auto label = [&](const wchar_t* text, int y, int band) {
-    dc.DrawTextAligned(text, CRect(xL - f1 - 2, y - f1, xL - 2, y + f1), &labelFont, kBands[band], 1, (COLORREF)-1);
+    dc.DrawTextAligned(text, CRect(xL - f1 - 2, y - f1, xL - 2, y + f1), &labelFont, IndexBandColor(band), 1, (COLORREF)-1);
   };
   label(L"10", top, 0);
   label(L"5", top + 5 * step, 5);

@@ -274,3 +274,17 @@ void CCompactPanelRows::Note(double y)
   const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, NoteCut::ToBlank, 2);
   Text(L" " + CString(text.str().substr(0, n)) + L" ", Row(y), &m_row, m_c.text, 0);
 }
+
+void CCompactPanelRows::AngleAlpha(double y, CExamOffset& alpha)
+{
+  const CString label = L"  Angle Alpha  D = ";
+  const int xa = m_x0 + Width(&m_label, label + L"      ");
+  if (!alpha.valid) {
+    Text(label, Row(y, m_x0, xa), &m_label, m_c.dim, 0);
+    return;
+  }
+  if (alpha.distance == 0.0) alpha.angle = 0;
+  const COLORREF col = alpha.distance < 300.0 ? m_c.green : alpha.distance < 500.0 ? m_c.yellow : m_c.red;
+  Text(label, Row(y, m_x0, xa), &m_label, col, 0);
+  Text(FormatString(L"%.3f mm @ %i° ", alpha.distance * 0.001, alpha.angle), Row(y, xa, m_x1), &m_label, col, 2);
+}

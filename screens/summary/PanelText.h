@@ -32,6 +32,7 @@ std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int wid
 
 class CExam;
 class CExamHeader;
+struct CExamOffset;
 class CWFExam;
 
 // The colours of the exam panels, screen or print by g_Printing at construction.
@@ -123,6 +124,9 @@ public:
   void Names(const wchar_t* clinicLead);
   // The single note line at y: " " + note, cut back to a blank after the leading one.
   void Note(double y);
+  // The angle alpha row at y in the colour of its distance; without one the label alone, dim. A
+  // distance of exactly 0 has no direction: the angle becomes 0.
+  void AngleAlpha(double y, CExamOffset& alpha);
 
   CDC& m_dc;
   const CExam* m_base;

@@ -125,6 +125,12 @@ public:
   void DrawCTBrief(CCTExam* exam, RECT rect);
   void DrawVisualComplaints(CWFExam* exam, RECT rect, int rows);
   void DrawAngleDistances(CWFExam* exam, RECT rect);
+  // The lens-index panel of the two lens-index screens: the compact panel's header and names,
+  // the sizes, the refraction, the index in its band colour, the three higher-order RMS values
+  // (µm) the screen computed, the angle alpha and one note line. A limbus that would print as
+  // 0.00 mm is marked not detected in the exam; an angle alpha distance of exactly 0 sets its
+  // angle to 0.
+  void DrawOrlithInfo(double index, CWFExam* exam, RECT rect, double rmsTotal, double rmsCornea, double rmsInternal);
   // The largest height, from height down by steps of 0.9, at which text and two blanks fit
   // width; the smallest height the steps reach when even that does not fit.
   int FitFontHeight(int width, const CString& text, int height);

@@ -101,19 +101,7 @@ void CSumWnd::DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int sh
   }
 
   const double yA = yR + 9 * 0.8 * h + 1.6 * h;
-  if (showAngleAlpha) {
-    CExamOffset& alpha = exam->m_header.angleAlpha;
-    const CString label = L"  Angle Alpha  D = ";
-    const int xa = x0 + p.Width(&p.m_label, label + L"      ");
-    if (alpha.valid) {
-      if (alpha.distance == 0.0) alpha.angle = 0;
-      const COLORREF col = alpha.distance < 300.0 ? c.green : alpha.distance < 500.0 ? c.yellow : c.red;
-      p.Text(label, p.Row(yA, x0, xa), &p.m_label, col, 0);
-      p.Text(FormatString(L"%.3f mm @ %i° ", alpha.distance * 0.001, alpha.angle), p.Row(yA, xa, x1), &p.m_label, col, 2);
-    } else {
-      p.Text(label, p.Row(yA, x0, xa), &p.m_label, c.dim, 0);
-    }
-  }
+  if (showAngleAlpha) p.AngleAlpha(yA, exam->m_header.angleAlpha);
   p.Note(yA + 2.0 * h);
 }
 

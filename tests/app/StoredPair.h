@@ -21,8 +21,10 @@ struct StoredPair {
   GUID ctId;
 };
 
-// The topography exam may be changed after its processing, before it is stored.
-inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&)>& adjust = {}, int eye = 1)
+// The topography exam may be changed after its processing, before it is stored; the wavefront
+// exam is scanned to the radius given (µm).
+inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&)>& adjust = {}, int eye = 1,
+                            double scanRadius = 3000.0)
 {
   StoredPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
   auto stamp = [&p, eye](CExamHeader& h, const GUID& id, const GUID& linked) {
@@ -36,7 +38,7 @@ inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&
     h.version = 0x06210000;
   };
   CWFExam wf;
-  wftest::MakeExam(wf, wftest::KnownEye());
+  wftest::MakeExam(wf, wftest::KnownEye(), scanRadius);
   stamp(wf.m_header, ids.wfId, ids.ctId);
   wf.m_header.type = 1;
   wf.m_header.seriesNumber = eye;

@@ -4,6 +4,7 @@
 #include "app/MainWndHooks.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
+#include "screens/combined/WFCTOrlithPtWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/combined/WFCTTorAliWnd.h"
 #include "planner/PreopToricData.h"
@@ -213,6 +214,59 @@ TEST_F(CombinedRoadTest, ToricAlignmentCheckOpensWithTheMeasuredAstigmatismFille
 
   BackToThePatientPage();
   boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+// The lens screens from the WF+CT panel of the topography edition: "Orlith - MD" and
+// "Orlith - PT" on a 3 mm scan, and the scan-size message on a 2 mm one.
+TEST_F(CombinedRoadTest, LensScreensFromTheCombinedPanelAndTheScanSizeMessage)
+{
+  WriteSystemIni(1);
+  Start();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(g_HasTopography, 0);
+  ASSERT_NE(GetDisplayFactory("CWFCTOrlithWnd"), nullptr);
+  ASSERT_NE(GetDisplayFactory("CWFCTOrlithPtWnd"), nullptr);
+  const CPatient p = StorePatient();
+  const StoredPair wide = StorePair(p, {}, 1, 1500.0);
+  ASSERT_FALSE(HasFailure());
+
+  ASSERT_NE(OpenCombinedSummary(p, wide), nullptr);
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(373, 0), 0);
+  ui::RunUntilIdle();
+  auto* analysis = dynamic_cast<CWFCTOrlithWnd*>(main->m_Display);
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_EQ(analysis->GetTitle(), L"Orlith Analysis");
+  EXPECT_TRUE(analysis->IsWindowVisible());
+  EXPECT_EQ(analysis->m_pMapSettings, g_NewSettings.orlithAnalysisMaps);
+  for (int i = 0; i < 4; ++i) EXPECT_NE(analysis->m_pDispWnd[i], nullptr) << i;
+  EXPECT_GT(analysis->m_Orlith.orlithRadius, 1000.0);
+  SavePicture(main, "road-orlith-analysis.png");
+
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(385, 0), 0);
+  ui::RunUntilIdle();
+  auto* patientDisplay = dynamic_cast<CWFCTOrlithPtWnd*>(main->m_Display);
+  ASSERT_NE(patientDisplay, nullptr);
+  EXPECT_EQ(patientDisplay->GetTitle(), L"Orlith Patient Display");
+  EXPECT_EQ(patientDisplay->m_pMapSettings, g_NewSettings.orlithPatientMaps);
+  for (int i = 0; i < 5; ++i) EXPECT_NE(patientDisplay->m_pDispWnd[i], nullptr) << i;
+  SavePicture(main, "road-orlith-patient.png");
+  EXPECT_TRUE(boxes.Boxes().empty());
+  BackToThePatientPage();
+
+  const StoredPair narrow = StorePair(p, {}, 1, 1000.0);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(OpenCombinedSummary(p, narrow), nullptr);
+  boxes.Clear();
+  for (UINT id : {373u, 385u}) {
+    main->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    ui::RunUntilIdle();
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << id;
+    EXPECT_EQ(boxes.Boxes()[0].text.Find(L"The scan size is less than 2.50mm"), 0) << id;
+    EXPECT_NE(dynamic_cast<CWFCTSumWnd*>(main->m_Display), nullptr) << "the summary stays, " << id;
+    boxes.Clear();
+  }
+  BackToThePatientPage();
   ASSERT_TRUE(ExitWith(IDYES));
 }
 

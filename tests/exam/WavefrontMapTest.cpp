@@ -1,5 +1,6 @@
 #include "exam/WavefrontMaps.h"
 #include "exam/WFExam.h"
+#include "foundation/Helpers.h"
 #include "tests/exam/OpticsSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,37 @@ TEST(WavefrontMaps, OpacityOfTheNearestPointOfTheShot)
   EXPECT_EQ(map.m_max, 0.9);
   CreateOpacityMap(exam, 100.0, map, 1);
   EXPECT_EQ(map.Get(0, 8), 0.1);
+}
+
+// The map's search by x finds, cell for cell, what the plain search over every point finds: on
+// a full scan pattern with its grid of equal distances, so that ties are met and settled alike.
+TEST(WavefrontMaps, OpacityMapCellsMatchThePlainNearestPointSearch)
+{
+  CWFExam exam;
+  double radius = 3000.0;
+  exam.CreateScanPattern(radius);
+  exam.m_scanDiameter = 2.0 * radius;
+  exam.m_wavefrontFitted = 1;
+  int k = 0;
+  for (CScanPoint* p = exam.m_points.GetFirst(); p; p = exam.m_points.GetNext(), ++k) {
+    p->m_totalIntensity = (k % 17) * 0.05;
+    p->m_shot = k % 3 == 0 ? 1 : 0;
+  }
+  ASSERT_GT(k, 50);
+  for (int shot : {0, 1}) {
+    CSquareMap map;
+    CreateOpacityMap(exam, 75.0, map, shot);
+    int compared = 0;
+    for (int i = -map.m_n; i <= map.m_n; ++i)
+      for (int j = -map.m_n; j <= map.m_n; ++j) {
+        const double x = j * 75.0, y = i * 75.0, r = std::sqrt(x * x + y * y);
+        if (r > radius) continue;
+        ASSERT_EQ(map.Get(i, j), GetNearestPointOpacity(shot, PolarAngle(y, x), &exam, r))
+            << "shot " << shot << " cell " << i << ", " << j;
+        ++compared;
+      }
+    EXPECT_GT(compared, 4000);
+  }
 }
 
 }  // namespace
