@@ -159,3 +159,20 @@ void CLinkAreas::OnTimer(UINT_PTR id)
 }
 
 }  // namespace quenby
+
+void CQuenbySumWnd::Refresh()
+{
+  RepaintMemDC();
+  InvalidateRgn(&m_Rgn, FALSE);
+  UpdateWindow();
+}
+
+void CQuenbySumWnd::OnMouseMove(UINT, CPoint point)
+{
+  if (links.Move(point, LinkAreas())) Refresh();
+}
+
+void CQuenbySumWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+  if (!links.Click(point, LinkAreas())) CSumWnd::OnLButtonDown(flags, point);
+}

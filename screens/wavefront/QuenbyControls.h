@@ -7,6 +7,7 @@
 #include "display/ImgInfoWnd.h"
 #include "display/VerSliderCtrl.h"
 #include "platform/base/String.h"
+#include "screens/summary/SumWnd.h"
 
 #include <vector>
 
@@ -83,3 +84,20 @@ private:
 bool StrictlyInside(const RECT& r, CPoint p);
 
 }  // namespace quenby
+
+// The base of the simplified screens: their link areas followed by the pointer, and the repaint
+// of the whole screen that every change ends with.
+class CQuenbySumWnd : public CSumWnd {
+public:
+  using CSumWnd::CSumWnd;
+
+  quenby::CLinkAreas links;
+
+  void OnTimer(UINT_PTR id) override { links.OnTimer(id); }
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+
+protected:
+  void Refresh();
+  virtual std::vector<quenby::LinkArea> LinkAreas() const = 0;
+};

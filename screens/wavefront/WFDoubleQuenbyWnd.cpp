@@ -23,7 +23,7 @@ constexpr UINT kSwitchIds[2] = {339, 340};
 
 CWFDoubleQuenbyWnd::CWFDoubleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* a, CWFExam* b,
                                        CMapSettings* records)
-    : CSumWnd(parent, rect, patient, records)
+    : CQuenbySumWnd(parent, rect, patient, records)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, W = m_w, H = m_h;
@@ -96,13 +96,6 @@ CMapSettings* CWFDoubleQuenbyWnd::GetActiveMapSettings()
 {
   if (!m_pMapSettings || m_Active < 0 || m_Active > 3) return nullptr;
   return &m_pMapSettings[m_Active];
-}
-
-void CWFDoubleQuenbyWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
 }
 
 void CWFDoubleQuenbyWnd::CreateChildDisplay()
@@ -387,18 +380,6 @@ std::vector<quenby::LinkArea> CWFDoubleQuenbyWnd::LinkAreas() const
   }
   return areas;
 }
-
-void CWFDoubleQuenbyWnd::OnMouseMove(UINT, CPoint point)
-{
-  if (links.Move(point, LinkAreas())) Refresh();
-}
-
-void CWFDoubleQuenbyWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-  if (!links.Click(point, LinkAreas())) CSumWnd::OnLButtonDown(flags, point);
-}
-
-void CWFDoubleQuenbyWnd::OnTimer(UINT_PTR id) { links.OnTimer(id); }
 
 bool CWFDoubleQuenbyWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

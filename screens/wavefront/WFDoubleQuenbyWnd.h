@@ -8,7 +8,7 @@
 
 class CWFExam;
 
-class CWFDoubleQuenbyWnd : public CSumWnd {
+class CWFDoubleQuenbyWnd : public CQuenbySumWnd {
 public:
   CWFDoubleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* a, CWFExam* b, CMapSettings* records);
   ~CWFDoubleQuenbyWnd() override;
@@ -26,7 +26,6 @@ public:
   CBtn mmButtons[2];        // 337, 338
   CBtn switchButtons[2];    // 339, 340
   CVerSliderCtrl sliders[2];  // 333, 334
-  quenby::CLinkAreas links;
 
   int hoverState() const { return links.hover; }
 
@@ -37,9 +36,6 @@ public:
   void BuildContextMenu() override;
   bool IsDefaultDisplay();
 
-  void OnTimer(UINT_PTR id) override;
-  void OnMouseMove(UINT flags, CPoint point) override;
-  void OnLButtonDown(UINT flags, CPoint point) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   LRESULT OnSliderMoving(WPARAM wParam, LPARAM lParam);
@@ -56,6 +52,5 @@ private:
   LRESULT OnSlider(WPARAM wParam, bool released);
   void RebuildPresent();
   void Switch(int eye);
-  void Refresh();
-  std::vector<quenby::LinkArea> LinkAreas() const;
+  std::vector<quenby::LinkArea> LinkAreas() const override;
 };

@@ -28,7 +28,7 @@ bool IsShownType(int t) { return t == MAP_WAVEFRONT || t == MAP_REFRACTION || t 
 
 CWFQuenbyCmpWnd::CWFQuenbyCmpWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* first, CWFExam* second,
                                  CMapSettings* record)
-    : CSumWnd(parent, rect, patient, record), exam1(first), exam2(second)
+    : CQuenbySumWnd(parent, rect, patient, record), exam1(first), exam2(second)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, H = m_h;
@@ -79,13 +79,6 @@ CWFQuenbyCmpWnd::CWFQuenbyCmpWnd(CWnd* parent, const RECT& rect, CPatient* patie
 }
 
 CWFQuenbyCmpWnd::~CWFQuenbyCmpWnd() = default;
-
-void CWFQuenbyCmpWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-}
 
 void CWFQuenbyCmpWnd::CreateChildDisplay()
 {
@@ -346,18 +339,6 @@ std::vector<quenby::LinkArea> CWFQuenbyCmpWnd::LinkAreas() const
   }
   return areas;
 }
-
-void CWFQuenbyCmpWnd::OnMouseMove(UINT, CPoint point)
-{
-  if (links.Move(point, LinkAreas())) Refresh();
-}
-
-void CWFQuenbyCmpWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-  if (!links.Click(point, LinkAreas())) CSumWnd::OnLButtonDown(flags, point);
-}
-
-void CWFQuenbyCmpWnd::OnTimer(UINT_PTR id) { links.OnTimer(id); }
 
 bool CWFQuenbyCmpWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

@@ -8,7 +8,7 @@
 
 class CWFExam;
 
-class CWFQuenbyCmpWnd : public CSumWnd {
+class CWFQuenbyCmpWnd : public CQuenbySumWnd {
 public:
   CWFQuenbyCmpWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* first, CWFExam* second,
                   CMapSettings* record);
@@ -17,7 +17,6 @@ public:
   int examIsOD = 0;
   CWFExam* exam1;
   CWFExam* exam2;
-  quenby::CLinkAreas links;
   int separatorX = 0, separatorTop = 0, separatorBottom = 0;
   int yT = 0;
   CString zoneLabel;
@@ -36,9 +35,6 @@ public:
   void BuildContextMenu() override;
   bool IsAtDefault();
 
-  void OnTimer(UINT_PTR id) override;
-  void OnMouseMove(UINT flags, CPoint point) override;
-  void OnLButtonDown(UINT flags, CPoint point) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   LRESULT OnSliderMoving(WPARAM wParam, LPARAM lParam);
@@ -55,6 +51,5 @@ private:
   // The slider that sent a message; the first when it is none of them.
   CVerSliderCtrl& Sender(WPARAM wParam);
   void SetZone(int zone, double knob);
-  void Refresh();
-  std::vector<quenby::LinkArea> LinkAreas() const;
+  std::vector<quenby::LinkArea> LinkAreas() const override;
 };

@@ -28,7 +28,7 @@ void CopyMask(CMapSettings& to, const CMapSettings& from)
 
 CWFQuenbyVfaWnd::CWFQuenbyVfaWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* first, CWFExam* second,
                                  CMapSettings* records)
-    : CSumWnd(parent, rect, patient, records)
+    : CQuenbySumWnd(parent, rect, patient, records)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, W = m_w, H = m_h;
@@ -109,13 +109,6 @@ CMapSettings* CWFQuenbyVfaWnd::GetActiveMapSettings()
 {
   if (!m_pMapSettings || m_Active < 0 || m_Active > 5) return nullptr;
   return &m_pMapSettings[m_Active % 3];
-}
-
-void CWFQuenbyVfaWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
 }
 
 void CWFQuenbyVfaWnd::CreateChildDisplay()
@@ -456,18 +449,6 @@ std::vector<quenby::LinkArea> CWFQuenbyVfaWnd::LinkAreas() const
   return {area(infoOD, refraction, 20, 1, 0), area(infoOS, refraction, 20, 1, 1), area(complaintsOD, aberration, 20, 0, 0),
           area(complaintsOS, aberration, -170, 0, 1)};
 }
-
-void CWFQuenbyVfaWnd::OnMouseMove(UINT, CPoint point)
-{
-  if (links.Move(point, LinkAreas())) Refresh();
-}
-
-void CWFQuenbyVfaWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-  if (!links.Click(point, LinkAreas())) CSumWnd::OnLButtonDown(flags, point);
-}
-
-void CWFQuenbyVfaWnd::OnTimer(UINT_PTR id) { links.OnTimer(id); }
 
 bool CWFQuenbyVfaWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

@@ -8,7 +8,7 @@
 
 class CWFExam;
 
-class CWFQuenbyVfaWnd : public CSumWnd {
+class CWFQuenbyVfaWnd : public CQuenbySumWnd {
 public:
   CWFQuenbyVfaWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* first, CWFExam* second,
                   CMapSettings* records);
@@ -24,7 +24,6 @@ public:
   double capOD = 1.0, capOS = 1.0;
   CBtn maxZoneButtonOD, maxZoneButtonOS, minZoneButtonOD, minZoneButtonOS;
   CVerSliderCtrl zoneSliderOD, zoneSliderOS;
-  quenby::CLinkAreas links;
 
   // The information panel (1 right eye, 2 left eye) and the complaints panel under the pointer.
   int linkHover() const { return links.hover <= 2 ? links.hover : 0; }
@@ -38,9 +37,6 @@ public:
   void BuildContextMenu() override;
   bool IsActiveAtDefault();
 
-  void OnTimer(UINT_PTR id) override;
-  void OnMouseMove(UINT flags, CPoint point) override;
-  void OnLButtonDown(UINT flags, CPoint point) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   LRESULT OnSliderMoving(WPARAM wParam, LPARAM lParam);
@@ -53,6 +49,5 @@ public:
 private:
   LRESULT OnSlider(WPARAM wParam, bool released);
   void BuildEye(int eye, double zone);
-  void Refresh();
-  std::vector<quenby::LinkArea> LinkAreas() const;
+  std::vector<quenby::LinkArea> LinkAreas() const override;
 };

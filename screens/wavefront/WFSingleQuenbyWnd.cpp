@@ -25,7 +25,7 @@ bool IsShownType(int t) { return t == MAP_WAVEFRONT || t == MAP_REFRACTION || t 
 
 CWFSingleQuenbyWnd::CWFSingleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* wfExam,
                                        CMapSettings* records)
-    : CSumWnd(parent, rect, patient, records), exam(wfExam)
+    : CQuenbySumWnd(parent, rect, patient, records), exam(wfExam)
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, W = m_w, H = m_h;
@@ -83,13 +83,6 @@ CMapSettings* CWFSingleQuenbyWnd::GetActiveMapSettings()
 bool CWFSingleQuenbyWnd::BothCharts() const
 {
   return m_pMapSettings && m_pMapSettings[0].type == MAP_ACUITY && m_pMapSettings[1].type == MAP_ACUITY;
-}
-
-void CWFSingleQuenbyWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
 }
 
 void CWFSingleQuenbyWnd::BuildAll()
@@ -151,7 +144,9 @@ void CWFSingleQuenbyWnd::CreateChildDisplay()
 void CWFSingleQuenbyWnd::RepaintMemDC()
 {
   CSumWnd::RepaintMemDC();
-  CMFont font(RoundToInt(1.5 * m_u), 400, L"Arial");
+  // The gap between the middle column and the panel is narrow: the label keeps to it, so that
+  // the display beside it does not cover its first digit.
+  CMFont font(FitFontHeight(labelRect.Width(), zoneLabel, RoundToInt(1.5 * m_u)), 400, L"Arial");
   DrawTextAligned(m_MemDC, zoneLabel, labelRect, &font, RGB(255, 0, 0), 1, (COLORREF)-1);
   if (exam) DrawQuenbyAberrationInfo(exam, infoRect, kAllLines, links.hover != 0);
 }
@@ -368,18 +363,6 @@ std::vector<quenby::LinkArea> CWFSingleQuenbyWnd::LinkAreas() const
   a.wParam = 2;
   return {a};
 }
-
-void CWFSingleQuenbyWnd::OnMouseMove(UINT, CPoint point)
-{
-  if (links.Move(point, LinkAreas())) Refresh();
-}
-
-void CWFSingleQuenbyWnd::OnLButtonDown(UINT flags, CPoint point)
-{
-  if (!links.Click(point, LinkAreas())) CSumWnd::OnLButtonDown(flags, point);
-}
-
-void CWFSingleQuenbyWnd::OnTimer(UINT_PTR id) { links.OnTimer(id); }
 
 bool CWFSingleQuenbyWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

@@ -9,7 +9,7 @@
 
 class CWFExam;
 
-class CWFSingleQuenbyWnd : public CSumWnd {
+class CWFSingleQuenbyWnd : public CQuenbySumWnd {
 public:
   CWFSingleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* exam, CMapSettings* records);
   ~CWFSingleQuenbyWnd() override;
@@ -24,7 +24,6 @@ public:
   CBtn minZoneButton;  // 329
   CBtn switchButton;   // 331
   CVerSliderCtrl zoneSlider;  // 328
-  quenby::CLinkAreas links;
 
   int linkHover() const { return links.hover; }
 
@@ -36,9 +35,6 @@ public:
   void ToggleLargeWindow() override;
   bool IsActiveAtDefault();
 
-  void OnTimer(UINT_PTR id) override;
-  void OnMouseMove(UINT flags, CPoint point) override;
-  void OnLButtonDown(UINT flags, CPoint point) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   LRESULT OnSliderMoving(WPARAM wParam, LPARAM lParam);
@@ -58,6 +54,5 @@ private:
   void BuildAll();
   // The first large record's display, else all four.
   void BuildShown();
-  void Refresh();
-  std::vector<quenby::LinkArea> LinkAreas() const;
+  std::vector<quenby::LinkArea> LinkAreas() const override;
 };

@@ -74,6 +74,10 @@ void Single(CWnd& host)
   auto screen = std::make_unique<CWFSingleQuenbyWnd>(&host, kScreen, nullptr, &exam, records);
   const double step = StepOf(screen->m_pDispWnd[0]);
   const double slide = SlideMs(*screen, screen->zoneSlider);
+  const double picture = BestMs(kRuns, [&] { screen->RepaintMemDC(); });
+  const double base = BestMs(kRuns, [&] { screen->CSumWnd::RepaintMemDC(); });
+  std::printf("  aberration analysis: screen picture %.2f ms, %.2f ms of it the fill, children copied in and header\n",
+              picture, base);
   const double zone = DisplayZone(exam.m_wavefront.m_r, quenby::ZoneFromKnob(0.7, g_MaxZoneRadius));
   screen.reset();
   const double reference = BestMs(kRuns, [&] {
@@ -98,6 +102,9 @@ void VisualFunction(CWnd& host)
   auto screen = std::make_unique<CWFQuenbyVfaWnd>(&host, kScreen, nullptr, &right, &left, six);
   const double step = StepOf(screen->m_pDispWnd[0]);
   const double slide = SlideMs(*screen, screen->zoneSliderOD);
+  const double cells = BestMs(kRuns, [&] { screen->CreateChildDisplay(); });
+  const double picture = BestMs(kRuns, [&] { screen->RepaintMemDC(); });
+  std::printf("  visual function: cells %.2f ms, screen picture %.2f ms\n", cells, picture);
   const CMapSettings shown[3] = {six[0], six[1], six[2]};
   const double zone = quenby::ZoneFromKnob(0.7, screen->maxRadius);
   screen.reset();
