@@ -17,9 +17,13 @@
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/topography/CTSingleVrfWnd.h"
 #include "screens/wavefront/WFDOFCWnd.h"
+#include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
 #include "screens/wavefront/WFMultiSumWnd.h"
+#include "screens/wavefront/WFQuenbyCmpWnd.h"
+#include "screens/wavefront/WFQuenbyVfaWnd.h"
 #include "screens/wavefront/WFSingleCmpWnd.h"
+#include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
 
 namespace {
@@ -48,6 +52,22 @@ CWnd* MakeWFDofComparison(const DisplayRequest& r)
 CWnd* MakeWFMultiSummary(const DisplayRequest& r)
 {
   return new CWFMultiSumWnd(r.parent, r.rect, r.patient, r.wfCount, r.wfList, r.records);
+}
+CWnd* MakeWFQuenbySingle(const DisplayRequest& r)
+{
+  return new CWFSingleQuenbyWnd(r.parent, r.rect, r.patient, r.wf[0], r.records);
+}
+CWnd* MakeWFQuenbyComparison(const DisplayRequest& r)
+{
+  return new CWFQuenbyCmpWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+CWnd* MakeWFQuenbyVisualFunction(const DisplayRequest& r)
+{
+  return new CWFQuenbyVfaWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+CWnd* MakeWFQuenbyBothEyes(const DisplayRequest& r)
+{
+  return new CWFDoubleQuenbyWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
 }
 CWnd* MakeCTSummary(const DisplayRequest& r)
 {
@@ -133,6 +153,10 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFDOFCWnd", &MakeWFDofComparison);
   SetDisplayFactory("CWFDoubleSumWnd", &MakeWFBothEyes);
   SetDisplayFactory("CWFMultiSumWnd", &MakeWFMultiSummary);
+  SetDisplayFactory("CWFSingleQuenbyWnd", &MakeWFQuenbySingle);
+  SetDisplayFactory("CWFQuenbyCmpWnd", &MakeWFQuenbyComparison);
+  SetDisplayFactory("CWFQuenbyVfaWnd", &MakeWFQuenbyVisualFunction);
+  SetDisplayFactory("CWFDoubleQuenbyWnd", &MakeWFQuenbyBothEyes);
   SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);

@@ -96,6 +96,11 @@ void CheckTextFit(bool on);
 std::vector<TextFitFinding> TextFitFindings();
 void ClearTextFitFindings();
 
+// Where the program put the pointer (SetCursorPos, screen coordinates), oldest first, since the
+// last clear; the off-screen platform has no pointer of its own to ask.
+std::vector<CPoint> CursorWarps();
+void ClearCursorWarps();
+
 // Renders a window with its children as on screen.
 bool RenderToPng(CWnd* wnd, const CString& path);
 // Renders a window into a picture of the system's layout (sized to the window).

@@ -1166,9 +1166,28 @@ BOOL GetCursorPos(LPPOINT point)
   });
 }
 
+namespace {
+std::vector<CPoint>& Warps()
+{
+  static std::vector<CPoint> warps;
+  return warps;
+}
+}  // namespace
+
+std::vector<CPoint> korvane::ui::test::CursorWarps()
+{
+  return OnUiThread([&] { return Warps(); });
+}
+
+void korvane::ui::test::ClearCursorWarps()
+{
+  OnUiThread([&] { Warps().clear(); });
+}
+
 BOOL SetCursorPos(int x, int y)
 {
   return OnUiThread([&]() -> BOOL {
+    Warps().push_back(CPoint(x, y));
     QCursor::setPos(x, y);
     return TRUE;
   });

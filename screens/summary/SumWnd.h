@@ -92,6 +92,13 @@ public:
   // 33 slots, or 35 when verification is non-zero.
   void DrawWFSummaryInfo(CWFExam* exam, int verification, RECT rect);
   void DrawAngleWFInfo(CWFExam* exam, RECT rect);
+  // The panels of the simplified screens; selected marks the one the pointer is on (its frame,
+  // on the aberration panel its refraction box). Comparison and visual function take 22 flags,
+  // aberration 30; the complaints panel has 22 rows.
+  void DrawQuenbyCmpWFInfo(CWFExam* exam, RECT rect, const int* flags, int selected);
+  void DrawQuenbyVfaWFInfo(CWFExam* exam, RECT rect, const int* flags, int selected);
+  void DrawQuenbyAberrationInfo(CWFExam* exam, RECT rect, const int* flags, int selected);
+  void DrawQuenbyVisualComplaints(CWFExam* exam, RECT rect, int selected);
   // The compact panel of a screen whose exam details are hidden. An angle alpha distance of
   // exactly 0 sets the exam's angle alpha angle to 0.
   void DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int showAngleAlpha);

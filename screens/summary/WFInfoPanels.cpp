@@ -19,15 +19,30 @@ namespace {
 
 constexpr double kDegrees = 57.29577951308232;
 
-enum class WFPanelKind { Detailed, Summary, Angle };
+// The simplified screens' comparison and visual-function panels keep the detailed panel's
+// slots; their aberration panel keeps the summary panel's.
+enum class WFPanelKind { Detailed, Summary, Angle, SimpleComparison, SimpleVisual, SimpleAberration };
+
+bool DetailedSlots(WFPanelKind kind)
+{
+  return kind == WFPanelKind::Detailed || kind == WFPanelKind::SimpleComparison || kind == WFPanelKind::SimpleVisual;
+}
+
+// The line height: the detailed panel divides the height less 5 pixels, the simplified
+// comparison and visual-function panels the full height.
+double SlotHeight(const RECT& rect, WFPanelKind kind, double slots)
+{
+  const bool full = kind == WFPanelKind::SimpleComparison || kind == WFPanelKind::SimpleVisual;
+  return (rect.bottom - rect.top - (full ? 0 : 5)) / slots;
+}
 
 // One call's drawing of a wavefront panel: geometry, fonts and the line catalogue.
 class CWFPanel : public CPanelLines {
 public:
   CWFPanel(CDC& dc, CWFExam* exam, const RECT& rect, WFPanelKind kind, double slots)
-      : CPanelLines(dc, exam, rect, kind == WFPanelKind::Detailed, (rect.bottom - rect.top - 5) / slots,
-                    kind == WFPanelKind::Detailed ? 1.1 : 0.85, kind == WFPanelKind::Detailed ? 1.65 : 1.2),
-        m_exam(exam), m_kind(kind)
+      : CPanelLines(dc, exam, rect, DetailedSlots(kind), SlotHeight(rect, kind, slots), DetailedSlots(kind) ? 1.1 : 0.85,
+                    DetailedSlots(kind) ? 1.65 : 1.2),
+        m_exam(exam), m_kind(kind), m_bottom(rect.bottom)
   {
     m_W1 = Width(L"+00.00 D ");
     m_W2 = Width(L"+00.00 D x ");
@@ -38,6 +53,12 @@ public:
     m_xv = m_x1 - m_WA - m_WV;
   }
 
+  bool Simplified() const
+  {
+    return m_kind == WFPanelKind::SimpleComparison || m_kind == WFPanelKind::SimpleVisual ||
+           m_kind == WFPanelKind::SimpleAberration;
+  }
+
   CString PupilScan() const
   {
     const CEyeImage& e = m_exam->m_eyeImage;
@@ -46,9 +67,11 @@ public:
   }
   void PupilLine(int k)
   {
-    if (m_kind == WFPanelKind::Angle) {
+    if (m_kind == WFPanelKind::Angle || Simplified()) {
+      // The simplified panels read no limbus result.
       const CEyeImage& e = m_exam->m_eyeImage;
-      const CString l = e.m_limbusFound ? FormatString(L"%.2f", e.m_limbusMeanR * 0.002) : CString(L"---");
+      const CString l = m_kind == WFPanelKind::Angle && e.m_limbusFound ? FormatString(L"%.2f", e.m_limbusMeanR * 0.002)
+                                                                         : CString(L"---");
       Text(L" Limbus / Pupil / Scan", Line(k), m_c.text, 0);
       Text(l + L" / " + PupilScan(), Line(k), m_c.text, 2);
     } else {
@@ -70,7 +93,7 @@ public:
   void RefractionLine(int k)
   {
     const COLORREF c = WFGradeColor(*m_exam, m_c);
-    const CRect r = m_kind == WFPanelKind::Detailed ? Line(k) : Line(k, m_x0 + 4, m_x1 - 4);
+    const CRect r = DetailedSlots(m_kind) ? Line(k) : Line(k, m_x0 + 4, m_x1 - 4);
     double sphere, cylinder;
     int axis;
     WFRefraction(*m_exam, 2000.0, true, sphere, cylinder, axis);
@@ -93,7 +116,7 @@ public:
       Text(FormatString(L"%i° ", axis), Line(k, b, c), m_c.text, 2);
       Text(FormatString(L"@ D <= %.2f mm ", shown * 0.002), Line(k, c, d), m_c.text, 2);
       Text(vd, Line(k, d, m_x1), m_c.text, 2);
-    } else {
+    } else if (!Simplified()) {
       Text(FormatString(L"@ D <= %.2f mm ", g_Settings.zoneDiameter[zone] * 0.001), Line(k, c, d), m_c.dim, 2);
       Text(vd, Line(k, d, m_x1), m_c.dim, 2);
     }
@@ -139,13 +162,17 @@ public:
     int k = first;
     for (const CString& piece : WrapNote(m_dc, &m_normal, text, m_x1 - m_x0, NoteCut::ToBlank, last - first + 1)) {
       COLORREF color = m_c.text;
-      if (draw(k, piece, color)) Text(L" " + piece + L" ", Line(k), color, 0);
+      // The aberration panel counts more note slots than it has room for: one past its bottom
+      // would draw over whatever lies below it.
+      const bool inside = !Simplified() || RoundToInt(SlotY(k) + m_h) <= m_bottom;
+      if (inside && draw(k, piece, color)) Text(L" " + piece + L" ", Line(k), color, 0);
       ++k;
     }
   }
 
   CWFExam* m_exam;
   WFPanelKind m_kind;
+  int m_bottom;
   int m_W1, m_W2, m_W3, m_W4, m_WV, m_WA, m_xv;
 };
 
@@ -209,4 +236,77 @@ void CSumWnd::DrawAngleWFInfo(CWFExam* exam, RECT rect)
   CWFPanel p(m_MemDC, exam, rect, WFPanelKind::Angle, 33.0);
   DrawRect(m_MemDC, rect, p.m_c.dim, (COLORREF)-1);
   DrawFullPanel(p);
+}
+
+namespace {
+
+// The simplified comparison and visual-function panels: the detailed lines, one note piece with
+// any remark it holds; a missing record's label dim on the comparison panel only.
+void DrawSimplePanel(CDC& dc, CWFExam* exam, const RECT& rect, const int* flags, int selected, WFPanelKind kind)
+{
+  CWFPanel p(dc, exam, rect, kind, 22.5);
+  DrawRect(dc, rect, selected ? p.m_c.text : p.m_c.dim, (COLORREF)-1);
+  if (flags[0]) p.Header(0);
+  const bool comparison = kind == WFPanelKind::SimpleComparison;
+  const wchar_t* labels[3] = {L" Clinic", L" Physician", L" Operator"};
+  bool (*names[3])(const CExam&, CString&) = {&WFClinicName, &WFPhysicianName, &WFOperatorName};
+  for (int i = 0; i < 3; ++i) {
+    if (!flags[1 + i]) continue;
+    CString name;
+    const bool found = names[i](*exam, name);
+    if (found || comparison) p.Record(1 + i, labels[i], name, found);
+    else p.Text(labels[i], p.Line(1 + i), p.m_c.text, 0);
+  }
+  if (flags[4]) p.PupilLine(4);
+  if (flags[5]) p.FixationLine(5);
+  if (flags[6]) p.RefractionLine(6);
+  for (int z = 0; z < 4; ++z)
+    if (flags[7 + z]) p.ZoneLine(7 + z, z);
+  if (flags[11]) p.RmsHeader(11);
+  for (int r = 0; r < 9; ++r)
+    if (flags[12 + r]) p.RmsRow(12 + r, r);
+  p.Notes(21, 21, [&](int, const CString&, COLORREF&) { return flags[21] != 0; });
+}
+
+}  // namespace
+
+void CSumWnd::DrawQuenbyCmpWFInfo(CWFExam* exam, RECT rect, const int* flags, int selected)
+{
+  DrawSimplePanel(m_MemDC, exam, rect, flags, selected, WFPanelKind::SimpleComparison);
+}
+
+void CSumWnd::DrawQuenbyVfaWFInfo(CWFExam* exam, RECT rect, const int* flags, int selected)
+{
+  DrawSimplePanel(m_MemDC, exam, rect, flags, selected, WFPanelKind::SimpleVisual);
+}
+
+void CSumWnd::DrawQuenbyAberrationInfo(CWFExam* exam, RECT rect, const int* flags, int selected)
+{
+  CWFPanel p(m_MemDC, exam, rect, WFPanelKind::SimpleAberration, 30.0);
+  DrawRect(m_MemDC, rect, p.m_c.dim, (COLORREF)-1);
+  if (flags[0]) p.Header(0);
+  bool (*names[3])(const CExam&, CString&) = {&WFClinicName, &WFPhysicianName, &WFOperatorName};
+  for (int i = 0; i < 3; ++i) {
+    CString name;
+    if (flags[1 + i] && names[i](*exam, name)) p.Text(L" " + name + L" ", p.Line(2 + i), p.m_c.text, 0);
+  }
+  if (flags[4]) p.PupilLine(6);
+  if (flags[5]) p.FixationLine(7);
+  if (flags[6]) {
+    const double y = p.SlotY(9);
+    const CRect box(p.m_x0 + 2, RoundToInt(y) - 3, p.m_x1 - 2, RoundToInt(y + p.m_h + 3));
+    DrawRect(m_MemDC, box, selected ? p.m_c.text : p.m_c.dim, (COLORREF)-1);
+    p.RefractionLine(9);
+  }
+  if (flags[7]) p.RmsHeader(11);
+  for (int r = 0; r < 9; ++r)
+    if (flags[8 + r]) p.RmsRow(12 + r, r);
+  p.Notes(22, 34, [&](int k, const CString&, COLORREF&) { return flags[17 + k - 22] != 0; });
+}
+
+void CSumWnd::DrawQuenbyVisualComplaints(CWFExam* exam, RECT rect, int selected)
+{
+  // The list of the both-eye blocks, on 22 rows; only the frame tells the pointed panel.
+  DrawVisualComplaints(exam, rect, 22);
+  if (selected) DrawRect(m_MemDC, rect, PanelColors().text, (COLORREF)-1);
 }

@@ -46,7 +46,7 @@ void ZoneOrInlayText(CDispWnd& wnd, const WFChildRequest& q)
   if (q.inlay == 1) {
     wnd.m_BottomRight[5] = q.inlayText;
     wnd.m_BottomRightColors[5] = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
-  } else {
+  } else if (q.zoneButtons) {
     wnd.CreateZoneButtons();
   }
 }
@@ -54,7 +54,8 @@ void ZoneOrInlayText(CDispWnd& wnd, const WFChildRequest& q)
 void CorrectionButton(CDispWnd& wnd, const WFChildRequest& q)
 {
   if (!q.correction) return;
-  wnd.CreateCorrectionButton(GetMaskType(q.record->mask), q.inlay == 1 ? 2 : 1);
+  const int position = q.correctionPosition >= 0 ? q.correctionPosition : q.inlay == 1 ? 2 : 1;
+  wnd.CreateCorrectionButton(GetMaskType(q.record->mask), position);
 }
 
 void TakeFlags(CDispWnd& wnd, const WFChildRequest& q)
@@ -246,11 +247,14 @@ void CheckChildRecord(CMapSettings& r, WFTypeSet set)
     r.showRings = 0;
     r.showLensDots = 0;
   }
-  if (r.type == MAP_ACUITY) {
-    if (r.letterType != 0 && r.letterType != 1) r.letterType = 0;
-    if (!IsOneOf(r.letterSize, {20, 25, 30, 40, 50, 70, 100, 200})) r.letterSize = 40;
-    if (!IsOneOf(r.letterRotation, {0, 90, 180, 270})) r.letterRotation = 0;
-  }
+  if (r.type == MAP_ACUITY) CheckLetterRecord(r, 40);
+}
+
+void CheckLetterRecord(CMapSettings& r, int fallbackSize)
+{
+  if (r.letterType != 0 && r.letterType != 1) r.letterType = 0;
+  if (!IsOneOf(r.letterSize, {20, 25, 30, 40, 50, 70, 100, 200})) r.letterSize = fallbackSize;
+  if (!IsOneOf(r.letterRotation, {0, 90, 180, 270})) r.letterRotation = 0;
 }
 
 double DisplayZone(double surfaceRadius, int recordZone)

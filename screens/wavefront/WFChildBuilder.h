@@ -32,6 +32,8 @@ void RefitExam(CWFExam& exam, int annulus);
 // The record's type and its type's values brought into their sets, written into the record.
 void CheckChildRecord(CMapSettings& record, WFTypeSet set);
 bool IsAcceptedType(int type, WFTypeSet set);
+// The letter kind, size and orientation brought into their sets; a size outside takes fallbackSize.
+void CheckLetterRecord(CMapSettings& record, int fallbackSize);
 
 // The display radius: min(5000, the surface radius, the record's zone), µm.
 double DisplayZone(double surfaceRadius, int recordZone);
@@ -85,6 +87,11 @@ struct WFChildRequest {
   int inlay = 0;
   // 0: no spectacle-correction button (the both-eye screen's PSF and letter have none).
   int correction = 1;
+  // Where the correction button stands (0 the bottom-right corner, 1 left of the zone buttons,
+  // 2 above them); -1 by the inlay mode.
+  int correctionPosition = -1;
+  // 0: no zone buttons (screens whose zone is set by a slider of their own).
+  int zoneButtons = 1;
   CString zoneText;
   CString inlayText;
   double chartFirstRadius = 0.0;

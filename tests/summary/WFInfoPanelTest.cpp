@@ -17,6 +17,8 @@ namespace {
 constexpr GUID kClinic{0xc1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr GUID kPhysician{0xc2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
 const int kAllFlags[22] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+// The aberration panel's 30.
+const int kAberrationFlags[30] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 class WFPanelTest : public SummaryTest {
 protected:
@@ -487,6 +489,155 @@ TEST_F(WFPanelTest, CompactPanelsRender)
     SaveRender(&host, printing ? "wf-compact-print" : "wf-compact");
   }
   g_Printing = 0;
+}
+
+// The simplified screens' panels: the slots of their geometry, which lines each draws and how a
+// missing record shows.
+TEST_F(WFPanelTest, SimplifiedPanelSlotsAndFonts)
+{
+  const CRect cmp(20, 100, 420, 550);  // 450 pixels: h = 20
+  exam.m_header.note = L"Night glare.";
+  std::vector<DCTextEntry> log = Draw([&] { screen->DrawQuenbyCmpWFInfo(&exam, cmp, kAllFlags, 0); });
+  const DCTextEntry* clinic = Find(log, " Clinic");
+  ASSERT_NE(clinic, nullptr);
+  EXPECT_EQ(clinic->rect.top, cmp.top + 28);
+  EXPECT_EQ(clinic->rect.bottom, cmp.top + 49);
+  EXPECT_EQ(clinic->fontHeight, 22);
+  const DCTextEntry* eye = Find(log, "OD ");
+  ASSERT_NE(eye, nullptr);
+  EXPECT_EQ(eye->fontHeight, 33);
+  EXPECT_EQ(eye->rect.right, cmp.right - 3 - 25);
+  const DCTextEntry* note = Find(log, " Night glare. ");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->rect.top, cmp.top + 428);
+  EXPECT_EQ(note->rect.bottom, cmp.top + 449);
+  // The limbus is not read here; the refraction line spans the whole text width.
+  EXPECT_NE(Find(log, "--- / 5.20 / 6.00 mm "), nullptr);
+  const DCTextEntry* refraction = Find(log, " Halden Refraction");
+  ASSERT_NE(refraction, nullptr);
+  EXPECT_EQ(refraction->rect.left, cmp.left + 3);
+  // Zone 3 (7 mm) is wider than the 6 mm scan: its slot stays empty, no dimmed remainder.
+  EXPECT_EQ(Find(log, "@ D <= 7.00 mm "), nullptr);
+  EXPECT_NE(Find(log, "@ D <= 6.00 mm "), nullptr);
+
+  const CRect ab(20, 100, 420, 405);  // 305 pixels: h = 10
+  log = Draw([&] { screen->DrawQuenbyAberrationInfo(&exam, ab, kAberrationFlags, 0); });
+  refraction = Find(log, " Halden Refraction");
+  ASSERT_NE(refraction, nullptr);
+  EXPECT_EQ(refraction->rect.top, ab.top + 95);
+  EXPECT_EQ(refraction->rect.bottom, ab.top + 106);
+  EXPECT_EQ(refraction->fontHeight, 9);
+  EXPECT_EQ(Find(log, "OD ")->fontHeight, 12);
+  // The clinic and physician names stand alone, without labels, on slots 2 and 3.
+  const DCTextEntry* name = Find(log, " Lake Eye Centre ");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->rect.top, ab.top + 25);
+  EXPECT_EQ(Find(log, " Clinic"), nullptr);
+  EXPECT_EQ(Find(log, " Operator"), nullptr);
+  EXPECT_EQ(Find(log, "@ D <= 6.00 mm "), nullptr);
+}
+
+TEST_F(WFPanelTest, SimplifiedPanelsFrameAndMissingRecords)
+{
+  HideDisplays();
+  const CRect panel(20, 100, 420, 550);
+  const struct {
+    const char* name;
+    std::function<void(int)> draw;
+    COLORREF operatorLabel;  // 0: no label at all
+  } panels[] = {
+      {"comparison", [&](int s) { screen->DrawQuenbyCmpWFInfo(&exam, panel, kAllFlags, s); }, RGB(64, 64, 64)},
+      {"visual function", [&](int s) { screen->DrawQuenbyVfaWFInfo(&exam, panel, kAllFlags, s); }, RGB(255, 255, 255)},
+      {"complaints", [&](int s) { screen->DrawQuenbyVisualComplaints(&exam, panel, s); }, 0},
+  };
+  for (const auto& p : panels) {
+    for (int selected : {0, 1}) {
+      screen->RepaintMemDC();
+      const std::vector<DCTextEntry> log = Draw([&] { p.draw(selected); });
+      EXPECT_EQ(screen->m_MemDC.GetPixel(panel.left, panel.top + 200), selected ? RGB(255, 255, 255) : RGB(64, 64, 64))
+          << p.name << " " << selected;
+      const DCTextEntry* op = Find(log, " Operator");
+      if (!p.operatorLabel) {
+        EXPECT_EQ(op, nullptr) << p.name;
+        continue;
+      }
+      ASSERT_NE(op, nullptr) << p.name;
+      EXPECT_EQ(op->color, p.operatorLabel) << p.name;
+    }
+  }
+  // The aberration panel's frame stays dim; selected lights its refraction box only.
+  const CRect ab(20, 100, 420, 405);
+  for (int selected : {0, 1}) {
+    screen->RepaintMemDC();
+    Draw([&] { screen->DrawQuenbyAberrationInfo(&exam, ab, kAberrationFlags, selected); });
+    EXPECT_EQ(screen->m_MemDC.GetPixel(ab.left, ab.top + 150), RGB(64, 64, 64));
+    EXPECT_EQ(screen->m_MemDC.GetPixel(ab.left + 5 + 2, ab.top + 100), selected ? RGB(255, 255, 255) : RGB(64, 64, 64));
+    EXPECT_EQ(screen->m_MemDC.GetPixel(ab.left + 100, ab.top + 92), selected ? RGB(255, 255, 255) : RGB(64, 64, 64));
+    EXPECT_EQ(screen->m_MemDC.GetPixel(ab.left + 100, ab.top + 108 - 1), selected ? RGB(255, 255, 255) : RGB(64, 64, 64));
+  }
+}
+
+TEST_F(WFPanelTest, AberrationNoteStaysInsideThePanel)
+{
+  const CRect ab(20, 100, 420, 405);
+  CString note;
+  for (int i = 0; i < 13; ++i) note += FormatString(L"Remark%02i\n", i);
+  exam.m_header.note = note;
+  const std::vector<DCTextEntry> log = Draw([&] { screen->DrawQuenbyAberrationInfo(&exam, ab, kAberrationFlags, 0); });
+  const std::vector<const DCTextEntry*> pieces = All(log, " Remark");
+  ASSERT_FALSE(pieces.empty());
+  // Slot 22 is the first note slot; the panel holds slots up to 29.
+  EXPECT_EQ(pieces.front()->rect.top, ab.top + 5 + 22 * 10);
+  EXPECT_EQ(pieces.size(), 8u);
+  // Lines overlap their neighbours by a pixel; none starts below the last slot inside.
+  for (const DCTextEntry& e : log) EXPECT_LE(e.rect.bottom, ab.bottom + 1) << Utf8(e.text);
+  EXPECT_EQ(pieces.back()->rect.top, ab.top + 5 + 29 * 10);
+}
+
+TEST_F(WFPanelTest, SimplifiedComplaintRows)
+{
+  const CRect panel(20, 100, 420, 540);  // 22 rows of 20 pixels
+  exam.m_myopicShiftGrade = 2;
+  exam.m_comaGrade = 3;
+  exam.m_eyeImage.m_pupilMeanR = 1000;
+  const struct {
+    int found;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {1, {"     Night Myopia", "     Blur / Double Vision", "     Small pupil", "     Consider pinhole effect"}},
+      // A pupil that was never found has no size to complain about.
+      {0, {"     Night Myopia", "     Blur / Double Vision"}},
+  };
+  for (const auto& c : cases) {
+    exam.m_eyeImage.m_pupilFound = c.found;
+    const std::vector<DCTextEntry> log = Draw([&] { screen->DrawQuenbyVisualComplaints(&exam, panel, 0); });
+    std::vector<std::string> rows;
+    for (const DCTextEntry& e : log)
+      if (Utf8(e.text).rfind("     ", 0) == 0) rows.push_back(Utf8(e.text));
+    EXPECT_EQ(rows, c.rows) << c.found;
+    const DCTextEntry* myopia = Find(log, "     Night Myopia");
+    ASSERT_NE(myopia, nullptr);
+    EXPECT_EQ(myopia->rect.top, panel.top + 20);
+    EXPECT_EQ(myopia->color, RGB(255, 255, 0));
+    EXPECT_EQ(Find(log, "++ ")->color, RGB(255, 255, 0));
+    EXPECT_EQ(Find(log, "+++ ")->color, RGB(255, 0, 0));
+  }
+}
+
+TEST_F(WFPanelTest, SimplifiedPanelsRender)
+{
+  HideDisplays();
+  exam.m_header.note = L"Night glare.";
+  exam.m_comaGrade = 2;
+  exam.m_trefoilGrade = 3;
+  screen->panel = [&] {
+    screen->DrawQuenbyCmpWFInfo(&exam, CRect(20, 100, 420, 550), kAllFlags, 1);
+    screen->DrawQuenbyVfaWFInfo(&exam, CRect(440, 100, 840, 550), kAllFlags, 0);
+    screen->DrawQuenbyAberrationInfo(&exam, CRect(860, 100, 1260, 700), kAberrationFlags, 1);
+    screen->DrawQuenbyVisualComplaints(&exam, CRect(1280, 100, 1480, 550), 0);
+  };
+  screen->RepaintMemDC();
+  SaveRender(&host, "wf-simplified-panels");
 }
 
 }  // namespace

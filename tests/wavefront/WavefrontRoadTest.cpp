@@ -7,9 +7,11 @@
 #include "display/ChartWnd.h"
 #include "display/EyeWnd.h"
 #include "screens/wavefront/WFDOFCWnd.h"
+#include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
 #include "screens/wavefront/WFMultiSumWnd.h"
 #include "screens/wavefront/WFSingleCmpWnd.h"
+#include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
@@ -221,6 +223,55 @@ TEST_F(WavefrontRoadTest, SeriesOfOneEyeOpenTheMultiExamSummary)
   EXPECT_EQ(refraction->m_XLabelsBottom[1], L"2");
   EXPECT_NE(multi->m_pDispWnd[3], nullptr);
   SavePicture(main, "road-wf-multi.png");
+  BackToTheList();
+  Exit();
+}
+
+// The simplified edition with its aberration analysis as the display of one exam: the slider,
+// the zone buttons and the link on to the refraction analysis, as the operator uses them.
+TEST_F(WavefrontRoadTest, SimplifiedAberrationAnalysisLinksToTheRefractionAnalysis)
+{
+  WriteSystemIni(0);
+  Start();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(g_IsQuenbyEdition, 0);
+  g_NewSettings.quenbyDisplay = 2;
+  const CPatient p = StorePatient();
+  const GUID od = StoreExam(p, 1, 3000.0, 1);
+  OpenExamPageOf(p);
+  View({{0, od}});
+  auto* single = dynamic_cast<CWFSingleQuenbyWnd*>(main->m_Display);
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->GetTitle(), L"Aberration Analysis Display");
+  EXPECT_EQ(single->zoneLabel, L"6.00 mm");
+  EXPECT_EQ(single->zoneSlider.m_Ticks, 6);
+  SavePicture(main, "road-quenby-aberration.png");
+
+  // The 1 mm button, then a click on the slider: the zone snaps to the 500 µm grid.
+  single->minZoneButton.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  single->minZoneButton.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  ui::RunUntilIdle();
+  EXPECT_EQ(single->zoneLabel, L"1.00 mm");
+  CVerSliderCtrl& s = single->zoneSlider;
+  CRect c;
+  s.GetClientRect(&c);
+  ui::Click(&s, CPoint(c.Width() / 2, korvane::display::VerticalKnobY(s, 0.57)));
+  ui::RunUntilIdle();
+  EXPECT_EQ(single->m_pMapSettings[0].zoneRadius % 500, 0);
+  EXPECT_FALSE(ui::CursorWarps().empty());
+
+  const CRect link = single->linkRect;
+  const CPoint inside(link.left + 40, (link.top + link.bottom) / 2);
+  ui::MoveMouse(single, inside);
+  EXPECT_TRUE(single->links.popup.IsWindowVisible());
+  ui::Click(single, inside);
+  ui::RunUntilIdle();
+  auto* both = dynamic_cast<CWFDoubleQuenbyWnd*>(main->m_Display);
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->GetTitle(), L"Refraction Analysis Display");
+  ASSERT_NE(both->rightExam, nullptr);
+  EXPECT_EQ(both->rightExam->m_header.examId, od);
+  SavePicture(main, "road-quenby-refraction.png");
   BackToTheList();
   Exit();
 }

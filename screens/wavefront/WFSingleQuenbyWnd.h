@@ -1,0 +1,58 @@
+// The simplified edition's aberration analysis of one exam: four child displays in a two-by-two
+// block, a zone slider with its buttons beside them, and the aberration panel whose refraction
+// box leads on to the refraction analysis.
+#pragma once
+
+#include "database/ExamSourceLists.h"
+#include "screens/summary/SumWnd.h"
+#include "screens/wavefront/QuenbyControls.h"
+
+class CWFExam;
+
+class CWFSingleQuenbyWnd : public CQuenbySumWnd {
+public:
+  CWFSingleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFExam* exam, CMapSettings* records);
+  ~CWFSingleQuenbyWnd() override;
+
+  int examGuidCount = 0;
+  GUID examGuids[kMaxSourceExams] = {};
+  double sliderTop = 0.0;
+  CString zoneLabel;
+  CWFExam* exam;
+  CRect infoRect, linkRect, sliderRect, labelRect;
+  CBtn maxZoneButton;  // 330
+  CBtn minZoneButton;  // 329
+  CBtn switchButton;   // 331
+  CVerSliderCtrl zoneSlider;  // 328
+
+  int linkHover() const { return links.hover; }
+
+  void RepaintMemDC() override;
+  CMapSettings* GetActiveMapSettings() override;
+  void CreateChildDisplay() override;
+  CString GetTitle() override { return L"Aberration Analysis Display"; }
+  void BuildContextMenu() override;
+  void ToggleLargeWindow() override;
+  bool IsActiveAtDefault();
+
+  bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  LRESULT OnSliderMoving(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSliderReleased(WPARAM wParam, LPARAM lParam);
+  void OnLargestZone();
+  void OnSmallestZone();
+  void OnSwitch();
+  void OnReturnToDefault();
+  void OnSelectEyeImage();
+
+private:
+  bool BothCharts() const;
+  // The zone into the records and the children rebuilt: all four in the block, or the large one.
+  void ApplyZone(int zone);
+  // The large display alone gets a zone button's zone.
+  void ApplyButtonZone(int zone);
+  void BuildAll();
+  // The first large record's display, else all four.
+  void BuildShown();
+  std::vector<quenby::LinkArea> LinkAreas() const override;
+};

@@ -1,0 +1,161 @@
+// One zone-slider drag step (WM_SLIDER_MOVING) on the simplified edition's aberration analysis,
+// visual-function and both-eye refraction screens at 1,920 × 1,080, each against the surface
+// preparations and child computations it stands for, done directly in the same run (goal 1.3 ×).
+#include "display/EyeWnd.h"
+#include "exam/LetterImage.h"
+#include "exam/Psf.h"
+#include "exam/WavefrontMaps.h"
+#include "screens/wavefront/QuenbyControls.h"
+#include "screens/wavefront/WFChildBuilder.h"
+#include "screens/wavefront/WFDoubleQuenbyWnd.h"
+#include "screens/wavefront/WFQuenbyVfaWnd.h"
+#include "screens/wavefront/WFSingleQuenbyWnd.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+
+#include "WFSynthetic.h"
+
+#include "tools/bench/BenchSummaryScreen.h"
+#include "tools/bench/BenchTiming.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRuns = 5;
+const CRect kScreen(0, 0, 1920, 1080);
+
+void MakeRightEye(CWFExam& e)
+{
+  wftest::MakeExam(e, wftest::KnownEye());
+  e.m_header.eye = 1;
+  e.m_header.type = 1;
+  e.Process();
+}
+
+void MakeLeftEye(CWFExam& e)
+{
+  wftest::MakeExam(e, wftest::MakeSurface(3000.0, {{4, 1.2}, {5, 0.3}, {7, 0.15}, {12, 0.1}}), 2500.0);
+  e.m_header.eye = 2;
+  e.m_header.type = 1;
+  e.Process();
+}
+
+void Report(const char* what, double ms, double reference)
+{
+  std::printf("%-32s slider step %8.2f ms  reference %8.2f ms  %5.2f x  goal 1.30 x  %s\n", what, ms, reference,
+              ms / reference, ms <= 1.3 * reference ? "met" : "MISSED");
+}
+
+double StepOf(const CMemWnd* child)
+{
+  const auto* map = dynamic_cast<const CEyeWnd*>(child);
+  return map && map->m_k > 0.0 ? 1.0 / map->m_k : 13000.0;
+}
+
+// The knob alternates between two positions so that every step changes the zone.
+template <class Screen>
+double SlideMs(Screen& screen, CVerSliderCtrl& slider)
+{
+  int n = 0;
+  return BestMs(kRuns, [&] {
+    slider.m_Pos = ++n % 2 ? 0.7 : 0.72;
+    screen.SendMessage(WM_SLIDER_MOVING, (WPARAM)&slider, 0);
+  });
+}
+
+void Single(CWnd& host)
+{
+  CWFExam exam;
+  MakeRightEye(exam);
+  CMapSettings records[4];
+  for (int i = 0; i < 4; ++i) records[i] = g_NewSettings.quenbyAberrationMaps[i];
+  auto screen = std::make_unique<CWFSingleQuenbyWnd>(&host, kScreen, nullptr, &exam, records);
+  const double step = StepOf(screen->m_pDispWnd[0]);
+  const double slide = SlideMs(*screen, screen->zoneSlider);
+  const double picture = BestMs(kRuns, [&] { screen->RepaintMemDC(); });
+  const double base = BestMs(kRuns, [&] { screen->CSumWnd::RepaintMemDC(); });
+  std::printf("  aberration analysis: screen picture %.2f ms, %.2f ms of it the fill, children copied in and header\n",
+              picture, base);
+  const double zone = DisplayZone(exam.m_wavefront.m_r, quenby::ZoneFromKnob(0.7, g_MaxZoneRadius));
+  screen.reset();
+  const double reference = BestMs(kRuns, [&] {
+    for (const CMapSettings& r : records) {
+      CZernikeSurface s;
+      PrepareWorkingSurface(s, exam.m_wavefront, zone, r, 0, nullptr);
+      CSquareMap m;
+      if (r.type == MAP_WAVEFRONT) CreateWavefrontMap(m, s, step);
+      else if (r.type == MAP_REFRACTION) CreateRefractionMap(m, s, step);
+    }
+  });
+  Report("aberration analysis (4 cells)", slide, reference);
+}
+
+void VisualFunction(CWnd& host)
+{
+  CWFExam right, left;
+  MakeRightEye(right);
+  MakeLeftEye(left);
+  CMapSettings six[6];
+  for (int i = 0; i < 6; ++i) six[i] = g_Settings.maps[21 + i];
+  auto screen = std::make_unique<CWFQuenbyVfaWnd>(&host, kScreen, nullptr, &right, &left, six);
+  const double step = StepOf(screen->m_pDispWnd[0]);
+  const double slide = SlideMs(*screen, screen->zoneSliderOD);
+  const double cells = BestMs(kRuns, [&] { screen->CreateChildDisplay(); });
+  const double picture = BestMs(kRuns, [&] { screen->RepaintMemDC(); });
+  std::printf("  visual function: cells %.2f ms, screen picture %.2f ms\n", cells, picture);
+  const CMapSettings shown[3] = {six[0], six[1], six[2]};
+  const double zone = quenby::ZoneFromKnob(0.7, screen->maxRadius);
+  screen.reset();
+  const double reference = BestMs(kRuns, [&] {
+    for (const CWFExam* e : {&right, &left}) {
+      CZernikeSurface s;
+      PrepareWorkingSurface(s, e->m_wavefront, std::min(zone, e->m_wavefront.m_r), shown[0], 0, nullptr);
+      CSquareMap m;
+      if (shown[0].type == MAP_WAVEFRONT) CreateWavefrontMap(m, s, step);
+      else CreateRefractionMap(m, s, step);
+      CPsf psf, letter;
+      ComputePsf(s, psf, shown[1].energyCircleAt);
+      ComputeLetterImage(s, letter, shown[2].letterType, shown[2].letterSize, shown[2].letterRotation);
+    }
+  });
+  Report("visual function (6 cells)", slide, reference);
+}
+
+void BothEyes(CWnd& host)
+{
+  CWFExam right, left;
+  MakeRightEye(right);
+  MakeLeftEye(left);
+  CMapSettings four[4];
+  for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyRefractionMaps[i];
+  auto screen = std::make_unique<CWFDoubleQuenbyWnd>(&host, kScreen, nullptr, &right, &left, four);
+  const double slide = SlideMs(*screen, screen->sliders[0]);
+  const double zone = quenby::ZoneFromKnob(0.7, screen->Rmax);
+  screen.reset();
+  const double reference = BestMs(kRuns, [&] {
+    for (int i = 0; i < 4; ++i) {
+      const CWFExam& e = i < 2 ? right : left;
+      CZernikeSurface s;
+      PrepareWorkingSurface(s, e.m_wavefront, std::min(zone, e.m_wavefront.m_r), four[i], 0, nullptr);
+      CPsf letter;
+      ComputeLetterImage(s, letter, four[i].letterType, four[i].letterSize, four[i].letterRotation);
+    }
+  });
+  Report("both-eye refraction (4 cells)", slide, reference);
+}
+
+}  // namespace
+
+int main()
+{
+  StartFullHdSummaryScreens();
+  SetEdition(0);
+  CWnd host;
+  host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, kScreen, nullptr, 0);
+  Single(host);
+  VisualFunction(host);
+  BothEyes(host);
+  return 0;
+}
