@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 
 #include "planner/PlannerWnd.h"
+#include "screens/combined/WFCTIolWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
@@ -93,6 +94,11 @@ CWnd* MakeWFCTBothEyes(const DisplayRequest& r)
                            other ? r.ct[1] : nullptr, r.records);
 }
 
+CWnd* MakeIolSelection(const DisplayRequest& r)
+{
+  return new CWFCTIolWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records);
+}
+
 }  // namespace
 
 void RegisterDisplayWindows()
@@ -108,6 +114,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);
   SetDisplayFactory("CWFCTSumWnd", &MakeWFCTSummary);
   SetDisplayFactory("CWFCTOUSumWnd", &MakeWFCTBothEyes);
+  SetDisplayFactory("CWFCTIolWnd", &MakeIolSelection);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);

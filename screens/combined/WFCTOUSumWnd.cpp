@@ -9,6 +9,7 @@
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "screens/combined/CombinedPair.h"
+#include "screens/combined/WFCTIolWnd.h"
 #include "screens/topography/CTChildDisplays.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/RunState.h"
@@ -452,20 +453,7 @@ LRESULT CWFCTOUSumWnd::OnScaleMiddleSet(WPARAM sender)
   return 0;
 }
 
-LRESULT CWFCTOUSumWnd::OnScaleStepSet(WPARAM sender)
-{
-  auto* a = dynamic_cast<CEyeWnd*>(m_pDispWnd[0]);
-  auto* b = dynamic_cast<CEyeWnd*>(m_pDispWnd[3]);
-  if (!a || !b) return 0;
-  if ((WPARAM)m_pDispWnd[0] == sender) {
-    b->m_Step = a->m_Step;
-    b->Repaint();
-  } else if ((WPARAM)m_pDispWnd[3] == sender) {
-    a->m_Step = b->m_Step;
-    a->Repaint();
-  }
-  return 0;
-}
+LRESULT CWFCTOUSumWnd::OnScaleStepSet(WPARAM sender) { return ShareStepOfEyeMaps(*this, sender); }
 
 bool CWFCTOUSumWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
