@@ -79,3 +79,9 @@ void CreatePanelDetailsButton(CBtn& button, CSumWnd& screen, const RECT& panel, 
 // The opacity display of the wavefront exam: title lines, the mapped scale of the Orlith
 // analysis screen's opacity record, the map where the exam holds measured signals.
 CEyeWnd* BuildOpacityChild(const RECT& rect, CSumWnd& screen, CWFExam& wf, const CMapSettings& record);
+
+// The context-menu items of a corneal curvature map (type, overlays, middle, step and colours)
+// and of a wavefront or refraction map (type, zone, aberrations, step and colours) on the
+// screens that show both beside each other.
+void AddCornealMapMenu(CSumWnd& screen, CMapSettings& record);
+void AddWavefrontMapMenu(CSumWnd& screen, CMapSettings& record);

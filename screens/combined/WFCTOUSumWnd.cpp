@@ -332,29 +332,9 @@ void CWFCTOUSumWnd::BuildContextMenu()
   CXPMenu& menu = *m_pMenu;
   const int column = m_Active % 3, t = r->type;
   if (column == 0) {
-    menu.AppendItem(5071, t == MAP_AXIAL, 0, L"Axial Map", L"");
-    menu.AppendItem(5072, t == MAP_LOCAL_ROC, 0, L"Local ROC Map", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
-    menu.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
-    menu.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
-      const int automatic = r->GetColorScale().autoMiddle;
-      sub->AppendItem(5144, automatic == 0, 0, L"Fixed...", L"");
-      sub->AppendItem(5143, automatic != 0, 0, L"Auto", L"");
-    }
-    AddMapStepMenu();
-    AddMapColorMenu();
+    AddCornealMapMenu(*this, *r);
   } else if (column == 1) {
-    menu.AppendItem(5056, t == MAP_WAVEFRONT, 0, L"Wavefront Map", L"");
-    menu.AppendItem(5057, t == MAP_REFRACTION, 0, L"Refraction Map", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    AddZoneMenu(1);
-    AddAberrationMenu();
-    menu.AppendMenu(MF_SEPARATOR);
-    AddMapStepMenu();
-    AddMapColorMenu();
+    AddWavefrontMapMenu(*this, *r);
   } else {
     menu.AppendItem(5059, t == 14 || t == 50, 0, L"Visual Acuity Chart", L"");
     menu.AppendItem(5058, t == 12 || t == 37, 0, L"Point Spread Function", L"");

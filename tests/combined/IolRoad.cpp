@@ -50,7 +50,9 @@ TEST_F(IolRoadTest, OverviewCommandOfTheTopographyEditionOpensTheLensScreen)
   iol->Box(other)->Click();
   ui::RunUntilIdle();
   EXPECT_EQ(iol->Checked(other), 1);
-  if (other == CWFCTIolWnd::kRefractionYes) EXPECT_EQ(iol->lensLines[0], L"   None");
+  if (other == CWFCTIolWnd::kRefractionYes) {
+    EXPECT_EQ(iol->lensLines[0], L"   None");
+  }
   SavePicture(main, "road-iol-selection.png");
 
   ui::PressKey(main, VK_ESCAPE);
