@@ -5,6 +5,7 @@
 #include "planner/PlanBigWnd.h"
 #include "planner/PlannerWnd.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
+#include "screens/combined/WFCTIolWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTOrlithPtWnd.h"
 #include "screens/combined/WFCTSumWnd.h"
@@ -143,6 +144,11 @@ CWnd* MakeWFCTBothEyes(const DisplayRequest& r)
                            other ? r.ct[1] : nullptr, r.records);
 }
 
+CWnd* MakeIolSelection(const DisplayRequest& r)
+{
+  return new CWFCTIolWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records);
+}
+
 }  // namespace
 
 void RegisterDisplayWindows()
@@ -166,6 +172,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFCTTorAliWnd", &MakeToricCheck);
   SetDisplayFactory("CWFCTOrlithWnd", &MakeOrlithAnalysis);
   SetDisplayFactory("CWFCTOrlithPtWnd", &MakeOrlithPatient);
+  SetDisplayFactory("CWFCTIolWnd", &MakeIolSelection);
   SetDisplayFactory("CCTDoubleSumWnd", &MakeCTBothEyes);
   SetDisplayFactory("CCTSingleCmpWnd", &MakeCTComparison);
   SetDisplayFactory("CPlannerWnd", &MakePlanner);

@@ -3,10 +3,12 @@
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
 #include "foundation/Helpers.h"
+#include "screens/combined/WFCTIolWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "settingsui/SettingsDlg.h"
+#include "settingsui/SettingsIOLSelDlg.h"
 #include "settingsui/SettingsMarlixDlg.h"
 #include "settingsui/SettingsQuenbyDlg.h"
 
@@ -31,9 +33,16 @@ void OnSettings(CMainWnd& wnd, UINT)
   wnd.m_PatientList.SetFocus();
 }
 
+// The lens screen's "Setting" opens on the stored limits.
+int IolThresholdsFromScreen(CWnd* owner, double limits[9]) { return RunIolThresholdsDialog(owner, 0, limits); }
+
 }  // namespace
 
-void RegisterSettingsCommand() { SetMainWndCommandHook(1008, &OnSettings); }
+void RegisterSettingsCommand()
+{
+  SetMainWndCommandHook(1008, &OnSettings);
+  SetIolThresholdsDialogHook(&IolThresholdsFromScreen);
+}
 
 void ApplyExamListWidths(CMainWnd& wnd)
 {

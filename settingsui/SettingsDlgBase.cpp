@@ -627,14 +627,7 @@ void CSettingsDlgBase::OnBrowseExcelFolder()
 
 void CSettingsDlgBase::OnLensSelection()
 {
-  const double* t = m_LensThresholdCopy;
-  const double alpha[2] = {t[0], t[1]};
-  const double sa[4] = {t[5], t[6], t[7], t[8]};
-  CSettingsIOLSelDlg dlg(this, m_ResetControlsChosen, alpha, t[2], t[3], t[4], sa);
-  if (dlg.DoModal() != IDOK) return;
-  const double chosen[9] = {dlg.m_AlphaUpper, dlg.m_AlphaLower, dlg.m_CornealHOA, dlg.m_InternalHOA, dlg.m_Astigmatism,
-                            dlg.m_SA[0],      dlg.m_SA[1],      dlg.m_SA[2],      dlg.m_SA[3]};
-  for (int i = 0; i < 9; ++i) m_LensThresholdCopy[i] = chosen[i];
+  if (RunIolThresholdsDialog(this, m_ResetControlsChosen, m_LensThresholdCopy) != 1) return;
   // OK stores what was confirmed here rather than the built-in thresholds of a Default.
   m_ResetControlsChosen = 0;
 }

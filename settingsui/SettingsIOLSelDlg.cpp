@@ -6,6 +6,9 @@
 #include "platform/base/Numbers.h"
 #include "settingsui/TemplateBuilder.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The threshold an edit shows: 0 alpha upper, 1 alpha lower, 2 corneal HOA, 3 internal HOA,
@@ -233,4 +236,16 @@ void CSettingsIOLSelDlg::OnOK()
   m_Astigmatism = v[4];
   for (int s = 0; s < 4; ++s) m_SA[s] = v[5 + s];
   CDialog::OnOK();
+}
+
+int RunIolThresholdsDialog(CWnd* owner, int showDefaults, double limits[9])
+{
+  const double alpha[2] = {limits[0], limits[1]};
+  const double sa[4] = {limits[5], limits[6], limits[7], limits[8]};
+  CSettingsIOLSelDlg dlg(owner, showDefaults, alpha, limits[2], limits[3], limits[4], sa);
+  if (dlg.DoModal() != IDOK) return 0;
+  const double chosen[9] = {dlg.m_AlphaUpper, dlg.m_AlphaLower, dlg.m_CornealHOA, dlg.m_InternalHOA, dlg.m_Astigmatism,
+                            dlg.m_SA[0],      dlg.m_SA[1],      dlg.m_SA[2],      dlg.m_SA[3]};
+  std::copy(std::begin(chosen), std::end(chosen), limits);
+  return 1;
 }

@@ -30,3 +30,7 @@ private:
 };
 
 const DialogTemplate& SettingsIOLSelTemplate();
+
+// The dialog on nine limits in the order alpha upper, alpha lower, corneal HOA, internal HOA,
+// astigmatism, SA1 to SA4: on OK they are replaced and 1 is returned, on Cancel 0.
+int RunIolThresholdsDialog(CWnd* owner, int showDefaults, double limits[9]);

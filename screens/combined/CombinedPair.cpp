@@ -517,3 +517,36 @@ void AddTopographyMenu(CSumWnd& screen, CMapSettings& record)
     }
   }
 }
+
+void AddCornealMapMenu(CSumWnd& screen, CMapSettings& r)
+{
+  CXPMenu& menu = *screen.m_pMenu;
+  const int t = r.type;
+  menu.AppendItem(5071, t == MAP_AXIAL, 0, L"Axial Map", L"");
+  menu.AppendItem(5072, t == MAP_LOCAL_ROC, 0, L"Local ROC Map", L"");
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendItem(5124, 0, r.showEyeImage != 0, L"Show eye image", L"");
+  menu.AppendItem(5127, 0, r.showPupil != 0, L"Show pupil", L"");
+  menu.AppendItem(5159, 0, r.translucent != 0, L"Translucent map", L"");
+  menu.AppendMenu(MF_SEPARATOR);
+  if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
+    const int automatic = r.GetColorScale().autoMiddle;
+    sub->AppendItem(5144, automatic == 0, 0, L"Fixed...", L"");
+    sub->AppendItem(5143, automatic != 0, 0, L"Auto", L"");
+  }
+  screen.AddMapStepMenu();
+  screen.AddMapColorMenu();
+}
+
+void AddWavefrontMapMenu(CSumWnd& screen, CMapSettings& r)
+{
+  CXPMenu& menu = *screen.m_pMenu;
+  menu.AppendItem(5056, r.type == MAP_WAVEFRONT, 0, L"Wavefront Map", L"");
+  menu.AppendItem(5057, r.type == MAP_REFRACTION, 0, L"Refraction Map", L"");
+  menu.AppendMenu(MF_SEPARATOR);
+  screen.AddZoneMenu(1);
+  screen.AddAberrationMenu();
+  menu.AppendMenu(MF_SEPARATOR);
+  screen.AddMapStepMenu();
+  screen.AddMapColorMenu();
+}

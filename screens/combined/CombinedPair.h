@@ -107,3 +107,8 @@ CDispWnd* BuildPairTopographyChild(CSumWnd& screen, CCTExam& ct, CMapSettings& r
                                    const RECT& rect, int normalSize, double radius, bool averageK);
 // The context-menu items of the topography display.
 void AddTopographyMenu(CSumWnd& screen, CMapSettings& record);
+// The context-menu items of a corneal curvature map (type, overlays, middle, step and colours)
+// and of a wavefront or refraction map (type, zone, aberrations, step and colours) on the
+// screens that show both beside each other.
+void AddCornealMapMenu(CSumWnd& screen, CMapSettings& record);
+void AddWavefrontMapMenu(CSumWnd& screen, CMapSettings& record);

@@ -9,6 +9,7 @@
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "screens/combined/CombinedPair.h"
+#include "screens/combined/WFCTIolWnd.h"
 #include "screens/topography/CTChildDisplays.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/RunState.h"
@@ -331,29 +332,9 @@ void CWFCTOUSumWnd::BuildContextMenu()
   CXPMenu& menu = *m_pMenu;
   const int column = m_Active % 3, t = r->type;
   if (column == 0) {
-    menu.AppendItem(5071, t == MAP_AXIAL, 0, L"Axial Map", L"");
-    menu.AppendItem(5072, t == MAP_LOCAL_ROC, 0, L"Local ROC Map", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendItem(5124, 0, r->showEyeImage != 0, L"Show eye image", L"");
-    menu.AppendItem(5127, 0, r->showPupil != 0, L"Show pupil", L"");
-    menu.AppendItem(5159, 0, r->translucent != 0, L"Translucent map", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    if (CXPMenu* sub = menu.AppendSubMenu(L"Map middle value", L"")) {
-      const int automatic = r->GetColorScale().autoMiddle;
-      sub->AppendItem(5144, automatic == 0, 0, L"Fixed...", L"");
-      sub->AppendItem(5143, automatic != 0, 0, L"Auto", L"");
-    }
-    AddMapStepMenu();
-    AddMapColorMenu();
+    AddCornealMapMenu(*this, *r);
   } else if (column == 1) {
-    menu.AppendItem(5056, t == MAP_WAVEFRONT, 0, L"Wavefront Map", L"");
-    menu.AppendItem(5057, t == MAP_REFRACTION, 0, L"Refraction Map", L"");
-    menu.AppendMenu(MF_SEPARATOR);
-    AddZoneMenu(1);
-    AddAberrationMenu();
-    menu.AppendMenu(MF_SEPARATOR);
-    AddMapStepMenu();
-    AddMapColorMenu();
+    AddWavefrontMapMenu(*this, *r);
   } else {
     menu.AppendItem(5059, t == 14 || t == 50, 0, L"Visual Acuity Chart", L"");
     menu.AppendItem(5058, t == 12 || t == 37, 0, L"Point Spread Function", L"");
@@ -452,20 +433,7 @@ LRESULT CWFCTOUSumWnd::OnScaleMiddleSet(WPARAM sender)
   return 0;
 }
 
-LRESULT CWFCTOUSumWnd::OnScaleStepSet(WPARAM sender)
-{
-  auto* a = dynamic_cast<CEyeWnd*>(m_pDispWnd[0]);
-  auto* b = dynamic_cast<CEyeWnd*>(m_pDispWnd[3]);
-  if (!a || !b) return 0;
-  if ((WPARAM)m_pDispWnd[0] == sender) {
-    b->m_Step = a->m_Step;
-    b->Repaint();
-  } else if ((WPARAM)m_pDispWnd[3] == sender) {
-    a->m_Step = b->m_Step;
-    a->Repaint();
-  }
-  return 0;
-}
+LRESULT CWFCTOUSumWnd::OnScaleStepSet(WPARAM sender) { return ShareStepOfEyeMaps(*this, sender); }
 
 bool CWFCTOUSumWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

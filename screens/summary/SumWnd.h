@@ -142,6 +142,17 @@ public:
   // width; the smallest height the steps reach when even that does not fit.
   int FitFontHeight(int width, const CString& text, int height);
 
+  // The lens screen's panels. The graph covers the zones up to the exam's data radius with a
+  // marker at the diameter (mm); a data radius of 500 µm or less shows "No scan data available.".
+  void DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect);
+  // The three questions with the measured answers marked, then the limit rows with the one of
+  // each class lit and its value.
+  void DrawIolChecklist(RECT rect, int refractionNormal, int cornealHoaPresent, int internalHoaPresent, int alphaClass,
+                        int cornealHoaClass, int astigClass, int saClass, double alpha, double cornealRms, double astig,
+                        double sa);
+  // Nothing but the outline when the first text is empty.
+  void DrawLensesToConsider(RECT rect, CString t1, CString t2, CString t3, CString t4);
+
 protected:
   // Asks for a number; FALSE on Cancel.
   BOOL AskNumber(const CString& prompt, double& value);
