@@ -292,6 +292,7 @@ private:
   void SetToggle(COLORREF frame, const int images[3]);
   // Shows the button in the row and moves the row on when selected, else hides it.
   void StackButton(int id, bool selected, int& row);
+  void PlacePlannerButton(int row);
   // The new-exam buttons, enabled when the device can measure into a writable database.
   void ShowNewExamButtons();
   // The lens-order, edit, export, save, print and back buttons of every display.

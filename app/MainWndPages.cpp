@@ -151,6 +151,7 @@ void CMainWnd::ShowWFPanel()
   place(1047, ns.wfDisplaySelection2[1]);
   place(409, ns.wfDisplaySelection[4]);
   place(411, ns.wfDisplaySelection[7]);
+  PlacePlannerButton(row);
   for (int id : {1044, 1045, 1046, 1047, 409, 411})
     if (CBtn* b = Button(id)) b->Repaint();
 }
@@ -189,6 +190,7 @@ void CMainWnd::ShowCTPanel()
   auto place = [&](int id, bool selected) { StackButton(id, selected, row); };
   place(1055, ns.ctDisplaySelection[2]);
   for (int i = 0; i < 5; ++i) place(kCTDisplayButtons[i], ns.ctDisplaySelection[3 + i]);
+  PlacePlannerButton(row);
 }
 
 void CMainWnd::HideCTPanel()
@@ -222,6 +224,7 @@ void CMainWnd::ShowWFCTPanel()
     place(kWFCTDisplayButtons[i], ns.wfCtDisplaySelection[i]);
   }
   if (!ns.wfCtDisplaySelection2[1]) ShowButton(417, FALSE);
+  PlacePlannerButton(row);
 }
 
 void CMainWnd::HideWFCTPanel()
@@ -256,6 +259,17 @@ void CMainWnd::StackButton(int id, bool selected, int& row)
   } else {
     ShowButton(id, FALSE);
   }
+}
+
+// The planner button goes below the panel's last display button, never into the new-exam rows;
+// the commands shown with every display decide whether it is on.
+void CMainWnd::PlacePlannerButton(int row)
+{
+  if (g_IsQuenbyEdition) {
+    ShowButton(1061, FALSE);
+    return;
+  }
+  PlaceButtonInRow(1061, std::min(row, 11));
 }
 
 void CMainWnd::ShowNewExamButtons()

@@ -95,8 +95,22 @@ void CBtn::Repaint()
       m_MemDC.FillSolidRect(&r, m_BkColor);
     }
   }
-  if (m_Themed && !DrawThemedPart(0, m_hWnd, m_MemDC.GetSafeHdc(), state, &r))
-    m_MemDC.DrawRect(r, m_FrameColor == (COLORREF)-1 ? RGB(0, 0, 0) : m_FrameColor, GetSysColor(COLOR_BTNFACE));
+  if (m_Themed && !DrawThemedPart(0, m_hWnd, m_MemDC.GetSafeHdc(), state, &r)) {
+    // Without a theme the latched button of the screen on show must still look pressed: a
+    // sunken face inside a doubled frame.
+    const COLORREF frame = m_FrameColor == (COLORREF)-1 ? RGB(0, 0, 0) : m_FrameColor;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    if (state == 3) {
+      const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+      m_MemDC.DrawRect(r, frame, RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
+                                     (GetBValue(face) + GetBValue(shadow)) / 2));
+      CRect inner = r;
+      inner.DeflateRect(1, 1);
+      m_MemDC.DrawRect(inner, frame, (COLORREF)-1);
+    } else {
+      m_MemDC.DrawRect(r, frame, face);
+    }
+  }
   if (m_Image.HasPixels()) {
     int x = (r.left + r.right) / 2 + RoundToInt(r.Width() * m_ImageOffset) + (m_ImageOffset != 0 ? 3 : 0);
     int y = (r.top + r.bottom) / 2;

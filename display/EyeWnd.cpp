@@ -5,6 +5,7 @@
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "platform/ui/Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -694,11 +695,15 @@ void CEyeWnd::DrawColorBar()
   const int n = ColorCount();
   const double cell = (H - 4) / (double)(n + 1);
   const double top = m_Middle + (n / 2) * m_Step;
-  CMFont font(RoundToInt(H * 0.045), 400, L"Arial");
+  // Four-digit values are wider than the band in our fonts: the labels share the largest
+  // height at which each fits its cell.
+  std::vector<CString> labels;
+  for (int h = 0; h < n; ++h) labels.push_back(ScaleLabel(top - h * m_Step));
+  CMFont font(FitTextHeight(RoundToInt(H * 0.045), 400, L"Arial", labels, band - 4), 400, L"Arial");
   for (int h = 0; h < n; ++h) {
     CRect r(2, RoundToInt(h * cell) + 2, band - 2, RoundToInt((h + 1) * cell) + 1);
     m_MemDC.FillSolidRect(&r, m_Colors[n - 1 - h]);
-    m_MemDC.DrawTextAligned(ScaleLabel(top - h * m_Step), r, &font, 0, 2, kNone);
+    m_MemDC.DrawTextAligned(labels[h], r, &font, 0, 2, kNone);
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {
@@ -706,6 +711,8 @@ void CEyeWnd::DrawColorBar()
     CMFont small(RoundToInt(H * 0.025), 400, L"Arial");
     CRect lower = last;
     lower.OffsetRect(0, RoundToInt(cell / 2));
+    // Half a cell lower would take the word below the window's edge in short windows.
+    if (lower.bottom > H - 2) lower.OffsetRect(0, H - 2 - lower.bottom);
     m_MemDC.DrawTextAligned(L"Clarity", lower, &small, Fg(), 1, kNone);
   } else {
     m_MemDC.DrawTextAligned(m_Units, last, &font, Fg(), 1, kNone);

@@ -139,7 +139,8 @@ void CMDC::DrawTriangle(POINT a, POINT b, POINT c, COLORREF outline, COLORREF fi
   Polygon(pts, 3);
 }
 
-void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
+void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background,
+                     UINT extraFormat)
 {
   dc.SetTextColor(color);
   if (background == (COLORREF)-1) {
@@ -151,7 +152,7 @@ void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font
   CFont* old = dc.SelectObject(font);
   UINT h = align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : DT_LEFT;
   RECT r = rect;
-  dc.DrawText(text, &r, h | DT_SINGLELINE | DT_VCENTER);
+  dc.DrawText(text, &r, h | DT_SINGLELINE | DT_VCENTER | extraFormat);
   dc.SelectObject(old);
 }
 

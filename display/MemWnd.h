@@ -66,7 +66,9 @@ private:
 void DrawLine(CDC& dc, int x1, int y1, int x2, int y2, int width, COLORREF color);
 void DrawRect(CDC& dc, const RECT& rect, COLORREF outline, COLORREF fill);
 void DrawCircle(CDC& dc, int x, int y, int r, int width, COLORREF outline, COLORREF fill);
-void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background);
+// extraFormat joins DrawText flags such as DT_END_ELLIPSIS.
+void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background,
+                     UINT extraFormat = 0);
 // DrawTextAligned on a device-context handle, as paint handlers of dialogs have it.
 void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFont* font, COLORREF color, int align, COLORREF background);
 

@@ -70,7 +70,12 @@ void CSel3Btn::OnPaint()
   int selected = m_Selected == 1 ? 0 : m_Selected == 2 ? 1 : 2;
   DrawSegments(dc, R, m_SegRects, 3, m_Hover, selected);
   int hi = R.Height() - 2;
-  CMFont large(RoundToInt(0.9 * (hi - 10)), 400, L"Arial"), small(RoundToInt(0.6 * (hi - 10)), 400, L"Arial");
+  // The one-line captions share the largest height at which each fits its segment.
+  std::vector<CString> single;
+  for (int k = 0; k < 3; ++k)
+    if (!m_Wrap[k]) single.push_back(m_Captions[k]);
+  const int largeHeight = FitTextHeight(RoundToInt(0.9 * (hi - 10)), 400, L"Arial", single, m_SegWidth - 8);
+  CMFont large(largeHeight, 400, L"Arial"), small(RoundToInt(0.6 * (hi - 10)), 400, L"Arial");
   for (int k = 0; k < 3; ++k) {
     CRect inner(m_SegRects[k]);
     inner.DeflateRect(1, 1);

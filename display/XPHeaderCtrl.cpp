@@ -47,7 +47,8 @@ void CXPHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT d)
     t.left = R.left + 10;
   }
   const COLORREF sortColor = RGB(95, 159, 175);
-  DrawTextAligned(dc, CString(text), t, m_pFont, sortMark ? sortColor : RGB(0, 0, 0), 0, (COLORREF)-1);
+  // A title wider than its column ends in an ellipsis, as the cells below it do.
+  DrawTextAligned(dc, CString(text), t, m_pFont, sortMark ? sortColor : RGB(0, 0, 0), 0, (COLORREF)-1, DT_END_ELLIPSIS);
   if (!sortMark) return;
   const int p = pressed ? 2 : 0;
   const int y0 = R.top + (R.bottom - R.top - 5) / 2 + p;

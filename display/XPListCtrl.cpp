@@ -2,6 +2,7 @@
 
 #include "display/MemWnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,14 +63,19 @@ void Draw(const XPList& x, LPDRAWITEMSTRUCT d)
   }
   const CRect R(d->rcItem);
   DrawRect(dc, CRect(R.left, R.top, R.right - 1, R.bottom - 1), back, back);
+  CRect client;
+  x.list.GetClientRect(&client);
   for (int c = 0; c < x.header.m_Count; ++c) {
     CRect sub;
     if (!x.list.GetSubItemRect(row, c, LVIR_LABEL, sub)) continue;
-    CRect cell(sub.left + 3, R.top, sub.left + x.list.GetColumnWidth(c) - 1, R.bottom);
+    // A column running past the list's visible edge ends its text there, ellipsis and all.
+    CRect cell(sub.left + 3, R.top, std::min<int>(sub.left + x.list.GetColumnWidth(c) - 1, client.right), R.bottom);
+    if (cell.right <= cell.left) continue;
     COLORREF color = text;
     if (c == 0 && x.rowFlags && (*x.rowFlags)[row] == 1)
       color = selected ? RGB(255, 255, 0) : RGB(255, 0, 255);
-    DrawTextAligned(dc, x.list.GetItemText(row, c), cell, x.font, color, 0, (COLORREF)-1);
+    // A cell too narrow for its text ends in an ellipsis, as list views show it.
+    DrawTextAligned(dc, x.list.GetItemText(row, c), cell, x.font, color, 0, (COLORREF)-1, DT_END_ELLIPSIS);
   }
 }
 

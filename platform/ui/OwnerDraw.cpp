@@ -4,6 +4,30 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Menu.h"
 
+#include <QApplication>
+#include <QPalette>
+
+#include <atomic>
+
+namespace {
+
+// The face of buttons drawn by the program is the face the dialogs are painted with, so that a
+// button sits on its dialog without a box of another colour around it.
+// Read once the application exists; drawing threads then only read the kept value.
+COLORREF DialogFace()
+{
+  static std::atomic<long long> kept{-1};
+  const long long k = kept.load();
+  if (k >= 0) return (COLORREF)k;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return RGB(240, 240, 240);
+  const QColor c = QApplication::palette().color(QPalette::Active, QPalette::Window);
+  const COLORREF face = RGB(c.red(), c.green(), c.blue());
+  kept = face;
+  return face;
+}
+
+}  // namespace
+
 COLORREF GetSysColor(int index)
 {
   switch (index) {
@@ -14,7 +38,7 @@ COLORREF GetSysColor(int index)
   case COLOR_MENUTEXT: case COLOR_WINDOWTEXT: case COLOR_BTNTEXT: return RGB(0, 0, 0);
   case COLOR_HIGHLIGHT: return RGB(49, 106, 197);
   case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-  case COLOR_BTNFACE: return RGB(236, 233, 216);
+  case COLOR_BTNFACE: return DialogFace();
   case COLOR_BTNSHADOW: return RGB(172, 168, 153);
   case COLOR_GRAYTEXT: return RGB(172, 168, 153);
   case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);

@@ -28,9 +28,8 @@ void CLtrWnd::RepaintMemDC()
 
 void CLtrWnd::DrawLetter()
 {
-  // The letter image has its row 0 at the top: drawn upwards, every turn but 0 and 180 would
-  // show the wrong way round.
-  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers, 1)) return;
+  // Drawn as the PSF is, row 0 at the bottom: the matrix already holds the letter as perceived.
+  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers)) return;
   DrawSpacingText(*this);
   if (indexValue >= 0.0 && indexValue <= 10.0) DrawIndexScale();
 }

@@ -44,7 +44,7 @@ bool Lit(const double* row, const double* next, int c)
 
 // The lit cells only, each corner at the height of its value: a 1024-cell image has a million
 // cells, most of them dark.
-void DrawPsfSurface(const Matrix<double>& image, int rowsDown, PsfSurfaceBuffers& buffers)
+void DrawPsfSurface(const Matrix<double>& image, PsfSurfaceBuffers& buffers)
 {
   const int N = image.rows;
   const float half = N / 2.0f;
@@ -56,7 +56,7 @@ void DrawPsfSurface(const Matrix<double>& image, int rowsDown, PsfSurfaceBuffers
     if (ids[c] < 0) {
       ids[c] = (int)(buffers.vertices.size() / 6);
       const float v = (float)value, grey = g_Printing ? 1.0f - v : v;
-      buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, rowsDown ? half - r : r - half, v});
+      buffers.vertices.insert(buffers.vertices.end(), {grey, grey, grey, c - half, r - half, v});
     }
     return (unsigned)ids[c];
   };
@@ -82,7 +82,7 @@ void DrawPsfSurface(const Matrix<double>& image, int rowsDown, PsfSurfaceBuffers
 // texture blended between texels as the cells blend between corners, and a mask of the lit cells
 // that leaves the others to the background and the grid, as the surface does. Tens of thousands
 // of shaded quads cost the software renderer more than the rest of the window.
-void DrawFlatPsf(const Matrix<double>& image, int rowsDown)
+void DrawFlatPsf(const Matrix<double>& image)
 {
   const int N = image.rows;
   int r0 = N, r1 = -1, c0 = N, c1 = -1;
@@ -133,7 +133,7 @@ void DrawFlatPsf(const Matrix<double>& image, int rowsDown)
   const float half = N / 2.0f, z = 0.5f;
   const float s0 = 0.5f / w, s1 = (w - 0.5f) / w, t0 = 0.5f / h, t1 = (h - 0.5f) / h;
   const float x0 = c0 - half, x1 = c1 + 1 - half;
-  auto y = [&](int r) { return rowsDown ? half - r : r - half; };
+  auto y = [&](int r) { return r - half; };
   glColor4f(1, 1, 1, 1);
   glBegin(GL_QUADS);
   glMultiTexCoord2f(GL_TEXTURE0, s0, t0), glMultiTexCoord2f(GL_TEXTURE1, 0, 0), glVertex3f(x0, y(r0), z);
@@ -153,7 +153,7 @@ void DrawFlatPsf(const Matrix<double>& image, int rowsDown)
 
 void DrawFlatPsfAsSurface(bool on) { g_FlatPsfAsSurface = on; }
 
-bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers, int rowsDown)
+bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers)
 {
   const CMemGl gl(wnd.m_MemDC);
   if (!gl) return false;
@@ -169,9 +169,9 @@ bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSu
   const float half = N / 2.0f;
   if (N >= 2 && image.data) {
     if (wnd.m_Is3D || g_FlatPsfAsSurface)
-      DrawPsfSurface(image, rowsDown, buffers);
+      DrawPsfSurface(image, buffers);
     else
-      DrawFlatPsf(image, rowsDown);
+      DrawFlatPsf(image);
   }
 
   const double ppa = psf.m_pixelsPerArcmin;

@@ -20,10 +20,9 @@ struct PsfSurfaceBuffers {
 
 // The GL part of a PSF-style picture into wnd's memory picture: the image as a grey surface
 // (flat or as wnd's relief), the R50 and centre circles when asked, the grid of the zoom level,
-// the axis stubs and, in 3-D, their arrowheads. rowsDown puts image row 0 at the top, as a
-// letter image has it. False when no pixel format or context could be had.
-bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers,
-                    int rowsDown = 0);
+// the axis stubs and, in 3-D, their arrowheads. Image row 0 (the inferior row) is drawn at the
+// bottom, for the letter as for the PSF. False when no pixel format or context could be had.
+bool DrawPsfPicture(CDispWnd& wnd, const CPsf& psf, int zoom, int showR50, PsfSurfaceBuffers& buffers);
 // While set (tests), a flat picture draws its lit cells as shaded quads as the relief does: the
 // picture its texture stands in for.
 void DrawFlatPsfAsSurface(bool on);

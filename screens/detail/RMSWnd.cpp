@@ -166,7 +166,6 @@ void CRMSWnd::DrawTable()
   // The simplified edition has room for the compact table only.
   const bool compact = detailsHidden || g_IsQuenbyEdition;
   const COLORREF text = TextColor(), grid = GridColor();
-  CMFont font(RoundToInt((compact ? 0.055 : 0.04) * H), 400, L"Arial");
 
   // Columns z, n, m, Name, value and the bar area; the compact table has no n and m.
   struct Column {
@@ -183,6 +182,25 @@ void CRMSWnd::DrawTable()
   for (int k = 0; k < count; ++k) edges.push_back(edges.back() + columns[k].width * W);
   const int barLeft = RoundToInt(edges[count - 1]);
   const double barWidth = edges[count] - edges[count - 1];
+  // The columns were sized for narrower digits: the font shrinks until every cell fits its box.
+  int height = RoundToInt((compact ? 0.055 : 0.04) * H);
+  {
+    std::vector<std::vector<CString>> widest(count - 1);
+    for (int k = 0; k < count - 1; ++k) widest[k].push_back(columns[k].header);
+    for (int i = 3; i <= (compact ? 14 : 27); ++i) {
+      int k = 0;
+      widest[k++].push_back(FormatString(L"%i ", i));
+      if (!compact) {
+        widest[k++].push_back(FormatString(L"%i ", g_ZernikeN[i]));
+        widest[k++].push_back(FormatString(L"%i ", g_ZernikeM[i]));
+      }
+      widest[k++].push_back(L"  " + g_ZernikeTermNames[i]);
+      widest[k].push_back(L"00.000 ");
+    }
+    for (int k = 0; k < count - 1; ++k)
+      height = std::min(height, FitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1));
+  }
+  CMFont font(height, 400, L"Arial");
 
   // Boxes one pixel longer than their row or column, so that neighbours share a border.
   auto drawRow = [&](int top, int bottom, const CString* cells, COLORREF color) {

@@ -4,8 +4,10 @@
 #include "display/MFont.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "platform/ui/Font.h"
 #include "screens/detail/DetailShared.h"
 
+#include <algorithm>
 #include <vector>
 
 int SignalAmplitudeShift(int largestPeak)
@@ -53,12 +55,16 @@ void CSignalWnd::DrawPlot()
   auto X = [&](double i) { return RoundToInt(i * 0.8 * W / 512 + 0.1 * W); };
   const int left = RoundToInt(0.1 * W), right = RoundToInt(0.9 * W), top = RoundToInt(0.1 * H), bottom = RoundToInt(0.9 * H);
 
+  // Five-digit amplitudes are wider than the left margin in our fonts: the scale's labels share
+  // the largest height at which each fits it.
+  std::vector<CString> scale;
+  for (int k = 0; k <= 16; ++k) scale.push_back(FormatString(L"%i ", k * F / 16));
+  CMFont scaleFont(FitTextHeight(f, 400, L"Arial", scale, left - 1), 400, L"Arial");
   CString label;
   for (int k = 0; k <= 16; ++k) {
     const int v = k * F / 16, y = Y(v);
     dc.DrawLine(left, y, right + 1, y, 1, grid);
-    label.Format(L"%i ", v);
-    dc.DrawTextAligned(label, CRect(0, y - 100, left, y + 100), &font, text, 2, (COLORREF)-1);
+    dc.DrawTextAligned(scale[k], CRect(0, y - 100, left, y + 100), &scaleFont, text, 2, (COLORREF)-1);
   }
   for (int i = 0; i <= LAD_SAMPLES; i += 32) dc.DrawLine(X(i), top, X(i), bottom + 1, 1, grid);
 
@@ -72,7 +78,14 @@ void CSignalWnd::DrawPlot()
   const int yp = Y(reading.m_peak);
   dc.DrawDottedHLine(left, right, yp, peak);
   label.Format(L" %i", reading.m_peak);
-  dc.DrawTextAligned(label, CRect(right, yp - 100, right + 1000, yp + 100), &font, peak, 0, (COLORREF)-1);
+  // A peak above the zoomed full scale keeps its value on the picture, at the top edge.
+  // A value wider than the margin ends at the picture's edge instead of running off it.
+  const int yl = std::clamp(yp, f, m_h - f);
+  CFont* previous = dc.SelectObject(&font);
+  const int wide = dc.GetTextExtent(label).cx;
+  dc.SelectObject(previous);
+  const int xl = std::min(right, m_w - 2 - wide);
+  dc.DrawTextAligned(label, CRect(xl, yl - 100, xl + wide + 1000, yl + 100), &font, peak, 0, (COLORREF)-1);
 
   if (reading.m_invalid) return;
   const int xc = X(reading.m_centroid);

@@ -10,6 +10,8 @@
 #include "foundation/Helpers.h"
 #include "settings/RunState.h"
 
+#include <algorithm>
+
 void RegisterDisplayPictures();
 
 double g_MaxZoneRadius = 0.0;
@@ -61,6 +63,8 @@ void CSumWnd::RepaintMemDC()
   const int W = m_w, H = m_h;
   CMDC& dc = m_MemDC;
   dc.FillSolidRect(0, 0, W, H, g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  for (CMemWnd& b : m_Badges)
+    if (b.GetSafeHwnd()) b.ShowWindow(SW_HIDE);
 
   for (CMemWnd* d : m_pDispWnd)
     if (d) PaintChild(*d);
@@ -68,7 +72,9 @@ void CSumWnd::RepaintMemDC()
   const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const double u = m_u, L = 3.0 * u;
   CMFont fontA(RoundToInt(3.3 * u), 400, L"Arial");
-  CMFont fontB(RoundToInt(1.5 * u), 400, L"Arial");
+  // The version strip is u high, right under the children: in our fonts a 1.5 u line does not
+  // fit it, so its font is no taller than keeps the line's ink inside the strip.
+  CMFont fontB(RoundToInt(std::min(1.5 * u, u / 0.75)), 400, L"Arial");
   auto row = [&](double top) { return CRect(0, RoundToInt(top), RoundToInt(0.99 * W), RoundToInt(top + L + 1)); };
 
   const CGroup* group = m_pPatient ? theDatabase.FindGroup(m_pPatient->groupId) : nullptr;
@@ -96,8 +102,8 @@ void CSumWnd::RepaintMemDC()
 
   CString version;
   GetVersionString(version);
-  DrawTextAligned(dc, L"Version " + version + L"." + EditionCode(), CRect(RoundToInt(0.005 * W), RoundToInt(H - u), W, H), &fontB,
-                  text, 0, (COLORREF)-1);
+  DrawTextAligned(dc, L"Version " + version + L"." + EditionCode(), CRect(RoundToInt(0.005 * W), RoundToInt(H - u), W, H),
+                  &fontB, text, 0, (COLORREF)-1);
 }
 
 void CSumWnd::DrawMaskIcon(int maskType, int small, int index)
@@ -116,7 +122,19 @@ void CSumWnd::DrawMaskIcon(int maskType, int small, int index)
   RegisterDisplayPictures();
   CBasicImage badge;
   if (!badge.LoadFromResource(ButtonPictureId(*ids, small, m_ScreenWidth)) || !badge.HasPixels()) return;
-  m_MemDC.DrawImage(badge, R.right - 2 * a - 2, R.bottom - 2, 2, 2, TRUE);
+  const int x = R.right - 2 * a - 2, y = R.bottom - 2;
+  m_MemDC.DrawImage(badge, x, y, 2, 2, TRUE);
+
+  CRect place(x - badge.m_width, y - badge.m_height, x, y);
+  place.IntersectRect(place, R);
+  if (place.IsRectEmpty()) return;
+  CMemWnd& shown = m_Badges[index];
+  if (shown.GetSafeHwnd() && (shown.m_w != place.Width() || shown.m_h != place.Height())) shown.DestroyWindow();
+  if (!shown.GetSafeHwnd() && !shown.Create(place, this)) return;
+  shown.MoveWindow(place, FALSE);
+  shown.m_MemDC.BitBlt(0, 0, place.Width(), place.Height(), &m_MemDC, place.left, place.top, SRCCOPY);
+  shown.SetWindowPos(wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  shown.Invalidate(FALSE);
 }
 
 int CSumWnd::SnapZoneRadius(int radius, int limit)

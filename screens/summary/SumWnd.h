@@ -57,6 +57,9 @@ public:
   int m_Active = 0;
   int m_ScreenWidth;
   CBtn m_Buttons[5];
+  // The child displays are windows over this picture: a badge drawn into it alone would be
+  // hidden on the screen, so a small window above the child shows the badge's pixels too.
+  CMemWnd m_Badges[6];
   CXPMenu* m_pMenu = nullptr;
 
   void RepaintMemDC() override;

@@ -192,8 +192,11 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   text(L"Multi-zone refraction", row(zones, D + u), &block, c.text, 0);
   text(FormatString(L" (VD = %.2f mm)", g_Settings.vertexDistance * 0.001), row(zones, D + u), &small, c.text, 2);
   const int w1 = PanelTextWidth(dc, &block, L"+0.00 D"), w2 = PanelTextWidth(dc, &block, L"+00.00 D x "),
-            w3 = PanelTextWidth(dc, &block, L"000° "), w4 = PanelTextWidth(dc, &block, L"@%.2f mm");
-  const int a = zones.left + w1, b = a + w2, cc = b + w3, d = cc + w4;
+            w3 = PanelTextWidth(dc, &block, L"000° ");
+  // The template is narrower than a zone with its blank in our fonts: the column takes the
+  // room beside it for the widest zone.
+  const int w4 = std::max(PanelTextWidth(dc, &block, L"@%.2f mm"), PanelTextWidth(dc, &block, L"@00.00 mm "));
+  const int a = zones.left + w1, b = a + w2, cc = b + w3, d = std::min<int>(zones.right, cc + w4);
   for (int k = 0; k < 4; ++k) {
     const double radius = k < 3 ? g_Settings.zoneDiameter[k] * 0.5 : exam->m_wavefront.m_r;
     if (k < 3 && exam->m_wavefront.m_r < radius) continue;

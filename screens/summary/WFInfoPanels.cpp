@@ -8,6 +8,7 @@
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "foundation/NonLatinName.h"
+#include "platform/ui/Font.h"
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/RunState.h"
@@ -40,14 +41,19 @@ double SlotHeight(const RECT& rect, WFPanelKind kind, double slots)
 class CWFPanel : public CPanelLines {
 public:
   CWFPanel(CDC& dc, CWFExam* exam, const RECT& rect, WFPanelKind kind, double slots)
-      : CPanelLines(dc, exam, rect, DetailedSlots(kind), SlotHeight(rect, kind, slots), DetailedSlots(kind) ? 1.1 : 0.85,
-                    DetailedSlots(kind) ? 1.65 : 1.2),
-        m_exam(exam), m_kind(kind), m_bottom(rect.bottom)
+      : CPanelLines(dc, exam, rect, DetailedSlots(kind), SlotHeight(rect, kind, slots),
+                    NormalSize(kind), DetailedSlots(kind) ? 1.65 : 1.2),
+        m_exam(exam), m_kind(kind), m_bottom(rect.bottom), m_vd(FormatString(L"VD = %.2f mm ", g_Settings.vertexDistance * 0.001)),
+        // The zone line's columns were measured for narrower digits: its font shrinks until the
+        // vertex distance still fits the panel, and the columns follow the font.
+        m_zone(FitTextHeight(RoundToInt(m_h * NormalSize(kind)), 400, L"Arial",
+                             {L"+00.00 D +00.00 D x 000° @ D <= %.2f mm " + m_vd}, m_x1 - m_x0),
+               400, L"Arial")
   {
-    m_W1 = Width(L"+00.00 D ");
-    m_W2 = Width(L"+00.00 D x ");
-    m_W3 = Width(L"000° ");
-    m_W4 = Width(L"@ D <= %.2f mm ");
+    m_W1 = PanelTextWidth(dc, &m_zone, L"+00.00 D ");
+    m_W2 = PanelTextWidth(dc, &m_zone, L"+00.00 D x ");
+    m_W3 = PanelTextWidth(dc, &m_zone, L"000° ");
+    m_W4 = PanelTextWidth(dc, &m_zone, L"@ D <= %.2f mm ");
     m_WV = Width(L"+00.000 µ ");
     m_WA = Width(L"x 000° ");
     m_xv = m_x1 - m_WA - m_WV;
@@ -105,20 +111,19 @@ public:
   {
     const double radius = zone < 3 ? g_Settings.zoneDiameter[zone] * 0.5 : m_exam->m_wavefront.m_r;
     const int a = m_x0 + m_W1, b = a + m_W2, c = b + m_W3, d = c + m_W4;
-    const CString vd = FormatString(L"VD = %.2f mm ", g_Settings.vertexDistance * 0.001);
     if (zone == 3 || m_exam->m_wavefront.m_r >= radius) {
       double sphere, cylinder;
       int axis;
       double shown = 0.0;
       WFRefraction(*m_exam, radius, false, sphere, cylinder, axis, &shown);
-      Text(FormatString(L"%+.2f D ", sphere), Line(k, m_x0, a), m_c.text, 2);
-      Text(FormatString(L"%+.2f D x ", cylinder), Line(k, a, b), m_c.text, 2);
-      Text(FormatString(L"%i° ", axis), Line(k, b, c), m_c.text, 2);
-      Text(FormatString(L"@ D <= %.2f mm ", shown * 0.002), Line(k, c, d), m_c.text, 2);
-      Text(vd, Line(k, d, m_x1), m_c.text, 2);
+      Text(FormatString(L"%+.2f D ", sphere), Line(k, m_x0, a), m_c.text, 2, &m_zone);
+      Text(FormatString(L"%+.2f D x ", cylinder), Line(k, a, b), m_c.text, 2, &m_zone);
+      Text(FormatString(L"%i° ", axis), Line(k, b, c), m_c.text, 2, &m_zone);
+      Text(FormatString(L"@ D <= %.2f mm ", shown * 0.002), Line(k, c, d), m_c.text, 2, &m_zone);
+      Text(m_vd, Line(k, d, m_x1), m_c.text, 2, &m_zone);
     } else if (!Simplified()) {
-      Text(FormatString(L"@ D <= %.2f mm ", g_Settings.zoneDiameter[zone] * 0.001), Line(k, c, d), m_c.dim, 2);
-      Text(vd, Line(k, d, m_x1), m_c.dim, 2);
+      Text(FormatString(L"@ D <= %.2f mm ", g_Settings.zoneDiameter[zone] * 0.001), Line(k, c, d), m_c.dim, 2, &m_zone);
+      Text(m_vd, Line(k, d, m_x1), m_c.dim, 2, &m_zone);
     }
   }
 
@@ -170,9 +175,13 @@ public:
     }
   }
 
+  static double NormalSize(WFPanelKind kind) { return DetailedSlots(kind) ? 1.1 : 0.85; }
+
   CWFExam* m_exam;
   WFPanelKind m_kind;
   int m_bottom;
+  CString m_vd;
+  CMFont m_zone;
   int m_W1, m_W2, m_W3, m_W4, m_WV, m_WA, m_xv;
 };
 

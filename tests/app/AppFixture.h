@@ -14,6 +14,7 @@
 #include "platform/ui/TestDriver.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/common/MariaDbServer.h"
+#include "tests/common/TextFit.h"
 #include "tests/device/VorlickDriver.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ protected:
   void SetUp() override
   {
     DataRootTest::SetUp();
+    korvane::test::StartTextFitCheck();
     Screen(1920, 1080, RECT{0, 0, 1920, 1040});
     WriteSystemIni(1);
     ASSERT_TRUE(sim.Load());
@@ -172,6 +174,7 @@ protected:
     const char* d = getenv("KORVANE_RENDER_DIR");
     static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-app-pictures-");
     EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
+    korvane::test::ExpectTextsFit(name);
   }
   std::vector<std::string> CallsOf(const std::vector<std::string>& names) const
   {

@@ -73,6 +73,65 @@ TEST_F(RunnerTest, CoreRunnersBuildTheirWindowsThroughTheTableAndSkipTheShownDis
   EXPECT_EQ(g_made[0].request.records, &g_Settings.maps[62]);
 }
 
+std::vector<UINT> g_newExamClicks;
+void RecordNewExam(CMainWnd&, UINT id) { g_newExamClicks.push_back(id); }
+
+COLORREF PixelOf(const CBitmap& b, int x, int y)
+{
+  const BYTE* p = b.GetBits() + (size_t)(b.GetHeight() - 1 - y) * CBitmap::Stride(b.GetWidth()) + 3 * (size_t)x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+// On a wavefront and a topography summary the new-exam buttons are free to be pressed: the
+// planner button sits below the panel's display buttons, and the button of the screen on show
+// looks pressed.
+TEST_F(RunnerTest, NewExamButtonsStayReachableOnTheSummaryScreens)
+{
+  StartProgram();
+  const CPatient p = AddPatient();
+  const GUID wfId = NewGuid(), ctId = NewGuid();
+  AddWF(p, 1, 1, ctId, 6000.0, 10, wfId);
+  AddCT(p, 1, wfId, ctId);
+  struct Case {
+    int list;
+    GUID exam;
+    UINT shown, other;  // the latched display button and an unlatched one of its panel
+  } cases[] = {{1, wfId, 1044, 1045}, {3, ctId, 1051, 1052}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    OpenExamPageOf(p);
+    g_Settings.defaultWfDisplay = g_Settings.defaultCtDisplay = 0;
+    View({{c.list, c.exam}});
+    ASSERT_EQ(main->m_Page, 3);
+    for (UINT id : {1020u, 1021u, 1022u}) SetMainWndCommandHook(id, RecordNewExam);
+    ASSERT_TRUE(main->Button(1061)->IsWindowVisible());
+    for (int id : {1020, 1021, 1022, (int)c.shown}) {
+      CRect overlap;
+      EXPECT_FALSE(overlap.IntersectRect(Place(1061), Place(id))) << id;
+    }
+    g_newExamClicks.clear();
+    CBtn* ct = main->Button(1021);
+    ASSERT_TRUE(ct->IsWindowVisible());
+    CRect r;
+    ct->GetClientRect(&r);
+    ui::Click(ct, r.CenterPoint());
+    ui::RunUntilIdle();
+    EXPECT_EQ(g_newExamClicks, std::vector<UINT>{1021});
+
+    // Latched and unlatched display buttons of the same frame colour differ in their face.
+    CBitmap down, up;
+    ASSERT_TRUE(ui::RenderToBitmap(main->Button(c.shown), down));
+    ASSERT_TRUE(ui::RenderToBitmap(main->Button(c.other), up));
+    EXPECT_TRUE(main->Button(c.shown)->m_Down);
+    EXPECT_FALSE(main->Button(c.other)->m_Down);
+    EXPECT_NE(PixelOf(down, 6, 6), PixelOf(up, 6, 6));
+    SavePicture(main, c.list == 1 ? "new-exam-reachable-wf.png" : "new-exam-reachable-ct.png");
+    for (UINT id : {1020u, 1021u, 1022u}) SetMainWndCommandHook(id, nullptr);
+    ui::PressKey(main, VK_ESCAPE);
+    ui::RunUntilIdle();
+  }
+}
+
 TEST_F(RunnerTest, IrisImagingFlagOpensTheOverlayForCtDisplaysZeroToThreeOnly)
 {
   StartProgram();

@@ -305,6 +305,7 @@ protected:
     const char* d = getenv("KORVANE_RENDER_DIR");
     static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-runner-pictures-");
     EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
+    korvane::test::ExpectTextsFit(name);
   }
   CTask& Task(int k, std::vector<int> codes)
   {

@@ -37,12 +37,13 @@ protected:
     wnd->RepaintMemDC();
     return *wnd;
   }
-  // Where image cell (row, column) lands: s·H/2 pixels a cell about the middle, row 0 at the top.
+  // Where image cell (row, column) lands: s·H/2 pixels a cell about the middle, row 0 at the
+  // bottom.
   POINT CellPixel(double row, double column) const
   {
     const int N = wnd->psf.m_image.rows;
     const double k = 4.0 * 0.825 * 2.0 / 1024.0 * 400 / 2;
-    return {RoundToInt(200 + (column - N / 2.0) * k), RoundToInt(200 + (row - N / 2.0) * k)};
+    return {RoundToInt(200 + (column - N / 2.0) * k), RoundToInt(200 + (N - 1 - row - N / 2.0) * k)};
   }
   double Cell(int r, int c) const { return wnd->psf.m_image.data[(size_t)r * wnd->psf.m_image.cols + c]; }
   // Checks the grey at every flat cell of the image, strokes and gaps alike, where it lands in

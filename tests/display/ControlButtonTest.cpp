@@ -62,7 +62,11 @@ TEST_F(ButtonTest, FourStatesRenderAndADisabledCaptionIsGreyEvenWhenLatched)
         grey = grey || PixelAt(shot, x, y) == RGB(160, 160, 160);
         black = black || (PixelAt(shot, x, y) == RGB(0, 0, 0) && y > 2 && y < 47 && x > 6 && x < 150);
       }
-    EXPECT_EQ(grey, !c.enabled) << c.name;
+    // On the neutral dialog face the smoothed edges of a black caption pass through the
+    // disabled grey too: only the black tells an enabled caption.
+    if (!c.enabled) {
+      EXPECT_TRUE(grey) << c.name;
+    }
     EXPECT_EQ(black, c.enabled != 0) << c.name;
   }
 }

@@ -1,4 +1,5 @@
 #include "tests/display/ControlFixture.h"
+#include "tests/common/TextFit.h"
 
 #include "display/ControlClass.h"
 #include "platform/base/CodePage.h"
@@ -49,6 +50,7 @@ void ControlTest::SetUp()
 {
   ASSERT_TRUE(kScreenSet);
   korvane::ui::EnsureApplication();
+  StartTextFitCheck();
   RegisterChildWndClass();
   ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
   ASSERT_TRUE(host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(100, 100, 900, 700), nullptr, 0));
@@ -70,6 +72,7 @@ void SaveRender(CWnd* wnd, const char* name)
     return d ? std::string(d) : MakeTempFolder("korvane-controls-");
   }();
   EXPECT_TRUE(korvane::ui::test::RenderToPng(wnd, CString(AnsiToWide(folder + "/" + name + ".png").c_str())));
+  ExpectTextsFit(name);
 }
 
 std::vector<double> RunCentres(CBitmap& shot, COLORREF color, bool rows)

@@ -8,6 +8,7 @@
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "tests/common/TextFit.h"
 #include "tests/common/DataRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ protected:
   void SetUp() override
   {
     DataRootTest::SetUp();
+    korvane::test::StartTextFitCheck();
     m_settings = std::make_unique<CSettings>(g_Settings);
     m_new = std::make_unique<CNewSettings>(g_NewSettings);
     AllFlags('1');
@@ -38,6 +40,7 @@ protected:
     g_Settings = *m_settings;
     g_NewSettings = *m_new;
     g_IsQuenbyEdition = m_edition;
+    korvane::test::ExpectTextsFit("the spreadsheet settings");
     DataRootTest::TearDown();
   }
   static void AllFlags(char c)

@@ -16,6 +16,7 @@
 #include "platform/ui/TestDriver.h"
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
+#include "tests/common/TextFit.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/common/WorklistServer.h"
 #include "tests/export/ExportTestSupport.h"
@@ -74,6 +75,7 @@ protected:
   void SetUp() override
   {
     MainFolderTest::SetUp();
+    korvane::test::StartTextFitCheck();
     m_savedIni = g_SystemIniPath;
     m_savedSection = g_SystemIniSection;
     g_SystemIniPath = L"C:\\Halden\\Halden620sys.ini";
@@ -83,6 +85,7 @@ protected:
   }
   void TearDown() override
   {
+    korvane::test::ExpectTextsFit("the import dialogs");
     SetFixedLocalTime(nullptr);
     g_SystemIniPath = m_savedIni;
     g_SystemIniSection = m_savedSection;

@@ -76,7 +76,8 @@ protected:
   std::unique_ptr<CCTExam> ct;
   CRect wfRect{20, 100, 420, 220};
   CRect ctRect{20, 230, 420, 420};
-  CRect complaintsRect{440, 100, 640, 260};
+  // As wide for its line height as the screens make it.
+  CRect complaintsRect{440, 100, 720, 260};
   CRect angleRect{440, 280, 640, 480};
 };
 

@@ -301,7 +301,8 @@ TEST_F(PaintTest, HeaderTitleAndVersion)
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text, L"Version " + version + L"." + EditionCode());
   EXPECT_EQ(CRect(line->rect), CRect(8, 891, 1500, 900));
-  EXPECT_EQ(line->fontHeight, 14);
+  // Smaller than 1.5 u, so that the line's ink stays inside its strip under the children.
+  EXPECT_EQ(line->fontHeight, 12);
   SaveRender(&host, "summary-header");
 }
 

@@ -1,4 +1,5 @@
 #include "tests/summary/SummaryFixture.h"
+#include "tests/common/TextFit.h"
 
 #include "database/Database.h"
 #include "display/ControlClass.h"
@@ -104,12 +105,14 @@ std::string SaveRender(CWnd* wnd, const char* name)
   }();
   const std::string path = folder + "/" + name + ".png";
   EXPECT_TRUE(korvane::ui::test::RenderToPng(wnd, CString(AnsiToWide(path).c_str())));
+  ExpectTextsFit(name);
   return path;
 }
 
 void SummaryTest::SetUp()
 {
   korvane::ui::EnsureApplication();
+  StartTextFitCheck();
   RegisterChildWndClass();
   korvane::ui::test::PretendScreen(1600, 1200, CRect(0, 0, 1600, 1160));
   SetEdition(0);

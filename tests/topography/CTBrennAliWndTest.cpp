@@ -8,6 +8,7 @@
 #include "screens/topography/CTBrennAliWnd.h"
 #include "screens/topography/PupilByHough.h"
 #include "settings/RunState.h"
+#include "tests/common/TextFit.h"
 #include "tests/exam/EyePictures.h"
 #include "tests/topography/TopographyFixture.h"
 
@@ -339,6 +340,8 @@ TEST_F(CTBrennAliTest, RenderOfAToricExamInBothModes)
   w.OnLButtonDown(MK_LBUTTON, CPoint(v.x + 250, v.y - 120));
   w.OnMouseMove(MK_LBUTTON, CPoint(v.x + 200, v.y + 260));
   w.OnLButtonUp(0, CPoint(v.x + 200, v.y + 260));
+  // Zoomed in, the scale runs past the window's top, and its upright label with it.
+  AllowTextCut(L"CCTBrennAliWnd", L" 90°");
   Wheel(1, 25);
   w.Repaint();
   EXPECT_FALSE(SaveRender(&w, "iris-overlay-rays").empty());

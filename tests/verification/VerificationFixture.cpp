@@ -1,4 +1,5 @@
 #include "tests/verification/VerificationFixture.h"
+#include "tests/common/TextFit.h"
 
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
@@ -56,6 +57,7 @@ void VerificationTest::SetUp()
 {
   DataRootTest::SetUp();
   korvane::ui::EnsureApplication();
+  korvane::test::StartTextFitCheck();
   RegisterChildWndClass();
   ui::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
   g_Printing = 0;

@@ -448,6 +448,59 @@ TEST_F(SumScreenTest, MaskBadgesFromTheFirstScreenSave)
   RemoveTree(folder);
 }
 
+// The badges are drawn into the screen's picture under the child displays; the window as the
+// operator sees it (its widget with the children) must show them too, and show the new one
+// after a mask change.
+TEST_F(SumScreenTest, VisibleWindowShowsTheMaskBadges)
+{
+  g_ScreenshotTaken = 1;
+  Open(CWFSingleSumWnd::kAcuitySet);
+  auto pixel = [](const CBitmap& b, int x, int y) {
+    const BYTE* p = b.GetBits() + (size_t)(b.GetHeight() - 1 - y) * CBitmap::Stride(b.GetWidth()) + 3 * (size_t)x;
+    return RGB(p[2], p[1], p[0]);
+  };
+  struct Shown {
+    CRect badge;
+    CBitmap window, child;
+  };
+  auto look = [&](Shown& s) {
+    ASSERT_NE(screen->m_Badges[0].GetSafeHwnd(), nullptr);
+    ASSERT_TRUE(screen->m_Badges[0].IsWindowVisible());
+    screen->m_Badges[0].GetWindowRect(&s.badge);
+    screen->ScreenToClient(&s.badge);
+    ASSERT_TRUE(korvane::ui::test::RenderToBitmap(screen, s.window));
+    ASSERT_TRUE(korvane::ui::test::RenderToBitmap(screen->m_pDispWnd[0], s.child));
+  };
+  CRect cell;
+  screen->m_pDispWnd[0]->GetWindowRect(&cell);
+  screen->ScreenToClient(&cell);
+  Shown first, second;
+  look(first);
+  const int before = GetMaskType(records[0].mask);
+  Command(0, before == 0 ? 5117 : 5113);  // to "Total", or from it to "HO Total"
+  ASSERT_NE(GetMaskType(records[0].mask), before);
+  look(second);
+  ASSERT_EQ(second.badge, first.badge);
+  const CRect b = first.badge;
+  ASSERT_TRUE(CRect().IntersectRect(b, cell));
+  EXPECT_GE(b.left, cell.left);
+  EXPECT_LE(b.right, cell.right);
+  int badgeShown = 0, changed = 0, total = 0;
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x, ++total) {
+      const COLORREF seen = pixel(second.window, x, y), under = pixel(second.child, x - cell.left, y - cell.top);
+      badgeShown += seen != under;
+      changed += seen != pixel(first.window, x, y);
+    }
+  EXPECT_GT(badgeShown, total / 10) << "the badge covers the child display where it sits";
+  EXPECT_GT(changed, 10) << "the new mask's badge replaces the old one";
+  // The badge's centre as the screen's own picture (saved and printed) has it.
+  const CPoint c = b.CenterPoint();
+  EXPECT_EQ(pixel(second.window, c.x, c.y), screen->m_MemDC.GetPixel(c.x, c.y));
+  SaveRender(screen, "wf-summary-badges-visible");
+  g_ScreenshotTaken = 0;
+}
+
 TEST_F(SumScreenTest, SelectEyeImageThatDoesNotLoadChangesNothing)
 {
   g_BothEyeSourceCountOD = 2;

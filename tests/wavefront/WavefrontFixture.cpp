@@ -1,4 +1,5 @@
 #include "tests/wavefront/WavefrontFixture.h"
+#include "tests/common/TextFit.h"
 
 #include "display/ControlClass.h"
 #include "display/MemWnd.h"
@@ -97,6 +98,7 @@ void WavefrontTest::SetUp()
 {
   DataRootTest::SetUp();
   korvane::ui::EnsureApplication();
+  StartTextFitCheck();
   RegisterChildWndClass();
   korvane::ui::test::PretendScreen(1600, 1200, CRect(0, 0, 1600, 1160));
   SetEdition(1);

@@ -10,6 +10,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
 #include "settings/Settings.h"
+#include "tests/common/TextFit.h"
 #include "tests/common/DataRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
   {
     DataRootTest::SetUp();
     EnsureApplication();
+    korvane::test::StartTextFitCheck();
     hardware = std::make_unique<CHardware>(CString(L"C:\\Halden\\NoSuchLibrary.dll"));
     worker = std::make_unique<CAcquisition>(hardware.get());
     captureColor = g_Settings.captureColorImage;
@@ -46,6 +48,7 @@ protected:
     g_Settings.colorImageAuto = colorAuto;
     worker.reset();
     hardware.reset();
+    korvane::test::ExpectTextsFit("the acquisition screen");
     DataRootTest::TearDown();
   }
   // KORVANE_KEEP_PNG names a folder that keeps the renders for a look.

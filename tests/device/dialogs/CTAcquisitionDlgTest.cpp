@@ -8,6 +8,7 @@
 #include "platform/ui/WinApp.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/TextFit.h"
 #include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
@@ -33,6 +34,7 @@ protected:
   {
     DeviceTest::SetUp();
     EnsureApplication();
+    korvane::test::StartTextFitCheck();
     capture = g_Settings.captureColorImage;
     automatic = g_Settings.colorImageAuto;
     g_NewSettings.serviceAcquisition = 0;
@@ -44,6 +46,7 @@ protected:
   {
     g_Settings.captureColorImage = capture;
     g_Settings.colorImageAuto = automatic;
+    korvane::test::ExpectTextsFit("the acquisition screen");
     DeviceTest::TearDown();
   }
   std::string PngPath(const char* name) const

@@ -10,6 +10,7 @@
 #include "platform/ui/WinApp.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "tests/common/TextFit.h"
 #include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
@@ -70,6 +71,7 @@ protected:
   {
     DeviceTest::SetUp();
     EnsureApplication();
+    korvane::test::StartTextFitCheck();
     settings = std::make_unique<CSettings>();
     settings->LoadDefaults();
     settings->autofixation = 0;
@@ -87,6 +89,7 @@ protected:
     g_AcquisitionMode = INLAY_SCAN_NORMAL;
     g_Manual64Scan = 0;
     worker.reset();
+    korvane::test::ExpectTextsFit("the acquisition screen");
     DeviceTest::TearDown();
   }
   void Make()
