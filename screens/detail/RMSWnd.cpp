@@ -212,10 +212,13 @@ void CRMSWnd::DrawTable()
     }
   };
 
-  const double rowHeight = compact ? H / 14.5 : 0.0245 * W;
-  const double headerTop = 0.05 * W;
+  // The full table's rows follow the width; in a window too short for that (a wide cell of a
+  // screen) they follow the height instead, so that the last row stays inside.
+  const double S = std::min((double)W, (H - 2) / 0.73);
+  const double rowHeight = compact ? H / 14.5 : 0.0245 * S;
+  const double headerTop = 0.05 * S;
   const CRect header(barLeft, RoundToInt(headerTop), RoundToInt(edges[count]) + 1,
-                     RoundToInt(compact ? headerTop + rowHeight + 1 : 0.0745 * W + 1));
+                     RoundToInt(compact ? headerTop + rowHeight + 1 : 0.0745 * S + 1));
   CString headers[6];
   for (int k = 0; k < count; ++k) headers[k] = columns[k].header;
   drawRow(header.top, header.bottom, headers, text);
@@ -225,7 +228,7 @@ void CRMSWnd::DrawTable()
   for (int i = 3; i <= (compact ? 14 : 27); ++i) {
     if (compact && i == 4) continue;
     y += rowHeight;
-    if (g_ZernikeN[i] != g_ZernikeN[i - 1]) y += 0.008 * W;
+    if (g_ZernikeN[i] != g_ZernikeN[i - 1]) y += 0.008 * S;
     const CRect row(barLeft, RoundToInt(y), RoundToInt(edges[count]) + 1, RoundToInt(y + rowHeight + 1));
     const double value = surface.GetCoefficient(i);
     CString cells[6];

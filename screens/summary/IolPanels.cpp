@@ -67,13 +67,16 @@ void CSumWnd::DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect
   const int B = RoundToInt((double)pw / N);
   for (int J = 1; J <= N - 1; ++J) m_MemDC.DrawLine(plot.left + J * B, plot.top, plot.left + J * B, plot.bottom, 1, c.dim);
   const int halfB = RoundToInt(B / 2.0);
+  // The first label has half an interval: the labels' font fits it there, so that it neither
+  // leaves its box nor runs into the second.
+  CMFont diameters(FitTextHeight(RoundToInt(0.7 * L), 400, L"Arial", {FormatString(L"%.2fmm", 1.0)}, halfB), 400, L"Arial");
   for (int J = 0; J <= N; ++J) {
     const CString s = FormatString(L"%.2fmm", J + 1.0);
     if (J == 0)
-      Text(m_MemDC, s, CRect(plot.left, plot.bottom, plot.left + halfB, rect.bottom), &label, c.text, 0);
+      Text(m_MemDC, s, CRect(plot.left, plot.bottom, plot.left + halfB, rect.bottom), &diameters, c.text, 0);
     else
-      Text(m_MemDC, s, CRect(plot.left + halfB + (J - 1) * B, plot.bottom, plot.left + halfB + J * B, rect.bottom), &label,
-           c.text, 1);
+      Text(m_MemDC, s, CRect(plot.left + halfB + (J - 1) * B, plot.bottom, plot.left + halfB + J * B, rect.bottom),
+           &diameters, c.text, 1);
   }
 
   const double step = ph / 10.0;
@@ -111,7 +114,10 @@ void CSumWnd::DrawIolChecklist(RECT rect, int refractionNormal, int cornealHoaPr
   DrawRect(m_MemDC, rect, c.dim, (COLORREF)-1);
   const int x0 = rect.left + 5, x1 = rect.right - 3, top = rect.top;
   const int L = (rect.bottom - rect.top - 5) / 30;
-  CMFont a(L, 400, L"Arial"), b(RoundToInt(0.9 * L), 400, L"Arial");
+  // The lines' font lets the longest line fit the panel's width.
+  CMFont a(L, 400, L"Arial"),
+      b(FitTextHeight(RoundToInt(0.9 * L), 400, L"Arial", {L"Corneal Spherical Aberration(SA) at 6.00mm:"}, x1 - x0), 400,
+        L"Arial");
   auto row = [&](int k) { return CRect(x0, top + 3 + k * L, x1, top + 3 + (k + 1) * L); };
   Text(m_MemDC, L"IOL Selection Checklist", row(0), &a, c.text, 0);
   const CRect heads = row(1);

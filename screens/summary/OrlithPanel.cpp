@@ -51,7 +51,8 @@ void CSumWnd::DrawOrlithInfo(double index, CWFExam* exam, RECT rect, double rmsT
 
   const double y5 = y4 + h;
   const int wh = p.Width(&p.m_label, L"   HO Total @ D <= 0.00 mm");
-  p.Text(FormatString(L"  HO Total @ D <= %.2f mm  =", radius * 0.002), p.Row(y5, x0, x0 + wh), &p.m_label, c.text, 0);
+  // The header row has no value of its own: its text may run on over the value column.
+  p.Text(FormatString(L"  HO Total @ D <= %.2f mm  =", radius * 0.002), p.Row(y5, x0, x1), &p.m_label, c.text, 0);
   const struct {
     const wchar_t* label;
     double rms;

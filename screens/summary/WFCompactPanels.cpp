@@ -191,11 +191,15 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   const double D = zones.top;
   text(L"Multi-zone refraction", row(zones, D + u), &block, c.text, 0);
   text(FormatString(L" (VD = %.2f mm)", g_Settings.vertexDistance * 0.001), row(zones, D + u), &small, c.text, 2);
-  const int w1 = PanelTextWidth(dc, &block, L"+0.00 D"), w2 = PanelTextWidth(dc, &block, L"+00.00 D x "),
-            w3 = PanelTextWidth(dc, &block, L"000° ");
+  // The zone lines' four columns in a font that lets all four fit the block's width.
+  CMFont zoneFont(FitTextHeight(RoundToInt(1.1 * u), 400, L"Arial", {L"+0.00 D+00.00 D x 000° @00.00 mm "},
+                                zones.right - zones.left),
+                  400, L"Arial");
+  const int w1 = PanelTextWidth(dc, &zoneFont, L"+0.00 D"), w2 = PanelTextWidth(dc, &zoneFont, L"+00.00 D x "),
+            w3 = PanelTextWidth(dc, &zoneFont, L"000° ");
   // The template is narrower than a zone with its blank in our fonts: the column takes the
   // room beside it for the widest zone.
-  const int w4 = std::max(PanelTextWidth(dc, &block, L"@%.2f mm"), PanelTextWidth(dc, &block, L"@00.00 mm "));
+  const int w4 = std::max(PanelTextWidth(dc, &zoneFont, L"@%.2f mm"), PanelTextWidth(dc, &zoneFont, L"@00.00 mm "));
   const int a = zones.left + w1, b = a + w2, cc = b + w3, d = std::min<int>(zones.right, cc + w4);
   for (int k = 0; k < 4; ++k) {
     const double radius = k < 3 ? g_Settings.zoneDiameter[k] * 0.5 : exam->m_wavefront.m_r;
@@ -203,9 +207,9 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
     double shown;
     WFRefraction(*exam, radius, false, sphere, cylinder, axis, &shown);
     const CRect r = row(zones, D + 2 * u + (k + 1) * u);
-    text(FormatString(L"%+.2f D ", sphere), CRect(zones.left, r.top, a, r.bottom), &block, c.text, 1);
-    text(FormatString(L"%+.2f D x ", cylinder), CRect(a, r.top, b, r.bottom), &block, c.text, 2);
-    text(FormatString(L"%i° ", axis), CRect(b, r.top, cc, r.bottom), &block, c.text, 2);
-    text(FormatString(L"@%.2f mm ", shown * 0.002), CRect(cc, r.top, d, r.bottom), &block, c.text, 2);
+    text(FormatString(L"%+.2f D ", sphere), CRect(zones.left, r.top, a, r.bottom), &zoneFont, c.text, 1);
+    text(FormatString(L"%+.2f D x ", cylinder), CRect(a, r.top, b, r.bottom), &zoneFont, c.text, 2);
+    text(FormatString(L"%i° ", axis), CRect(b, r.top, cc, r.bottom), &zoneFont, c.text, 2);
+    text(FormatString(L"@%.2f mm ", shown * 0.002), CRect(cc, r.top, d, r.bottom), &zoneFont, c.text, 2);
   }
 }

@@ -110,7 +110,8 @@ void CLinkAreas::Create(CWnd* screen, const CString& firstText)
 void CLinkAreas::Write(const CString& text)
 {
   popup.Clear();
-  CMFont font(15, 400, L"Arial");
+  // The pop-up has a fixed size: the longer link texts take a smaller font.
+  CMFont font(FitTextHeight(15, 400, L"Arial", {text}, popup.m_w), 400, L"Arial");
   DrawTextAligned(popup.m_MemDC, text, CRect(0, 0, popup.m_w, popup.m_h), &font, RGB(0, 0, 0), 0, (COLORREF)-1);
 }
 

@@ -634,7 +634,8 @@ TEST_F(WFPanelTest, SimplifiedPanelsRender)
     screen->DrawQuenbyCmpWFInfo(&exam, CRect(20, 100, 420, 550), kAllFlags, 1);
     screen->DrawQuenbyVfaWFInfo(&exam, CRect(440, 100, 840, 550), kAllFlags, 0);
     screen->DrawQuenbyAberrationInfo(&exam, CRect(860, 100, 1260, 700), kAberrationFlags, 1);
-    screen->DrawQuenbyVisualComplaints(&exam, CRect(1280, 100, 1480, 550), 0);
+    // The size the visual-function screen gives its complaints list at 1500 × 900.
+    screen->DrawQuenbyVisualComplaints(&exam, CRect(1262, 100, 1499, 487), 0);
   };
   screen->RepaintMemDC();
   SaveRender(&host, "wf-simplified-panels");
