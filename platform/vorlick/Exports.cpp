@@ -330,9 +330,11 @@ int32_t Sarnel_SetPowerState(int32_t state, int32_t mask)
 {
   Call call("Sarnel_SetPowerState", Args(state, mask));
   if (!call.Device()) return 0;
-  // The operator's approach begins when the rings light up.
-  if (state == -1 && (mask & SARNEL_POWER_TOPOGRAPHY) && !(call.sim.power & SARNEL_POWER_TOPOGRAPHY))
+  // The operator's approach begins when the lit rings first show on the live picture.
+  if (state == -1 && (mask & SARNEL_POWER_TOPOGRAPHY) && !(call.sim.power & SARNEL_POWER_TOPOGRAPHY)) {
     call.sim.ringsLitAt = Now();
+    call.sim.ringsShown = false;
+  }
   if (state == -1)
     call.sim.power |= (uint32_t)mask;
   else if (state == 0)
@@ -485,6 +487,10 @@ int32_t Sarnel_GetMostRecentVideoFrame(int32_t colour, int32_t unused1, int32_t 
       call.sim.lastFrame = index;
       ++call.sim.frameCounter;
       const DWORD at = period ? index * period : now;
+      if (!call.sim.ringsShown && (call.sim.power & SARNEL_POWER_TOPOGRAPHY)) {
+        call.sim.ringsShown = true;
+        call.sim.ringsLitAt = at;
+      }
       RenderFrame(call.sim, at, colour, frame);
       double distance = 0.0, x = 0.0, y = 0.0;
       if (call.sim.ApproachAt(at, &distance, &x, &y))

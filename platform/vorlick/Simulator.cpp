@@ -94,6 +94,7 @@ void Simulator::Reset()
   faults.clear();
   log.clear();
   ringsLitAt = 0;
+  ringsShown = false;
   ReadEyeFile(true);
 
   std::vector<BYTE> stored;

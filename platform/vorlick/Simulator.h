@@ -130,7 +130,8 @@ public:
   struct Drift {
     double amplitude, period, phase;
   } drift[4]{};
-  DWORD ringsLitAt = 0;  // when the topography unit was last switched on
+  DWORD ringsLitAt = 0;  // when the lit rings first showed on a frame (the approach's start)
+  bool ringsShown = false;
   int alternateSide = 0;  // the side changes with every exam
   int examsSeen = 0;
 
