@@ -81,6 +81,19 @@ protected:
     RunMainWndCommandHook(*main, 1023);
     ui::RunUntilIdle();
   }
+  // Dots at 3 mm left, below and right of the centre, then OK, and Cancel when OK refuses them.
+  static void PlaceValidDots(CLensDlg& d)
+  {
+    const double spots[3][2] = {{-3000, 0}, {0, -3000}, {3000, 0}};
+    for (int i = 0; i < 3; ++i) {
+      ui::PressButton(&d, IDC_LENS_DOT1 + i);
+      const CPoint p = d.DotPixel(spots[i][0], spots[i][1]);
+      ui::Press(&d, CPoint(p.x + d.m_ox, p.y + d.m_oy));
+      ui::Release(&d, CPoint(p.x + d.m_ox, p.y + d.m_oy));
+    }
+    ui::PressButton(&d, IDOK);
+    if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+  }
   CPatient m_patient;
 };
 
@@ -116,15 +129,7 @@ TEST_F(LensDotsRoadTest, PointsScreenEditsTheDotsAndStoresOnlyAValidPlacement)
     ui::PressButton(&d, IDOK);
     EXPECT_TRUE(d.IsWindowVisible()) << "the default dots are refused";
     EXPECT_EQ(vrf->exam->m_eyeImage.m_lensDotsFound, 0);
-    const double spots[3][2] = {{-3000, 0}, {0, -3000}, {3000, 0}};
-    for (int i = 0; i < 3; ++i) {
-      ui::PressButton(&d, IDC_LENS_DOT1 + i);
-      const CPoint p = lens.DotPixel(spots[i][0], spots[i][1]);
-      ui::Press(&d, CPoint(p.x + lens.m_ox, p.y + lens.m_oy));
-      ui::Release(&d, CPoint(p.x + lens.m_ox, p.y + lens.m_oy));
-    }
-    ui::PressButton(&d, IDOK);
-    if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+    PlaceValidDots(lens);
   });
   CRect r;
   eye->GetClientRect(&r);
@@ -195,15 +200,7 @@ TEST_F(LensDotsRoadTest, LensOrderScreenShowsTheLensPanelAndSavesEditedDots)
   script.AnswerDialog([&](CDialog& d) {
     ++openings;
     auto& lens = static_cast<CLensDlg&>(d);
-    const double spots[3][2] = {{-3000, 0}, {0, -3000}, {3000, 0}};
-    for (int i = 0; i < 3; ++i) {
-      ui::PressButton(&d, IDC_LENS_DOT1 + i);
-      const CPoint p = lens.DotPixel(spots[i][0], spots[i][1]);
-      ui::Press(&d, CPoint(p.x + lens.m_ox, p.y + lens.m_oy));
-      ui::Release(&d, CPoint(p.x + lens.m_ox, p.y + lens.m_oy));
-    }
-    ui::PressButton(&d, IDOK);
-    if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+    PlaceValidDots(lens);
   });
   CRect r;
   screen->m_pDispWnd[0]->GetClientRect(&r);
