@@ -17,6 +17,7 @@
 #include "screens/topography/CTSingleCmpWnd.h"
 #include "screens/topography/CTSingleSumWnd.h"
 #include "screens/topography/CTSingleVrfWnd.h"
+#include "screens/wavefront/LumoraSumWnd.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
@@ -69,6 +70,10 @@ CWnd* MakeWFQuenbyVisualFunction(const DisplayRequest& r)
 CWnd* MakeWFQuenbyBothEyes(const DisplayRequest& r)
 {
   return new CWFDoubleQuenbyWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+CWnd* MakeLensOrder(const DisplayRequest& r)
+{
+  return new CLumoraSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.ct[0], r.records);
 }
 CWnd* MakeCTSummary(const DisplayRequest& r)
 {
@@ -163,6 +168,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFQuenbyCmpWnd", &MakeWFQuenbyComparison);
   SetDisplayFactory("CWFQuenbyVfaWnd", &MakeWFQuenbyVisualFunction);
   SetDisplayFactory("CWFDoubleQuenbyWnd", &MakeWFQuenbyBothEyes);
+  SetDisplayFactory("CLumoraSumWnd", &MakeLensOrder);
   SetDisplayFactory("CCTSingleSumWnd", &MakeCTSummary);
   SetDisplayFactory("CCTSingleVrfWnd", &MakeCTVerification);
   SetDisplayFactory("CCTColorImgWnd", &MakeCTColorImage);

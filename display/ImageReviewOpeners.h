@@ -23,6 +23,10 @@ inline OpenImageDlg1Hook g_OpenImageDlg1Hook = nullptr;
 using OpenImageDlg2Hook = int (*)(CWnd* parent, CEyeImage* image, int isIRImage);
 inline OpenImageDlg2Hook g_OpenImageDlg2Hook = nullptr;
 
+// The lens-dot editor, which belongs to the planner; IDOK when the dots were edited.
+using OpenLensDlgHook = int (*)(CWnd* parent, CEyeImage* image);
+inline OpenLensDlgHook g_OpenLensDlgHook = nullptr;
+
 inline int OpenImageDlg(CWnd* parent, CEyeImage* image, int isWFImage)
 {
   return g_OpenImageDlgHook ? g_OpenImageDlgHook(parent, image, isWFImage) : IDCANCEL;
@@ -41,4 +45,9 @@ inline int OpenImageDlg1(CWnd* parent, CEyeImage* image, int isIRImage)
 inline int OpenImageDlg2(CWnd* parent, CEyeImage* image, int isIRImage)
 {
   return g_OpenImageDlg2Hook ? g_OpenImageDlg2Hook(parent, image, isIRImage) : IDCANCEL;
+}
+
+inline int OpenLensDlg(CWnd* parent, CEyeImage* image)
+{
+  return g_OpenLensDlgHook ? g_OpenLensDlgHook(parent, image) : IDCANCEL;
 }

@@ -3,7 +3,7 @@
 #include "planner/LensDlg.h"
 #include "planner/PreopDataDlg.h"
 #include "planner/PreopMarlixDataDlg.h"
-#include "screens/detail/WFSingleVrfWnd.h"
+#include "display/ImageReviewOpeners.h"
 
 int OpenPreopDataDialog(CWnd* parent, CPreopToricData* record, BOOL odPairLoaded, BOOL withTopography)
 {
@@ -27,4 +27,4 @@ int OpenLensDotsDialog(CWnd* parent, CEyeImage* image)
   return (int)dlg.DoModal();
 }
 
-void RegisterPlannerDialogs() { SetLensDotsDialogHook(&OpenLensDotsDialog); }
+void RegisterPlannerDialogs() { g_OpenLensDlgHook = &OpenLensDotsDialog; }

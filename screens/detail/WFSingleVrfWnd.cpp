@@ -34,8 +34,6 @@ const int kPreviousPictures[3] = {165, 164, 163};
 const int kSecondShotPictures[3] = {249, 248, 247};
 const int kFirstShotPictures[3] = {246, 245, 244};
 
-LensDotsDialogHook g_LensDotsDialogHook = nullptr;
-
 int PictureFor(const int (&ids)[3], int screenWidth)
 {
   return screenWidth == 1920 ? ids[0] : screenWidth == 1600 ? ids[1] : ids[2];
@@ -50,13 +48,6 @@ void EnableButton(CBtn& button, bool enabled)
 }
 
 }  // namespace
-
-LensDotsDialogHook SetLensDotsDialogHook(LensDotsDialogHook hook)
-{
-  LensDotsDialogHook previous = g_LensDotsDialogHook;
-  g_LensDotsDialogHook = hook;
-  return previous;
-}
 
 CString OpacityGradeText(const CSquareMap& map)
 {
@@ -719,8 +710,7 @@ void CWFSingleVrfWnd::OnSelectEyeImage()
 void CWFSingleVrfWnd::OnEditLensDots()
 {
   if (!exam->m_eyeImage.HasPixels()) return;
-  const int result = g_LensDotsDialogHook ? g_LensDotsDialogHook(this, &exam->m_eyeImage) : IDCANCEL;
-  if (result != IDOK) return;
+  if (OpenLensDlg(this, &exam->m_eyeImage) != IDOK) return;
   SaveIfStored();
   RedrawAll();
 }

@@ -18,11 +18,6 @@ class CRSDWnd;
 class CScanPoint;
 class CSquareMap;
 
-// The lens-dot editor belongs to the planner, a later folder, which registers it at start-up.
-// IDOK when the dots were edited; without a hook the command ends as on Cancel.
-using LensDotsDialogHook = int (*)(CWnd* parent, CEyeImage* image);
-LensDotsDialogHook SetLensDotsDialogHook(LensDotsDialogHook hook);
-
 // Registers the display's button pictures, the key its buttons find them by: the main window
 // gives some of the same numbers to its own wide buttons.
 void RegisterVerificationPictures();

@@ -82,3 +82,9 @@ inline DofComparisonCreator g_DofComparisonCreator = nullptr;
 // Sets an RMS display's compact form (details hidden) and repaints nothing.
 using RmsCompactSetter = void (*)(CDispWnd* rms, int compact);
 inline RmsCompactSetter g_RmsCompactSetter = nullptr;
+
+class CCTExam;
+// The axial map of a topography exam on a wavefront screen, in the record's unit and colour
+// scale; the topography folder fills it at start-up. Unset or without an exam, no child.
+using AxialChildCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, CCTExam* exam, CMapSettings& record);
+inline AxialChildCreator g_AxialChildCreator = nullptr;

@@ -288,3 +288,30 @@ void CCompactPanelRows::AngleAlpha(double y, CExamOffset& alpha)
   Text(label, Row(y, m_x0, xa), &m_label, col, 0);
   Text(FormatString(L"%.3f mm @ %i° ", alpha.distance * 0.001, alpha.angle), Row(y, xa, m_x1), &m_label, col, 2);
 }
+
+StampedPanel::StampedPanel(CDC& dc, const RECT& r, double u, double lines, double largeScale)
+    : x0(r.left), y0(r.top), x1(r.right), y1(r.bottom), h(r.bottom - r.top), v(h / lines),
+      small(RoundToInt(0.88 * v), 400, L"Arial"), large(RoundToInt(largeScale * v), 400, L"Arial"),
+      e(RoundToInt(h / 6.0)), box(x0, y0 + e + RoundToInt(u), x1, y1),
+      frame(g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64)), m_dc(dc)
+{
+  wOS = PanelTextWidth(dc, &large, L"OS ");
+}
+
+void StampedPanel::Text(const CString& s, const RECT& rect, CFont* font, COLORREF color, int align)
+{
+  DrawTextAligned(m_dc, s, rect, font, color, align, (COLORREF)-1);
+}
+
+void StampedPanel::Eye(const CExamHeader& header, const RECT& rect)
+{
+  const CString eye = header.IsOD() ? L"OD" : header.IsOS() ? L"OS" : L"";
+  const bool user = header.eye == 3 || header.eye == 4;
+  Text(eye, rect, &large, user ? c.red : c.text, 0);
+}
+
+void StampedPanel::Stamp(const CExamHeader& header, const wchar_t* kind, const RECT& rect)
+{
+  Text(kind, rect, &small, c.text, 0);
+  Text(PanelDateText(header, L"  %s  %02i:%02i:%02i"), rect, &small, c.text, 2);
+}

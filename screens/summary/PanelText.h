@@ -134,3 +134,27 @@ public:
   int m_x0, m_x1, m_top, m_h;
   CMFont m_large, m_label, m_row, m_name;
 };
+
+// What the panels headed by an eye and a capture time share: fonts by v = h / lines (small
+// 0.88 v, large largeScale · v), the header height h / 6, the data box under it and the eye label.
+struct StampedPanel {
+  StampedPanel(CDC& dc, const RECT& r, double u, double lines, double largeScale);
+
+  void Text(const CString& s, const RECT& rect, CFont* font, COLORREF color, int align);
+  // "OD" or "OS" in the large font, red when the user set the eye.
+  void Eye(const CExamHeader& header, const RECT& rect);
+  // The exam kind at the left and its capture time at the right of one header line.
+  void Stamp(const CExamHeader& header, const wchar_t* kind, const RECT& rect);
+
+  int x0, y0, x1, y1;
+  double h, v;
+  PanelColors c;
+  CMFont small, large;
+  int e;
+  CRect box;
+  COLORREF frame;
+  int wOS = 0;
+
+private:
+  CDC& m_dc;
+};

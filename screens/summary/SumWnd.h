@@ -124,6 +124,10 @@ public:
   // unset stays empty.
   void DrawToricData(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom);
   void DrawPredictedRefraction(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom);
+  // The near vision screen's headers: the far one over a box with the refraction at 4 mm in the
+  // exam's grade colour, the near one alone.
+  void DrawFarInfo(CWFExam* exam, int left, int top, int right, int bottom);
+  void DrawNearInfo(CWFExam* exam, int left, int top, int right, int bottom);
   static CString ToricRefractionText(const CWFExam& wf, COLORREF& color, double& sphere, double& cylinder);
   static void ToricRotationTexts(const CCTExam& ct, CString& rotation, CString& change);
 

@@ -33,53 +33,13 @@ CString PowerAxisText(double power, int axis)
   return s;
 }
 
-// What both panels share: fonts by v = h / 17, the header height, the data box and the eye label.
-struct ToricLayout {
-  ToricLayout(CDC& dc, const RECT& r, double u)
-      : x0(r.left), y0(r.top), x1(r.right), y1(r.bottom), h(r.bottom - r.top), v(h / 17.0),
-        small(RoundToInt(0.88 * v), 400, L"Arial"), large(RoundToInt(1.65 * v), 400, L"Arial"),
-        e(RoundToInt(h / 6.0)), box(x0, y0 + e + RoundToInt(u), x1, y1),
-        frame(g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64)), m_dc(dc)
-  {
-    wOS = PanelTextWidth(dc, &large, L"OS ");
-  }
-
-  void Text(const CString& s, const RECT& rect, CFont* font, COLORREF color, int align)
-  {
-    DrawTextAligned(m_dc, s, rect, font, color, align, kNoFill);
-  }
-  void Eye(const CExamHeader& header, const RECT& rect)
-  {
-    const CString eye = header.IsOD() ? L"OD" : header.IsOS() ? L"OS" : L"";
-    const bool user = header.eye == 3 || header.eye == 4;
-    Text(eye, rect, &large, user ? c.red : c.text, 0);
-  }
-  // The exam kind at the left and its capture time at the right of one header line.
-  void Stamp(const CExamHeader& header, const wchar_t* kind, const RECT& rect)
-  {
-    Text(kind, rect, &small, c.text, 0);
-    Text(PanelDateText(header, L"  %s  %02i:%02i:%02i"), rect, &small, c.text, 2);
-  }
-
-  int x0, y0, x1, y1;
-  double h, v;
-  PanelColors c;
-  CMFont small, large;
-  int e;
-  CRect box;
-  COLORREF frame;
-  int wOS = 0;
-
-private:
-  CDC& m_dc;
-};
 
 }  // namespace
 
 void CSumWnd::DrawToricData(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom)
 {
   if (!wf || !ct) return;
-  ToricLayout L(m_MemDC, CRect(left, top, right, bottom), m_u);
+  StampedPanel L(m_MemDC, CRect(left, top, right, bottom), m_u, 17.0, 1.65);
   const int headerBottom = L.y0 + 15 + RoundToInt(L.e / 1.5);
   DrawRect(m_MemDC, CRect(L.x0, L.y0, L.x1, L.y0 + L.e), L.frame, kNoFill);
   L.Eye(wf->m_header, CRect(L.x0 + 10, L.y0 + 15, L.x0 + 3 + L.wOS, headerBottom));
@@ -135,7 +95,7 @@ void CSumWnd::ToricRotationTexts(const CCTExam& ct, CString& rotation, CString& 
 void CSumWnd::DrawPredictedRefraction(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom)
 {
   if (!wf || !ct) return;
-  ToricLayout L(m_MemDC, CRect(left, top, right, bottom), m_u);
+  StampedPanel L(m_MemDC, CRect(left, top, right, bottom), m_u, 17.0, 1.65);
   CMFont medium(RoundToInt(1.1 * L.v), 400, L"Arial");
   CMFont huge(RoundToInt(2.8 * L.v), 400, L"Arial");
 

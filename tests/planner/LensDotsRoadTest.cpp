@@ -1,17 +1,24 @@
 // The lens dots editor reached as the operator reaches it in the running program: a stored
-// wavefront exam viewed from the exam page, "Points", the eye display's "Edit lens dots".
+// wavefront exam viewed from the exam page, "Points" or "Lumora", the eye display's "Edit lens
+// dots".
 #include "tests/app/AppFixture.h"
 
 #include "app/MainWndHooks.h"
 #include "exam/WFExam.h"
 #include "planner/LensDlg.h"
 #include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/wavefront/LumoraSumWnd.h"
 #include "settings/Settings.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tests/imagereview/ReviewFixture.h"
+#include "tests/summary/SummaryFixture.h"
+
+#include <algorithm>
 
 namespace apptest {
 namespace {
+
+using korvane::test::LogTexts;
 
 PFN_SaveExam g_realSave = nullptr;
 int g_saves = 0;
@@ -74,6 +81,19 @@ protected:
     RunMainWndCommandHook(*main, 1023);
     ui::RunUntilIdle();
   }
+  // Dots at 3 mm left, below and right of the centre, then OK, and Cancel when OK refuses them.
+  static void PlaceValidDots(CLensDlg& d)
+  {
+    const double spots[3][2] = {{-3000, 0}, {0, -3000}, {3000, 0}};
+    for (int i = 0; i < 3; ++i) {
+      ui::PressButton(&d, IDC_LENS_DOT1 + i);
+      const CPoint p = d.DotPixel(spots[i][0], spots[i][1]);
+      ui::Press(&d, CPoint(p.x + d.m_ox, p.y + d.m_oy));
+      ui::Release(&d, CPoint(p.x + d.m_ox, p.y + d.m_oy));
+    }
+    ui::PressButton(&d, IDOK);
+    if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+  }
   CPatient m_patient;
 };
 
@@ -109,15 +129,7 @@ TEST_F(LensDotsRoadTest, PointsScreenEditsTheDotsAndStoresOnlyAValidPlacement)
     ui::PressButton(&d, IDOK);
     EXPECT_TRUE(d.IsWindowVisible()) << "the default dots are refused";
     EXPECT_EQ(vrf->exam->m_eyeImage.m_lensDotsFound, 0);
-    const double spots[3][2] = {{-3000, 0}, {0, -3000}, {3000, 0}};
-    for (int i = 0; i < 3; ++i) {
-      ui::PressButton(&d, IDC_LENS_DOT1 + i);
-      const CPoint p = lens.DotPixel(spots[i][0], spots[i][1]);
-      ui::Press(&d, CPoint(p.x + lens.m_ox, p.y + lens.m_oy));
-      ui::Release(&d, CPoint(p.x + lens.m_ox, p.y + lens.m_oy));
-    }
-    ui::PressButton(&d, IDOK);
-    if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+    PlaceValidDots(lens);
   });
   CRect r;
   eye->GetClientRect(&r);
@@ -133,6 +145,72 @@ TEST_F(LensDotsRoadTest, PointsScreenEditsTheDotsAndStoresOnlyAValidPlacement)
   EXPECT_EQ(back.m_eyeImage.m_lensDotsFound, 1);
   EXPECT_NEAR(back.m_eyeImage.m_lensDotX[0], -3000.0, 30.0);
   EXPECT_NEAR(back.m_eyeImage.m_lensDotY[1], -3000.0, 30.0);
+  EXPECT_NEAR(back.m_eyeImage.m_lensDotX[2], 3000.0, 30.0);
+}
+
+TEST_F(LensDotsRoadTest, LensOrderScreenShowsTheLensPanelAndSavesEditedDots)
+{
+  g_Settings.lumoraEnabled = 1;
+  m_patient = StorePatient();
+  const GUID id = StoreExam(m_patient);
+  {
+    // The order data as the exam dialog leaves them: nothing entered but a long note.
+    CWFExam stored;
+    ASSERT_EQ(theDatabase.LoadWFExam(id, stored), 1);
+    stored.m_trialLensPower = stored.m_manifestSphere = stored.m_manifestCylinder = 1e9;
+    stored.m_baseCurve = 0;
+    stored.m_manifestAxis = 1000000000;
+    stored.m_lensNotes = L"";
+    for (int k = 1; k <= 12; ++k) stored.m_lensNotes += FormatString(L"line %d\n", k);
+    ASSERT_EQ(theDatabase.SaveWFExam(stored), 1);
+  }
+  ViewExam(id);
+  ASSERT_FALSE(HasFatalFailure());
+  CBtn* lumora = main->Button(1027);
+  ASSERT_NE(lumora, nullptr);
+  ASSERT_TRUE(lumora->IsWindowVisible());
+  CRect face;
+  lumora->GetClientRect(&face);
+  ui::Click(lumora, face.CenterPoint());
+  ui::RunUntilIdle();
+  auto* screen = dynamic_cast<CLumoraSumWnd*>(main->m_Display);
+  ASSERT_NE(screen, nullptr) << "Lumora shows the lens-order screen";
+  EXPECT_EQ(screen->GetTitle(), CString(L"Lumora Lens Order Display"));
+  EXPECT_EQ(screen->ctExam, nullptr);
+  EXPECT_NE(screen->m_pDispWnd[0], nullptr);
+  EXPECT_NE(screen->m_pDispWnd[1], nullptr);
+  EXPECT_EQ(screen->m_pDispWnd[2], nullptr) << "no topography exam, no axial map";
+
+  std::vector<CString> drawn;
+  for (const DCTextEntry& e : LogTexts(screen->m_MemDC, [&] { screen->DrawLensPanel(); })) drawn.push_back(e.text);
+  auto has = [&](const wchar_t* t) { return std::find(drawn.begin(), drawn.end(), CString(t)) != drawn.end(); };
+  EXPECT_TRUE(has(L"   Power  --.-- D"));
+  EXPECT_TRUE(has(L"   Base Curve  Unknown"));
+  EXPECT_TRUE(has(L"   Sph  --.-- D   Cyl  --.-- D"));
+  EXPECT_TRUE(has(L"   line 10\n "));
+  EXPECT_FALSE(has(L"   line 11\n ")) << "ten note lines at most";
+  SavePicture(main, "road-lens-order.png");
+
+  g_realSave = theDatabase.m_SaveExam;
+  theDatabase.m_SaveExam = &CountedSave;
+  g_saves = 0;
+  ui::UiScript script;
+  script.AnswerMenu(5050);
+  int openings = 0;
+  script.AnswerDialog([&](CDialog& d) {
+    ++openings;
+    auto& lens = static_cast<CLensDlg&>(d);
+    PlaceValidDots(lens);
+  });
+  CRect r;
+  screen->m_pDispWnd[0]->GetClientRect(&r);
+  ui::Click(screen->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
+  ui::RunUntilIdle();
+  EXPECT_EQ(openings, 1);
+  EXPECT_EQ(g_saves, 1) << "an OK saves the exam once";
+  CWFExam back;
+  ASSERT_EQ(theDatabase.LoadWFExam(id, back), 1);
+  EXPECT_EQ(back.m_eyeImage.m_lensDotsFound, 1);
   EXPECT_NEAR(back.m_eyeImage.m_lensDotX[2], 3000.0, 30.0);
 }
 

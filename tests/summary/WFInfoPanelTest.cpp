@@ -641,5 +641,44 @@ TEST_F(WFPanelTest, SimplifiedPanelsRender)
   SaveRender(&host, "wf-simplified-panels");
 }
 
+TEST_F(WFPanelTest, FarPanelRefractionRoundingAndGradeColour)
+{
+  struct Case {
+    const char* name;
+    int hundredth;
+    int grade;  // the myopic shift grade; the others stay 0
+    int printing;
+    const char* sphere;
+    COLORREF color;
+  };
+  const Case cases[] = {
+      {"eighths", 0, 0, 0, "-1.25 D ", RGB(0, 255, 0)},
+      {"hundredths", 1, 0, 0, "-1.30 D ", RGB(0, 255, 0)},
+      {"a 2 on screen", 0, 2, 0, "-1.25 D ", RGB(255, 255, 0)},
+      {"a 2 printed", 0, 2, 1, "-1.25 D ", RGB(255, 143, 0)},
+      {"a 3", 1, 3, 0, "-1.30 D ", RGB(255, 0, 0)},
+  };
+  exam.m_header.eye = 3;
+  for (const Case& c : cases) {
+    g_Settings.roundToHundredth = c.hundredth;
+    exam.m_myopicShiftGrade = c.grade;
+    g_Printing = c.printing;
+    const auto log = Draw([&] { screen->DrawFarInfo(&exam, 100, 100, 500, 400); });
+    g_Printing = 0;
+    const DCTextEntry* value = Find(log, c.sphere);
+    ASSERT_NE(value, nullptr) << c.name;
+    EXPECT_EQ(value->color, c.color) << c.name;
+    const DCTextEntry* eye = Find(log, "OS");
+    ASSERT_NE(eye, nullptr) << c.name;
+    EXPECT_EQ(eye->color, RGB(255, 0, 0)) << c.name << ": an eye the user set is red";
+    EXPECT_NE(Find(log, " Halden Refraction FAR"), nullptr) << c.name;
+    EXPECT_NE(Find(log, " FAR"), nullptr) << c.name;
+  }
+  const auto near = Draw([&] { screen->DrawNearInfo(&exam, 100, 420, 500, 470); });
+  const DCTextEntry* title = Find(near, " SIMULATED NEAR");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NE(Find(near, "  03-04-2026  09:05:07"), nullptr);
+}
+
 }  // namespace
 }  // namespace korvane::test
