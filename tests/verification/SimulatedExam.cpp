@@ -24,6 +24,21 @@ namespace {
 using StandIn = devicetest::AcquisitionStandIn<CWFAcquisition, std::function<void(int)>>;
 using CTStandIn = devicetest::AcquisitionStandIn<CCTAcquisition, std::function<void(int)>>;
 
+// Runs the worker to its closing message (stopping it after a minute) and takes its exam.
+template <class Worker, class Window, class Exam>
+void RunToTheExam(Worker& worker, Window& standIn, Exam& exam)
+{
+  ASSERT_TRUE(StartWorkerThread(&worker, &standIn));
+  if (!standIn.WaitForFinish(60000)) {
+    worker.m_command = ACQ_COMMAND_STOP;
+    standIn.WaitForFinish(10000);
+  }
+  korvane::ui::test::RunUntilIdle();
+  ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
+  ASSERT_EQ(standIn.finished[0], (std::pair<int, int>{1, 0})) << "the exam was taken";
+  exam = worker.m_exam;
+}
+
 void Take(CWFExam& exam, devicetest::VorlickDriver& sim, StandIn& standIn,
           const std::function<void(VorlickEyeModel&)>& shape)
 {
@@ -56,15 +71,7 @@ void Take(CWFExam& exam, devicetest::VorlickDriver& sim, StandIn& standIn,
     worker.m_command =
         worker.m_captureMode == WF_CAPTURE_AUTO ? ACQ_COMMAND_TOGGLE_CAPTURE_MODE : ACQ_COMMAND_CAPTURE;
   };
-  ASSERT_TRUE(StartWorkerThread(&worker, &standIn));
-  if (!standIn.WaitForFinish(60000)) {
-    worker.m_command = ACQ_COMMAND_STOP;
-    standIn.WaitForFinish(10000);
-  }
-  korvane::ui::test::RunUntilIdle();
-  ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
-  ASSERT_EQ(standIn.finished[0], (std::pair<int, int>{1, 0})) << "the exam was taken";
-  exam = worker.m_exam;
+  RunToTheExam(worker, standIn, exam);
 }
 
 void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn)
@@ -89,15 +96,7 @@ void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn)
     eye.distance = std::max(0.0, 3000.0 - 100.0 * frame);
     sim.SetEyeModel(&eye);
   };
-  ASSERT_TRUE(StartWorkerThread(&worker, &standIn));
-  if (!standIn.WaitForFinish(60000)) {
-    worker.m_command = ACQ_COMMAND_STOP;
-    standIn.WaitForFinish(10000);
-  }
-  korvane::ui::test::RunUntilIdle();
-  ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
-  ASSERT_EQ(standIn.finished[0], (std::pair<int, int>{1, 0})) << "the exam was taken";
-  exam = worker.m_exam;
+  RunToTheExam(worker, standIn, exam);
 }
 
 }  // namespace
