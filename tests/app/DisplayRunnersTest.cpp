@@ -6,6 +6,10 @@
 #include "screens/topography/CTBrennAliWnd.h"
 #include "tests/exam/PlacidoPictures.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 namespace apptest {
 namespace {
 
@@ -248,6 +252,7 @@ TEST_F(RunnerTest, BackFromADisplayFreesTheExamsAndShowsTheExamList)
 // combined exams' GUIDs in series order.
 TEST_F(RunnerTest, SeriesOfOneEyeBecomeTheMultiExamViewOrOneAveragedExam)
 {
+  m_simulated = true;
   StartProgram();
   const CPatient p = AddPatient();
   const GUID a = AddWF(p, 1, 2, GUID_NULL, 6000.0, 8), b = AddWF(p, 1, 1, GUID_NULL, 6000.0, 9),
@@ -696,6 +701,7 @@ TEST_F(RunnerTest, EverySelectedExamGetsItsRecordRowBeforeTheSeriesAreCombined)
 // exam, the CT summary, back to the exam list and out.
 TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
 {
+  m_simulated = true;
   StartProgram();
   SetDisplayFactory("CWFSingleSumWnd", &RealWFSummary);
   SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
@@ -717,6 +723,38 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   EXPECT_EQ(main->m_DisplayId, 2);
   EXPECT_EQ(main->m_OdPairLoaded, 1);
   SavePicture(main, "view-wf-summary.png");
+
+  // The picture shows the taken exam: its total RMS as computed from the exam processed here
+  // (about the model eye's, over the same 3 mm), and a map of many colours, not an empty disc.
+  CWFExam taken = SimulatedWF();
+  ASSERT_EQ(taken.Process(), 1);
+  double sum = 0.0;
+  for (int j = 3; j < ZERNIKE_TERMS; ++j) sum += taken.m_wavefront.GetCoefficient(j) * taken.m_wavefront.GetCoefficient(j);
+  const double total = std::sqrt(sum);
+  double model = std::pow(2.0 * 9.0 / (4.0 * std::sqrt(3.0)), 2.0);
+  for (auto [j, c] : kSimulatedTerms) model += c * c;
+  EXPECT_NEAR(total, std::sqrt(model), 0.05);
+  std::vector<DCTextEntry> log;
+  summary->m_MemDC.SetTextLog(&log);
+  summary->RepaintMemDC();
+  summary->m_MemDC.SetTextLog(nullptr);
+  CString shown;
+  for (size_t k = 0; k + 1 < log.size(); ++k)
+    if (log[k].text == L"     Total") shown = log[k + 1].text;
+  shown.Trim();
+  EXPECT_EQ(shown, FormatString(L"%.3f µ", total));
+  // The squares around the discs of the scan in the two maps (Total and HO Total), inside their
+  // angle scales: the legends are left out, as they show their colours on empty maps too.
+  std::set<COLORREF> colours;
+  for (int k : {0, 1}) {
+    ASSERT_NE(summary->m_pDispWnd[k], nullptr);
+    CBitmap map;
+    ASSERT_TRUE(ui::RenderToBitmap(summary->m_pDispWnd[k], map));
+    const int w = map.GetWidth(), h = map.GetHeight(), cx = w / 2, cy = h / 2, half = std::min(w, h) * 3 / 10;
+    for (int y = cy - half; y <= cy + half; ++y)
+      for (int x = cx - half; x <= cx + half; ++x) colours.insert(PixelOf(map, x, y));
+  }
+  EXPECT_GT(colours.size(), 10u);
 
   main->SendMessage(WM_COMMAND, MAKEWPARAM(1051, 0), 0);
   ui::RunUntilIdle();
@@ -745,6 +783,7 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
 // with a second left-eye exam picked shows both with their difference; back and out.
 TEST_F(RunnerTest, BothEyeAndComparisonCTScreensFromTheExamPage)
 {
+  m_simulated = true;
   StartProgram();
   SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
   SetDisplayFactory("CCTDoubleSumWnd", &RealCTBothEyes);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/app/AppFixture.h"
+#include "tests/app/SimulatedExams.h"
 #include "app/DisplayFactory.h"
 #include "app/DisplayRunners.h"
 #include "app/DisplayTables.h"
@@ -142,9 +143,15 @@ class RunnerTest : public AppTest {
 protected:
   std::function<void(CWFExam&)> m_tweakWF;
   std::function<void(CCTExam&)> m_tweakCT;
+  // The stored exams are those of the simulated instrument (for the kept pictures), not made up.
+  bool m_simulated = false;
   // Editions 1 (with topography) unless a test starts another.
   void StartProgram(int edition = 1)
   {
+    if (m_simulated) {
+      SimulatedWF();
+      SimulatedCT();
+    }
     WriteSystemIni(edition);
     Start();
     ASSERT_NE(main, nullptr);
@@ -204,11 +211,16 @@ protected:
              int hour = 9, const GUID& id = GUID_NULL)
   {
     CWFExam exam;
-    tables_test::MakeWFExam(exam, 16, 1);
+    if (m_simulated) {
+      exam = SimulatedWF();
+      exam.m_header.examId = NewGuid();
+    } else {
+      tables_test::MakeWFExam(exam, 16, 1);
+      exam.m_header.version = 0x06210000;
+      exam.m_scanDiameter = scan;
+    }
     Stamp(exam.m_header, p, eye, linked, id, hour);
     exam.m_header.seriesNumber = series;
-    exam.m_header.version = 0x06210000;
-    exam.m_scanDiameter = scan;
     if (m_tweakWF) m_tweakWF(exam);
     EXPECT_EQ(theDatabase.SaveExam(exam), 1);
     return exam.m_header.examId;
@@ -216,7 +228,12 @@ protected:
   GUID AddCT(const CPatient& p, int eye, const GUID& linked = GUID_NULL, const GUID& id = GUID_NULL, int hour = 9)
   {
     CCTExam exam;
-    tables_test::MakeCTExam(exam, true);
+    if (m_simulated) {
+      exam = SimulatedCT();
+      exam.m_header.examId = NewGuid();
+    } else {
+      tables_test::MakeCTExam(exam, true);
+    }
     Stamp(exam.m_header, p, eye, linked, id, hour);
     // Intact tools unless a test breaks one.
     exam.m_eyeImage.m_radialRulerSet = 0;

@@ -2,6 +2,9 @@
 // stored wavefront and topography pair viewed from the exam page, then the WF+CT display button.
 #include "app/DisplayFactory.h"
 #include "app/MainWndHooks.h"
+#include "display/EyeWnd.h"
+#include "display/MFont.h"
+#include "screens/combined/CombinedPair.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/combined/WFCTOUSumWnd.h"
 #include "screens/combined/WFCTOrlithPtWnd.h"
@@ -37,6 +40,41 @@ protected:
     }
     return summary;
   }
+  // Where a text the eye window drew went, measured in its own font: a DrawText box's left and
+  // top, a TextOut's reference point.
+  static CRect DrawnExtent(CDC& dc, const DCTextEntry& e)
+  {
+    CMFont font(e.fontHeight, 400, L"Arial");
+    CFont* old = dc.SelectObject(&font);
+    const CSize size = dc.GetTextExtent(e.text);
+    dc.SelectObject(old);
+    return CRect(CPoint(e.rect.left, e.rect.top), size);
+  }
+  // Every map of the screen whose title reaches the middle of its top edge leaves out the upright
+  // "90°" label there: the two would be drawn over each other.
+  static void ExpectTitlesClearOfTheTopLabel(CSumWnd& screen, int maps)
+  {
+    for (int k = 0; k < 6; ++k) {
+      auto* eye = dynamic_cast<CEyeWnd*>(screen.m_pDispWnd[k]);
+      if (!eye) continue;
+      --maps;
+      SCOPED_TRACE(eye->m_TypeLines[0]);
+      std::vector<DCTextEntry> log;
+      eye->m_MemDC.SetTextLog(&log);
+      eye->RepaintMemDC();
+      eye->m_MemDC.SetTextLog(nullptr);
+      const DCTextEntry *title = nullptr, *label = nullptr;
+      for (const DCTextEntry& e : log) {
+        if (!title && e.text == eye->m_TypeLines[0]) title = &e;
+        if (!label && e.text == L" 90°") label = &e;
+      }
+      ASSERT_NE(title, nullptr);
+      if (!label) continue;
+      CRect overlap;
+      EXPECT_FALSE(overlap.IntersectRect(DrawnExtent(eye->m_MemDC, *title), DrawnExtent(eye->m_MemDC, *label)));
+    }
+    EXPECT_LE(maps, 0) << "fewer maps than the screen shows";
+  }
   void BackToThePatientPage()
   {
     ui::PressKey(main, VK_ESCAPE);
@@ -68,6 +106,16 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   for (int i = 0; i < 4; ++i) EXPECT_NE(summary->m_pDispWnd[i], nullptr) << i;
   EXPECT_GT(summary->m_Pair.radius, 2000.0);
   SavePicture(main, "road-wfct-summary.png");
+  ExpectTitlesClearOfTheTopLabel(*summary, 1);
+  // The three groups as wavefront maps through their menus' "Wavefront Map", each titled with its group.
+  const UINT wavefrontMap[3] = {5083, 5075, 5056};
+  for (int group = 0; group < 3; ++group) {
+    summary->m_Active = group;
+    summary->SendMessage(WM_COMMAND, MAKEWPARAM(wavefrontMap[group], 0), 0);
+    ui::RunUntilIdle();
+    EXPECT_EQ(g_Settings.maps[46 + group].type, GroupType(group, 0));
+  }
+  ExpectTitlesClearOfTheTopLabel(*summary, 4);
 
   BackToThePatientPage();
   boxes.Clear();
@@ -194,6 +242,7 @@ TEST_F(CombinedRoadTest, ToricAlignmentCheckOpensWithTheMeasuredAstigmatismFille
   auto* check = dynamic_cast<CWFCTTorAliWnd*>(main->m_Display);
   ASSERT_NE(check, nullptr);
   EXPECT_EQ(check->GetTitle(), L"Toric Alignment Check");
+  ExpectTitlesClearOfTheTopLabel(*check, 3);
   EXPECT_TRUE(check->IsWindowVisible());
   EXPECT_EQ(check->m_pCTExam, main->m_CTExams[0]);
   EXPECT_NE(record.cornealWfCyl, kToricUnsetDouble);
