@@ -22,6 +22,7 @@
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
 #include "screens/wavefront/WFMultiSumWnd.h"
+#include "screens/wavefront/WFNearVisionSumWnd.h"
 #include "screens/wavefront/WFQuenbyCmpWnd.h"
 #include "screens/wavefront/WFQuenbyVfaWnd.h"
 #include "screens/wavefront/WFSingleCmpWnd.h"
@@ -50,6 +51,11 @@ CWnd* MakeWFBothEyes(const DisplayRequest& r)
 CWnd* MakeWFDofComparison(const DisplayRequest& r)
 {
   return new CWFDOFCWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.records);
+}
+// Both exams are copies loaded for the screen, which keeps them.
+CWnd* MakeWFNearVision(const DisplayRequest& r)
+{
+  return new CWFNearVisionSumWnd(r.parent, r.rect, r.patient, r.wf[0], r.wf[1], r.variant, r.mode);
 }
 CWnd* MakeWFMultiSummary(const DisplayRequest& r)
 {
@@ -164,6 +170,7 @@ void RegisterDisplayWindows()
   SetDisplayFactory("CWFDOFCWnd", &MakeWFDofComparison);
   SetDisplayFactory("CWFDoubleSumWnd", &MakeWFBothEyes);
   SetDisplayFactory("CWFMultiSumWnd", &MakeWFMultiSummary);
+  SetDisplayFactory("CWFNearVisionSumWnd", &MakeWFNearVision);
   SetDisplayFactory("CWFSingleQuenbyWnd", &MakeWFQuenbySingle);
   SetDisplayFactory("CWFQuenbyCmpWnd", &MakeWFQuenbyComparison);
   SetDisplayFactory("CWFQuenbyVfaWnd", &MakeWFQuenbyVisualFunction);

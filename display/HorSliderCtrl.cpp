@@ -40,6 +40,69 @@ void CHorSliderCtrl::SetScale(const CHorSliderScale& scale)
   m_CacheValid = 0;
 }
 
+namespace {
+// Where the parts of a slider of this rectangle go.
+struct SliderGeometry {
+  SliderGeometry(const CRect& c, double unitFraction)
+      : W(c.Width()), H(c.Height()), U((int)(H * unitFraction)), Y(c.bottom - (c.bottom - c.top) / 3),
+        trackLeft((int)(c.left + 0.15 * W)), trackRight((int)(c.right - 0.15 * W))
+  {
+  }
+  int W, H, U, Y, trackLeft, trackRight;
+};
+}  // namespace
+
+void CHorSliderCtrl::DrawScale(CMDC& pic, const CRect& c, COLORREF line, COLORREF outline) const
+{
+  const SliderGeometry g(c, m_UnitFraction);
+  const int n = m_Intervals, U = g.U, Y = g.Y;
+  pic.DrawRect(c, outline, (COLORREF)-1);
+  if (m_Borders[0]) pic.DrawLine(c.left, c.top, c.left, c.bottom, 1, line);
+  if (m_Borders[1]) pic.DrawLine(c.left, c.top, c.right, c.top, 1, line);
+  if (m_Borders[2]) pic.DrawLine(c.right - 1, c.top, c.right - 1, c.bottom, 1, line);
+  if (m_Borders[3]) pic.DrawLine(c.left, c.bottom, c.right, c.bottom, 1, line);
+  const int f = RoundToInt(0.25 * U);
+  CMFont small(f, 400, L"Arial"), large(RoundToInt(0.5 * U), 400, L"Arial");
+  const int a = (int)(Y - 0.5 * U), b = (int)(Y + 0.5 * U);
+  for (int i = 0; i <= n; ++i) {
+    int x = i == n ? g.trackRight : RoundToInt((double)(g.trackRight - g.trackLeft) * i / n + g.trackLeft);
+    bool major = m_TickKinds[i] == 1;
+    int y1, y2;
+    if (m_TickStyle == 0) {
+      y1 = major ? Y - U : (int)(Y - 0.7 * U);
+      y2 = Y;
+    } else if (m_TickStyle == 1) {
+      y1 = Y;
+      y2 = major ? Y + U : (int)(Y + 0.7 * U);
+    } else {
+      y1 = major ? (int)(Y - 0.5 * U) : (int)(Y - 0.35 * U);
+      y2 = major ? (int)(Y + 0.5 * U) : (int)(Y + 0.35 * U);
+    }
+    pic.DrawLine(x, y1, x, y2, major ? 2 : 1, line);
+    pic.DrawTextAligned(m_TopLabels[i], CRect(x - 40, a - f - 5, x + 40, a - 5), i == 0 ? &large : &small, line, 1, (COLORREF)-1);
+    pic.DrawTextAligned(m_BottomLabels[i], CRect(x - 40, b + 5, x + 40, b + f + 5), &small, line, 1, (COLORREF)-1);
+  }
+}
+
+void CHorSliderCtrl::DrawMoving(CMDC& pic, const CRect& c, COLORREF line) const
+{
+  const SliderGeometry g(c, m_UnitFraction);
+  const int U = g.U, Y = g.Y;
+  CRect title(g.trackLeft, c.top + (c.bottom - c.top) / 4, g.trackRight, Y - U - 15);
+  CMFont titleFont(title.Height(), 400, L"Arial");
+  pic.DrawTextAligned(m_Title, title, &titleFont, line, 1, (COLORREF)-1);
+  pic.DrawLine(g.trackLeft, Y, g.trackRight, Y, 2, line);
+  const int knob = g.trackLeft + RoundToInt((1 - m_Pos) * (g.trackRight - g.trackLeft));
+  pic.DrawCircle(knob, Y, RoundToInt((U / 2) * 0.2), 1, line, RGB(255, 255, 0));
+}
+
+void CHorSliderCtrl::DrawPicture(CMDC& pic, const CRect& rect, COLORREF line, COLORREF outline) const
+{
+  if (rect.Width() <= 0 || rect.Height() <= 0) return;
+  DrawScale(pic, rect, line, outline);
+  DrawMoving(pic, rect, line);
+}
+
 void CHorSliderCtrl::OnPaint()
 {
   CPaintDC dc(this);
@@ -51,41 +114,14 @@ void CHorSliderCtrl::OnPaint()
   COLORREF outline = m_Print ? RGB(192, 192, 192) : RGB(64, 64, 64);
   CMDC pic;
   if (!pic.Create(W, H)) return;
-  const int n = m_Intervals;
-  const int U = (int)(H * m_UnitFraction);
-  const int Y = c.bottom - (c.bottom - c.top) / 3;
+  const SliderGeometry g(c, m_UnitFraction);
+  m_TrackLeft = g.trackLeft;
+  m_TrackRight = g.trackRight;
   const int size = H * pic.Stride();
   if (m_CacheValid && m_pCache && m_CacheSize == size) {
     std::memcpy(pic.m_RGBData, m_pCache, size);
   } else {
-    pic.DrawRect(c, outline, (COLORREF)-1);
-    if (m_Borders[0]) pic.DrawLine(c.left, c.top, c.left, c.bottom, 1, line);
-    if (m_Borders[1]) pic.DrawLine(c.left, c.top, c.right, c.top, 1, line);
-    if (m_Borders[2]) pic.DrawLine(c.right - 1, c.top, c.right - 1, c.bottom, 1, line);
-    if (m_Borders[3]) pic.DrawLine(c.left, c.bottom, c.right, c.bottom, 1, line);
-    const int f = RoundToInt(0.25 * U);
-    CMFont small(f, 400, L"Arial"), large(RoundToInt(0.5 * U), 400, L"Arial");
-    m_TrackLeft = (int)(c.left + 0.15 * W);
-    m_TrackRight = (int)(c.right - 0.15 * W);
-    const int a = (int)(Y - 0.5 * U), b = (int)(Y + 0.5 * U);
-    for (int i = 0; i <= n; ++i) {
-      int x = i == n ? m_TrackRight : RoundToInt((double)(m_TrackRight - m_TrackLeft) * i / n + m_TrackLeft);
-      bool major = m_TickKinds[i] == 1;
-      int y1, y2;
-      if (m_TickStyle == 0) {
-        y1 = major ? Y - U : (int)(Y - 0.7 * U);
-        y2 = Y;
-      } else if (m_TickStyle == 1) {
-        y1 = Y;
-        y2 = major ? Y + U : (int)(Y + 0.7 * U);
-      } else {
-        y1 = major ? (int)(Y - 0.5 * U) : (int)(Y - 0.35 * U);
-        y2 = major ? (int)(Y + 0.5 * U) : (int)(Y + 0.35 * U);
-      }
-      pic.DrawLine(x, y1, x, y2, major ? 2 : 1, line);
-      pic.DrawTextAligned(m_TopLabels[i], CRect(x - 40, a - f - 5, x + 40, a - 5), i == 0 ? &large : &small, line, 1, (COLORREF)-1);
-      pic.DrawTextAligned(m_BottomLabels[i], CRect(x - 40, b + 5, x + 40, b + f + 5), &small, line, 1, (COLORREF)-1);
-    }
+    DrawScale(pic, c, line, outline);
     m_SnapDistance = (int)((m_TrackRight - m_TrackLeft) * m_HalfStep);
     delete[] m_pCache;
     m_pCache = new BYTE[size];
@@ -93,18 +129,14 @@ void CHorSliderCtrl::OnPaint()
     m_CacheSize = size;
     m_CacheValid = 1;
   }
-  CRect title(m_TrackLeft, c.top + (c.bottom - c.top) / 4, m_TrackRight, Y - U - 15);
-  CMFont titleFont(title.Height(), 400, L"Arial");
-  pic.DrawTextAligned(m_Title, title, &titleFont, line, 1, (COLORREF)-1);
   const RECT& t = m_TrackRect;
   auto unset = [](LONG v) { return v < 0 || v > 10000; };
   if (unset(t.left) || unset(t.top) || unset(t.right) || unset(t.bottom)) {
-    m_TrackRect = RECT{m_TrackLeft, (int)(Y - 0.5 * U), m_TrackRight, (int)(Y + 0.5 * U)};
+    m_TrackRect = RECT{m_TrackLeft, (int)(g.Y - 0.5 * g.U), m_TrackRight, (int)(g.Y + 0.5 * g.U)};
     m_TrackWidth = m_TrackRect.right - m_TrackRect.left;
   }
-  pic.DrawLine((int)(c.left + 0.15 * W), Y, (int)(c.right - 0.15 * W), Y, 2, line);
+  DrawMoving(pic, c, line);
   m_KnobX = m_TrackLeft + RoundToInt((1 - m_Pos) * (m_TrackRight - m_TrackLeft));
-  pic.DrawCircle(m_KnobX, Y, RoundToInt((U / 2) * 0.2), 1, line, RGB(255, 255, 0));
   dc.BitBlt(0, 0, W, H, &pic, 0, 0, SRCCOPY);
 }
 

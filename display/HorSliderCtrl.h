@@ -4,6 +4,8 @@
 
 #include "platform/ui/Wnd.h"
 
+class CMDC;
+
 #include <vector>
 
 struct CHorSliderScale {
@@ -54,7 +56,14 @@ public:
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
 
+  // The picture the control paints, drawn into rect of another picture: a screen's print or saved
+  // image leaves child windows out and draws this in their place.
+  void DrawPicture(CMDC& pic, const CRect& rect, COLORREF line, COLORREF outline) const;
+
 private:
+  // The frame, ticks and labels, which stay while the knob moves; then title, track and knob.
+  void DrawScale(CMDC& pic, const CRect& rect, COLORREF line, COLORREF outline) const;
+  void DrawMoving(CMDC& pic, const CRect& rect, COLORREF line) const;
   void SetTitle();
   bool InTrackBand(CPoint point) const;
 };
