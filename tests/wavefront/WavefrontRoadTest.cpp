@@ -6,10 +6,13 @@
 #include "app/MainWndHooks.h"
 #include "display/ChartWnd.h"
 #include "display/EyeWnd.h"
+#include "database/SelectExamDlg.h"
+#include "exam/Refraction.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
 #include "screens/wavefront/WFMultiSumWnd.h"
+#include "screens/wavefront/WFNearVisionSumWnd.h"
 #include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "settings/NewSettings.h"
@@ -223,6 +226,85 @@ TEST_F(WavefrontRoadTest, SeriesOfOneEyeOpenTheMultiExamSummary)
   EXPECT_EQ(refraction->m_XLabelsBottom[1], L"2");
   EXPECT_NE(multi->m_pDispWnd[3], nullptr);
   SavePicture(main, "road-wf-multi.png");
+  BackToTheList();
+  Exit();
+}
+
+// Near vision from its button on the exam page of the topography edition: the exam at 80 cm, the
+// knob dragged with the pointer, then "Compare" putting the patient's other exam at far.
+TEST_F(WavefrontRoadTest, NearVisionSimulatesTheNearPointAndComparesAnotherExamAtFar)
+{
+  WriteSystemIni(1);
+  Start();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(g_HasTopography, 0);
+  ASSERT_NE(GetDisplayFactory("CWFNearVisionSumWnd"), nullptr);
+  g_NewSettings.wfDisplaySelection2[0] = 1;  // the near vision button chosen in the settings
+  const CPatient p = StorePatient();
+  const GUID a = StoreExam(p, 1, 3000.0, 1), b = StoreExam(p, 1, 2500.0, 2, -0.5);
+  OpenExamPageOf(p);
+  View({{0, a}});
+  CBtn* button = main->Button(418);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->IsWindowVisible());
+  ui::Click(button, CPoint(5, 5));
+  ui::RunUntilIdle();
+  auto* nv = dynamic_cast<CWFNearVisionSumWnd*>(main->m_Display);
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(main->m_DisplayId, 8);
+  EXPECT_EQ(nv->m_ExamCount, 2);
+  ASSERT_NE(nv->m_pFarExam, nullptr);
+  ASSERT_NE(nv->m_pNearExam, nullptr);
+  EXPECT_EQ(nv->m_pFarExam->m_header.examId, a);
+  EXPECT_EQ(nv->m_pNearExam->m_header.examId, a);
+  EXPECT_NE(nv->m_pFarExam, main->m_WFExams[0]) << "copies of the screen's own";
+  auto equivalent = [](const CZernikeSurface& s) {
+    double se = 0.0, sphere = 0.0, cylinder = 0.0;
+    int axis = 0;
+    ZernikeToRefraction(0, s, 0, se, sphere, cylinder, axis);
+    return se;
+  };
+  auto shift = [&] { return equivalent(nv->m_pNearExam->m_wavefront) - equivalent(nv->m_pFarExam->m_wavefront); };
+  EXPECT_EQ(nv->m_Slider.m_Title, CString(L"NEAR POINT   1.25D"));
+  EXPECT_NEAR(shift(), 1.25, 1e-9);
+  SavePicture(main, "road-near-vision.png");
+
+  // The knob taken a little to the right with the pointer: a closer near point.
+  CHorSliderCtrl& slider = nv->m_Slider;
+  CRect c;
+  slider.GetClientRect(&c);
+  const int y = c.Height() - c.Height() / 3 + 10;
+  const CPoint from(slider.m_KnobX, y), to(slider.m_KnobX + 25, y);
+  ui::Press(&slider, from);
+  ui::Drag(&slider, to);
+  ui::Release(&slider, to);
+  ui::RunUntilIdle();
+  EXPECT_GT(nv->m_NearPointD, 1.3);
+  EXPECT_LT(nv->m_NearPointD, 1.4);
+  EXPECT_EQ(slider.m_Title, CWFNearVisionSumWnd::NearPointTitle(nv->m_NearPointD));
+  EXPECT_NEAR(shift(), nv->m_NearPointD, 1e-9);
+
+  korvane::ui::test::UiScript script;
+  script.AnswerDialog([b](CDialog& d) {
+    if (auto* pick = dynamic_cast<CSelectExamDlg*>(&d)) pick->m_selectedId = b;
+    d.EndDialog(IDOK);
+  });
+  ui::Click(&nv->m_CompareButton, CPoint(5, 5));
+  ui::RunUntilIdle();
+  EXPECT_EQ(script.DialogsSeen(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  ASSERT_EQ(main->m_Display, nv);
+  EXPECT_EQ(nv->m_pFarExam->m_header.examId, b);
+  EXPECT_EQ(nv->m_pNearExam->m_header.examId, a);
+  EXPECT_EQ(nv->m_PrivateMapSettings.zoneRadius, 2500);
+  for (int i = 0; i < 3; ++i) {
+    auto* child = dynamic_cast<CDispWnd*>(nv->m_pDispWnd[i]);
+    ASSERT_NE(child, nullptr) << i;
+    EXPECT_EQ(child->m_TypeLines[2], L"5.00 mm") << i;
+    ASSERT_NE(child->m_ZoneLargerButton, nullptr) << i;
+    EXPECT_EQ(child->m_ZoneLargerButton->m_Enabled, 0) << i;
+  }
+  SavePicture(main, "road-near-vision-compare.png");
   BackToTheList();
   Exit();
 }
