@@ -135,12 +135,8 @@ CWFNearVisionSumWnd::CWFNearVisionSumWnd(CWnd* parent, const RECT& rect, CPatien
   m_NearPointD = 1.25;
   m_BaseDefocus = m_pNearExam ? m_pNearExam->m_wavefront.m_c[4] : 0.0;
 
-  CreateChildDisplay();
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
+  Rebuild();
   ShowWindow(SW_SHOW);
-  SetArrowCursor();
 }
 
 CWFNearVisionSumWnd::~CWFNearVisionSumWnd()
@@ -232,20 +228,12 @@ void CWFNearVisionSumWnd::DrawOverlay()
   UpdateWindow();
 }
 
-void CWFNearVisionSumWnd::Refresh()
-{
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
-}
-
 LRESULT CWFNearVisionSumWnd::OnSliderMoving(WPARAM, LPARAM)
 {
   const double d = NearPointOf(m_Slider);
   if (std::fabs(m_NearPointD - d) < 0.1) return 0;
   m_NearPointD = d;
-  CreateChildDisplay();
-  Refresh();
+  Rebuild();
   return 0;
 }
 
@@ -254,8 +242,7 @@ LRESULT CWFNearVisionSumWnd::OnSliderReleased(WPARAM, LPARAM)
   m_NearPointD = NearPointOf(m_Slider);
   m_Slider.Invalidate(FALSE);
   m_Slider.UpdateWindow();
-  CreateChildDisplay();
-  Refresh();
+  Rebuild();
   return 0;
 }
 
@@ -278,13 +265,10 @@ void CWFNearVisionSumWnd::OnCompare()
     return;
   }
   RefitExam(*chosen, 0);
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
   delete m_pFarExam;
   m_pFarExam = chosen.release();
   TakeCommonZone();
-  CreateChildDisplay();
-  Refresh();
-  SetArrowCursor();
+  Rebuild();
 }
 
 bool CWFNearVisionSumWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)

@@ -43,7 +43,6 @@ public:
   void OnCompare();
 
 private:
-  void Refresh();
   void DrawSlider();
   // The common zone of the two exams becomes the record's zone and the largest a button reaches.
   void TakeCommonZone();
