@@ -64,7 +64,7 @@ void Setup(CEyeWnd& w, CWFExam& exam)
 
 void Report(const char* what, double ms, double cpu, double goal, const char* reference, double referenceMs)
 {
-  std::printf("%-58s %7.2f ms (%7.2f ms processor time)  goal %4.0f ms  %.2f x the goal  %5.1f x the %s  %s\n", what, ms,
+  std::printf("%-38s %6.2f ms (%6.2f ms processor time), goal %.0f ms: %.2f x, %.1f x the %s  %s\n", what, ms,
               cpu, goal, ms / goal, ms / referenceMs, reference, ms <= goal ? "met" : "MISSED");
 }
 
