@@ -4,11 +4,13 @@
 #include "display/MFont.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
+#include "foundation/AvxClones.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 CEyeWndCursor g_EyeWndCursor{0.0, 0.0};
@@ -27,6 +29,68 @@ bool HasDetectionLayer(int t) { return In(t, {1, 5, 10, 11}) || InRange(t, 30, 3
 
 COLORREF Fg() { return g_Printing ? 0 : 0xFFFFFF; }
 COLORREF Bg() { return g_Printing ? 0xFFFFFF : 0; }
+
+// A 64-bit digest of what a picture layer is drawn from, fast enough to run over a map's values
+// on every repaint: four lanes of multiply-rotate rounds, mixed at the end.
+class Digest {
+public:
+  void Bytes(const void* data, size_t size)
+  {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 32 <= size; i += 32) Block(b + i);
+    if (i < size) {
+      // The last bytes, padded with zeros: the size mixed in at the end tells the padding apart.
+      unsigned char last[32] = {};
+      std::memcpy(last, b + i, size - i);
+      Block(last);
+    }
+    m_size += size;
+  }
+  template <class T>
+  void Value(const T& value)
+  {
+    Bytes(&value, sizeof value);
+  }
+  uint64_t Result() const
+  {
+    uint64_t h = m_size;
+    for (uint64_t lane : m_lane) h = Round(h, lane);
+    h ^= h >> 33, h *= 0xFF51AFD7ED558CCDull, h ^= h >> 33, h *= 0xC4CEB9FE1A85EC53ull, h ^= h >> 33;
+    return h ? h : 1;  // 0 stands for no layer
+  }
+
+private:
+  void Block(const unsigned char* p)
+  {
+    for (int k = 0; k < 4; ++k) m_lane[k] = Round(m_lane[k], Load(p + 8 * k));
+  }
+  static uint64_t Load(const unsigned char* p)
+  {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  static uint64_t Round(uint64_t lane, uint64_t word)
+  {
+    lane += word * 0xC2B2AE3D27D4EB4Full;
+    lane = lane << 31 | lane >> 33;
+    return lane * 0x9E3779B185EBCA87ull;
+  }
+  uint64_t m_lane[4] = {0x60EA27EEADC0B5D6ull, 0xC2B2AE3D27D4EB4Full, 0, 0x61C8864E7A143579ull};
+  size_t m_size = 0;
+};
+
+// out[b] = (low[b] (256 - weight) + high[b] weight + 1/2) / 65536, in blocks the compiler turns into
+// vector steps.
+KORVANE_AVX_CLONES void MixRows(const int* __restrict low, const int* __restrict high, int weight, int count, BYTE* __restrict out)
+{
+  const int wl = 256 - weight;
+  int b = 0;
+  for (; b + 16 <= count; b += 16)
+    for (int k = 0; k < 16; ++k) out[b + k] = (BYTE)((low[b + k] * wl + high[b + k] * weight + 32768) >> 16);
+  for (; b < count; ++b) out[b] = (BYTE)((low[b] * wl + high[b] * weight + 32768) >> 16);
+}
 
 const int kMiddleUp[6] = {169, 170, 171, 253, 254, 255};
 const int kMiddleDown[6] = {166, 167, 168, 250, 251, 252};
@@ -173,12 +237,11 @@ POINT CEyeWnd::ImageToScreen(double x, double y) const
 
 void CEyeWnd::RepaintMemDC()
 {
-  ClearBackground();
-  if (m_Is3D && EyeTypeHas3D(m_Type)) {
-    Draw3D();
-  } else if (!m_Is3D) {
-    DrawEyeImage();
-    DrawColorMap();
+  if (m_Is3D) {
+    ClearBackground();
+    if (EyeTypeHas3D(m_Type)) Draw3D();
+  } else {
+    DrawImageAndMap();
     DrawPupil();
     DrawRings();
     DrawMapNumbers();
@@ -205,6 +268,86 @@ void CEyeWnd::RepaintMemDC()
   DrawFrame();
 }
 
+void CEyeWnd::DrawImageAndMap()
+{
+  const uint64_t imageKey = ImageLayerKey(), mapKey = MapLayerKey(imageKey);
+  if (Restore(m_MapLayer, mapKey)) return;
+  if (!Restore(m_ImageLayer, imageKey)) {
+    ClearBackground();
+    DrawEyeImage();
+    Keep(m_ImageLayer, imageKey);
+  }
+  DrawColorMap();
+  Keep(m_MapLayer, mapKey);
+}
+
+uint64_t CEyeWnd::ImageLayerKey() const
+{
+  if (!m_ShowImage || !HasImageLayer(m_Type) || m_k <= 0) return 0;
+  const CEyeImage* image = Image();
+  if (!image || !image->CanSample()) return 0;
+  double ox, oy;
+  Centre(ox, oy);
+  Digest d;
+  d.Value(g_Printing);
+  for (double v : {(double)m_w, (double)m_h, (double)m_LabelIndent, m_k, m_cx, m_cy, ox, oy, image->m_fovW, image->m_fovH})
+    d.Value(v);
+  for (int v : {image->m_width, image->m_height, image->m_pixels.rows, image->m_pixels.cols}) d.Value(v);
+  d.Bytes(image->m_pixels.data, (size_t)image->m_pixels.rows * image->m_pixels.cols);
+  return d.Result();
+}
+
+int CEyeWnd::MapAlpha() const
+{
+  bool imageShown = false;
+  if (m_BlendMap && m_ShowImage) {
+    if (In(m_Type, {5, 10, 11}) && m_pWFExam) imageShown = m_pWFExam->m_eyeImage.HasPixels();
+    if (InRange(m_Type, 31, 35) && m_pCTExam) imageShown = m_pCTExam->m_eyeImage.HasPixels();
+  }
+  return imageShown ? 128 : 255;
+}
+
+uint64_t CEyeWnd::MapLayerKey(uint64_t below) const
+{
+  if (!m_ShowMap || !HasMapLayer(m_Type) || !m_Map.m_values.data) return 0;
+  Digest d;
+  d.Value(below);
+  d.Value(g_Printing);
+  const int count = ColorCount();
+  for (int v : {m_w, m_h, m_LabelIndent, RoundToInt(m_cx), RoundToInt(m_cy), MapAlpha(), count, m_Map.m_n,
+                m_Map.m_values.rows, m_Map.m_values.cols})
+    d.Value(v);
+  d.Value(m_Middle);
+  d.Value(m_Step);
+  d.Bytes(m_Colors, count * sizeof m_Colors[0]);
+  d.Bytes(m_Map.m_values.data, (size_t)m_Map.m_values.rows * m_Map.m_values.cols * sizeof(double));
+  return d.Result();
+}
+
+bool CEyeWnd::Restore(const KeptLayer& layer, uint64_t key)
+{
+  const size_t size = (size_t)m_h * m_MemDC.Stride();
+  if (!key || layer.key != key || layer.bits.size() != size || !m_MemDC.m_RGBData) return false;
+  std::memcpy(m_MemDC.m_RGBData, layer.bits.data(), size);
+  return true;
+}
+
+void CEyeWnd::Keep(KeptLayer& layer, uint64_t key)
+{
+  layer.key = 0;
+  if (!key || !m_MemDC.m_RGBData) {
+    std::vector<BYTE>().swap(layer.bits);
+    return;
+  }
+  try {
+    layer.bits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + (size_t)m_h * m_MemDC.Stride());
+    layer.key = key;
+  } catch (const std::bad_alloc&) {
+    // Without room to keep it the layer is drawn again next time.
+    std::vector<BYTE>().swap(layer.bits);
+  }
+}
+
 void CEyeWnd::DrawEyeImage()
 {
   if (!m_ShowImage || !HasImageLayer(m_Type)) return;
@@ -223,43 +366,60 @@ void CEyeWnd::DrawEyeImage()
     const int i = (int)t;
     return {i, std::clamp((int)std::lround((t - i) * 256), 0, 256)};
   };
-  std::vector<Axis> columns(m_w), rows(m_h);
-  for (int j = m_LabelIndent; j < m_w; ++j)
-    columns[j] = axis(((j - m_cx) / m_k + ox) / image->m_fovW * image->m_width + 0.5 * image->m_width, image->m_width);
-  for (int i = 0; i < m_h; ++i)
-    rows[i] = axis(((m_cy - i) / m_k + oy) / image->m_fovH * image->m_height + 0.5 * image->m_height, image->m_height);
-  const int stride = m_MemDC.Stride();
-  const int cols = image->m_pixels.cols;
-  for (int i = 0; i < m_h; ++i) {
-    const Axis v = rows[i];
-    if (v.index < 0) continue;
-    BYTE* row = m_MemDC.m_RGBData + (size_t)(m_h - 1 - i) * stride;
-    const unsigned char* lowRow = image->m_pixels.data + (size_t)v.index * cols;
-    const int wy = v.weight;
-    for (int j = m_LabelIndent; j < m_w; ++j) {
-      const Axis u = columns[j];
-      if (u.index < 0) continue;
-      const unsigned char* low = lowRow + 3 * (size_t)u.index;
-      const unsigned char* high = low + cols;
-      BYTE* px = row + 3 * (size_t)j;
-      for (int c = 0; c < 3; ++c) {
-        const int left = low[c] * (256 - wy) + high[c] * wy;
-        const int right = low[3 + c] * (256 - wy) + high[3 + c] * wy;
-        px[c] = (BYTE)((left * (256 - u.weight) + right * u.weight + 32768) >> 16);
-      }
+  // The columns that fall on the picture: one run, as the picture position grows with the column.
+  struct Column {
+    int from;  // offset of the left source pixel's first channel in a picture row
+    int weight;
+  };
+  std::vector<Column> columns;
+  columns.reserve(std::max(0, m_w - m_LabelIndent));
+  int firstColumn = -1;
+  for (int j = m_LabelIndent; j < m_w; ++j) {
+    const Axis u = axis(((j - m_cx) / m_k + ox) / image->m_fovW * image->m_width + 0.5 * image->m_width, image->m_width);
+    if (u.index < 0) {
+      if (firstColumn >= 0) break;
+      continue;
     }
+    if (firstColumn < 0) firstColumn = j;
+    columns.push_back({3 * u.index, u.weight});
+  }
+  if (columns.empty()) return;
+  // The weighted sum of the four neighbours is exact in integers, so a picture row may be blended
+  // across first, once for every window row it serves, and the window row then only mixes two
+  // such rows. The last two blended rows are held by the parity of their picture row.
+  const int span = 3 * (int)columns.size();
+  std::vector<int> across[2] = {std::vector<int>(span), std::vector<int>(span)};
+  int acrossRow[2] = {-1, -1};
+  const int cols = image->m_pixels.cols;
+  auto blendedAcross = [&](int r) -> const int* {
+    std::vector<int>& held = across[r & 1];
+    if (acrossRow[r & 1] != r) {
+      const unsigned char* source = image->m_pixels.data + (size_t)r * cols;
+      int* to = held.data();
+      for (const Column& c : columns) {
+        const unsigned char* s = source + c.from;
+        const int w = c.weight, wl = 256 - w;
+        to[0] = s[0] * wl + s[3] * w, to[1] = s[1] * wl + s[4] * w, to[2] = s[2] * wl + s[5] * w;
+        to += 3;
+      }
+      acrossRow[r & 1] = r;
+    }
+    return held.data();
+  };
+  const int stride = m_MemDC.Stride();
+  for (int i = 0; i < m_h; ++i) {
+    const Axis v = axis(((m_cy - i) / m_k + oy) / image->m_fovH * image->m_height + 0.5 * image->m_height, image->m_height);
+    if (v.index < 0) continue;
+    const int* low = blendedAcross(v.index);
+    const int* high = blendedAcross(v.index + 1);
+    MixRows(low, high, v.weight, span, m_MemDC.m_RGBData + (size_t)(m_h - 1 - i) * stride + 3 * (size_t)firstColumn);
   }
 }
 
 void CEyeWnd::DrawColorMap()
 {
   if (!m_ShowMap || !HasMapLayer(m_Type) || !m_Map.m_values.data) return;
-  bool imageShown = false;
-  if (m_BlendMap && m_ShowImage) {
-    if (In(m_Type, {5, 10, 11}) && m_pWFExam) imageShown = m_pWFExam->m_eyeImage.HasPixels();
-    if (InRange(m_Type, 31, 35) && m_pCTExam) imageShown = m_pCTExam->m_eyeImage.HasPixels();
-  }
-  const int alpha = imageShown ? 128 : 255;
+  const int alpha = MapAlpha(), keep = 255 - alpha;
   const int n = m_Map.m_n, x0 = RoundToInt(m_cx), y0 = RoundToInt(m_cy);
   const int cols = m_Map.m_values.cols, stride = m_MemDC.Stride();
   BYTE* bits = m_MemDC.m_RGBData;
@@ -267,32 +427,38 @@ void CEyeWnd::DrawColorMap()
   // ColorIndex with its constants taken out of the loop.
   const int count = ColorCount();
   const bool flat = m_Step == 0.0 || !std::isfinite(m_Step);
-  const double low = m_Middle - (count / 2) * m_Step, inverse = flat ? 0.0 : 1.0 / m_Step;
+  const double low = m_Middle - (count / 2) * m_Step, inverse = flat ? 0.0 : 1.0 / m_Step, top = count - 0.5;
+  // Every colour in picture byte order, and the blend of each of its bytes with every byte below.
+  BYTE bytes[21][3];
+  BYTE blend[21][3][256];
+  for (int c = 0; c < count; ++c) {
+    const COLORREF rgb = m_Colors[c];
+    bytes[c][0] = GetBValue(rgb), bytes[c][1] = GetGValue(rgb), bytes[c][2] = GetRValue(rgb);
+    if (alpha != 255)
+      for (int b = 0; b < 3; ++b)
+        for (int below = 0; below < 256; ++below) blend[c][b][below] = (BYTE)((bytes[c][b] * alpha + below * keep) / 255);
+  }
+  // The map columns that land inside the picture right of the colour bar.
+  const int jLow = std::max(-n, m_LabelIndent - x0), jHigh = std::min({n, m_w - 1 - x0, cols - 1 - n});
   for (int i = -n; i <= n; ++i) {
     const int row = i + n;
     if (row >= m_Map.m_values.rows) break;
     const int y = y0 - i;
     if (y < 0 || y >= m_h) continue;
-    const double* values = m_Map.m_values.data + (size_t)row * cols;
-    BYTE* line = bits + (size_t)(m_h - 1 - y) * stride;
-    for (int j = -n; j <= n && j + n < cols; ++j) {
-      const double v = values[j + n];
+    const double* values = m_Map.m_values.data + (size_t)row * cols + n;
+    BYTE* line = bits + (size_t)(m_h - 1 - y) * stride + 3 * (ptrdiff_t)x0;
+    for (int j = jLow; j <= jHigh; ++j) {
+      const double v = values[j];
       if (v == kNoValue) continue;
-      const int x = x0 + j;
-      if (x < m_LabelIndent || x >= m_w) continue;
       int index = count / 2;
-      if (!flat) {
-        const double p = (v - low) * inverse + 0.5;
-        index = p >= 1.0 ? (p < count ? (int)p : count - 1) : 0;
-      }
-      const COLORREF c = m_Colors[index];
-      BYTE* px = line + 3 * (size_t)x;
+      // Below the first step (or not a number) the first colour, beyond the last the last.
+      if (!flat) index = (int)std::min(top, std::max(0.0, (v - low) * inverse + 0.5));
+      BYTE* px = line + 3 * (ptrdiff_t)j;
       if (alpha == 255) {
-        px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c);
+        px[0] = bytes[index][0], px[1] = bytes[index][1], px[2] = bytes[index][2];
       } else {
-        px[0] = (BYTE)((GetBValue(c) * alpha + px[0] * (255 - alpha)) / 255);
-        px[1] = (BYTE)((GetGValue(c) * alpha + px[1] * (255 - alpha)) / 255);
-        px[2] = (BYTE)((GetRValue(c) * alpha + px[2] * (255 - alpha)) / 255);
+        const BYTE(&mix)[3][256] = blend[index];
+        px[0] = mix[0][px[0]], px[1] = mix[1][px[1]], px[2] = mix[2][px[2]];
       }
     }
   }

@@ -8,6 +8,9 @@
 #include "foundation/Map.h"
 #include "foundation/Structures.h"
 
+#include <cstdint>
+#include <vector>
+
 class CWFExam;
 class CCTExam;
 class CEyeImage;
@@ -156,6 +159,24 @@ private:
   void RedrawCursor();
   // The 3-D view of m_PolarMap (its own source file); draws nothing when no context is had.
   void Draw3D();
+
+  // The picture after a drawing stage, kept with the digest of everything the stage drew from:
+  // a repaint with the same digest puts the kept picture back instead of drawing it again.
+  struct KeptLayer {
+    uint64_t key = 0;
+    std::vector<BYTE> bits;
+  };
+  KeptLayer m_ImageLayer;  // the background and the eye image
+  KeptLayer m_MapLayer;  // and the colour map over them
+  // The background, the eye image and the colour map, from the kept layers where they still hold.
+  void DrawImageAndMap();
+  // The digests of the two layers; 0 where the stage draws nothing of its own.
+  uint64_t ImageLayerKey() const;
+  uint64_t MapLayerKey(uint64_t below) const;
+  // The map's blend weight: half over a shown eye image, else whole.
+  int MapAlpha() const;
+  bool Restore(const KeptLayer& layer, uint64_t key);
+  void Keep(KeptLayer& layer, uint64_t key);
 
   void OnMiddleUp();
   void OnMiddleDown();

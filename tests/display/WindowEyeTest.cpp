@@ -7,6 +7,9 @@
 #include "tests/display/ControlFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -268,6 +271,75 @@ TEST_F(EyePictureTest, DoubleClickGivesTheMapStatisticsOnlyWhileTheMapIsShown)
   expected.Format(L"Mean = %.2f\nStandard deviation = %.2f", mean, sd);
   EXPECT_EQ(boxes.Boxes()[0].text, expected);
   EXPECT_EQ(boxes.Boxes()[0].caption, CString(L"Information"));
+}
+
+// A repaint with nothing changed puts back the picture kept from the last one; every change it
+// was drawn from must give a picture that is, byte for byte, that of a window drawn afresh.
+TEST_F(EyePictureTest, AKeptPictureGivesWayToEveryChangeItWasDrawnFrom)
+{
+  CWFExam other;
+  other.m_header.eye = 2;
+  MakeEyeImage(other.m_eyeImage);
+  for (int y = 0; y < 240; ++y) std::memset(other.m_eyeImage.m_pixels.data + (size_t)y * other.m_eyeImage.m_pixels.cols, 90, 3 * 640);
+  struct Case {
+    const char* what;
+    // Applied to the window that kept its picture (kept) and to the one drawn afresh; changes to
+    // the exam give the same result when made twice.
+    std::function<void(CEyeWnd& w, bool kept)> change;
+  } cases[] = {
+      {"middle value up by its button",
+       [](CEyeWnd& w, bool kept) {
+         if (!kept) {
+           w.m_Middle = 0.5;
+           return;
+         }
+         test::Click(w.m_MiddleUpButton, CPoint(10, 10));
+         test::RunUntilIdle();
+       }},
+      {"step", [](CEyeWnd& w, bool) { w.m_Step = 0.5; }},
+      {"one colour of the scale", [](CEyeWnd& w, bool) { w.m_Colors[9] = RGB(250, 0, 250); }},
+      {"fewer colours", [](CEyeWnd& w, bool) { w.m_ColorCount = 9; }},
+      {"map values rewritten in place (another map type)",
+       [](CEyeWnd& w, bool) {
+         Matrix<double>& v = w.m_Map.m_values;
+         for (int i = 0; i < v.rows * v.cols; ++i)
+           if (v.data[i] != 1e9) v.data[i] = std::fabs(v.data[i]) - 1.5;
+       }},
+      {"another exam", [&](CEyeWnd& w, bool) { w.m_pWFExam = &other; }},
+      {"the exam's picture rewritten in place",
+       [&](CEyeWnd&, bool) { std::memset(exam.m_eyeImage.m_pixels.data + 100 * exam.m_eyeImage.m_pixels.cols, 250, 3 * 640); }},
+      {"the scan centre moved", [&](CEyeWnd&, bool) { exam.m_scanCentreX = 400, exam.m_scanCentreY = -250; }},
+      {"map not blended", [](CEyeWnd& w, bool) { w.m_BlendMap = 0; }},
+      {"eye image hidden", [](CEyeWnd& w, bool) { w.m_ShowImage = 0; }},
+      {"map hidden", [](CEyeWnd& w, bool) { w.m_ShowMap = 0; }},
+      {"print colours", [](CEyeWnd&, bool) { g_Printing = 1; }},
+  };
+  auto picture = [](CEyeWnd& w) {
+    return std::vector<BYTE>(w.m_MemDC.m_RGBData, w.m_MemDC.m_RGBData + (size_t)w.m_h * w.m_MemDC.Stride());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exam.m_scanCentreX = exam.m_scanCentreY = 0;
+    CEyeWnd kept(CRect(0, 0, 600, 450), &host);
+    Fill(kept, 10);
+    kept.CreateScaleMiddleButtons();
+    kept.m_Increment = 0.5;
+    kept.RepaintMemDC();
+    const std::vector<BYTE> before = picture(kept);
+    kept.RepaintMemDC();
+    EXPECT_TRUE(picture(kept) == before);
+    c.change(kept, true);
+    kept.RepaintMemDC();
+    const std::vector<BYTE> after = picture(kept);
+    CEyeWnd fresh(CRect(0, 0, 600, 450), &host);
+    Fill(fresh, 10);
+    fresh.CreateScaleMiddleButtons();
+    c.change(fresh, false);
+    fresh.RepaintMemDC();
+    g_Printing = 0;
+    EXPECT_FALSE(after == before);
+    EXPECT_TRUE(after == picture(fresh));
+  }
 }
 
 // The 3-D view of a polar map, 50 rings of 100 µm.

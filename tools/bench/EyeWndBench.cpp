@@ -1,7 +1,9 @@
 // The eye window at full-HD: a whole repaint (eye image, blended map, grid, labels, colour bar)
-// and a cursor move (the saved picture put back and the readout drawn), each beside a plain
-// fill of the same picture; and one 3-D repaint of a 50-ring map, filled with its grid, beside a
-// clear-and-copy of the same size through the off-screen GL layer. Goals: 16 ms, 2 ms, 50 ms.
+// as the screen asks for it with nothing changed, after a scale change and after an exam change
+// (nothing kept holds), and a cursor move (the saved picture put back and the readout drawn),
+// each beside a plain fill of the same picture; and one 3-D repaint of a 50-ring map, filled with
+// its grid, beside a clear-and-copy of the same size through the off-screen GL layer.
+// Goals: 16 ms, 2 ms, 50 ms.
 #include "display/EyeWnd.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
@@ -60,6 +62,12 @@ void Setup(CEyeWnd& w, CWFExam& exam)
   MakeMaps(w);
 }
 
+void Report(const char* what, double ms, double cpu, double goal, const char* reference, double referenceMs)
+{
+  std::printf("%-38s %6.2f ms (%6.2f ms processor time), goal %.0f ms: %.2f x, %.1f x the %s  %s\n", what, ms,
+              cpu, goal, ms / goal, ms / referenceMs, reference, ms <= goal ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main()
@@ -67,33 +75,49 @@ int main()
   korvane::ui::EnsureApplication();
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
-  CWFExam exam;
+  CWFExam exam, other;
   MakeEye(exam);
+  MakeEye(other);
+  // Another exam's picture: the same eye a shade darker.
+  for (int i = 0; i < other.m_eyeImage.m_pixels.rows * other.m_eyeImage.m_pixels.cols; ++i)
+    other.m_eyeImage.m_pixels.data[i] = (BYTE)(other.m_eyeImage.m_pixels.data[i] * 7 / 8);
 
   CEyeWnd flat(CRect(0, 0, 1920, 1080), &host);
   Setup(flat, exam);
   korvane::ui::test::RunUntilIdle(200);
-  double fillCpu, repaintCpu, cursorCpu;
+  double fillCpu, repaintCpu, scaleCpu, examCpu, cursorCpu;
   const double fill = TimeMs(20, [&] { flat.m_MemDC.FillSolidRect(0, 0, 1920, 1080, 0x102030); }, &fillCpu);
   const double repaint = TimeMs(20, [&] { flat.RepaintMemDC(); }, &repaintCpu);
   int step = 0;
+  const double scale = TimeMs(20, [&] {
+    flat.m_Middle = ++step % 2 ? 0.25 : 0.0;
+    flat.RepaintMemDC();
+  }, &scaleCpu);
+  const double examChange = TimeMs(20, [&] {
+    flat.m_pWFExam = ++step % 2 ? &other : &exam;
+    flat.RepaintMemDC();
+  }, &examCpu);
+  flat.m_pWFExam = &exam;
+  flat.RepaintMemDC();
   const double cursor = TimeMs(200, [&] {
     ++step;
     flat.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(900 + step % 200, 500 + step % 100));
   }, &cursorCpu);
-  std::printf("eye window 1920x1080, full repaint: %.2f ms (goal 16 ms, %.2f x; %.2f ms processor time), "
-              "plain fill %.3f ms (%.1f x the fill)\n", repaint, repaint / 16.0, repaintCpu, fill, repaint / fill);
-  std::printf("eye window 1920x1080, cursor move: %.3f ms (goal 2 ms, %.2f x; %.3f ms processor time), %.1f x the fill\n",
-              cursor, cursor / 2.0, cursorCpu, cursor / fill);
+  std::printf("eye window 1920x1080 (plain fill %.3f ms, %.3f ms processor time)\n", fill, fillCpu);
+  Report("  full repaint", repaint, repaintCpu, 16, "fill", fill);
+  Report("  full repaint after a scale change", scale, scaleCpu, 16, "fill", fill);
+  Report("  full repaint after an exam change", examChange, examCpu, 16, "fill", fill);
+  Report("  cursor move", cursor, cursorCpu, 2, "fill", fill);
 
   CEyeWnd view(CRect(0, 0, 800, 600), &host);
   Setup(view, exam);
   view.m_Is3D = 1;
   view.m_Fill3D = view.m_Grid3D = 1;
-  const double gl = TimeMs(10, [&] { view.RepaintMemDC(); });
+  double glCpu, clearCpu;
+  const double gl = TimeMs(10, [&] { view.RepaintMemDC(); }, &glCpu);
   // The reference: a context on the same picture that only clears and copies back.
-  const double clear = TimeMs(10, [&] { GlClearAndCopy(view.m_MemDC.GetSafeHdc()); });
-  std::printf("3-D view 800x600, 50 rings filled with grid: %.2f ms (goal 50 ms, %.2f x), clear-and-copy %.2f ms (%.1f x)\n",
-              gl, gl / 50.0, clear, gl / clear);
+  const double clear = TimeMs(10, [&] { GlClearAndCopy(view.m_MemDC.GetSafeHdc()); }, &clearCpu);
+  std::printf("3-D view 800x600 (clear-and-copy %.2f ms, %.2f ms processor time)\n", clear, clearCpu);
+  Report("  50 rings filled with grid", gl, glCpu, 50, "clear-and-copy", clear);
   return 0;
 }
