@@ -163,13 +163,7 @@ void CWFSingleQuenbyWnd::StepZone(int zone)
   GetChildPlaces(before);
   ApplyZone(zone);
   zoneLabel = quenby::ZoneLabel(zone);
-  CRgn changed;
-  const BOOL inPlace = PaintChildrenInPlace(before, changed);
-  if (inPlace) {
-    ClearStrip(labelRect, changed);
-    DrawZoneLabel();
-  }
-  ShowChanged(inPlace, changed);
+  RefreshZoneStep(before, {labelRect}, [this] { DrawZoneLabel(); });
 }
 
 void CWFSingleQuenbyWnd::ApplyZone(int zone)

@@ -134,4 +134,30 @@ TEST_F(StepRepaintTest, ZoneSliderOnTheSimplifiedScreens)
        }});
 }
 
+TEST_F(StepRepaintTest, ZoneSlidersOnTheSimplifiedBothEyeScreens)
+{
+  for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
+  auto* vf = new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, maps);
+  screen.reset(vf);
+  // The left eye's 2.5 mm stop the knob below the top: past it both knobs are pinned.
+  ExpectStepsDrawTheFullPicture(
+      "visual function",
+      {[&] { Slide(*vf, vf->zoneSliderOD, WM_SLIDER_MOVING, 0.5); },
+       [&] { Slide(*vf, vf->zoneSliderOS, WM_SLIDER_MOVING, 0.72); },
+       [&] { Slide(*vf, vf->zoneSliderOD, WM_SLIDER_MOVING, 1.0); },
+       [&] { Slide(*vf, vf->zoneSliderOS, WM_SLIDER_RELEASED, 0.3); }});
+
+  screen.reset();
+  CMapSettings four[4];
+  for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyRefractionMaps[i];
+  auto* both = new CWFDoubleQuenbyWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, four);
+  screen.reset(both);
+  ExpectStepsDrawTheFullPicture(
+      "both-eye refraction",
+      {[&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 0.5); },
+       [&] { Slide(*both, both->sliders[1], WM_SLIDER_MOVING, 0.9); },
+       [&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 1.0); },
+       [&] { Slide(*both, both->sliders[1], WM_SLIDER_RELEASED, 0.4); }});
+}
+
 }  // namespace
