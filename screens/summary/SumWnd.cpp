@@ -86,12 +86,11 @@ BOOL CSumWnd::PaintChildrenInPlace(const CRect (&before)[6], CRgn& changed)
   for (int i = 0; i < 6; ++i)
     if (now[i] != before[i]) return FALSE;
   if (!changed.IsCreated()) changed.CreateRectRgn(0, 0, 0, 0);
+  // The screen's picture under a child is hidden by it: the child alone is shown anew.
   for (int i = 0; i < 6; ++i) {
     if (!m_pDispWnd[i] || now[i].IsRectEmpty()) continue;
     PaintChild(*m_pDispWnd[i]);
-    CRgn place;
-    place.CreateRectRgnIndirect(&now[i]);
-    changed.CombineRgn(&changed, &place, RGN_OR);
+    m_pDispWnd[i]->Invalidate(FALSE);
   }
   return TRUE;
 }
@@ -112,6 +111,8 @@ void CSumWnd::ShowChanged(BOOL inPlace, CRgn& changed)
     InvalidateRgn(&m_Rgn, FALSE);
   } else {
     InvalidateRgn(&changed, FALSE);
+    for (CMemWnd* d : m_pDispWnd)
+      if (d) d->UpdateWindow();
   }
   UpdateWindow();
 }

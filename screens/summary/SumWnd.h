@@ -70,9 +70,9 @@ public:
   // The places of the six sub-displays, empty where there is none.
   void GetChildPlaces(CRect (&places)[6]) const;
   // After a step that rebuilt sub-displays and changed nothing else the screen draws: when
-  // every sub-display has the place it had before, each is repainted and copied in and their
-  // places join changed; FALSE, with nothing drawn, when the layout moved and the whole
-  // screen must be repainted.
+  // every sub-display has the place it had before, each is repainted, copied in and marked to
+  // be shown anew; FALSE, with nothing drawn, when the layout moved and the whole screen must
+  // be repainted.
   BOOL PaintChildrenInPlace(const CRect (&before)[6], CRgn& changed);
   // The end of such a step: changed shown anew, else the whole screen repainted.
   void ShowChanged(BOOL inPlace, CRgn& changed);
