@@ -275,7 +275,10 @@ void CMemWnd::RestoreBits()
 void CMemWnd::OnPaint()
 {
   CPaintDC dc(this);
-  dc.BitBlt(0, 0, m_w, m_h, &m_MemDC, 0, 0, SRCCOPY);
+  // The part being painted alone: a small update of a full-screen picture converts no more.
+  const RECT& r = dc.m_ps.rcPaint;
+  if (r.right > r.left && r.bottom > r.top)
+    dc.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, &m_MemDC, r.left, r.top, SRCCOPY);
 }
 
 void CMemWnd::OnLButtonDown(UINT, CPoint)

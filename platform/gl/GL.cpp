@@ -199,8 +199,8 @@ BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc)
   glDisable(GL_SCISSOR_TEST);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glWindowPos2i(0, 0);
-  std::vector<GLubyte> picture(rc->buffer);
-  glDrawPixels(rc->width, rc->height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+  // The renderer reads the pixels as it is called, before anything is drawn into the buffer.
+  glDrawPixels(rc->width, rc->height, GL_RGBA, GL_UNSIGNED_BYTE, rc->buffer.data());
   glPopAttrib();
   return TRUE;
 }

@@ -35,6 +35,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <malloc.h>
+
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -200,6 +202,11 @@ void EnsureApplication()
     new QApplication(argc, argv);
     // Qt adopts the user's locale as it starts; files and records need the decimal point back.
     UseCNumericLocale();
+    // Pictures of a display's or the screen's size come and go with every step of a screen:
+    // memory freed stays with the program for the next instead of going back to the system, so
+    // that a new picture does not fault in each of its pages afresh.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
   }
   if (StartMessageQueue()) {
     qApp->installEventFilter(new KeyFilter);

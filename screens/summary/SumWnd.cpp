@@ -52,22 +52,97 @@ int CSumWnd::SlotOf(WPARAM window) const
 void CSumWnd::PaintChild(CMemWnd& child)
 {
   child.RepaintMemDC();
+  CopyChild(child);
+}
+
+void CSumWnd::CopyChild(CMemWnd& child)
+{
   CRect own, r;
   GetWindowRect(&own);
   child.GetWindowRect(&r);
   m_MemDC.BitBlt(r.left - own.left, r.top - own.top, child.m_w, child.m_h, &child.m_MemDC, 0, 0, SRCCOPY);
 }
 
+CRect CSumWnd::ChildPlace(const CMemWnd& child) const
+{
+  CRect own, r;
+  GetWindowRect(&own);
+  child.GetWindowRect(&r);
+  if (!child.m_MemDC.m_RGBData) return CRect(0, 0, 0, 0);
+  CRect place(r.left - own.left, r.top - own.top, r.left - own.left + child.m_w, r.top - own.top + child.m_h);
+  place.IntersectRect(place, CRect(0, 0, m_w, m_h));
+  return place;
+}
+
+void CSumWnd::GetChildPlaces(CRect (&places)[6]) const
+{
+  for (int i = 0; i < 6; ++i) places[i] = m_pDispWnd[i] ? ChildPlace(*m_pDispWnd[i]) : CRect(0, 0, 0, 0);
+}
+
+BOOL CSumWnd::PaintChildrenInPlace(const CRect (&before)[6], CRgn& changed)
+{
+  CRect now[6];
+  GetChildPlaces(now);
+  for (int i = 0; i < 6; ++i)
+    if (now[i] != before[i]) return FALSE;
+  if (!changed.IsCreated()) changed.CreateRectRgn(0, 0, 0, 0);
+  // The screen's picture under a child is hidden by it: the child alone is shown anew.
+  for (int i = 0; i < 6; ++i) {
+    if (!m_pDispWnd[i] || now[i].IsRectEmpty()) continue;
+    PaintChild(*m_pDispWnd[i]);
+    m_pDispWnd[i]->Invalidate(FALSE);
+  }
+  return TRUE;
+}
+
+void CSumWnd::ClearStrip(const RECT& strip, CRgn& changed)
+{
+  m_MemDC.FillSolidRect(&strip, g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  if (!changed.IsCreated()) changed.CreateRectRgn(0, 0, 0, 0);
+  CRgn place;
+  place.CreateRectRgnIndirect(&strip);
+  changed.CombineRgn(&changed, &place, RGN_OR);
+}
+
+void CSumWnd::ShowChanged(BOOL inPlace, CRgn& changed)
+{
+  if (!inPlace) {
+    RepaintMemDC();
+    InvalidateRgn(&m_Rgn, FALSE);
+  } else {
+    InvalidateRgn(&changed, FALSE);
+    for (CMemWnd* d : m_pDispWnd)
+      if (d) d->UpdateWindow();
+  }
+  UpdateWindow();
+}
+
 void CSumWnd::RepaintMemDC()
 {
   const int W = m_w, H = m_h;
   CMDC& dc = m_MemDC;
-  dc.FillSolidRect(0, 0, W, H, g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  for (CMemWnd* d : m_pDispWnd)
+    if (d) d->RepaintMemDC();
+  // The children's pictures are copied over their places whole: filling under them only
+  // writes a full-screen picture twice.
+  const COLORREF background = g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0);
+  CRgn uncovered;
+  uncovered.CreateRectRgn(0, 0, W, H);
+  for (CMemWnd* d : m_pDispWnd)
+    if (d) {
+      CRgn place;
+      const CRect r = ChildPlace(*d);
+      place.CreateRectRgnIndirect(&r);
+      uncovered.CombineRgn(&uncovered, &place, RGN_DIFF);
+    }
+  CBrush fill(background);
+  dc.FillRgn(&uncovered, &fill);
+  dc.SetBkColor(background);
   for (CMemWnd& b : m_Badges)
     if (b.GetSafeHwnd()) b.ShowWindow(SW_HIDE);
 
   for (CMemWnd* d : m_pDispWnd)
-    if (d) PaintChild(*d);
+    if (d) CopyChild(*d);
 
   const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const double u = m_u, L = 3.0 * u;
@@ -149,10 +224,15 @@ int CSumWnd::SnapZoneRadius(int radius, int limit)
 void CSumWnd::Rebuild()
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const int alone = RebuiltAlone();
+  CRect before[6];
+  GetChildPlaces(before);
   CreateChildDisplay();
-  RepaintMemDC();
-  InvalidateRgn(&m_Rgn, FALSE);
-  UpdateWindow();
+  // The others' pictures are in the screen's already; a sub-display that appeared, went or
+  // moved leaves background to be drawn.
+  CRgn changed;
+  const BOOL inPlace = alone >= 0 && alone < 6 && !before[alone].IsRectEmpty() && PaintChildrenInPlace(before, changed);
+  ShowChanged(inPlace, changed);
   SetArrowCursor();
 }
 

@@ -65,6 +65,23 @@ public:
   void RepaintMemDC() override;
   // One child repainted and copied into its place in the screen's picture.
   void PaintChild(CMemWnd& child);
+  // The part of the screen's picture a child's picture is copied over (empty without one).
+  CRect ChildPlace(const CMemWnd& child) const;
+  // The places of the six sub-displays, empty where there is none.
+  void GetChildPlaces(CRect (&places)[6]) const;
+  // After a step that rebuilt sub-displays and changed nothing else the screen draws: when
+  // every sub-display has the place it had before, each is repainted, copied in and marked to
+  // be shown anew; FALSE, with nothing drawn, when the layout moved and the whole screen must
+  // be repainted.
+  BOOL PaintChildrenInPlace(const CRect (&before)[6], CRgn& changed);
+  // The end of such a step: changed shown anew, else the whole screen repainted.
+  void ShowChanged(BOOL inPlace, CRgn& changed);
+  // A strip of the screen's own drawing that nothing else reaches, back to background before
+  // it is drawn again; it joins changed.
+  void ClearStrip(const RECT& strip, CRgn& changed);
+  // The one sub-display a rebuild replaces where everything else the screen draws stays as it
+  // is; -1 when a rebuild repaints the whole screen.
+  virtual int RebuiltAlone() { return -1; }
   // A screen that owns its record (m_UsePrivateRecord) has it as the active one.
   virtual CMapSettings* GetActiveMapSettings() { return m_UsePrivateRecord ? &m_PrivateMapSettings : nullptr; }
   virtual void CreateChildDisplay() {}
@@ -206,6 +223,7 @@ protected:
   void OnIrisImaging();
 
 private:
+  void CopyChild(CMemWnd& child);
   // The slot of a sub-display window; -1 when it is none of them.
   int SlotOf(WPARAM window) const;
   // The end of a zone step: the linked records, the recreated sub-displays, the repaint.

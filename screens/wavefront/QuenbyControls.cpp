@@ -168,6 +168,28 @@ void CQuenbySumWnd::Refresh()
   UpdateWindow();
 }
 
+void CQuenbySumWnd::RefreshZoneStep(const CRect (&before)[6], const std::vector<CRect>& strips,
+                                    const std::function<void()>& drawStrips)
+{
+  CRgn changed;
+  const BOOL inPlace = PaintChildrenInPlace(before, changed);
+  if (inPlace && !strips.empty()) {
+    CRgn clip;
+    clip.CreateRectRgn(0, 0, 0, 0);
+    for (const CRect& r : strips) {
+      ClearStrip(r, changed);
+      CRgn strip;
+      strip.CreateRectRgnIndirect(&r);
+      clip.CombineRgn(&clip, &strip, RGN_OR);
+    }
+    // Frames that cross a strip are drawn again with its label; the clip keeps them to it.
+    m_MemDC.SelectClipRgn(&clip);
+    drawStrips();
+    m_MemDC.SelectClipRgn(nullptr);
+  }
+  ShowChanged(inPlace, changed);
+}
+
 void CQuenbySumWnd::OnMouseMove(UINT, CPoint point)
 {
   if (links.Move(point, LinkAreas())) Refresh();

@@ -9,6 +9,7 @@
 #include "platform/base/String.h"
 #include "screens/summary/SumWnd.h"
 
+#include <functional>
 #include <vector>
 
 class CMemWnd;
@@ -99,5 +100,10 @@ public:
 
 protected:
   void Refresh();
+  // The end of a zone step that rebuilt sub-displays and changed the zone labels alone: with
+  // every sub-display in the place it had (before), they are painted and copied in and the
+  // label strips drawn anew by drawStrips, clipped to them; else the whole screen is repainted.
+  void RefreshZoneStep(const CRect (&before)[6], const std::vector<CRect>& strips,
+                       const std::function<void()>& drawStrips);
   virtual std::vector<quenby::LinkArea> LinkAreas() const = 0;
 };

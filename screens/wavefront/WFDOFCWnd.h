@@ -26,6 +26,8 @@ public:
   void RepaintMemDC() override;
   CMapSettings* GetActiveMapSettings() override { return m_pMapSettings; }
   void CreateChildDisplay() override;
+  // The panels show the exams, not the chart's record.
+  int RebuiltAlone() override { return 0; }
   CString GetTitle() override { return L"WF Summary Display"; }
   void BuildContextMenu() override;
 

@@ -150,25 +150,47 @@ void CWFDoubleQuenbyWnd::RepaintMemDC()
 {
   CSumWnd::RepaintMemDC();
   const double u = m_u, W = m_w, H = m_h;
-  const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255), grey = RGB(64, 64, 64);
+  const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const int top = RoundToInt(0.1 * H), y16 = RoundToInt(0.16 * H);
   DrawLine(m_MemDC, 0, top, m_w, top, 2, text);
   DrawLine(m_MemDC, RoundToInt(0.5 * W), top, RoundToInt(0.5 * W), m_h, 2, text);
-  CMFont labelFont(RoundToInt(1.8 * u), 400, L"Arial");
   CMFont eyeFont(RoundToInt((y16 - top) * 0.7), 400, L"Arial");
   for (int k = 0; k < 2; ++k) {
     CWFExam* exam = ExamOf(k);
     if (!exam) continue;
     const double shift = k * W / 2;
-    const int left = RoundToInt(u + d + shift), start = RoundToInt(k ? xL : xR), bottom = RoundToInt(H - u - 1);
-    DrawLine(m_MemDC, left, y16, start, y16, 1, grey);
-    DrawLine(m_MemDC, start, y16, start, bottom, 1, grey);
-    DrawLine(m_MemDC, start, bottom, left, bottom, 1, grey);
-    DrawTextAligned(m_MemDC, zoneLabels[k], labelRects[k], &labelFont, RGB(255, 0, 0), 1, (COLORREF)-1);
+    DrawZoneFrame(k);
     const CRect eyeRect(RoundToInt(u + shift), top + RoundToInt(u), RoundToInt(0.05 * W + shift), y16 - RoundToInt(u));
     DrawTextAligned(m_MemDC, k ? L"OS" : L"OD", eyeRect, &eyeFont, text, 0, (COLORREF)-1);
     DrawRefractionAnalysisInfo(exam, bands[k], thirdBlocks[k], middleBlocks[k], firstBlocks[k], links.hover == k + 1);
   }
+}
+
+void CWFDoubleQuenbyWnd::DrawZoneFrame(int k)
+{
+  const double u = m_u, W = m_w, H = m_h;
+  const COLORREF grey = RGB(64, 64, 64);
+  const int y16 = RoundToInt(0.16 * H);
+  const double shift = k * W / 2;
+  const int left = RoundToInt(u + d + shift), start = RoundToInt(k ? xL : xR), bottom = RoundToInt(H - u - 1);
+  DrawLine(m_MemDC, left, y16, start, y16, 1, grey);
+  DrawLine(m_MemDC, start, y16, start, bottom, 1, grey);
+  DrawLine(m_MemDC, start, bottom, left, bottom, 1, grey);
+  CMFont labelFont(RoundToInt(1.8 * u), 400, L"Arial");
+  DrawTextAligned(m_MemDC, zoneLabels[k], labelRects[k], &labelFont, RGB(255, 0, 0), 1, (COLORREF)-1);
+}
+
+void CWFDoubleQuenbyWnd::RefreshStep(const CRect (&before)[6])
+{
+  // The refraction blocks show the exams whatever the zone: a step changes the displays and the
+  // labels.
+  std::vector<CRect> strips;
+  for (int k = 0; k < 2; ++k)
+    if (ExamOf(k)) strips.push_back(labelRects[k]);
+  RefreshZoneStep(before, strips, [this] {
+    for (int k = 0; k < 2; ++k)
+      if (ExamOf(k)) DrawZoneFrame(k);
+  });
 }
 
 LRESULT CWFDoubleQuenbyWnd::OnSliderMoving(WPARAM wParam, LPARAM) { return OnSlider(wParam, false); }
@@ -188,6 +210,8 @@ LRESULT CWFDoubleQuenbyWnd::OnSlider(WPARAM wParam, bool released)
   for (int k = 0; k < 2; ++k)
     if (wParam == (WPARAM)&sliders[k] && ExamOf(k)) E = k;
   if (E < 0 || !m_pMapSettings) return 0;
+  CRect before[6];
+  GetChildPlaces(before);
   const int F = 1 - E;
   CVerSliderCtrl& sE = sliders[E];
   CVerSliderCtrl& sF = sliders[F];
@@ -202,7 +226,7 @@ LRESULT CWFDoubleQuenbyWnd::OnSlider(WPARAM wParam, bool released)
       for (int i = 0; i < 4; ++i) m_pMapSettings[i].zoneRadius = RoundToInt(RE);
       RebuildPresent();
       zoneLabels[0] = zoneLabels[1] = quenby::ZoneLabel(RE);
-      Refresh();
+      RefreshStep(before);
       return 0;
     }
     limited = false;
@@ -228,7 +252,7 @@ LRESULT CWFDoubleQuenbyWnd::OnSlider(WPARAM wParam, bool released)
     }
   }
   quenby::MoveKnob(sE, sE.m_Pos);
-  Refresh();
+  RefreshStep(before);
   return 0;
 }
 

@@ -51,6 +51,10 @@ private:
   CWFExam* ExamOf(int eye) const { return eye == 0 ? rightExam : leftExam; }
   LRESULT OnSlider(WPARAM wParam, bool released);
   void RebuildPresent();
+  // An eye's grey frame and zone label.
+  void DrawZoneFrame(int k);
+  // The end of a slider step; before holds the sub-displays' places before it.
+  void RefreshStep(const CRect (&before)[6]);
   void Switch(int eye);
   std::vector<quenby::LinkArea> LinkAreas() const override;
 };

@@ -229,23 +229,17 @@ void CWFQuenbyVfaWnd::BuildEye(int eye, double zone)
 void CWFQuenbyVfaWnd::RepaintMemDC()
 {
   CSumWnd::RepaintMemDC();
-  CMFont font(RoundToInt(1.8 * m_u), 400, L"Arial");
-  const COLORREF frame = g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64);
   const int compact = m_pMapSettings && m_pMapSettings[0].hideDetails == 1;
   struct Eye {
     CWFExam* exam;
     const CRect& column;
-    const CRect& label;
-    const CString& text;
     const CRect& info;
     const CRect& complaints;
-  } eyes[2] = {{odExam, columnOD, labelRectOD, zoneLabelOD, infoOD, complaintsOD},
-               {osExam, columnOS, labelRectOS, zoneLabelOS, infoOS, complaintsOS}};
+  } eyes[2] = {{odExam, columnOD, infoOD, complaintsOD}, {osExam, columnOS, infoOS, complaintsOS}};
   for (int k = 0; k < 2; ++k) {
     const Eye& e = eyes[k];
     if (!e.exam) continue;
-    DrawRect(m_MemDC, e.column, frame, (COLORREF)-1);
-    DrawTextAligned(m_MemDC, e.text, e.label, &font, RGB(255, 0, 0), 1, (COLORREF)-1);
+    DrawZoneColumn(k);
     if (compact) DrawWFInfoCompact(e.exam, e.info, 1, 1);
     else DrawQuenbyVfaWFInfo(e.exam, e.info, kAllLines, linkHover() == k + 1);
     DrawQuenbyVisualComplaints(e.exam, e.complaints, complaintsHover() == k + 1);
@@ -254,6 +248,27 @@ void CWFQuenbyVfaWnd::RepaintMemDC()
     const int x = RoundToInt(0.5 * m_w);
     DrawLine(m_MemDC, x, m_Rect[0].top, x, infoOD.bottom, 2, g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255));
   }
+}
+
+void CWFQuenbyVfaWnd::DrawZoneColumn(int k)
+{
+  CMFont font(RoundToInt(1.8 * m_u), 400, L"Arial");
+  const COLORREF frame = g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64);
+  DrawRect(m_MemDC, k ? columnOS : columnOD, frame, (COLORREF)-1);
+  DrawTextAligned(m_MemDC, k ? zoneLabelOS : zoneLabelOD, k ? labelRectOS : labelRectOD, &font, RGB(255, 0, 0), 1,
+                  (COLORREF)-1);
+}
+
+void CWFQuenbyVfaWnd::RefreshStep(const CRect (&before)[6])
+{
+  // The panels show the exams whatever the zone: a step changes the displays and the labels.
+  std::vector<CRect> strips;
+  if (odExam) strips.push_back(labelRectOD);
+  if (osExam) strips.push_back(labelRectOS);
+  RefreshZoneStep(before, strips, [this] {
+    for (int k = 0; k < 2; ++k)
+      if (k ? osExam : odExam) DrawZoneColumn(k);
+  });
 }
 
 LRESULT CWFQuenbyVfaWnd::OnSliderMoving(WPARAM wParam, LPARAM) { return OnSlider(wParam, false); }
@@ -279,6 +294,8 @@ LRESULT CWFQuenbyVfaWnd::OnSlider(WPARAM wParam, bool released)
   CString& labelO = right ? zoneLabelOS : zoneLabelOD;
   CMapSettings* r = m_pMapSettings;
   if (!r) return 0;
+  CRect before[6];
+  GetChildPlaces(before);
 
   if (C == 1.0) E.m_Pos = quenby::TopSnapped(E.m_Pos);
   if (C < 1.0 && E.m_Pos > C) {
@@ -287,7 +304,7 @@ LRESULT CWFQuenbyVfaWnd::OnSlider(WPARAM wParam, bool released)
     if (other) quenby::MoveKnob(O, C);
     for (int i = 0; i < 6; ++i) r[i].zoneRadius = RoundToInt(rE);
     zoneLabelOD = zoneLabelOS = quenby::ZoneLabel(rE);
-    Refresh();
+    RefreshStep(before);
     return 0;
   }
   int zone;
@@ -310,7 +327,7 @@ LRESULT CWFQuenbyVfaWnd::OnSlider(WPARAM wParam, bool released)
     }
   }
   quenby::MoveKnob(E, E.m_Pos);
-  Refresh();
+  RefreshStep(before);
   return 0;
 }
 

@@ -48,6 +48,10 @@ public:
 
 private:
   LRESULT OnSlider(WPARAM wParam, bool released);
+  // An eye's column frame and zone label.
+  void DrawZoneColumn(int k);
+  // The end of a slider step; before holds the sub-displays' places before it.
+  void RefreshStep(const CRect (&before)[6]);
   void BuildEye(int eye, double zone);
   std::vector<quenby::LinkArea> LinkAreas() const override;
 };

@@ -144,11 +144,26 @@ void CWFSingleQuenbyWnd::CreateChildDisplay()
 void CWFSingleQuenbyWnd::RepaintMemDC()
 {
   CSumWnd::RepaintMemDC();
+  DrawZoneLabel();
+  if (exam) DrawQuenbyAberrationInfo(exam, infoRect, kAllLines, links.hover != 0);
+}
+
+void CWFSingleQuenbyWnd::DrawZoneLabel()
+{
   // The gap between the middle column and the panel is narrow: the label keeps to it, so that
   // the display beside it does not cover its first digit.
   CMFont font(FitFontHeight(labelRect.Width(), zoneLabel, RoundToInt(1.5 * m_u)), 400, L"Arial");
   DrawTextAligned(m_MemDC, zoneLabel, labelRect, &font, RGB(255, 0, 0), 1, (COLORREF)-1);
-  if (exam) DrawQuenbyAberrationInfo(exam, infoRect, kAllLines, links.hover != 0);
+}
+
+void CWFSingleQuenbyWnd::StepZone(int zone)
+{
+  // A step changes the sub-displays and the label; the panel shows the exam whatever the zone.
+  CRect before[6];
+  GetChildPlaces(before);
+  ApplyZone(zone);
+  zoneLabel = quenby::ZoneLabel(zone);
+  RefreshZoneStep(before, {labelRect}, [this] { DrawZoneLabel(); });
 }
 
 void CWFSingleQuenbyWnd::ApplyZone(int zone)
@@ -175,10 +190,7 @@ LRESULT CWFSingleQuenbyWnd::OnSliderMoving(WPARAM, LPARAM)
 {
   const double R = g_MaxZoneRadius;
   zoneSlider.m_Pos = quenby::TopSnapped(zoneSlider.m_Pos);
-  const int zone = quenby::ZoneFromKnob(zoneSlider.m_Pos, R);
-  ApplyZone(zone);
-  zoneLabel = quenby::ZoneLabel(zone);
-  Refresh();
+  StepZone(quenby::ZoneFromKnob(zoneSlider.m_Pos, R));
   return 0;
 }
 
@@ -189,9 +201,7 @@ LRESULT CWFSingleQuenbyWnd::OnSliderReleased(WPARAM, LPARAM)
   const int zone = quenby::SnappedZone(quenby::TopSnapped(zoneSlider.m_Pos), R, R);
   quenby::MoveKnob(zoneSlider, quenby::KnobFromZone(zone, R));
   quenby::WarpToKnob(zoneSlider);
-  ApplyZone(zone);
-  zoneLabel = quenby::ZoneLabel(zone);
-  Refresh();
+  StepZone(zone);
   SetArrowCursor();
   return 0;
 }

@@ -49,6 +49,9 @@ private:
   bool BothCharts() const;
   // The zone into the records and the children rebuilt: all four in the block, or the large one.
   void ApplyZone(int zone);
+  void DrawZoneLabel();
+  // The zone of every sub-display set, they and the label drawn anew.
+  void StepZone(int zone);
   // The large display alone gets a zone button's zone.
   void ApplyButtonZone(int zone);
   void BuildAll();

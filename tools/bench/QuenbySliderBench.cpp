@@ -76,7 +76,8 @@ void Single(CWnd& host)
   const double slide = SlideMs(*screen, screen->zoneSlider);
   const double picture = BestMs(kRuns, [&] { screen->RepaintMemDC(); });
   const double base = BestMs(kRuns, [&] { screen->CSumWnd::RepaintMemDC(); });
-  std::printf("  aberration analysis: screen picture %.2f ms, %.2f ms of it the fill, children copied in and header\n",
+  std::printf("  aberration analysis: whole screen picture %.2f ms, %.2f ms of it the children painted and copied in,\n"
+              "  the fill around them and the header (a step paints its children and the zone label only)\n",
               picture, base);
   const double zone = DisplayZone(exam.m_wavefront.m_r, quenby::ZoneFromKnob(0.7, g_MaxZoneRadius));
   screen.reset();

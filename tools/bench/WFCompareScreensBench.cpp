@@ -124,7 +124,8 @@ void BothEyes(CWnd& host)
   std::printf("both eyes (two exams, six cells)\n  reference: two refits, PSFs, letters, maps %8.1f ms\n", reference);
   Report("open", open, reference, 1.3);
   Report("zone change", zoneChange, reference, 1.3);
-  std::printf("  of which: cells %.1f ms; screen picture %.1f ms, %.1f ms of it the fill, cells copied in and header;\n"
+  std::printf("  of which: cells %.1f ms; screen picture %.1f ms, %.1f ms of it the cells painted and copied in, the fill\n"
+              "  around them and the header;\n"
               "  window alone %.1f ms; the rest of the opening (putting it on screen, buttons) %.1f ms\n",
               cells, panels, background, empty, open - cells - panels - empty);
 }
@@ -222,7 +223,8 @@ void ThroughFocus(CWnd& host)
   });
   std::printf("through focus (two exams)\n  reference: one through-focus curve          %8.1f ms\n", reference);
   Report("display-type command", command, reference, 0.05);
-  std::printf("  of which: chart %.1f ms; screen picture %.1f ms, %.1f ms of it the fill, chart copied in and header\n",
+  std::printf("  of which: chart %.1f ms; whole screen picture %.1f ms, %.1f ms of it the chart painted and copied in,\n"
+              "  the fill around it and the header (the command paints the chart only)\n",
               chart, panels, background);
 }
 
