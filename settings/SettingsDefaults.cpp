@@ -190,7 +190,11 @@ void ApplyMapDefault(CMapSettings& map, const MapDefault& d)
   std::memset(&map, 0, sizeof(map));
   map.type = d.type;
   map.zoneRadius = d.zone;
-  FillFixedMask(map.mask, d.mask == NO_MASK ? (int)SettingsMask::None : d.mask);
+  // A topography cell may be switched to the cornea's wavefront or RMS, which draw only the terms
+  // of the mask: it carries the mask of the cornea's own RMS records, else they would show nothing.
+  const bool topography = (d.type >= MAP_CT_EYE_IMAGE && d.type <= MAP_CORNEA_RMS) || d.type == MAP_KERATOMETRY;
+  const int mask = d.mask != NO_MASK ? d.mask : topography ? TND : (int)SettingsMask::None;
+  FillFixedMask(map.mask, mask);
   for (int i = 0; i < 20; ++i) map.*kFlagMembers[i] = (d.flags >> i) & 1u;
   map.normalSize = (d.extra & LARGE) ? 0 : 1;
   map.energyCircleAt = (d.extra & CENTROID) ? 1 : 0;
