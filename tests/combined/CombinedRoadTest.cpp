@@ -115,6 +115,7 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
     ui::RunUntilIdle();
     EXPECT_EQ(g_Settings.maps[46 + group].type, GroupType(group, 0));
   }
+  SavePicture(main, "road-wfct-summary-wavefront.png");
   ExpectTitlesClearOfTheTopLabel(*summary, 4);
 
   BackToThePatientPage();
