@@ -554,7 +554,8 @@ void CEyeWnd::DrawKeratometry()
     double t = deg * M_PI / 180;
     return POINT{RoundToInt(ox + k * r * std::cos(t)), RoundToInt(oy - k * r * std::sin(t))};
   };
-  const int f = RoundToInt(m_h * 0.033);
+  // The zones' powers stand 1 mm apart along their meridian: with a blank between them.
+  const int f = FitTextHeight(RoundToInt(m_h * 0.033), 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k));
   for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
     const double outer = 1500.0 + 1000.0 * z, inner = z == 0 ? 0.0 : outer - 1000.0;
     int R = RoundToInt(outer * k);
