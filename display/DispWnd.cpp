@@ -3,7 +3,10 @@
 #include "display/Btn.h"
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
+#include "platform/ui/Font.h"
 #include "settings/RunState.h"
+
+#include <algorithm>
 
 int g_WFDisplayIndex2 = 0;
 
@@ -145,6 +148,13 @@ void CDispWnd::DrawLabels()
         else if (m_LargeLabels) f = RoundToInt(1.5 * e);
         else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
           f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
+        // A small line beside one of the picture's own labels ends before it; the group titles
+        // run above them.
+        const bool groupTitle = i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"});
+        int room = right - left;
+        for (const CRect& k : m_LabelKeepOut)
+          if (!groupTitle && k.top < y + rowH && k.bottom > y && k.left > left) room = std::min(room, k.left - 2 - left);
+        if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room);
         CMFont font(f, 400, L"Arial");
         dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;
@@ -215,6 +225,7 @@ void CDispWnd::DrawLabels()
       dc.DrawTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
     }
   }
+  m_LabelKeepOut.clear();
 }
 
 void CDispWnd::OnMouseMove(UINT flags, CPoint point)

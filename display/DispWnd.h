@@ -5,6 +5,8 @@
 #include "display/MemWnd.h"
 #include "platform/image/ImageResource.h"
 
+#include <vector>
+
 class CBtn;
 
 // The display buttons' pictures (generated from display/resources at build time).
@@ -55,6 +57,9 @@ public:
   CBtn* m_DetailsButton = nullptr;
   CBtn* m_CorrectionButton = nullptr;
   int m_LabelIndent = 0;
+  // Boxes of what the picture drew where the type lines run (a map's angle labels): a line
+  // beside one is fitted to end before it. Filled for each picture, emptied by DrawLabels.
+  std::vector<CRect> m_LabelKeepOut;
   CPoint m_LastMouse{1000000000, 1000000000};
 
   void CreateZoneButtons();

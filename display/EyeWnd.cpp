@@ -630,6 +630,19 @@ void CEyeWnd::DrawDisk()
   }
 }
 
+namespace {
+// The upright box around a text turned by turn degrees about its centre.
+CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font)
+{
+  CFont* old = dc.SelectObject(&font);
+  const CSize ext = dc.GetTextExtent(s);
+  dc.SelectObject(old);
+  const double t = turn * M_PI / 180, c = std::fabs(std::cos(t)), n = std::fabs(std::sin(t));
+  const int hx = RoundToInt((ext.cx * c + ext.cy * n) / 2), hy = RoundToInt((ext.cx * n + ext.cy * c) / 2);
+  return CRect(centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy);
+}
+}  // namespace
+
 void CEyeWnd::DrawGrid()
 {
   if (!EyeTypeHasGrid(m_Type)) return;
@@ -654,13 +667,17 @@ void CEyeWnd::DrawGrid()
   }
   const int f = RoundToInt(m_h * 0.045);
   const double labelAt = zone + 900 / zoom;
+  CMFont font(f, 400, L"Arial");
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
       continue;
     POINT p = ToScreen(labelAt * g_CosDeg[a], labelAt * g_SinDeg[a]);
     CString s;
     s.Format(L" %i°", a);
-    m_MemDC.DrawRotatedText(s, p.x, p.y, a == 90 && !m_Zoned ? 0 : a - 90, f, 400, L"Arial", text);
+    const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
+    m_MemDC.DrawRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
+    // The upper labels share their rows with the type lines, which end before them.
+    if (a > 0 && a < 180) m_LabelKeepOut.push_back(RotatedTextBox(m_MemDC, s, p, turn, font));
   }
 }
 
@@ -703,7 +720,8 @@ void CEyeWnd::DrawKeratometry()
     double t = deg * M_PI / 180;
     return POINT{RoundToInt(ox + k * r * std::cos(t)), RoundToInt(oy - k * r * std::sin(t))};
   };
-  const int f = RoundToInt(m_h * 0.033);
+  // The zones' powers stand 1 mm apart along their meridian: with a blank between them.
+  const int f = FitTextHeight(RoundToInt(m_h * 0.033), 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k));
   for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
     const double outer = 1500.0 + 1000.0 * z, inner = z == 0 ? 0.0 : outer - 1000.0;
     int R = RoundToInt(outer * k);

@@ -190,7 +190,11 @@ void ApplyMapDefault(CMapSettings& map, const MapDefault& d)
   std::memset(&map, 0, sizeof(map));
   map.type = d.type;
   map.zoneRadius = d.zone;
-  FillFixedMask(map.mask, d.mask == NO_MASK ? (int)SettingsMask::None : d.mask);
+  // A topography cell may be switched to the cornea's wavefront or RMS, which draw only the terms
+  // of the mask: it carries the mask of the cornea's own RMS records, else they would show nothing.
+  const bool topography = (d.type >= MAP_CT_EYE_IMAGE && d.type <= MAP_CORNEA_RMS) || d.type == MAP_KERATOMETRY;
+  const int mask = d.mask != NO_MASK ? d.mask : topography ? TND : (int)SettingsMask::None;
+  FillFixedMask(map.mask, mask);
   for (int i = 0; i < 20; ++i) map.*kFlagMembers[i] = (d.flags >> i) & 1u;
   map.normalSize = (d.extra & LARGE) ? 0 : 1;
   map.energyCircleAt = (d.extra & CENTROID) ? 1 : 0;
@@ -203,20 +207,20 @@ void ApplyMapDefault(CMapSettings& map, const MapDefault& d)
   map.tiltFlag = d.piston;
   map.letterSize = d.letterSize;
   map.ResetColorScales();
-  // A letter cell may be switched to a wavefront or refraction map: those scales get the
-  // colours their own records start with, else the switched map would be all black.
-  if (d.type == MAP_ACUITY) {
-    for (int type : {(int)MAP_WAVEFRONT, (int)MAP_REFRACTION}) {
-      map.type = type;
-      map.SetDefaultColors(1);
-      CColorScale& scale = map.GetColorScale();
-      scale.autoMiddle = 0;
-      scale.middle = 0.0;
-      scale.autoStep = type == MAP_WAVEFRONT ? 1 : 0;
-      scale.step = 0.5;
-    }
-    map.type = d.type;
+  // Any cell may be switched to a wavefront or refraction map (a letter or RMS cell to the eye's,
+  // a topography or combined cell to the cornea's or the internal optics'): those scales get the
+  // colours such maps start with, else the switched map would be all black. The record's own
+  // scale, set below, wins where two types share one.
+  for (int type : {(int)MAP_WAVEFRONT, (int)MAP_REFRACTION, (int)MAP_CORNEA_WAVEFRONT, (int)MAP_INTERNAL_WAVEFRONT}) {
+    map.type = type;
+    map.SetDefaultColors(1);
+    CColorScale& scale = map.GetColorScale();
+    scale.autoMiddle = 0;
+    scale.middle = 0.0;
+    scale.autoStep = type == MAP_REFRACTION ? 0 : 1;
+    scale.step = 0.5;
   }
+  map.type = d.type;
   if (d.scale == NO_SCALE) return;
   map.SetDefaultColors(1);
   CColorScale& scale = map.GetColorScale();

@@ -6,6 +6,7 @@
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -124,7 +125,11 @@ void CMTFWnd::DrawCurveParts(double x0)
 
 void CMTFWnd::DrawCyclesText()
 {
-  const int W = m_w, H = m_h, f = RoundToInt(0.045 * H), top = RoundToInt(0.86 * H + 3) + f;
+  const int W = m_w, H = m_h, f = RoundToInt(0.045 * H);
+  int top = RoundToInt(0.86 * H + 3) + f;
+  // The band ends 3 pixels inside the meridian slider, and the descenders reach its foot: with
+  // the slider there the title rises to end a pixel above it.
+  if (angleSlider.GetSafeHwnd()) top = std::min(top, RoundToInt(0.95 * H) - 1 - f);
   CMFont font(f, 400, L"Arial");
   m_MemDC.DrawTextAligned(L"cycles / degree", CRect(0, top, W, top + f), &font, TextColor(), 1, (COLORREF)-1);
 }

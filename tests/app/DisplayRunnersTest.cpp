@@ -86,6 +86,25 @@ COLORREF PixelOf(const CBitmap& b, int x, int y)
   return RGB(p[2], p[1], p[0]);
 }
 
+// In a picture of the whole program, the button of the screen on show has another face than an
+// unlatched one of its panel, at the same place inside each.
+void ExpectLatchedLook(CMainWnd* main, UINT shown, UINT other)
+{
+  CBitmap shot;
+  ASSERT_TRUE(ui::RenderToBitmap(main, shot));
+  auto face = [&](UINT id) {
+    CRect r;
+    main->Button(id)->GetWindowRect(&r);
+    main->ScreenToClient(&r);
+    return PixelOf(shot, r.left + 6, r.top + 6);
+  };
+  EXPECT_TRUE(main->Button(shown)->IsWindowVisible());
+  EXPECT_TRUE(main->Button(other)->IsWindowVisible());
+  EXPECT_TRUE(main->Button(shown)->m_Down);
+  EXPECT_FALSE(main->Button(other)->m_Down);
+  EXPECT_NE(face(shown), face(other)) << shown << " against " << other;
+}
+
 // On a wavefront and a topography summary the new-exam buttons are free to be pressed: the
 // planner button sits below the panel's display buttons, and the button of the screen on show
 // looks pressed.
@@ -100,11 +119,12 @@ TEST_F(RunnerTest, NewExamButtonsStayReachableOnTheSummaryScreens)
     int list;
     GUID exam;
     UINT shown, other;  // the latched display button and an unlatched one of its panel
-  } cases[] = {{1, wfId, 1044, 1045}, {3, ctId, 1051, 1052}};
+  } cases[] = {{1, wfId, 1044, 1043}, {3, ctId, 1051, 1052}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     OpenExamPageOf(p);
     g_Settings.defaultWfDisplay = g_Settings.defaultCtDisplay = 0;
+    g_NewSettings.wfDisplaySelection[3] = 1;  // the summary's button on the wavefront panel
     View({{c.list, c.exam}});
     ASSERT_EQ(main->m_Page, 3);
     for (UINT id : {1020u, 1021u, 1022u}) SetMainWndCommandHook(id, RecordNewExam);
@@ -130,6 +150,7 @@ TEST_F(RunnerTest, NewExamButtonsStayReachableOnTheSummaryScreens)
     EXPECT_FALSE(main->Button(c.other)->m_Down);
     EXPECT_NE(PixelOf(down, 6, 6), PixelOf(up, 6, 6));
     SavePicture(main, c.list == 1 ? "new-exam-reachable-wf.png" : "new-exam-reachable-ct.png");
+    ExpectLatchedLook(main, c.shown, c.other);
     for (UINT id : {1020u, 1021u, 1022u}) SetMainWndCommandHook(id, nullptr);
     ui::PressKey(main, VK_ESCAPE);
     ui::RunUntilIdle();
@@ -709,6 +730,8 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   const auto [wfId, ctId] = AddPair(p, 1, 6000.0);
   OpenExamPageOf(p);
   g_Settings.defaultWfDisplay = 0;
+  // The summary's own button on the wavefront panel, which with topography shows none by default.
+  g_NewSettings.wfDisplaySelection[3] = 1;
   CXPListCtrl& list = main->m_ExamLists[0];
   CRect row;
   ASSERT_TRUE(list.GetItemRect(RowOf(1, wfId), &row, LVIR_BOUNDS));
@@ -723,6 +746,7 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   EXPECT_EQ(main->m_DisplayId, 2);
   EXPECT_EQ(main->m_OdPairLoaded, 1);
   SavePicture(main, "view-wf-summary.png");
+  ExpectLatchedLook(main, 1044, 1043);
 
   // The picture shows the taken exam: its total RMS as computed from the exam processed here
   // (about the model eye's, over the same 3 mm), and a map of many colours, not an empty disc.
@@ -756,14 +780,31 @@ TEST_F(RunnerTest, ViewedPairShowsTheRealSummaryScreensAndTheProgramEndsInOrder)
   }
   EXPECT_GT(colours.size(), 10u);
 
-  main->SendMessage(WM_COMMAND, MAKEWPARAM(1051, 0), 0);
-  ui::RunUntilIdle();
+  // The topography panel through "Toggle", then its "CT Summary", as the operator reaches them.
+  for (int id : {1042, 1051}) {
+    CBtn* button = main->Button(id);
+    ASSERT_TRUE(button->IsWindowVisible()) << id;
+    CRect face;
+    button->GetClientRect(&face);
+    ui::Click(button, face.CenterPoint());
+    ui::RunUntilIdle();
+  }
   summary = dynamic_cast<CSumWnd*>(main->m_Display);
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->GetTitle(), L"CT Summary Display");
   EXPECT_EQ(main->m_DisplayId, 13);
   EXPECT_EQ(g_CurrentCTDisplay, 0);
   SavePicture(main, "view-ct-summary.png");
+  ExpectLatchedLook(main, 1051, 1052);
+  // The RMS cell draws the cornea's terms under its mask's name.
+  std::vector<DCTextEntry> rmsLog;
+  ASSERT_NE(summary->m_pDispWnd[2], nullptr);
+  summary->m_pDispWnd[2]->m_MemDC.SetTextLog(&rmsLog);
+  summary->m_pDispWnd[2]->RepaintMemDC();
+  summary->m_pDispWnd[2]->m_MemDC.SetTextLog(nullptr);
+  bool named = false;
+  for (const DCTextEntry& e : rmsLog) named = named || e.text.Find(L"Total, no Defocus") >= 0;
+  EXPECT_TRUE(named);
 
   ui::PressKey(main, VK_ESCAPE);
   ui::RunUntilIdle();

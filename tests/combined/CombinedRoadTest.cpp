@@ -17,6 +17,10 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/StoredPair.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
 namespace apptest {
 namespace {
 
@@ -75,6 +79,53 @@ protected:
     }
     EXPECT_LE(maps, 0) << "fewer maps than the screen shows";
   }
+  // The upright box of an angle label turned by turn degrees, from its TextOut corner: the text
+  // runs along (cos t, -sin t) from there, its height along (sin t, cos t).
+  static CRect TurnedExtent(CDC& dc, const DCTextEntry& e, int turn)
+  {
+    const CRect flat = DrawnExtent(dc, e);
+    const double t = turn * M_PI / 180, w = flat.Width(), h = flat.Height();
+    const double xs[4] = {0, w * std::cos(t), h * std::sin(t), w * std::cos(t) + h * std::sin(t)};
+    const double ys[4] = {0, -w * std::sin(t), h * std::cos(t), -w * std::sin(t) + h * std::cos(t)};
+    const auto [x0, x1] = std::minmax_element(xs, xs + 4);
+    const auto [y0, y1] = std::minmax_element(ys, ys + 4);
+    return CRect(flat.left + (int)std::floor(*x0), flat.top + (int)std::floor(*y0), flat.left + (int)std::ceil(*x1),
+                 flat.top + (int)std::ceil(*y1));
+  }
+  // No small type line of a map (mask, zone) runs into one of its angle labels; the group title
+  // runs above them, its meeting with the upright 90° is checked above.
+  static void ExpectTypeLinesClearOfTheAngleLabels(CSumWnd& screen)
+  {
+    for (int k = 0; k < 6; ++k) {
+      auto* eye = dynamic_cast<CEyeWnd*>(screen.m_pDispWnd[k]);
+      if (!eye) continue;
+      SCOPED_TRACE(eye->m_TypeLines[0]);
+      std::vector<DCTextEntry> log;
+      eye->m_MemDC.SetTextLog(&log);
+      eye->RepaintMemDC();
+      eye->m_MemDC.SetTextLog(nullptr);
+      std::vector<std::pair<CString, CRect>> lines, labels;
+      for (const DCTextEntry& e : log) {
+        int a = -1;
+        if (e.rect.left == e.rect.right && swscanf(e.text.GetString(), L" %d\u00B0", &a) == 1 && e.text.Right(1) == L"\u00B0")
+          labels.push_back({e.text, TurnedExtent(eye->m_MemDC, e, a == 90 ? 0 : a - 90)});
+        for (int i = 1; i < 5; ++i)
+          if (const CString& line = eye->m_TypeLines[i]; !line.IsEmpty() && e.text == line) {
+            // Left-aligned and centred in its row; the labels of a map at its full zone, the upright 90° too.
+            CRect box = DrawnExtent(eye->m_MemDC, e);
+            box.OffsetRect(0, (e.rect.bottom - e.rect.top - box.Height()) / 2);
+            lines.push_back({e.text, box});
+          }
+      }
+      EXPECT_GE(labels.size(), 11u);
+      EXPECT_GE(lines.size(), 1u);
+      for (const auto& [line, lineBox] : lines)
+        for (const auto& [label, labelBox] : labels) {
+          CRect overlap;
+          EXPECT_FALSE(overlap.IntersectRect(lineBox, labelBox)) << WideToUtf8(line.GetString()) << " and" << WideToUtf8(label.GetString());
+        }
+    }
+  }
   void BackToThePatientPage()
   {
     ui::PressKey(main, VK_ESCAPE);
@@ -115,7 +166,9 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
     ui::RunUntilIdle();
     EXPECT_EQ(g_Settings.maps[46 + group].type, GroupType(group, 0));
   }
+  SavePicture(main, "road-wfct-summary-wavefront.png");
   ExpectTitlesClearOfTheTopLabel(*summary, 4);
+  ExpectTypeLinesClearOfTheAngleLabels(*summary);
 
   BackToThePatientPage();
   boxes.Clear();

@@ -323,6 +323,51 @@ TEST_F(MtfWndTest, CreatorMakesTheSliderOnlyForOneFlatMeridian)
   }
 }
 
+// Nothing drawn goes under the meridian slider, which is cut out of the window, and the axis title
+// keeps clear of the frequency numbers above it: at the test size and at the cells, normal and
+// enlarged, of a 1500 × 900 screen and of the display area of a 1920 × 1080 one.
+TEST_F(MtfWndTest, SliderCoversNoTextAtTheScreensSizes)
+{
+  struct Size {
+    int w, h;
+    const char* name;
+  } sizes[] = {{W, H, "mtf-slider-test-size"},  {488, 396, "mtf-slider-1500-cell"}, {985, 801, "mtf-slider-1500-large"},
+               {571, 458, "mtf-slider-1920-cell"}, {1153, 926, "mtf-slider-1920-large"}};
+  CMapSettings record{};
+  record.type = 15;
+  record.normalSize = 1;
+  record.mtfMeridian = 179;  // the widest meridian text
+  auto lit = [](COLORREF c) { return GetRValue(c) > 128 && GetGValue(c) > 128 && GetBValue(c) > 128; };
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.name);
+    wnd.reset(CreateMtfDisplay(CRect(0, 0, size.w, size.h), &host, Coma(0.3), record));
+    CMTFWnd& w = *wnd;
+    ASSERT_NE(w.angleSlider.GetSafeHwnd(), nullptr);
+    Paint();
+    SaveRender(&w, size.name);
+    ASSERT_TRUE(Drew(L"cycles / degree"));
+    CRect slider;
+    w.angleSlider.GetWindowRect(&slider);
+    w.ScreenToClient(&slider);
+    int hidden = 0;
+    for (int y = slider.top; y < slider.bottom; ++y)
+      for (int x = slider.left; x < slider.right; ++x) hidden += lit(MemPixel(w, x, y));
+    EXPECT_EQ(hidden, 0) << "text pixels under the slider";
+    // Down the middle third, below the plot's foot: the numbers' rows, a free row, the title's rows.
+    const int foot = RoundToInt(0.86 * size.h) + 2;
+    std::vector<int> inked;
+    for (int y = foot; y < slider.top; ++y) {
+      bool any = false;
+      for (int x = size.w / 3; x < 2 * size.w / 3 && !any; ++x) any = lit(MemPixel(w, x, y));
+      inked.push_back(any ? 1 : 0);
+    }
+    int runs = 0;
+    for (size_t k = 0; k < inked.size(); ++k) runs += inked[k] && (k == 0 || !inked[k - 1]);
+    EXPECT_EQ(runs, 2) << "the frequency numbers and the title, apart";
+    EXPECT_EQ(inked.back(), 0) << "a free row above the slider";
+  }
+}
+
 TEST_F(MtfWndTest, SliderDraggedToItsEndsTurnsTheMeridian)
 {
   CMapSettings record{};

@@ -142,6 +142,35 @@ TEST_F(DefaultTasksTest, PresetRecords)
   EXPECT_EQ(r[3].hideDetails, g_Settings.maps[57].hideDetails);  // not a preset member of r3
 }
 
+// On a first start the CT summary's RMS cell, and any topography cell the operator turns into
+// the cornea's wavefront or RMS, draws the terms of the cornea's RMS mask, not an empty "None".
+TEST_F(DefaultTasksTest, TopographyRecordsCarryTheCorneaMask)
+{
+  int32_t noDefocus[kZernikeTerms], higherOrder[kZernikeTerms], total[kZernikeTerms], none[kZernikeTerms];
+  FillFixedMask(noDefocus, SettingsMask::TotalNoDefocus);
+  FillFixedMask(higherOrder, SettingsMask::HoTotal);
+  FillFixedMask(total, SettingsMask::Total);
+  FillFixedMask(none, SettingsMask::None);
+  const CMapSettings& rms = g_Settings.maps[29];
+  EXPECT_EQ(rms.type, MAP_CORNEA_RMS);
+  EXPECT_EQ(rms.zoneRadius, 2000);
+  EXPECT_EQ(std::memcmp(rms.mask, noDefocus, sizeof noDefocus), 0);
+  int topography = 0;
+  for (int i = 0; i < kDisplayMapCount; ++i) {
+    const CMapSettings& m = g_Settings.maps[i];
+    if (!((m.type >= MAP_CT_EYE_IMAGE && m.type <= MAP_CORNEA_RMS) || m.type == MAP_KERATOMETRY)) continue;
+    ++topography;
+    // The CT summary's axial cell has the mask its preset names.
+    const int32_t* want = i == 27 ? higherOrder : noDefocus;
+    EXPECT_EQ(std::memcmp(m.mask, want, sizeof noDefocus), 0) << i;
+  }
+  EXPECT_GE(topography, 20);
+  // The records with a mask of their own keep it; an eye image has none.
+  EXPECT_EQ(std::memcmp(g_Settings.maps[28].mask, higherOrder, sizeof higherOrder), 0);
+  EXPECT_EQ(std::memcmp(g_Settings.maps[8].mask, total, sizeof total), 0);
+  EXPECT_EQ(std::memcmp(g_Settings.maps[0].mask, none, sizeof none), 0);
+}
+
 TEST_F(DefaultTasksTest, OrlithAndDofMapsAreTheSameWhenSetTwice)
 {
   SetDefaultOrlithAndDofMaps();

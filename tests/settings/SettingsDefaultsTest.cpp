@@ -289,6 +289,38 @@ TEST_F(SettingsDefaultsTest, LetterRecordsCarryTheScalesOfTheMapsTheyMaySwitchTo
   EXPECT_EQ(g_Settings.maps[7].type, (int)MAP_ACUITY);
 }
 
+// Every cell the operator may turn into a wavefront or refraction map, of the eye, the cornea or
+// the internal optics, draws it in colours: an RMS cell of a combined screen, a topography cell.
+TEST_F(SettingsDefaultsTest, EveryCellSwitchedToAMapDrawsInColours)
+{
+  struct Group {
+    const char* name;
+    CMapSettings* maps;
+    int count;
+  } groups[] = {{"maps", g_Settings.maps, kDisplayMapCount},
+                {"combined summary", g_NewSettings.wfCtSummaryMaps, 4},
+                {"lens selection", g_NewSettings.iolSelectionMaps, 6},
+                {"Quenby aberration", g_NewSettings.quenbyAberrationMaps, 4}};
+  for (const Group& g : groups)
+    for (int i = 0; i < g.count; ++i) {
+      for (int type : {(int)MAP_WAVEFRONT, (int)MAP_REFRACTION, (int)MAP_CORNEA_WAVEFRONT, (int)MAP_INTERNAL_WAVEFRONT}) {
+        CMapSettings switched = g.maps[i];
+        switched.type = type;
+        const CColorScale& scale = switched.GetColorScale();
+        std::vector<COLORREF> colours(scale.colors, scale.colors + scale.count);
+        std::sort(colours.begin(), colours.end());
+        const auto distinct = std::unique(colours.begin(), colours.end()) - colours.begin();
+        EXPECT_GE(distinct, 10) << g.name << " " << i << " as type " << type;
+      }
+    }
+  // The Dorvy screen's three RMS cells, each turned into its group's wavefront map.
+  CMapSettings internal = g_Settings.maps[46], cornea = g_Settings.maps[47], total = g_Settings.maps[48];
+  internal.type = MAP_INTERNAL_WAVEFRONT;
+  cornea.type = MAP_CORNEA_WAVEFRONT;
+  total.type = MAP_WAVEFRONT;
+  for (CMapSettings* m : {&internal, &cornea, &total}) EXPECT_TRUE(m->IsDefaultPalette(1)) << m->type;
+}
+
 TEST_F(SettingsDefaultsTest, MembersOfBothRecords)
 {
   const CSettings& s = g_Settings;

@@ -3,11 +3,15 @@
 // without an exam.
 #include "display/Btn.h"
 #include "display/EyeWnd.h"
+#include "display/MFont.h"
 #include "display/MemWnd.h"
+#include "platform/base/CodePage.h"
 #include "platform/ui/TestDriver.h"
 #include "screens/topography/CTChildDisplays.h"
 #include "settings/RunState.h"
 #include "tests/topography/TopographyFixture.h"
+
+#include <cmath>
 
 namespace {
 
@@ -61,6 +65,24 @@ TEST_F(CTSummaryTest, ScreenZeroOnDefaultRecords)
   const std::vector<DCTextEntry> log = LogTexts(ct->m_MemDC, [&] { ct->RepaintMemDC(); });
   EXPECT_NE(FirstText(log, "CT Summary Display"), nullptr);
   SaveRender(ct, "ct_summary_screen0");
+
+  // The zone powers along a steep or flat meridian stand apart: two of one colour are at least a
+  // number and a blank from each other.
+  const std::vector<DCTextEntry> marks = LogTexts(axial->m_MemDC, [&] { axial->RepaintMemDC(); });
+  std::vector<const DCTextEntry*> powers;
+  for (const DCTextEntry& e : marks)
+    if ((e.color == 0x0000FF || e.color == 0xFF0000) && e.text.GetLength() == 5 && e.text[2] == L'.') powers.push_back(&e);
+  ASSERT_GE(powers.size(), 8u);
+  for (size_t a = 0; a < powers.size(); ++a)
+    for (size_t b = a + 1; b < powers.size(); ++b) {
+      if (powers[a]->color != powers[b]->color) continue;
+      CMFont font(powers[a]->fontHeight, 400, L"Arial");
+      CFont* old = axial->m_MemDC.SelectObject(&font);
+      const int width = axial->m_MemDC.GetTextExtent(powers[a]->text + L" ").cx;
+      axial->m_MemDC.SelectObject(old);
+      const double apart = std::hypot(powers[a]->rect.left - powers[b]->rect.left, powers[a]->rect.top - powers[b]->rect.top);
+      EXPECT_GE(apart, width - 1) << WideToUtf8(powers[a]->text.GetString()) << " and " << WideToUtf8(powers[b]->text.GetString());
+    }
 }
 
 std::vector<BYTE> Picture(const CMDC& dc) { return {dc.m_RGBData, dc.m_RGBData + (size_t)dc.Stride() * dc.m_h}; }
