@@ -50,8 +50,10 @@ bool CCTAcquisition::IsCentred(const CEyeImage& image)
 
 bool CCTAcquisition::IsDistanceGood(const CEyeImage& image, double travel)
 {
-  return DistanceMarkFound(image) && std::fabs(image.m_distanceOffset + travel) <= kDistancePixels &&
-         image.m_distanceValid;
+  // Both the judged frame and the picture foreseen from it are inside the window: a picture is
+  // never taken on the mark's foreseen travel alone.
+  return DistanceMarkFound(image) && std::abs(image.m_distanceOffset) <= kDistancePixels &&
+         std::fabs(image.m_distanceOffset + travel) <= kDistancePixels && image.m_distanceValid;
 }
 
 double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
@@ -74,6 +76,14 @@ double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
   const MarkSample& first = m_marks[k];
   const double span = (double)(int32_t)(last.at - first.at);
   if (span < kMinPaceSpanMs) return kUnknownTravel;
+  // A mark that went out and came back over these frames has turned (the operator overshot
+  // and backs out): no pace holds across the turn, so it is read anew on the way back.
+  int lo = first.offset, hi = first.offset;
+  for (int i = k + 1; i < m_markCount; ++i) {
+    lo = std::min(lo, m_marks[i].offset);
+    hi = std::max(hi, m_marks[i].offset);
+  }
+  if (lo <= std::min(first.offset, last.offset) - 2 || hi >= std::max(first.offset, last.offset) + 2) return kUnknownTravel;
   // The picture is the fifth frame after the judged one: the frame grabbed while it is judged,
   // then the settling frames, each as slow as the frames just seen on a busy machine.
   const double msPerFrame = span / (m_markCount - 1 - k);

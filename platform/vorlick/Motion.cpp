@@ -28,6 +28,7 @@ constexpr double kOvershoot = 600.0;   // µm past focus before the operator not
 constexpr double kRetreatSpeed = 4.0;  // µm per ms
 constexpr double kLateralMin = 100.0, kLateralMax = 250.0;  // µm off at the start of a pass
 constexpr double kLateralSettleMs = 450.0;
+constexpr double kWatchMs = 2000.0 / 30.0;  // two camera frames
 constexpr int kMaxPasses = 100000;
 
 // A uniform number in [0, 1) from the seed and two indexes.
@@ -95,12 +96,25 @@ void Simulator::FixationAt(DWORD ms, double* x, double* y) const
   }
 }
 
+double Simulator::ApproachMs(DWORD ms) const
+{
+  if (!ringsShown) return std::max(0.0, (double)(int32_t)(ms - ringsLitAt));
+  // Past two frames without a new picture the operator's hand waits for it.
+  return approachMs + std::clamp((double)(int32_t)(ms - approachSeenAt), 0.0, kWatchMs);
+}
+
+void Simulator::SeeFrame(DWORD at)
+{
+  if (!ringsShown) return;
+  approachMs = ApproachMs(at);
+  approachSeenAt = at;
+}
+
 int Simulator::ApproachAt(DWORD ms, double* distance, double* x, double* y) const
 {
   *distance = *x = *y = 0.0;
   if (!approach || !(power & SARNEL_POWER_TOPOGRAPHY)) return 0;
-  double t = (double)(int32_t)(ms - ringsLitAt);
-  if (t < 0.0) t = 0.0;
+  double t = ApproachMs(ms);
   auto lateral = [&](int pass, double scale) {
     const double r = Between(kLateralMin, kLateralMax, Uniform(seed, pass, 7)) * scale;
     const double a = 2.0 * M_PI * Uniform(seed, pass, 8);

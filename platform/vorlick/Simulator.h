@@ -132,6 +132,12 @@ public:
   } drift[4]{};
   DWORD ringsLitAt = 0;  // when the lit rings first showed on a frame (the approach's start)
   bool ringsShown = false;
+  // The operator closes in watching the live picture: the approach runs on its own time, which
+  // stops when the picture stutters (a busy machine delivers no frame for a while).
+  DWORD approachSeenAt = 0;  // the last frame delivered during the approach
+  double approachMs = 0.0;  // the approach's time at that frame
+  double ApproachMs(DWORD ms) const;
+  void SeeFrame(DWORD at);
   int alternateSide = 0;  // the side changes with every exam
   int examsSeen = 0;
 

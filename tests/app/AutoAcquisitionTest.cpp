@@ -249,8 +249,10 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   EXPECT_EQ(exam.m_header.eye, 2);
   ASSERT_EQ(exam.m_simKValid, 1);
   // The steep meridian's 6.3 mm apex, flattened by the cone's asphericity of -0.3 to the conic's
-  // axial radius on the 3 mm keratometry circle, in keratometric dioptres.
-  EXPECT_NEAR(exam.m_steepK, 337.5 / std::sqrt(6.3 * 6.3 + 0.3 * 1.5 * 1.5), 0.5);
+  // axial radius on the 3 mm keratometry circle, in keratometric dioptres. The rings read this
+  // cone about 0.3 D flatter at the working distance, and Auto takes its picture anywhere in
+  // its distance window (±5 pixels of the mark, ±256 µm), worth ±0.2 D more on this cornea.
+  EXPECT_NEAR(exam.m_steepK, 337.5 / std::sqrt(6.3 * 6.3 + 0.3 * 1.5 * 1.5), 0.6);
   EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);
   SavePicture(main, "keratoconic-verification.png");
 }

@@ -137,14 +137,16 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
     image.m_alignOffsetY = o.dy;
     EXPECT_EQ(CCTAcquisition::IsCentred(image), o.centred) << o.dx << ", " << o.dy;
   }
-  // travel: where the mark will have moved by the kept picture; the window holds there.
+  // travel: where the mark will have moved by the kept picture; the window holds there and on
+  // the judged frame itself (a mark outside it that is foreseen to come in is not taken).
   const struct {
     int offset, valid, brightness;
     double travel;
     bool good;
-  } distances[] = {{5, 1, 200, 0.0, true},  {-5, 1, 200, 0.0, true}, {6, 1, 200, 0.0, false},
-                   {0, 0, 200, 0.0, false}, {0, 1, 0, 0.0, false},   {9, 1, 200, -4.0, true},
-                   {3, 1, 200, 2.5, false}, {-8, 1, 200, 3.0, true}, {0, 1, 200, 1e9, false}};
+  } distances[] = {{5, 1, 200, 0.0, true},   {-5, 1, 200, 0.0, true},  {6, 1, 200, 0.0, false},
+                   {0, 0, 200, 0.0, false},  {0, 1, 0, 0.0, false},    {4, 1, 200, -4.0, true},
+                   {9, 1, 200, -4.0, false}, {3, 1, 200, 2.5, false},  {-3, 1, 200, 3.0, true},
+                   {-8, 1, 200, 3.0, false}, {0, 1, 200, 1e9, false}};
   for (const auto& d : distances) {
     CEyeImage image;
     image.m_distanceOffset = d.offset;

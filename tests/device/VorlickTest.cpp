@@ -681,27 +681,38 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   ASSERT_TRUE(sim.SetMotion(0, 1, 5));
   SetClockRate(5.0);
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
-  // The triangulation sensor follows the distance either way of the working distance.
+  // The triangulation sensor follows the distance either way of the working distance, while the
+  // operator watches the live picture: frame by frame, down to the working distance and back out
+  // for a second pass.
+  std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
   std::vector<int> d;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 4500) {
+  int nearest = 1 << 30, outAgain = -(1 << 30);
+  for (int i = 0; i < 2000 && !(nearest <= 150 && outAgain >= 1400); ++i) {
+    sim.ClearLog();
+    ASSERT_TRUE(NextFrame(0, frame.data()));
+    // Every new frame of the approach logs its distance.
+    ASSERT_EQ(sim.Calls("Approach").size(), 1u);
     int32_t reading = 0;
     ASSERT_TRUE(api->sensor(&reading));
     d.push_back((reading - 20000) / 20);
-    Sleep(20);
+    if (d.back() < nearest) {
+      nearest = d.back();
+      outAgain = d.back();
+    }
+    outAgain = std::max(outAgain, d.back());
   }
   ASSERT_GT(d.size(), 10u);
   EXPECT_GE(d.front(), 1400);
   EXPECT_LE(d.front(), 2000);
-  // Down to the working distance, and back out for a second pass.
-  const auto nearest = std::min_element(d.begin(), d.end());
-  EXPECT_LE(*nearest, 150);
-  EXPECT_GE(*std::max_element(nearest, d.end()), 1400);
-  // Every new frame of the approach logs its distance.
-  std::vector<BYTE> frame(SARNEL_FRAME_BYTES);
-  sim.ClearLog();
-  ASSERT_TRUE(NextFrame(0, frame.data()));
-  EXPECT_EQ(sim.Calls("Approach").size(), 1u);
+  EXPECT_LE(nearest, 150);
+  EXPECT_GE(outAgain, 1400);
+  // A picture that stutters holds the operator's hand: no frame for a second moves the eye by
+  // two frames' worth at most (2 µm/ms at the fastest).
+  int32_t before = 0, after = 0;
+  ASSERT_TRUE(api->sensor(&before));
+  Sleep(1000);
+  ASSERT_TRUE(api->sensor(&after));
+  EXPECT_LE(std::abs(after - before) / 20, 2 * 67 + 1);
   // Without the rings nothing moves in depth.
   ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   sim.ClearLog();
