@@ -139,16 +139,18 @@ TEST_F(PatientImportTest, OurDicomFileMarksItsStoredPatientAndAsksWhenTheNameCha
     Import({file});
     EXPECT_EQ(BoxTexts(), std::vector<CString>{merged}) << round;
   }
-  const CPatient* s = Stored(p.id);
-  ASSERT_NE(s, nullptr);
+  // A copy: counting reloads the table the found record lives in.
+  const CPatient* found = Stored(p.id);
+  ASSERT_NE(found, nullptr);
+  const CPatient s = *found;
   EXPECT_EQ(Count(), before);
-  EXPECT_EQ(s->registrationExtra, 1);
-  EXPECT_EQ(s->note, CString(L"[Dicom:Cataract]"));
+  EXPECT_EQ(s.registrationExtra, 1);
+  EXPECT_EQ(s.note, CString(L"[Dicom:Cataract]"));
   EXPECT_EQ(SelectedPatient(), p.id);
   EXPECT_EQ(ReadIniString(g_SystemIniSection, L"Import Format", g_SystemIniPath), CString(L"dcm"));
 
   // The stored last name was edited since: the question, and No keeps the stored patient.
-  CPatient edited = *s;
+  CPatient edited = s;
   edited.lastName = L"Renamed";
   ASSERT_EQ(theDatabase.SavePatient(edited), 1);
   boxes.Clear();

@@ -149,15 +149,18 @@ TEST_F(MySqlStalledServerTest, EveryCallFailsWithinTheTimeOutAndTheNextSucceedsA
     EXPECT_LT(took, Bound()) << p.name;
     slowest = std::max(slowest, took);
   }
-  // The saver's call under way at the freeze and every one after it failed within the bound.
+  // The saver's call under way at the freeze ended within the bound (its answer may have been
+  // on the way already), and every one begun after it failed within the bound.
   stop = true;
   saver.join();
   const Clock::time_point thawed = Clock::now();
   int stalled = 0;
   for (const Call& c : calls) {
     if (c.end <= frozen) continue;
-    ++stalled;
-    EXPECT_EQ(c.result, 0);
+    if (c.start >= frozen) {
+      ++stalled;
+      EXPECT_EQ(c.result, 0);
+    }
     EXPECT_LT(Seconds(std::max(c.start, frozen), c.end), Bound());
     slowest = std::max(slowest, Seconds(std::max(c.start, frozen), c.end));
   }

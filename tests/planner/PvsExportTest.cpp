@@ -234,19 +234,25 @@ TEST_F(PvsExportTest, PreOperativeDataGoToTheWorkingDirectoryAsRecordAndBothPict
   // The exam copy is the exam's fixed record, marked pre-operative, without the colour ruler.
   CTExamRecordFixed fixed;
   std::memcpy(static_cast<void*>(&fixed), r.data() + 1104, sizeof fixed);
-  EXPECT_EQ(fixed.header.preop, 1);
-  EXPECT_EQ(fixed.header.patientId, exam->m_header.patientId);
-  EXPECT_EQ(fixed.fixedLength, CT_EXAM_FIXED_LENGTH);
-  EXPECT_EQ(fixed.imageCount, 2);
-  EXPECT_EQ(fixed.colorLinearRuler.present, 0);
+  // The record is packed: its fields are read by value, never bound to a reference.
+  const int preop = fixed.header.preop, fixedLength = fixed.fixedLength, images = fixed.imageCount;
+  const int rulerPresent = fixed.colorLinearRuler.present;
+  const GUID patientId = fixed.header.patientId;
+  EXPECT_EQ(preop, 1);
+  EXPECT_EQ(patientId, exam->m_header.patientId);
+  EXPECT_EQ(fixedLength, CT_EXAM_FIXED_LENGTH);
+  EXPECT_EQ(images, 2);
+  EXPECT_EQ(rulerPresent, 0);
   EXPECT_TRUE(std::all_of(r.begin() + 1104 + sizeof fixed, r.end(), [](BYTE b) { return b == 0; }));
   // The shown exam keeps its own marks and gains what the detectors found.
   EXPECT_EQ(exam->m_header.preop, 0);
   EXPECT_EQ(exam->m_colorImage.m_linearRulerSet, 1);
-  EXPECT_EQ(fixed.colorVertex.present, color.m_vertexFound ? 1 : 0);
-  EXPECT_EQ(fixed.colorVertex.x, color.m_vertexX);
+  const int vertexPresent = fixed.colorVertex.present;
+  const double vertexX = fixed.colorVertex.x, pupilX = fixed.colorPupil.x;
+  EXPECT_EQ(vertexPresent, color.m_vertexFound ? 1 : 0);
+  EXPECT_EQ(vertexX, color.m_vertexX);
   EXPECT_EQ(color.m_pupilX, 123.0);
-  EXPECT_EQ(fixed.colorPupil.x, 123.0);
+  EXPECT_EQ(pupilX, 123.0);
 
   // Both pictures are JPEG files of the exam's pictures.
   for (const auto& [name, image] : {std::pair<const wchar_t*, const CEyeImage*>{L"\\01-22-2019 09-05.jpg", &exam->m_colorImage},

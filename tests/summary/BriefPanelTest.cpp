@@ -180,7 +180,8 @@ TEST_F(BriefPanelTest, AngleBoxesOnTheInfraredDots)
   } colors[] = {{299, kGreen}, {300, kYellow}, {499, kYellow}, {500, kRed}};
   for (const auto& c : colors) {
     SetAngle(wf.m_header.angleAlpha, c.distance, 30);
-    const DCTextEntry* alpha = FirstText(Angles(), " Angle A:");
+    const std::vector<DCTextEntry> angles = Angles();
+    const DCTextEntry* alpha = FirstText(angles, " Angle A:");
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->color, c.color) << c.distance;
   }
