@@ -110,7 +110,11 @@ void ExpectLatchedLook(CMainWnd* main, UINT shown, UINT other)
 // looks pressed.
 TEST_F(RunnerTest, NewExamButtonsStayReachableOnTheSummaryScreens)
 {
+  m_simulated = true;
   StartProgram();
+  // The real screens on the instrument's exams: the kept pictures show what the operator sees.
+  SetDisplayFactory("CWFSingleSumWnd", &RealWFSummary);
+  SetDisplayFactory("CCTSingleSumWnd", &RealCTSummary);
   const CPatient p = AddPatient();
   const GUID wfId = NewGuid(), ctId = NewGuid();
   AddWF(p, 1, 1, ctId, 6000.0, 10, wfId);
