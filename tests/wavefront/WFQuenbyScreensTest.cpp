@@ -289,8 +289,9 @@ TEST_F(QuenbySingleTest, LinkHoverAndClick)
   OpenSingle(CPoint(200, 100));
   const CRect link = single->linkRect;
   const CPoint inside(link.left + 40, (link.top + link.bottom) / 2);
+  // Looked at as the move is handled: the pop-up's 1.3 s are real time, which a loaded or
+  // sanitized machine may spend in one turn of the event loop.
   ui::MoveMouse(single.get(), inside);
-  ui::RunUntilIdle();
   EXPECT_EQ(single->linkHover(), 1);
   ASSERT_TRUE(single->links.popup.IsWindowVisible());
   EXPECT_EQ(WindowRectIn(single.get(), &single->links.popup), CRect(inside.x + 20, inside.y - 20, inside.x + 180, inside.y));
