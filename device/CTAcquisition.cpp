@@ -83,7 +83,8 @@ double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
     lo = std::min(lo, m_marks[i].offset);
     hi = std::max(hi, m_marks[i].offset);
   }
-  if (lo <= std::min(first.offset, last.offset) - 2 || hi >= std::max(first.offset, last.offset) + 2) return kUnknownTravel;
+  const bool turned = lo <= std::min(first.offset, last.offset) - 2 || hi >= std::max(first.offset, last.offset) + 2;
+  if (turned) return kUnknownTravel;
   // The picture is the fifth frame after the judged one: the frame grabbed while it is judged,
   // then the settling frames, each as slow as the frames just seen on a busy machine.
   const double msPerFrame = span / (m_markCount - 1 - k);
