@@ -53,6 +53,9 @@ public:
   int m_sensorDistance = 0;  // 0xFFFF − the triangulation sensor's reading, 0 when not read
   int m_savedColour[5] = {};  // white level, brightness, contrast, hue, saturation
   int m_panelValues[5] = {};  // the capture-control panel's, in the same order
+  // The distance mark's travel in pixels until the kept picture, at its pace over the last frames
+  // (m_judgedFrameAt is when the frame of image arrived); beyond any window when unknown.
+  double MarkTravelUntilPicture(const CEyeImage& image);
   // The distance mark of the last judged frames and when each arrived, while it stayed found.
   struct MarkSample {
     DWORD at;
@@ -65,8 +68,6 @@ public:
 private:
   int Execute();
   void ClearAlignmentResults();
-  // The distance mark's travel in pixels until the kept picture, at its pace over the last frames.
-  double MarkTravelUntilPicture(const CEyeImage& image);
   void SwitchAlignmentUnit(int on);
   void ApplyPictureValues();
   void GrabFrame(LPARAM phase, bool message);

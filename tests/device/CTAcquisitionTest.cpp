@@ -165,6 +165,48 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
   EXPECT_EQ(CCTAcquisition::MeanGrey(picture, 2, 2, 8), 127);
 }
 
+// The mark's pace, read over the last frames spanning 100 ms: unknown until then, across a turn
+// of the operator, while racing through the window, or after the mark was lost.
+TEST_F(CTAcquisitionTest, MarkTravelIsForeseenOnlyAtASteadyPace)
+{
+  constexpr double kUnknown = 1e9;
+  const struct {
+    const char* what;
+    std::vector<int> offsets;  // one a frame, 33 ms apart; -99: the mark not found
+    int msPerFrame;
+    double travel;  // of the last frame; kUnknown when no pace holds
+  } cases[] = {
+      {"steady approach", {8, 7, 6, 5, 4}, 33, -4.0 / 132 * 5 * (1000.0 / 30)},
+      {"too short a span", {8, 7, 6}, 33, kUnknown},
+      {"still", {2, 2, 2, 2, 2}, 33, 0.0},
+      {"one-pixel wobble", {2, 1, 1, 2, 2}, 33, 0.0},
+      {"overshot and backing out", {3, 1, -1, 1, 3}, 33, kUnknown},
+      {"turn at the far side", {-3, -1, 1, -1, -3}, 33, kUnknown},
+      {"racing through", {20, 10, 0, -10, -20}, 33, kUnknown},
+      {"lost and found again", {8, 7, 6, 5, -99, 4, 3, 2}, 33, kUnknown},
+      {"slow frames lengthen the lead", {6, 5, 4}, 100, -2.0 / 200 * 5 * 100},
+      {"the oldest frames fall out", {9, 5, 1, 3, 3, 3, 3, 3, 3, 3, 3}, 33, 0.0},
+  };
+  for (const auto& c : cases) {
+    Make();
+    double travel = kUnknown;
+    DWORD at = 1000;
+    for (int offset : c.offsets) {
+      CEyeImage image;
+      image.m_distanceValid = 1;
+      image.m_centralBrightness = offset == -99 ? 0 : 200;
+      image.m_distanceOffset = offset == -99 ? 0 : offset;
+      worker->m_judgedFrameAt = at;
+      travel = worker->MarkTravelUntilPicture(image);
+      at += c.msPerFrame;
+    }
+    if (c.travel == kUnknown)
+      EXPECT_GT(std::fabs(travel), 100.0) << c.what;
+    else
+      EXPECT_NEAR(travel, c.travel, 1e-9) << c.what;
+  }
+}
+
 TEST_F(CTAcquisitionTest, AnEyeMovingInIsCapturedAutomatically)
 {
   SetClockRate(10.0);
