@@ -251,11 +251,7 @@ void COrlithScreen::Open(const RECT& wfPanel)
   m_WFDetailsButton.ShowWindow(SW_HIDE);
 }
 
-CMapSettings* COrlithScreen::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active >= m_RecordCount) return nullptr;
-  return &m_pMapSettings[m_Active];
-}
+CMapSettings* COrlithScreen::GetActiveMapSettings() { return RecordOfActiveCell(m_RecordCount); }
 
 void COrlithScreen::ToggleLargeWindow()
 {

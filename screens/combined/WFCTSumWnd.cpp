@@ -95,11 +95,7 @@ CWFCTSumWnd::CWFCTSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFE
   SetArrowCursor();
 }
 
-CMapSettings* CWFCTSumWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 3) return nullptr;
-  return &m_pMapSettings[m_Active];
-}
+CMapSettings* CWFCTSumWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
 void CWFCTSumWnd::Refresh()
 {

@@ -148,10 +148,7 @@ void CWFSingleVrfWnd::ComputeLayout()
   m_MemDC.SelectObject(old);
 }
 
-CMapSettings* CWFSingleVrfWnd::GetActiveMapSettings()
-{
-  return m_pMapSettings && m_Active >= 0 && m_Active < 4 ? &m_pMapSettings[m_Active] : nullptr;
-}
+CMapSettings* CWFSingleVrfWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
 CScanPoint* CWFSingleVrfWnd::CurrentPoint() const { return exam->m_points.GetAt(exam->m_currentPoint); }
 

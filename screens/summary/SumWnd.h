@@ -84,6 +84,13 @@ public:
   virtual int RebuiltAlone() { return -1; }
   // A screen that owns its record (m_UsePrivateRecord) has it as the active one.
   virtual CMapSettings* GetActiveMapSettings() { return m_UsePrivateRecord ? &m_PrivateMapSettings : nullptr; }
+  // The record of the active cell among the first `cells`; cells past `records` (when given)
+  // share the records in turn, as the eyes of a both-eye screen do.
+  CMapSettings* RecordOfActiveCell(int cells, int records = 0)
+  {
+    if (!m_pMapSettings || m_Active < 0 || m_Active >= cells) return nullptr;
+    return &m_pMapSettings[records > 0 ? m_Active % records : m_Active];
+  }
   virtual void CreateChildDisplay() {}
   virtual CString GetTitle() { return CString(); }
   virtual void BuildContextMenu() {}

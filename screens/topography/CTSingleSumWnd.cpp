@@ -68,10 +68,7 @@ void CCTSingleSumWnd::RepaintMemDC()
   if (ctExam) DrawCTSummaryInfo(ctExam, m_Rect[4]);
 }
 
-CMapSettings* CCTSingleSumWnd::GetActiveMapSettings()
-{
-  return m_pMapSettings && m_Active >= 0 && m_Active < 4 ? &m_pMapSettings[m_Active] : nullptr;
-}
+CMapSettings* CCTSingleSumWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
 void CCTSingleSumWnd::OpenFourChildren()
 {

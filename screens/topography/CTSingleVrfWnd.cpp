@@ -30,10 +30,7 @@ void CCTSingleVrfWnd::RepaintMemDC()
   if (ctExam) DrawCTSummaryInfo(ctExam, m_Rect[0]);
 }
 
-CMapSettings* CCTSingleVrfWnd::GetActiveMapSettings()
-{
-  return m_pMapSettings && m_Active == 0 ? &m_pMapSettings[0] : nullptr;
-}
+CMapSettings* CCTSingleVrfWnd::GetActiveMapSettings() { return RecordOfActiveCell(1); }
 
 void CCTSingleVrfWnd::CreateChildDisplay()
 {

@@ -60,11 +60,7 @@ CLumoraSumWnd::CLumoraSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, 
 
 CString CLumoraSumWnd::GetTitle() { return L"Lumora Lens Order Display"; }
 
-CMapSettings* CLumoraSumWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 2) return nullptr;
-  return &m_pMapSettings[m_Active];
-}
+CMapSettings* CLumoraSumWnd::GetActiveMapSettings() { return RecordOfActiveCell(3); }
 
 void CLumoraSumWnd::CreateChildDisplay()
 {

@@ -92,11 +92,7 @@ CWFDoubleQuenbyWnd::CWFDoubleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient*
 
 CWFDoubleQuenbyWnd::~CWFDoubleQuenbyWnd() = default;
 
-CMapSettings* CWFDoubleQuenbyWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 3) return nullptr;
-  return &m_pMapSettings[m_Active];
-}
+CMapSettings* CWFDoubleQuenbyWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
 void CWFDoubleQuenbyWnd::CreateChildDisplay()
 {

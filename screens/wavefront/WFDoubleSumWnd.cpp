@@ -75,11 +75,7 @@ CWFDoubleSumWnd::CWFDoubleSumWnd(CWnd* parent, const RECT& rect, CPatient* patie
   SetArrowCursor();
 }
 
-CMapSettings* CWFDoubleSumWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 5) return nullptr;
-  return &m_pMapSettings[m_Active % 3];
-}
+CMapSettings* CWFDoubleSumWnd::GetActiveMapSettings() { return RecordOfActiveCell(6, 3); }
 
 void CWFDoubleSumWnd::Refresh()
 {

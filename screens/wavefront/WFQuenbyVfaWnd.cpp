@@ -105,11 +105,7 @@ CWFQuenbyVfaWnd::CWFQuenbyVfaWnd(CWnd* parent, const RECT& rect, CPatient* patie
 
 CWFQuenbyVfaWnd::~CWFQuenbyVfaWnd() = default;
 
-CMapSettings* CWFQuenbyVfaWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 5) return nullptr;
-  return &m_pMapSettings[m_Active % 3];
-}
+CMapSettings* CWFQuenbyVfaWnd::GetActiveMapSettings() { return RecordOfActiveCell(6, 3); }
 
 void CWFQuenbyVfaWnd::CreateChildDisplay()
 {

@@ -74,11 +74,7 @@ CWFSingleQuenbyWnd::CWFSingleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient*
 
 CWFSingleQuenbyWnd::~CWFSingleQuenbyWnd() = default;
 
-CMapSettings* CWFSingleQuenbyWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 3) return nullptr;
-  return &m_pMapSettings[m_Active];
-}
+CMapSettings* CWFSingleQuenbyWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
 bool CWFSingleQuenbyWnd::BothCharts() const
 {

@@ -124,11 +124,7 @@ CWFSingleSumWnd::~CWFSingleSumWnd()
   dofCurveY.Clear();
 }
 
-CMapSettings* CWFSingleSumWnd::GetActiveMapSettings()
-{
-  if (!m_pMapSettings || m_Active < 0 || m_Active > 3) return nullptr;
-  return &m_pMapSettings[m_Active];
-}
+CMapSettings* CWFSingleSumWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
 CString CWFSingleSumWnd::GetTitle() { return screenKind == kAngleKappa ? L"Angle Kappa/Alpha" : L"WF Summary Display"; }
 
