@@ -162,13 +162,15 @@ HGLRC wglCreateContext(HANDLE hdc)
   return c;
 }
 
-BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc)
+namespace {
+
+BOOL MakeCurrent(HANDLE hdc, HGLRC rc, bool keepPicture)
 {
   if (t_current && t_current != rc) Release();
   if (!rc) return TRUE;
   if (t_current == rc) return TRUE;
   if (static_cast<CDC*>(hdc) != rc->dc) return FALSE;
-  PictureToBuffer(*rc);
+  if (keepPicture) PictureToBuffer(*rc);
   if (!OSMesaMakeCurrent(rc->mesa, rc->buffer.data(), GL_UNSIGNED_BYTE, rc->width, rc->height)) return FALSE;
   // Rows are bottom-up in the buffer as in the picture.
   OSMesaPixelStore(OSMESA_Y_UP, 1);
@@ -191,6 +193,7 @@ BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc)
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   }
+  if (!keepPicture) return TRUE;
   // The renderer starts from its own buffer, not the caller's bytes: the picture is drawn in
   // first, so that what the GL drawing leaves uncovered keeps what the picture held.
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
@@ -204,6 +207,12 @@ BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc)
   glPopAttrib();
   return TRUE;
 }
+
+}  // namespace
+
+BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc) { return MakeCurrent(hdc, rc, true); }
+
+BOOL wglMakeCurrentToClear(HANDLE hdc, HGLRC rc) { return MakeCurrent(hdc, rc, false); }
 
 BOOL wglDeleteContext(HGLRC rc)
 {

@@ -63,6 +63,10 @@ void SetContextCreationFails(bool fail);
 // Makes rc current on hdc: the picture is copied into the render buffer. Making another
 // context current, or none (rc null), copies the buffer back into the picture first.
 BOOL wglMakeCurrent(HANDLE hdc, HGLRC rc);
+// As wglMakeCurrent, for drawing that clears the whole picture before anything else: the
+// picture's pixels are not carried into the renderer, which costs as much as a small view's
+// drawing. What the drawing leaves uncovered is then undefined.
+BOOL wglMakeCurrentToClear(HANDLE hdc, HGLRC rc);
 BOOL wglDeleteContext(HGLRC rc);
 HGLRC wglGetCurrentContext();
 // Display lists listBase .. listBase + count - 1 for the characters first .. first + count - 1

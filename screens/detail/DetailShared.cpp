@@ -79,7 +79,7 @@ CMemGl::CMemGl(CMDC& dc)
   const int format = ChoosePixelFormat(hdc, &pfd);
   if (!format || !SetPixelFormat(hdc, format, &pfd)) return;
   m_rc = wglCreateContext(hdc);
-  if (m_rc && !wglMakeCurrent(hdc, m_rc)) {
+  if (m_rc && !wglMakeCurrentToClear(hdc, m_rc)) {
     wglDeleteContext(m_rc);
     m_rc = nullptr;
   }

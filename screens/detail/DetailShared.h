@@ -40,7 +40,8 @@ void DrawSpacingText(CDispWnd& wnd);
 
 // GL drawing straight into a memory picture for one repaint: the bitmap pixel format and a
 // context made current on construction; flushed, released and deleted with the object. False
-// when no format or context could be had (the caller then leaves its picture out).
+// when no format or context could be had (the caller then leaves its picture out). Every
+// drawing through it starts with ClearGlPicture, so the picture's pixels are not carried in.
 class CMemGl {
 public:
   explicit CMemGl(CMDC& dc);

@@ -27,13 +27,13 @@ struct Picture {
     const BYTE* p = bits + (size_t)(h - 1 - y) * CBitmap::Stride(w) + 3 * x;
     return RGB(p[2], p[1], p[0]);
   }
-  HGLRC Begin()
+  HGLRC Begin(bool toClear = false)
   {
     PIXELFORMATDESCRIPTOR pfd = PictureFormat();
     int format = ChoosePixelFormat(dc.m_hDC, &pfd);
     if (!format || !SetPixelFormat(dc.m_hDC, format, &pfd)) return nullptr;
     HGLRC rc = wglCreateContext(dc.m_hDC);
-    if (rc && !wglMakeCurrent(dc.m_hDC, rc)) {
+    if (rc && !(toClear ? wglMakeCurrentToClear(dc.m_hDC, rc) : wglMakeCurrent(dc.m_hDC, rc))) {
       wglDeleteContext(rc);
       return nullptr;
     }
@@ -75,6 +75,36 @@ TEST(GLContextTest, DrawsIntoThePictureTopUpAndKeepsWhatItDoesNotCover)
     EXPECT_EQ(pic.At(x, 9), RGB(0, 255, 0)) << x;
     EXPECT_EQ(pic.At(x, 10), RGB(255, 0, 0)) << x;
     EXPECT_EQ(pic.At(x, 39), RGB(255, 0, 0)) << x;
+  }
+}
+
+// A drawing that clears first gives the same picture whether or not the old pixels were carried
+// in, the context's state after an earlier drawing included.
+TEST(GLContextTest, MadeCurrentToClearDrawsTheSamePicture)
+{
+  auto draw = [](Picture& pic, bool toClear) {
+    HGLRC rc = pic.Begin(toClear);
+    ASSERT_NE(rc, nullptr);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 0);
+    glBegin(GL_TRIANGLES);
+    glVertex2i(2, 2), glVertex2i(30, 4), glVertex2i(10, 20);
+    glEnd();
+    pic.End(rc);
+  };
+  for (int round = 0; round < 2; ++round) {
+    Picture kept(37, 23, RGB(200, 10, 10)), cleared(37, 23, RGB(10, 200, 10));
+    draw(kept, false);
+    draw(cleared, true);
+    int yellow = 0;
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) {
+        ASSERT_EQ(cleared.At(x, y), kept.At(x, y)) << x << ", " << y << " round " << round;
+        yellow += kept.At(x, y) == RGB(255, 255, 0);
+      }
+    EXPECT_GT(yellow, 100);
+    EXPECT_EQ(kept.At(36, 0), RGB(0, 0, 255));
   }
 }
 
