@@ -85,9 +85,7 @@ void CWFCTOUSumWnd::Layout()
   const double W = m_w, H = m_h, u = 0.01 * H;
   const double T = 0.03 * H * 3 + u, A = T + 3 * u, c = (W - 5 * u) / 6, r = (H - T - 4 * u) / 4, R2 = 2 * r + u,
                B = A + R2, Y = B + 0.4 * R2;
-  auto R = [](double l, double t, double rt, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(rt), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   m_XE = RoundToInt(6 * c + 4 * u);
   m_XD = RoundToInt(3 * c + 2.5 * u);
   m_YB = RoundToInt(H - u);

@@ -53,9 +53,7 @@ CWFCTTorAliWnd::CWFCTTorAliWnd(CWnd* parent, const RECT& rect, CPatient* patient
   m_CheckView = 1;
   const double m = m_u, W = m_w, H = m_h;
   const double w = (W - 4.0 * m) / 3.0, c = 0.09 * H + m, b = (H - c - 2.0 * m) / 2.0;
-  auto R = [](double l, double t, double r, double bt) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(bt));
-  };
+  const auto R = RoundedRect;
   m_Rect[0] = R(m, c, m + w, c + b);
   m_Rect[1] = R(2 * m + w, c, 2 * m + 2 * w, c + b);
   m_Rect[2] = R(3 * m + 2 * w, c, 3 * m + 3 * w, c + b);

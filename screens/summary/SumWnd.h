@@ -6,6 +6,7 @@
 #include "display/Btn.h"
 #include "display/MemWnd.h"
 #include "display/XPMenu.h"
+#include "foundation/Helpers.h"
 #include "exam/ZernikeSurface.h"
 #include "settings/MapSettings.h"
 
@@ -24,6 +25,12 @@ extern double g_MaxZoneRadius2;
 // the previous hook; without one the command ends as on Cancel.
 using RefSurfaceDialogHook = int (*)(CWnd* owner, double* radius, double* q);
 RefSurfaceDialogHook SetRefSurfaceDialogHook(RefSurfaceDialogHook hook);
+
+// A cell of a screen's layout from its edges in fractional pixels, each rounded to the nearest.
+inline CRect RoundedRect(double left, double top, double right, double bottom)
+{
+  return CRect(RoundToInt(left), RoundToInt(top), RoundToInt(right), RoundToInt(bottom));
+}
 
 class CSumWnd : public CMemWnd {
 public:

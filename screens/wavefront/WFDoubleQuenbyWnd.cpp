@@ -33,9 +33,7 @@ CWFDoubleQuenbyWnd::CWFDoubleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient*
   const double e = 0.04 * W;
   xR = d + u + e;
   xL = u + W / 2 + d + e;
-  auto R = [](double l, double t, double r, double bt) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(bt));
-  };
+  const auto R = RoundedRect;
   const int m = RoundToInt((H - u - 0.16 * H) / 3), y1 = RoundToInt(m + 0.16 * H);
   const double N = H - u - 0.16 * H;
   sliderTop = RoundToInt(0.16 * H + 0.25 * N);

@@ -39,9 +39,7 @@ CWFDoubleSumWnd::CWFDoubleSumWnd(CWnd* parent, const RECT& rect, CPatient* patie
   const double s = (W - 5.0 * u) / 6.0, d = 2.0 * s, t = 0.09 * H + u, q = (H - t - 4.0 * u) / 4.0;
   const double B = t + 2.0 * q + u;
   const double x[4] = {u, 2.0 * u + d, 3.0 * u + d + s, 4.0 * u + 2.0 * d + s};
-  auto R = [](double l, double tp, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(tp), RoundToInt(r), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   for (int k = 0; k < 2; ++k) {
     const double map = x[2 * k], side = x[2 * k + 1];
     m_Rect[3 * k] = R(map, t, map + d, B);

@@ -56,9 +56,7 @@ CWFMultiSumWnd::CWFMultiSumWnd(CWnd* parent, const RECT& rect, CPatient* patient
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, W = m_w, H = m_h;
   const double w = (W - 4.0 * u) / 3.0, t = 0.09 * H + u, h = (H - t - 2.0 * u) / 2.0;
-  auto R = [](double l, double tp, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(tp), RoundToInt(r), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   m_Rect[0] = R(u, t, u + w, t + h);
   m_Rect[1] = R(u, t + h + u, u + w, t + 2 * h + u);
   m_Rect[2] = R(2 * u + w, t, 2 * u + 2 * w, t + h);

@@ -86,9 +86,7 @@ CWFNearVisionSumWnd::CWFNearVisionSumWnd(CWnd* parent, const RECT& rect, CPatien
 
   const double u = m_u, W = m_w, H = m_h;
   const double w = (W - 4.0 * u) / 3.0, T = 3.0 * (0.03 * H) + u, h = (H - T - 2.0 * u) / 2.0;
-  auto R = [](double l, double t, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   m_Rect[0] = R(u, T, u + w, T + h);
   m_Rect[1] = R(2 * u + w, T, 2 * u + 2 * w, T + h);
   m_Rect[2] = R(3 * u + 2 * w, T, 3 * u + 3 * w, T + h);

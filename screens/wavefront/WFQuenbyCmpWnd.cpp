@@ -33,9 +33,7 @@ CWFQuenbyCmpWnd::CWFQuenbyCmpWnd(CWnd* parent, const RECT& rect, CPatient* patie
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, H = m_h;
   const double T = 0.09 * H + u, cw = (m_w - 4 * u) / 3, rh = (H - T - 2 * u) / 2, d = 0.85 * cw, w = 0.15 * cw;
-  auto R = [](double l, double t, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   yT = RoundToInt(T + 0.2 * rh);
   const int yB = RoundToInt(T + 0.65 * rh);
   const int a0 = RoundToInt(u + d + 0.25 * w), b0 = RoundToInt(u + d + 0.75 * w), step = RoundToInt(u + cw);

@@ -33,9 +33,7 @@ CWFQuenbyVfaWnd::CWFQuenbyVfaWnd(CWnd* parent, const RECT& rect, CPatient* patie
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, W = m_w, H = m_h;
   const double T = 0.09 * H + u, c = (W - 5 * u) / 6, g = (H - T - 4 * u) / 4, h = u + 2 * g, m = 1.7 * c;
-  auto R = [](double l, double t, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   m_Rect[0] = R(u, T, u + m, T + h);
   m_Rect[1] = R(2 * u + m, T, 2 * u + 2.7 * c, T + g);
   m_Rect[2] = R(2 * u + m, T + g + u, 2 * u + 2.7 * c, T + h);

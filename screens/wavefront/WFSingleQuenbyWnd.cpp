@@ -30,9 +30,7 @@ CWFSingleQuenbyWnd::CWFSingleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient*
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   const double u = m_u, W = m_w, H = m_h;
   const double T = 0.09 * H + u, cw = (W - 4 * u) / 3, rh = (H - T - 2 * u) / 2;
-  auto R = [](double l, double t, double r, double b) {
-    return CRect(RoundToInt(l), RoundToInt(t), RoundToInt(r), RoundToInt(b));
-  };
+  const auto R = RoundedRect;
   m_Rect[0] = R(u, T, u + cw, T + rh);
   m_Rect[1] = R(u, T + rh + u, u + cw, T + 2 * rh + u);
   m_Rect[2] = R(2 * u + cw, T, 2 * u + 2 * cw, T + rh);
