@@ -5,9 +5,9 @@
 #include "device/Calibration.h"
 #include "database/RecordConversion.h"
 #include "foundation/PackedRecord.h"
+#include "platform/base/Thread.h"
 #include "platform/base/Time.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,9 +25,9 @@ namespace {
 // each of them existed by then, and rows are only added meanwhile. While others keep adding,
 // the rows that sort last can be pushed out of every bounded load, so the rounds go on until
 // the rows are complete; only after a few rounds and a patience of some seconds does the load
-// settle for the rows seen in any round.
+// settle for the rows seen in any round. The patience runs on the program's clock.
 constexpr int kLoadRounds = 5;
-constexpr std::chrono::milliseconds kLoadPatience{3000};
+constexpr DWORD kLoadPatienceMs = 3000;
 
 // Every record starts with its own GUID.
 struct ById {
@@ -72,7 +72,7 @@ template <class Record, class Count, class Load, class Valid, class Use>
 int LoadCounted(Count count, Load load, Valid valid, Use use)
 {
   std::set<Record, ById> seen;
-  const auto start = std::chrono::steady_clock::now();
+  const DWORD start = GetTickCount();
   int n = count();
   for (int round = 1; n > 0 && valid(n); ++round) {
     LoadBuffer<Record> loaded((size_t)n);
@@ -86,7 +86,7 @@ int LoadCounted(Count count, Load load, Valid valid, Use use)
     }
     for (size_t i = 0; i < loaded.size(); ++i)
       if (std::memcmp(&loaded.data()[i], &GUID_NULL, sizeof(GUID)) != 0) seen.insert(loaded.data()[i]);
-    const bool patienceOver = round >= kLoadRounds && std::chrono::steady_clock::now() - start >= kLoadPatience;
+    const bool patienceOver = round >= kLoadRounds && GetTickCount() - start >= kLoadPatienceMs;
     if ((int)seen.size() >= again || patienceOver) {
       const std::vector<Record> all(seen.begin(), seen.end());
       if (!all.empty()) use(all.data(), (int)all.size());

@@ -4,6 +4,8 @@
 #include "tests/common/MariaDbServer.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "platform/base/Library.h"
+#include "platform/base/Thread.h"
+#include "tests/common/Pace.h"
 
 #include <algorithm>
 #include <functional>
@@ -438,7 +440,12 @@ TEST_P(CountedLoadTest, ListIsCompleteAfterManyRoundsOfAdditions)
       ASSERT_NE(theDatabase.SavePatient(p), 0);
     }
   };
+  // The load's patience runs on the program's clock, paced as slow as this build and machine
+  // are: the rounds of additions fit in it wherever the test runs.
+  const double rate = GetClockRate();
+  korvane::test::SetPacedClockRate(1.0);
   theDatabase.LoadPatients();
+  SetClockRate(rate);
   g_everyCount = nullptr;
   theDatabase.m_GetPatientsCount = g_patientsCount;
   std::vector<GUID> ids;
