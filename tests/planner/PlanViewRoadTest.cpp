@@ -11,20 +11,25 @@
 #include "planner/PreopMarlixDataDlg.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/StoredPair.h"
+#include "tests/common/Pace.h"
 #include "tests/imagereview/ReviewFixture.h"
 
 #include <cstring>
+#include <functional>
 
 namespace apptest {
 namespace {
 
 class PlanViewRoadTest : public AppTest {
 protected:
-  static void Press(CWnd& button)
+  // The click, then the loop until what it posts has been handled: on a slow build the repaints
+  // around it can outlast one idle wait.
+  static void Press(CWnd& button, const std::function<bool()>& handled = nullptr)
   {
     CRect face;
     button.GetClientRect(&face);
     ui::Click(&button, face.CenterPoint());
+    if (handled) korvane::test::RunUntil(handled);
     ui::RunUntilIdle();
   }
   static bool SamePicture(const CBasicImage& shown, int id)
@@ -80,7 +85,7 @@ TEST_F(PlanViewRoadTest, BrennAlignmentOpensTheViewAndExitReturnsWithoutLeftBuff
   ASSERT_NE(plan, nullptr);
 
   for (int opening = 0; opening < 2; ++opening) {
-    Press(plan->alignmentButton);
+    Press(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
     ASSERT_EQ(main->m_DisplayId, 43);
     auto* view = dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd);
     ASSERT_NE(view, nullptr);
@@ -112,7 +117,7 @@ TEST_F(PlanViewRoadTest, BrennAlignmentOpensTheViewAndExitReturnsWithoutLeftBuff
       EXPECT_EQ(view->zoomLevel, 1);
       SavePicture(main, "road-plan-view.png");
     }
-    Press(view->exitButton);
+    Press(view->exitButton, [&] { return main->m_DisplayId == 42; });
     EXPECT_EQ(main->m_DisplayId, 42);
     EXPECT_TRUE(planner->IsWindowVisible());
     EXPECT_FALSE(view->IsWindowVisible());
