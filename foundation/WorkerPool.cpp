@@ -12,7 +12,6 @@
 namespace {
 
 std::atomic<bool> s_usePool{true};
-thread_local bool t_inJob = false;
 
 struct Task {
   const std::function<void(int)>* job = nullptr;
@@ -29,15 +28,12 @@ bool RunOne(Task& task)
 {
   const int index = task.next.fetch_add(1);
   if (index >= task.count) return false;
-  const bool outer = t_inJob;
-  t_inJob = true;
   try {
     (*task.job)(index);
   } catch (...) {
     std::lock_guard<std::mutex> lock(task.mutex);
     if (!task.error) task.error = std::current_exception();
   }
-  t_inJob = outer;
   if (task.done.fetch_add(1) + 1 == task.count) {
     std::lock_guard<std::mutex> lock(task.mutex);
     task.finished.notify_all();
@@ -129,7 +125,10 @@ void ParallelFor(int count, const std::function<void(int)>& job)
   auto task = std::make_shared<Task>();
   task->job = &job;
   task->count = count;
-  if (count == 1 || t_inJob || !s_usePool.load() || ThePool().Size() == 1)
+  // A call from inside a job is queued behind the outer task: the threads that run out of outer
+  // jobs help with it. Its caller waits only for jobs that others have taken and are running, so
+  // nobody waits forever.
+  if (count == 1 || !s_usePool.load() || ThePool().Size() == 1)
     while (RunOne(*task)) {
     }
   else

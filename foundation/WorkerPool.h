@@ -6,8 +6,8 @@
 #include <functional>
 
 // Runs job(0) .. job(count - 1), on the pool's threads and the calling one, and returns when
-// all have finished. Calls from two threads at once share the pool; a call from inside a job
-// runs its jobs in that thread. An exception from a job is rethrown here once all have run.
+// all have finished. Calls from two threads at once share the pool, and so does a call from
+// inside a job. An exception from a job is rethrown here once all have run.
 void ParallelFor(int count, const std::function<void(int)>& job);
 
 // false runs every ParallelFor in the calling thread (for the tests that compare the two);

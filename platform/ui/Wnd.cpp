@@ -207,6 +207,9 @@ void EnsureApplication()
     // that a new picture does not fault in each of its pages afresh.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // The same for the worker threads: each would otherwise grow an arena of its own, and the
+    // thread that takes a screen's largest job next time faults its pictures in afresh.
+    mallopt(M_ARENA_MAX, 1);
   }
   if (StartMessageQueue()) {
     qApp->installEventFilter(new KeyFilter);

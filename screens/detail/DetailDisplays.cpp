@@ -26,9 +26,9 @@ void TakeFlags(CDispWnd& wnd, int type, int view3d, const CMapSettings& record)
 }
 
 CDispWnd* PsfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
-                            int showR50)
+                            int showR50, CPsf* psf)
 {
-  return CreatePsfDisplay(rect, parent, surface, record, showR50);
+  return CreatePsfDisplay(rect, parent, surface, record, showR50, psf);
 }
 
 CDispWnd* MtfDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
@@ -54,9 +54,9 @@ CDispWnd* EefDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurfac
 }
 
 CDispWnd* LetterDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
-                               double indexValue)
+                               double indexValue, CPsf* letter)
 {
-  return CreateLetterDisplay(rect, parent, surface, record, indexValue);
+  return CreateLetterDisplay(rect, parent, surface, record, indexValue, letter);
 }
 
 CDispWnd* RmsDisplayForHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record)
@@ -78,10 +78,13 @@ void RmsCompactForHook(CDispWnd* w, int compact)
 }  // namespace
 
 CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
-                          int showR50)
+                          int showR50, CPsf* psf)
 {
   auto* w = new CPSFWnd(rect, parent);
-  ComputePsf(surface, w->psf, record.energyCircleAt);
+  if (psf)
+    w->psf = std::move(*psf);
+  else
+    ComputePsf(surface, w->psf, record.energyCircleAt);
   TakeFlags(*w, record.type, record.view3d, record);
   w->m_TypeLines[0] = L"Point Spread Function";
   w->showR50 = showR50;

@@ -23,7 +23,7 @@ class Matrix;
 
 // Type 12, "Point Spread Function": the PSF of the surface, centred as the record asks.
 CPSFWnd* CreatePsfDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface, const CMapSettings& record,
-                          int showR50);
+                          int showR50, CPsf* psf = nullptr);
 // Type 13, "Encircled Energy Function": the encircled energy of the surface's PSF.
 CEEFWnd* CreateEncircledEnergyDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
                                        const CMapSettings& record);

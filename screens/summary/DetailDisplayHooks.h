@@ -7,6 +7,7 @@
 
 class CDispWnd;
 class CWnd;
+class CPsf;
 class CZernikeSurface;
 struct CMapSettings;
 template <class T>
@@ -14,15 +15,16 @@ class Matrix;
 
 // The PSF display of a sub-display: its PSF computed from the surface with the record's
 // centring, the record's type, 3-D and normal-size flags, the R50 circle shown or not, its zoom
-// buttons made. The caller owns it and sets its title and label lines.
+// buttons made. The caller owns it and sets its title and label lines. A PSF the caller computed
+// already (psf not null) is taken over instead.
 using PsfDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
-                                        const CMapSettings& record, int showR50);
+                                        const CMapSettings& record, int showR50, CPsf* psf);
 inline PsfDisplayCreator g_PsfDisplayCreator = nullptr;
 
 inline CDispWnd* CreatePsfDisplayThroughHook(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
-                                             const CMapSettings& record, int showR50)
+                                             const CMapSettings& record, int showR50, CPsf* psf = nullptr)
 {
-  return g_PsfDisplayCreator ? g_PsfDisplayCreator(rect, parent, surface, record, showR50) : nullptr;
+  return g_PsfDisplayCreator ? g_PsfDisplayCreator(rect, parent, surface, record, showR50, psf) : nullptr;
 }
 
 // The encircled energy display of the surface's PSF (type 13), centred as the record asks.
@@ -31,9 +33,10 @@ using EefDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZ
 inline EefDisplayCreator g_EefDisplayCreator = nullptr;
 
 // The letter display (type 14) with the record's letter, size and turn; indexValue -1 shows no
-// lens-index scale. Its zoom buttons made.
+// lens-index scale. Its zoom buttons made. A letter picture the caller computed already (letter not
+// null) is taken over instead.
 using LetterDisplayCreator = CDispWnd* (*)(const RECT& rect, CWnd* parent, const CZernikeSurface& surface,
-                                           const CMapSettings& record, double indexValue);
+                                           const CMapSettings& record, double indexValue, CPsf* letter);
 inline LetterDisplayCreator g_LetterDisplayCreator = nullptr;
 
 // The MTF display (type 15): the MTF of the surface, the record's radial-average flag and

@@ -7,11 +7,13 @@
 #include "display/EyeWnd.h"
 #include "display/MemWnd.h"
 #include "exam/RecordFiles.h"
+#include "exam/LetterImage.h"
 #include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "exam/WavefrontMaps.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/Settings.h"
@@ -73,6 +75,28 @@ CMapSettings ChildRecord(const WFChildRequest& q)
   return r;
 }
 
+double MapStep(const CEyeWnd& w) { return w.m_k > 0.0 ? 1.0 / w.m_k : 13000.0; }
+
+void CreateFlatMap(CSquareMap& map, const CZernikeSurface& s, bool refraction, int inlay, double step)
+{
+  if (refraction) {
+    if (inlay == 1) CreateRefractionMapWithoutCenter(map, s, step);
+    else CreateRefractionMap(map, s, step);
+  } else {
+    if (inlay == 1) CreateWavefrontMapWithoutCenter(map, s, step);
+    else CreateWavefrontMap(map, s, step);
+  }
+}
+
+// The picture a detail display takes over, or null to compute its own.
+CPsf* TakenPsf(const WFChildRequest& q)
+{
+  WFChildPicture* p = q.picture;
+  if (!p || p->kind != WFChildPicture::Psf) return nullptr;
+  p->kind = WFChildPicture::None;
+  return &p->psf;
+}
+
 CEyeWnd* BuildMapChild(const WFChildRequest& q)
 {
   CMapSettings& rec = *q.record;
@@ -91,13 +115,13 @@ CEyeWnd* BuildMapChild(const WFChildRequest& q)
       else CreatePolarWavefrontMap(w->m_PolarMap, s);
     }
   } else {
-    const double step = w->m_k > 0.0 ? 1.0 / w->m_k : 13000.0;
-    if (refraction) {
-      if (q.inlay == 1) CreateRefractionMapWithoutCenter(w->m_Map, s, step);
-      else CreateRefractionMap(w->m_Map, s, step);
+    const double step = MapStep(*w);
+    WFChildPicture* p = q.picture;
+    if (p && p->kind == WFChildPicture::Map && p->step == step) {
+      w->m_Map = std::move(p->map);
+      p->kind = WFChildPicture::None;
     } else {
-      if (q.inlay == 1) CreateWavefrontMapWithoutCenter(w->m_Map, s, step);
-      else CreateWavefrontMap(w->m_Map, s, step);
+      CreateFlatMap(w->m_Map, s, refraction, q.inlay, step);
     }
   }
   w->m_ShowImage = rec.showEyeImage;
@@ -163,7 +187,7 @@ CDispWnd* BuildDetailChild(const WFChildRequest& q)
   const wchar_t* name = L"";
   switch (rec.type) {
     case MAP_PSF:
-      w = CreatePsfDisplayThroughHook(q.rect, q.parent, s, rec, rec.showEnergyCircle);
+      w = CreatePsfDisplayThroughHook(q.rect, q.parent, s, rec, rec.showEnergyCircle, TakenPsf(q));
       name = L"Point Spread Function";
       break;
     case MAP_EEF:
@@ -171,7 +195,7 @@ CDispWnd* BuildDetailChild(const WFChildRequest& q)
       name = L"Encircled Energy Function";
       break;
     case MAP_ACUITY:
-      w = g_LetterDisplayCreator ? g_LetterDisplayCreator(q.rect, q.parent, s, rec, -1.0) : nullptr;
+      w = g_LetterDisplayCreator ? g_LetterDisplayCreator(q.rect, q.parent, s, rec, -1.0, TakenPsf(q)) : nullptr;
       name = L"Letter";
       break;
     case MAP_MTF:
@@ -453,6 +477,52 @@ CDispWnd* BuildWavefrontChild(const WFChildRequest& q)
   }
 }
 
+void ComputeWavefrontChildPicture(const WFChildRequest& q, WFChildPicture& p)
+{
+  p.kind = WFChildPicture::None;
+  if (!q.record || !q.surface) return;
+  const CMapSettings& rec = *q.record;
+  const CZernikeSurface& s = *q.surface;
+  switch (rec.type) {
+    case MAP_WAVEFRONT:
+    case MAP_REFRACTION: {
+      // A derived eye window may place its map otherwise: it computes its own.
+      if (rec.view3d || q.makeEyeWnd) return;
+      const double k = (q.rect.bottom - q.rect.top) / 13000.0;
+      p.step = k > 0.0 ? 1.0 / k : 13000.0;
+      CreateFlatMap(p.map, s, rec.type == MAP_REFRACTION, q.inlay, p.step);
+      p.kind = WFChildPicture::Map;
+      return;
+    }
+    case MAP_PSF:
+      if (!g_PsfDisplayCreator) return;
+      ComputePsf(s, p.psf, rec.energyCircleAt);
+      p.kind = WFChildPicture::Psf;
+      return;
+    case MAP_ACUITY:
+      if (!g_LetterDisplayCreator) return;
+      ComputeLetterImage(s, p.psf, rec.letterType, rec.letterSize, rec.letterRotation);
+      p.kind = WFChildPicture::Psf;
+      return;
+    default:
+      return;
+  }
+}
+
+std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests)
+{
+  const int n = (int)requests.size();
+  std::vector<WFChildPicture> pictures(n);
+  ParallelFor(n, [&](int i) { ComputeWavefrontChildPicture(requests[i], pictures[i]); });
+  std::vector<CDispWnd*> children(n, nullptr);
+  for (int i = 0; i < n; ++i) {
+    WFChildRequest q = requests[i];
+    q.picture = &pictures[i];
+    children[i] = BuildWavefrontChild(q);
+  }
+  return children;
+}
+
 void SetEyeImageLabels(CDispWnd& w, CWFExam& exam, int corrections)
 {
   const CExamHeader& h = exam.m_header;
@@ -532,10 +602,9 @@ void BuildComparisonChildren(CSumWnd& screen, CWFExam& a, CWFExam& b, CMapSettin
   s[3].Subtract(wholeB);
 
   CWFExam* exams[3] = {&a, &b, nullptr};
-  std::vector<CEyeWnd*> maps;
-  std::vector<CChartWnd*> charts;
+  std::vector<WFChildRequest> requests(3);
   for (int i = 0; i < 3; ++i) {
-    WFChildRequest q;
+    WFChildRequest& q = requests[i];
     q.rect = screen.m_Rect[i];
     q.parent = &screen;
     q.record = &record;
@@ -546,7 +615,12 @@ void BuildComparisonChildren(CSumWnd& screen, CWFExam& a, CWFExam& b, CMapSettin
     q.zoneText = ZoneText(zone, inlay);
     if (inlay == 1) q.inlayText = InlayRefractionText(s[i]);
     q.chartFirstRadius = 1.0;
-    CDispWnd* child = BuildWavefrontChild(q);
+  }
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  std::vector<CEyeWnd*> maps;
+  std::vector<CChartWnd*> charts;
+  for (int i = 0; i < 3; ++i) {
+    CDispWnd* child = children[i];
     screen.m_pDispWnd[i] = child;
     if (auto* map = dynamic_cast<CEyeWnd*>(child)) maps.push_back(map);
     if (auto* chart = dynamic_cast<CChartWnd*>(child)) charts.push_back(chart);

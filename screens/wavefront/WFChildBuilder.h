@@ -4,7 +4,9 @@
 // screens and the comparison screens use the same pieces with their own choices.
 #pragma once
 
+#include "exam/Psf.h"
 #include "exam/ZernikeSurface.h"
+#include "foundation/Map.h"
 #include "foundation/Structures.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
@@ -76,6 +78,16 @@ void ShareChartRange(const std::vector<CChartWnd*>& charts);
 // "Increase zone size" off at or beyond the largest zone, "Decrease zone size" off at 500 µm.
 void ApplyZoneLimits(CDispWnd* child, int zone, double maxZone);
 
+// What a sub-display shows, computed apart from its window: the flat map of a wavefront or
+// refraction map (at step µm per pixel), the PSF of a PSF display or the picture of a letter
+// display. Empty (kind None) for the kinds whose window computes its own.
+struct WFChildPicture {
+  enum Kind { None, Map, Psf } kind = None;
+  double step = 0.0;
+  CSquareMap map;
+  CPsf psf;
+};
+
 // What the window of one sub-display is built from.
 struct WFChildRequest {
   RECT rect{};
@@ -105,11 +117,21 @@ struct WFChildRequest {
   const Matrix<double>* dofY = nullptr;
   // Makes the map window when set (a screen whose maps are a derived eye window).
   std::function<CEyeWnd*(const RECT& rect, CWnd* parent)> makeEyeWnd;
+  // Computed already: the window takes it over (and leaves it empty) instead of computing again.
+  WFChildPicture* picture = nullptr;
 };
+
+// What BuildWavefrontChild would compute for the request's window; touches no window, so that it
+// can run off the user-interface thread.
+void ComputeWavefrontChildPicture(const WFChildRequest& request, WFChildPicture& picture);
 
 // The child of the record's type (after CheckChildRecord), its labels, options and buttons; null
 // for a kind whose creator is not registered.
 CDispWnd* BuildWavefrontChild(const WFChildRequest& request);
+// The children of several requests, in their order: their maps, PSFs and letters computed side
+// by side on the worker pool first, the windows made on this thread afterwards. A null entry for
+// a kind whose creator is not registered.
+std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests);
 
 // The angle, ruler and disk labels of an eye image window. With corrections set, a disk flag
 // with an outer radius of 0 is cleared in the exam and a negative inner radius raised to 0;

@@ -73,12 +73,12 @@ CWFDoubleQuenbyWnd::CWFDoubleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient*
     quenby::CreatePictureButton(switchButtons[k], this, kSwitchIds[k], B(y1s + 40.5, y1s + 94.5), 355,
                                 quenby::SwitchTip(charts));
   }
-  for (m_Active = 0; m_Active < 4 && m_pMapSettings; ++m_Active) {
-    CMapSettings& r = m_pMapSettings[m_Active];
+  for (int i = 0; i < 4 && m_pMapSettings; ++i) {
+    CMapSettings& r = m_pMapSettings[i];
     r.zoneRadius = 5000;
     if (r.normalSize == 0) r.normalSize = 1;
-    if (ExamOf(m_Active / 2)) CreateChildDisplay();
   }
+  RebuildPresent();
   m_Active = 0;
   for (int k = 0; k < 2; ++k)
     if (ExamOf(k)) quenby::SetZoneTicks(sliders[k], Rmax);
@@ -92,28 +92,19 @@ CWFDoubleQuenbyWnd::~CWFDoubleQuenbyWnd() = default;
 
 CMapSettings* CWFDoubleQuenbyWnd::GetActiveMapSettings() { return RecordOfActiveCell(4); }
 
-void CWFDoubleQuenbyWnd::CreateChildDisplay()
+bool CWFDoubleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest& q)
 {
-  CMapSettings* rec = GetActiveMapSettings();
-  if (!rec) return;
-  const int i = m_Active;
+  CMapSettings* rec = &m_pMapSettings[i];
   delete m_pDispWnd[i];
   m_pDispWnd[i] = nullptr;
   CheckLetterRecord(*rec, 70);
   CWFExam* exam = ExamOf(i / 2);
   const int t = rec->type;
-  if (!exam || (t != MAP_WAVEFRONT && t != MAP_REFRACTION && t != MAP_ACUITY)) {
-    for (int k = 0; k < 2; ++k) {
-      const bool charts = m_pMapSettings[2 * k].type == MAP_ACUITY && m_pMapSettings[2 * k + 1].type == MAP_ACUITY;
-      if (ExamOf(k)) quenby::ShowSwitchTip(switchButtons[k], charts);
-    }
-    return;
-  }
+  if (!exam || (t != MAP_WAVEFRONT && t != MAP_REFRACTION && t != MAP_ACUITY)) return false;
   const double zone = DisplayZone(exam->m_wavefront.m_r, rec->zoneRadius);
   PrepareWorkingSurface(m_Surfaces[i], exam->m_wavefront, zone, *rec, 0, nullptr);
-  CMapSettings shown = *rec;
+  shown = *rec;
   shown.view3d = 0;
-  WFChildRequest q;
   q.rect = m_Rect[i];
   q.parent = this;
   q.record = &shown;
@@ -123,22 +114,53 @@ void CWFDoubleQuenbyWnd::CreateChildDisplay()
   q.zoneText = ZoneText(zone, 0);
   q.zoneButtons = 0;
   q.correctionPosition = 0;
-  CDispWnd* child = BuildWavefrontChild(q);
+  return true;
+}
+
+void CWFDoubleQuenbyWnd::TakeChild(int i, CDispWnd* child)
+{
   m_pDispWnd[i] = child;
-  if (auto* map = dynamic_cast<CEyeWnd*>(child)) ShareColorStep(*rec, {map});
+  if (auto* map = dynamic_cast<CEyeWnd*>(child)) ShareColorStep(m_pMapSettings[i], {map});
+}
+
+void CWFDoubleQuenbyWnd::ShowSwitchTips()
+{
   for (int k = 0; k < 2; ++k) {
     const bool charts = m_pMapSettings[2 * k].type == MAP_ACUITY && m_pMapSettings[2 * k + 1].type == MAP_ACUITY;
     if (ExamOf(k)) quenby::ShowSwitchTip(switchButtons[k], charts);
   }
 }
 
-void CWFDoubleQuenbyWnd::RebuildPresent()
+void CWFDoubleQuenbyWnd::CreateChildDisplay()
 {
-  const int active = m_Active;
-  for (m_Active = 0; m_Active < 4; ++m_Active)
-    if (ExamOf(m_Active / 2)) CreateChildDisplay();
-  m_Active = active;
+  if (!GetActiveMapSettings()) return;
+  CMapSettings shown;
+  WFChildRequest q;
+  if (CellRequest(m_Active, shown, q)) TakeChild(m_Active, BuildWavefrontChild(q));
+  ShowSwitchTips();
 }
+
+void CWFDoubleQuenbyWnd::BuildCells(int from, int to)
+{
+  if (!m_pMapSettings) return;
+  // The cells are computed side by side.
+  CMapSettings shown[4];
+  std::vector<WFChildRequest> requests;
+  std::vector<int> cells;
+  for (int i = from; i < to; ++i) {
+    if (!ExamOf(i / 2)) continue;
+    WFChildRequest q;
+    if (CellRequest(i, shown[i], q)) {
+      requests.push_back(q);
+      cells.push_back(i);
+    }
+  }
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  for (size_t k = 0; k < cells.size(); ++k) TakeChild(cells[k], children[k]);
+  ShowSwitchTips();
+}
+
+void CWFDoubleQuenbyWnd::RebuildPresent() { BuildCells(0, 4); }
 
 void CWFDoubleQuenbyWnd::RepaintMemDC()
 {
@@ -296,7 +318,7 @@ void CWFDoubleQuenbyWnd::Switch(int eye)
   CMapSettings* r = &m_pMapSettings[2 * eye];
   const int type = r[0].type == MAP_ACUITY && r[1].type == MAP_ACUITY ? MAP_REFRACTION : MAP_ACUITY;
   r[0].type = r[1].type = type;
-  for (m_Active = 2 * eye; m_Active < 2 * eye + 2; ++m_Active) CreateChildDisplay();
+  BuildCells(2 * eye, 2 * eye + 2);
   m_Active = 2 * eye;
   Refresh();
   SetArrowCursor();

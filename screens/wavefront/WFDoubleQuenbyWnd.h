@@ -7,6 +7,8 @@
 #include "screens/wavefront/QuenbyControls.h"
 
 class CWFExam;
+class CDispWnd;
+struct WFChildRequest;
 
 class CWFDoubleQuenbyWnd : public CQuenbySumWnd {
 public:
@@ -51,6 +53,13 @@ private:
   CWFExam* ExamOf(int eye) const { return eye == 0 ? rightExam : leftExam; }
   LRESULT OnSlider(WPARAM wParam, bool released);
   void RebuildPresent();
+  // Cells from..to-1 of the eyes present rebuilt, computed side by side.
+  void BuildCells(int from, int to);
+  // Cell i's old window gone and the request for its new one (shown holds the cell's view of its
+  // record); false when the cell shows nothing.
+  bool CellRequest(int i, CMapSettings& shown, WFChildRequest& q);
+  void TakeChild(int i, CDispWnd* child);
+  void ShowSwitchTips();
   // An eye's grey frame and zone label.
   void DrawZoneFrame(int k);
   // The end of a slider step; before holds the sub-displays' places before it.

@@ -168,7 +168,10 @@ void CWFDoubleSumWnd::CreateChildDisplay()
   const double own[2] = {std::min(rR, (double)rec[0].zoneRadius), std::min(rL, (double)rec[3].zoneRadius)};
 
   CWFExam* exams[2] = {rightExam, leftExam};
-  std::vector<CEyeWnd*> maps;
+  // The six cells are computed side by side.
+  CMapSettings views[6];
+  std::vector<WFChildRequest> requests;
+  std::vector<int> cells;
   for (int k = 0; k < 2; ++k) {
     CWFExam* exam = exams[k];
     if (!exam) continue;
@@ -189,7 +192,8 @@ void CWFDoubleSumWnd::CreateChildDisplay()
     for (int j = 0; j < 3; ++j) {
       const int i = 3 * k + j;
       // The cell's view of its record: 2-D, and a map shows the map alone.
-      CMapSettings view = rec[j];
+      CMapSettings& view = views[i];
+      view = rec[j];
       view.view3d = 0;
       if (j == 0) {
         view.showMap = 1;
@@ -207,10 +211,15 @@ void CWFDoubleSumWnd::CreateChildDisplay()
       q.correction = j == 0;
       q.zoneText = ZoneText(zone, m_InlayZone[i]);
       q.inlayText = inlayText;
-      CDispWnd* child = BuildWavefrontChild(q);
-      m_pDispWnd[i] = child;
-      if (auto* map = dynamic_cast<CEyeWnd*>(child)) maps.push_back(map);
+      requests.push_back(q);
+      cells.push_back(i);
     }
+  }
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  std::vector<CEyeWnd*> maps;
+  for (size_t n = 0; n < cells.size(); ++n) {
+    m_pDispWnd[cells[n]] = children[n];
+    if (auto* map = dynamic_cast<CEyeWnd*>(children[n])) maps.push_back(map);
   }
   ShareColorStep(rec[0], maps);
   if (inlay == 1) return;

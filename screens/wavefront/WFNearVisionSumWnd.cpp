@@ -5,9 +5,11 @@
 #include "database/SelectExamDlg.h"
 #include "display/DispWnd.h"
 #include "display/MFont.h"
+#include "exam/LetterImage.h"
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "platform/base/MessageBox.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/wavefront/WFChildBuilder.h"
@@ -177,14 +179,21 @@ void CWFNearVisionSumWnd::CreateChildDisplay()
   CMapSettings shown = rec;
   shown.normalSize = 1;
   const int inlay = m_InlayZone[0];
+  // The two letters are computed side by side.
+  CPsf letters[2];
+  if (g_LetterDisplayCreator)
+    ParallelFor(2, [&](int k) {
+      if (k ? m_pNearExam : m_pFarExam)
+        ComputeLetterImage(m_Surfaces[k], letters[k], shown.letterType, shown.letterSize, shown.letterRotation);
+    });
   if (m_pFarExam && g_LetterDisplayCreator) {
-    if (CDispWnd* farLetter = g_LetterDisplayCreator(m_Rect[0], this, m_Surfaces[0], shown, -1.0)) {
+    if (CDispWnd* farLetter = g_LetterDisplayCreator(m_Rect[0], this, m_Surfaces[0], shown, -1.0, &letters[0])) {
       Dress(*farLetter, L"TOTAL EYE - Letter", L"FAR", {1, 1, 1, 0}, rec, inlay);
       m_pDispWnd[0] = farLetter;
     }
   }
   if (m_pNearExam && g_LetterDisplayCreator) {
-    if (CDispWnd* nearLetter = g_LetterDisplayCreator(m_Rect[1], this, m_Surfaces[1], shown, -1.0)) {
+    if (CDispWnd* nearLetter = g_LetterDisplayCreator(m_Rect[1], this, m_Surfaces[1], shown, -1.0, &letters[1])) {
       Dress(*nearLetter, L"TOTAL EYE - Letter", L"NEAR", {1, 1, 0, 0}, rec, inlay);
       m_pDispWnd[1] = nearLetter;
     }

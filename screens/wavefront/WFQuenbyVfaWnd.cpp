@@ -178,8 +178,14 @@ void CWFQuenbyVfaWnd::CreateChildDisplay()
     zOD = std::min(rOD, (double)r[0].zoneRadius);
     zOS = std::min(rOS, (double)r[3].zoneRadius);
   }
-  if (odExam) BuildEye(0, zOD);
-  if (osExam) BuildEye(1, zOS);
+  // The six cells are computed side by side.
+  CMapSettings shown[6];
+  std::vector<WFChildRequest> requests;
+  std::vector<int> cells;
+  if (odExam) EyeRequests(0, zOD, shown, requests, cells);
+  if (osExam) EyeRequests(1, zOS, shown, requests, cells);
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  for (size_t k = 0; k < cells.size(); ++k) m_pDispWnd[cells[k]] = children[k];
   std::vector<CEyeWnd*> maps;
   for (int i : {0, 3})
     if (auto* map = dynamic_cast<CEyeWnd*>(m_pDispWnd[i])) maps.push_back(map);
@@ -187,7 +193,8 @@ void CWFQuenbyVfaWnd::CreateChildDisplay()
   SetArrowCursor();
 }
 
-void CWFQuenbyVfaWnd::BuildEye(int eye, double zone)
+void CWFQuenbyVfaWnd::EyeRequests(int eye, double zone, CMapSettings (&shown)[6], std::vector<WFChildRequest>& requests,
+                                  std::vector<int>& cells)
 {
   CWFExam* exam = eye == 0 ? odExam : osExam;
   CMapSettings* r = m_pMapSettings;
@@ -197,26 +204,28 @@ void CWFQuenbyVfaWnd::BuildEye(int eye, double zone)
     const int i = 3 * eye + k;
     if (k > 0) m_Surfaces[i] = work;
     // The maps show the map alone; the PSF has no 50 % energy circle.
-    CMapSettings shown = r[k];
-    shown.normalSize = 1;
-    shown.view3d = 0;
+    CMapSettings& view = shown[i];
+    view = r[k];
+    view.normalSize = 1;
+    view.view3d = 0;
     if (k == 0) {
-      shown.showEyeImage = shown.showPupil = shown.showLimbus = shown.showVertex = shown.showNumbers = 0;
-      shown.translucent = 0;
-      shown.showMap = 1;
+      view.showEyeImage = view.showPupil = view.showLimbus = view.showVertex = view.showNumbers = 0;
+      view.translucent = 0;
+      view.showMap = 1;
     }
-    shown.showEnergyCircle = 0;
+    view.showEnergyCircle = 0;
     WFChildRequest q;
     q.rect = m_Rect[i];
     q.parent = this;
-    q.record = &shown;
+    q.record = &view;
     q.surface = &m_Surfaces[i];
     q.exam = exam;
     q.normalSize = 1;
     q.zoneText = ZoneText(zone, 0);
     q.zoneButtons = 0;
     q.correctionPosition = 0;
-    m_pDispWnd[i] = BuildWavefrontChild(q);
+    requests.push_back(q);
+    cells.push_back(i);
   }
 }
 

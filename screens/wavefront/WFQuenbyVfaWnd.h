@@ -7,6 +7,7 @@
 #include "screens/wavefront/QuenbyControls.h"
 
 class CWFExam;
+struct WFChildRequest;
 
 class CWFQuenbyVfaWnd : public CQuenbySumWnd {
 public:
@@ -52,6 +53,9 @@ private:
   void DrawZoneColumn(int k);
   // The end of a slider step; before holds the sub-displays' places before it.
   void RefreshStep(const CRect (&before)[6]);
-  void BuildEye(int eye, double zone);
+  // The requests for an eye's three cells at the zone (their views of the records in shown),
+  // with the cells they fill.
+  void EyeRequests(int eye, double zone, CMapSettings (&shown)[6], std::vector<WFChildRequest>& requests,
+                   std::vector<int>& cells);
   std::vector<quenby::LinkArea> LinkAreas() const override;
 };

@@ -81,10 +81,22 @@ bool CWFSingleQuenbyWnd::BothCharts() const
 
 void CWFSingleQuenbyWnd::BuildAll()
 {
-  // The operator's choice of sub-display outlives the rebuild.
-  const int active = m_Active >= 0 && m_Active < 4 ? m_Active : 0;
-  for (m_Active = 0; m_Active < 4; ++m_Active) CreateChildDisplay();
-  m_Active = active;
+  // The four cells are computed side by side. The operator's choice of sub-display outlives
+  // the rebuild.
+  CMapSettings shown[4];
+  std::vector<WFChildRequest> requests;
+  std::vector<int> cells;
+  for (int i = 0; i < 4; ++i) {
+    WFChildRequest q;
+    if (CellRequest(i, shown[i], q)) {
+      requests.push_back(q);
+      cells.push_back(i);
+    }
+  }
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  for (size_t k = 0; k < cells.size(); ++k) TakeChild(cells[k], children[k]);
+  if (m_Active < 0 || m_Active >= 4) m_Active = 0;
+  quenby::ShowSwitchTip(switchButton, BothCharts());
 }
 
 void CWFSingleQuenbyWnd::BuildShown()
@@ -99,23 +111,20 @@ void CWFSingleQuenbyWnd::BuildShown()
   BuildAll();
 }
 
-void CWFSingleQuenbyWnd::CreateChildDisplay()
+bool CWFSingleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest& q)
 {
-  CMapSettings* rec = GetActiveMapSettings();
-  if (!rec) return;
-  const int i = m_Active;
+  if (!m_pMapSettings) return false;
+  CMapSettings* rec = &m_pMapSettings[i];
   delete m_pDispWnd[i];
   m_pDispWnd[i] = nullptr;
-  if (!exam || !IsShownType(rec->type)) return;
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  if (!exam || !IsShownType(rec->type)) return false;
 
   if (rec->type == MAP_WAVEFRONT || rec->type == MAP_REFRACTION) quenby::UseBuiltInPalette(*rec);
   const double zone = DisplayZone(exam->m_wavefront.m_r, rec->zoneRadius);
   PrepareWorkingSurface(m_Surfaces[i], exam->m_wavefront, zone, *rec, 0, nullptr);
   // Maps here are always flat, whatever the record keeps for other screens.
-  CMapSettings shown = *rec;
+  shown = *rec;
   shown.view3d = 0;
-  WFChildRequest q;
   q.rect = rec->normalSize ? m_Rect[i] : m_LargeRect;
   q.parent = this;
   q.record = &shown;
@@ -125,12 +134,26 @@ void CWFSingleQuenbyWnd::CreateChildDisplay()
   q.zoneText = ZoneText(zone, 0);
   q.zoneButtons = 0;
   q.correctionPosition = 0;
-  CDispWnd* child = BuildWavefrontChild(q);
+  return true;
+}
+
+void CWFSingleQuenbyWnd::TakeChild(int i, CDispWnd* child)
+{
   m_pDispWnd[i] = child;
-  if (child) {
-    if (auto* map = dynamic_cast<CEyeWnd*>(child)) ShareColorStep(*rec, {map});
-    if (rec->type == MAP_RMS && g_RmsRangeSetter) g_RmsRangeSetter(child, 1);
-  }
+  if (!child) return;
+  CMapSettings& rec = m_pMapSettings[i];
+  if (auto* map = dynamic_cast<CEyeWnd*>(child)) ShareColorStep(rec, {map});
+  if (rec.type == MAP_RMS && g_RmsRangeSetter) g_RmsRangeSetter(child, 1);
+}
+
+void CWFSingleQuenbyWnd::CreateChildDisplay()
+{
+  if (!GetActiveMapSettings()) return;
+  const int i = m_Active;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  CMapSettings shown;
+  WFChildRequest q;
+  if (CellRequest(i, shown, q)) TakeChild(i, BuildWavefrontChild(q));
   quenby::ShowSwitchTip(switchButton, BothCharts());
   SetArrowCursor();
 }

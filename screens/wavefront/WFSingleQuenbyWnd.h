@@ -8,6 +8,8 @@
 #include "screens/wavefront/QuenbyControls.h"
 
 class CWFExam;
+class CDispWnd;
+struct WFChildRequest;
 
 class CWFSingleQuenbyWnd : public CQuenbySumWnd {
 public:
@@ -55,6 +57,10 @@ private:
   // The large display alone gets a zone button's zone.
   void ApplyButtonZone(int zone);
   void BuildAll();
+  // Cell i's old window gone and the request for its new one (shown holds the cell's view of its
+  // record); false when the cell shows nothing.
+  bool CellRequest(int i, CMapSettings& shown, WFChildRequest& q);
+  void TakeChild(int i, CDispWnd* child);
   // The first large record's display, else all four.
   void BuildShown();
   std::vector<quenby::LinkArea> LinkAreas() const override;

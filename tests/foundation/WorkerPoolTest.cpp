@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -43,6 +46,31 @@ TEST(WorkerPool, ConcurrentAndNestedCalls)
   b.join();
   const long n = kOuter * kInner;
   for (auto& t : totals) EXPECT_EQ(t.load(), 20 * n * (n + 1) / 2);
+}
+
+// One long job of a short task starts jobs of its own: the threads that ran out of outer jobs
+// help with them instead of leaving them all to that job's thread.
+TEST(WorkerPool, IdleThreadsHelpWithTheJobsOfAJob)
+{
+  if (WorkerPoolSize() < 2) GTEST_SKIP() << "one thread only";
+  std::mutex lock;
+  std::set<std::thread::id> inner;
+  std::atomic<bool> helped{false};
+  // The jobs wait a while for a second thread to join in; a lone thread runs them all out once
+  // the patience is over.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  ParallelFor(2, [&](int k) {
+    if (k == 1) return;
+    ParallelFor(16, [&](int) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        inner.insert(std::this_thread::get_id());
+        if (inner.size() > 1) helped = true;
+      }
+      while (!helped && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    });
+  });
+  EXPECT_TRUE(helped.load());
 }
 
 TEST(WorkerPool, ExceptionReachesTheCallerAfterTheOtherJobs)

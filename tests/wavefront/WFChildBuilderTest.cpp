@@ -1,5 +1,5 @@
 // The pure parts of the child builder: record checks, the working surface, the colour step, the
-// chart and its range, and the side record over a fresh fit.
+// chart and its range, the side record over a fresh fit, and children built together.
 #include "display/ChartWnd.h"
 #include "display/EyeWnd.h"
 #include "exam/RecordFiles.h"
@@ -8,12 +8,15 @@
 #include "foundation/Helpers.h"
 #include "platform/base/File.h"
 #include "exam/ZernikeMask.h"
+#include "screens/detail/LtrWnd.h"
+#include "screens/detail/PSFWnd.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/Settings.h"
 #include "tests/exam/WFSynthetic.h"
 #include "tests/wavefront/WavefrontFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -277,6 +280,98 @@ TEST_F(BuilderTest, SideRecordReplacesTheFitOnlyWhenItReadsBack)
   CWFExam fresh = Prototype();
   RefitExam(exam, 0);
   for (int i = 0; i < 45; ++i) EXPECT_EQ(exam.m_wavefront.m_c[i], fresh.m_wavefront.m_c[i]) << i;
+}
+
+bool SameValues(const Matrix<double>& a, const Matrix<double>& b)
+{
+  return a.rows == b.rows && a.cols == b.cols && a.rows > 0 &&
+         std::memcmp(a.data, b.data, sizeof(double) * (size_t)a.rows * a.cols) == 0;
+}
+
+// What a child shows, as far as its computation goes: the map, or the PSF or letter picture.
+::testing::AssertionResult SameChild(CDispWnd* a, CDispWnd* b)
+{
+  if (!a || !b) return ::testing::AssertionFailure() << "a child is missing";
+  if (typeid(*a) != typeid(*b)) return ::testing::AssertionFailure() << "kinds differ";
+  if (a->m_Type != b->m_Type || a->m_TypeLines[0] != b->m_TypeLines[0] || a->m_TypeLines[2] != b->m_TypeLines[2])
+    return ::testing::AssertionFailure() << "titles differ";
+  if (auto* m = dynamic_cast<CEyeWnd*>(a)) {
+    const CSquareMap &x = m->m_Map, &y = static_cast<CEyeWnd*>(b)->m_Map;
+    if (x.m_n != y.m_n || x.m_step != y.m_step || x.m_min != y.m_min || x.m_max != y.m_max ||
+        !SameValues(x.m_values, y.m_values))
+      return ::testing::AssertionFailure() << "maps differ";
+  }
+  const CPsf* p = nullptr;
+  const CPsf* q = nullptr;
+  if (auto* w = dynamic_cast<CPSFWnd*>(a)) p = &w->psf, q = &static_cast<CPSFWnd*>(b)->psf;
+  if (auto* w = dynamic_cast<CLtrWnd*>(a)) p = &w->psf, q = &static_cast<CLtrWnd*>(b)->psf;
+  if (p && (!SameValues(p->m_image, q->m_image) || p->m_peakValue != q->m_peakValue || p->m_r50 != q->m_r50 ||
+            p->m_centreColumn != q->m_centreColumn || p->m_pixelsPerArcmin != q->m_pixelsPerArcmin))
+    return ::testing::AssertionFailure() << "pictures differ";
+  return ::testing::AssertionSuccess();
+}
+
+// Cells built together (their computations side by side on the pool) show what each shows built
+// alone; a picture computed for a window of another size is not taken.
+TEST_F(BuilderTest, ChildrenBuiltTogetherShowWhatEachShowsBuiltAlone)
+{
+  struct Cell {
+    int type;
+    int inlay;
+    CRect rect;
+  };
+  const Cell cells[] = {
+      {MAP_WAVEFRONT, 0, CRect(0, 0, 420, 300)}, {MAP_REFRACTION, 0, CRect(0, 300, 420, 560)},
+      {MAP_REFRACTION, 1, CRect(420, 0, 840, 300)}, {MAP_PSF, 0, CRect(420, 300, 840, 600)},
+      {MAP_ACUITY, 0, CRect(840, 0, 1260, 300)}, {MAP_RMS, 0, CRect(840, 300, 1260, 600)},
+  };
+  const int n = (int)std::size(cells);
+  std::vector<CMapSettings> shown(n);
+  std::vector<CZernikeSurface> surfaces(n);
+  std::vector<WFChildRequest> requests(n);
+  for (int i = 0; i < n; ++i) {
+    shown[i] = g_Settings.maps[8];
+    shown[i].type = cells[i].type;
+    shown[i].view3d = 0;
+    shown[i].letterSize = 100;
+    shown[i].letterRotation = 90;
+    PrepareWorkingSurface(surfaces[i], exam.m_wavefront, 2500.0 - 250.0 * i, shown[i], 0, nullptr);
+    WFChildRequest& q = requests[i];
+    q.rect = cells[i].rect;
+    q.parent = &host;
+    q.record = &shown[i];
+    q.surface = &surfaces[i];
+    q.exam = &exam;
+    q.inlay = cells[i].inlay;
+    q.zoneText = ZoneText(2500.0 - 250.0 * i, q.inlay);
+  }
+  const std::vector<CDispWnd*> together = BuildWavefrontChildren(requests);
+  ASSERT_EQ((int)together.size(), n);
+  for (int i = 0; i < n; ++i) {
+    std::unique_ptr<CDispWnd> alone(BuildWavefrontChild(requests[i]));
+    std::unique_ptr<CDispWnd> built(together[i]);
+    EXPECT_TRUE(SameChild(alone.get(), built.get())) << "cell " << i;
+  }
+
+  // A taken picture leaves its holder empty; one computed for another height is computed again.
+  for (int i : {0, 3, 4}) {
+    WFChildPicture picture;
+    ComputeWavefrontChildPicture(requests[i], picture);
+    EXPECT_NE(picture.kind, WFChildPicture::None) << i;
+    WFChildRequest q = requests[i];
+    q.picture = &picture;
+    std::unique_ptr<CDispWnd> taken(BuildWavefrontChild(q));
+    EXPECT_EQ(picture.kind, WFChildPicture::None) << i;
+  }
+  WFChildPicture other;
+  WFChildRequest taller = requests[0];
+  taller.rect.bottom += 100;
+  ComputeWavefrontChildPicture(taller, other);
+  WFChildRequest q = requests[0];
+  q.picture = &other;
+  std::unique_ptr<CDispWnd> alone(BuildWavefrontChild(requests[0])), given(BuildWavefrontChild(q));
+  EXPECT_TRUE(SameChild(alone.get(), given.get()));
+  EXPECT_EQ(other.kind, WFChildPicture::Map) << "a map for another step is left alone";
 }
 
 }  // namespace

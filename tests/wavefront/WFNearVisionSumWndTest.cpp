@@ -28,10 +28,11 @@ namespace ui = korvane::ui::test;
 int g_letters = 0;
 int g_mtfs = 0;
 
-CDispWnd* CountedLetter(const RECT& rect, CWnd* parent, const CZernikeSurface& s, const CMapSettings& r, double index)
+CDispWnd* CountedLetter(const RECT& rect, CWnd* parent, const CZernikeSurface& s, const CMapSettings& r, double index,
+                        CPsf* letter)
 {
   ++g_letters;
-  return CreateLetterDisplay(rect, parent, s, r, index);
+  return CreateLetterDisplay(rect, parent, s, r, index, letter);
 }
 CDispWnd* CountedMtf(const RECT& rect, CWnd* parent, const CZernikeSurface& s, const CMapSettings& r)
 {

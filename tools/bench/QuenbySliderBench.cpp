@@ -1,6 +1,7 @@
 // One zone-slider drag step (WM_SLIDER_MOVING) on the simplified edition's aberration analysis,
 // visual-function and both-eye refraction screens at 1,920 × 1,080, each against the surface
-// preparations and child computations it stands for, done directly in the same run (goal 1.3 ×).
+// preparations and child computations it stands for, done directly in the same run at the same
+// two zones (goal 1.3 ×): a reference that repeats one zone would find its PSFs kept.
 #include "display/EyeWnd.h"
 #include "exam/LetterImage.h"
 #include "exam/Psf.h"
@@ -19,6 +20,7 @@
 #include "tools/bench/BenchTiming.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,14 +57,23 @@ double StepOf(const CMemWnd* child)
 }
 
 // The knob alternates between two positions so that every step changes the zone.
+double Knob(int n) { return n % 2 ? 0.7 : 0.72; }
+
 template <class Screen>
 double SlideMs(Screen& screen, CVerSliderCtrl& slider)
 {
   int n = 0;
   return BestMs(kRuns, [&] {
-    slider.m_Pos = ++n % 2 ? 0.7 : 0.72;
+    slider.m_Pos = Knob(++n);
     screen.SendMessage(WM_SLIDER_MOVING, (WPARAM)&slider, 0);
   });
+}
+
+// The reference's runs at the zones of the step's, in turn.
+double ReferenceMs(const std::function<void(double knob)>& run)
+{
+  int n = 0;
+  return BestMs(kRuns, [&] { run(Knob(++n)); });
 }
 
 void Single(CWnd& host)
@@ -79,9 +90,10 @@ void Single(CWnd& host)
   std::printf("  aberration analysis: whole screen picture %.2f ms, %.2f ms of it the children painted and copied in,\n"
               "  the fill around them and the header (a step paints its children and the zone label only)\n",
               picture, base);
-  const double zone = DisplayZone(exam.m_wavefront.m_r, quenby::ZoneFromKnob(0.7, g_MaxZoneRadius));
+  const double maxZone = g_MaxZoneRadius;
   screen.reset();
-  const double reference = BestMs(kRuns, [&] {
+  const double reference = ReferenceMs([&](double knob) {
+    const double zone = DisplayZone(exam.m_wavefront.m_r, quenby::ZoneFromKnob(knob, maxZone));
     for (const CMapSettings& r : records) {
       CZernikeSurface s;
       PrepareWorkingSurface(s, exam.m_wavefront, zone, r, 0, nullptr);
@@ -107,9 +119,10 @@ void VisualFunction(CWnd& host)
   const double picture = BestMs(kRuns, [&] { screen->RepaintMemDC(); });
   std::printf("  visual function: cells %.2f ms, screen picture %.2f ms\n", cells, picture);
   const CMapSettings shown[3] = {six[0], six[1], six[2]};
-  const double zone = quenby::ZoneFromKnob(0.7, screen->maxRadius);
+  const double maxZone = screen->maxRadius;
   screen.reset();
-  const double reference = BestMs(kRuns, [&] {
+  const double reference = ReferenceMs([&](double knob) {
+    const double zone = quenby::ZoneFromKnob(knob, maxZone);
     for (const CWFExam* e : {&right, &left}) {
       CZernikeSurface s;
       PrepareWorkingSurface(s, e->m_wavefront, std::min(zone, e->m_wavefront.m_r), shown[0], 0, nullptr);
@@ -133,9 +146,10 @@ void BothEyes(CWnd& host)
   for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyRefractionMaps[i];
   auto screen = std::make_unique<CWFDoubleQuenbyWnd>(&host, kScreen, nullptr, &right, &left, four);
   const double slide = SlideMs(*screen, screen->sliders[0]);
-  const double zone = quenby::ZoneFromKnob(0.7, screen->Rmax);
+  const double maxZone = screen->Rmax;
   screen.reset();
-  const double reference = BestMs(kRuns, [&] {
+  const double reference = ReferenceMs([&](double knob) {
+    const double zone = quenby::ZoneFromKnob(knob, maxZone);
     for (int i = 0; i < 4; ++i) {
       const CWFExam& e = i < 2 ? right : left;
       CZernikeSurface s;
