@@ -22,6 +22,7 @@ namespace korvane::ui {
 struct FontImpl {
   std::once_flag built;
   std::optional<QFont> font;
+  QString key;  // the font's QFont::key(), made once
 };
 
 struct RgnImpl {
@@ -99,8 +100,9 @@ QBrush MakeBrush(const CBrush* brush);
 inline bool PenIsNull(const CPen* pen) { return !pen || pen->m_style == PS_NULL; }
 inline bool BrushIsNull(const CBrush* brush) { return !brush || brush->m_null; }
 
-// The Qt font of a created font.
+// The Qt font of a created font, and its key.
 const QFont& QtFont(const CFont& font);
+const QString& QtFontKey(const CFont& font);
 inline const QRegion& QtRegion(const CRgn& region) { return region.Impl()->region; }
 void SetQtRegion(CRgn& region, const QRegion& value);
 inline QImage& StoredImage(CBitmap& bitmap) { return bitmap.Impl()->image; }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,11 +43,12 @@ QString StripPrefix(const QString& s)
   return out;
 }
 
-const QFont& FontOf(const CFont* f)
+const CFont& CreatedFont(const CFont* f)
 {
-  if (f && f->IsCreated()) return QtFont(*f);
-  return QtFont(*static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT)));
+  return f && f->IsCreated() ? *f : *static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT));
 }
+
+const QFont& FontOf(const CFont* f) { return QtFont(CreatedFont(f)); }
 
 // Texts that did not fit, gathered while a test asks for them; drawing may happen on any thread.
 struct TextFitRecord {
@@ -193,17 +195,27 @@ namespace {
 
 // Repaints draw the same labels over and over; shaping and laying out a line is most of the cost
 // of a string, so single lines are shaped once and kept as glyph runs.
+// The grey levels of a line drawn at one fraction of a pixel, over its whole ink rectangle.
+struct Coverage {
+  QPointF fraction;  // of the origin
+  QPoint offset;     // the origin's whole pixels from the rectangle's corner
+  QSize size;
+  std::vector<uchar> levels;
+};
+
 struct ShapedLine {
   QList<QGlyphRun> runs;
   qreal width = 0;
+  // A label comes back at the same fraction of a pixel: its grey levels are kept for it.
+  mutable std::vector<Coverage> coverages;
 };
 
-const ShapedLine& Shape(const QFont& font, const QString& text)
+const ShapedLine& Shape(const QFont& font, const QString& fontKey, const QString& text)
 {
   // Per thread, and never destroyed: the runs hold font engines that must not outlive the
   // application object at exit.
   thread_local auto* cache = new QHash<QString, ShapedLine>;
-  QString key = font.key() + QChar(0x1f) + text;
+  QString key = fontKey + QChar(0x1f) + text;
   auto it = cache->constFind(key);
   if (it != cache->constEnd()) return *it;
   if (cache->size() > 2000) cache->clear();
@@ -225,31 +237,48 @@ const ShapedLine& Shape(const QFont& font, const QString& text)
 
 bool Decorated(const QFont& f) { return f.underline() || f.strikeOut() || f.overline(); }
 
-// Text into a picture: the glyphs are drawn white on black into an upright 32-bit scratch,
-// whose grey levels are the coverage blended in the text colour. Through the painter they would
-// go through the picture's flip and 24-bit format, which takes several times as long.
-void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, QRect ink, COLORREF color)
+// The line's grey levels over the rectangle whole (not clipped), drawn once for each fraction of
+// a pixel the origin takes.
+const Coverage& CoverageOf(const ShapedLine& line, QPointF origin, const QRect& whole)
 {
-  ink &= QRect(0, 0, d.width, d.height);
-  if (ink.isEmpty()) return;
-  thread_local QImage scratch;
-  if (scratch.width() < ink.width() || scratch.height() < ink.height())
-    scratch = QImage(std::max(scratch.width(), ink.width()), std::max(scratch.height(), ink.height()), QImage::Format_RGB32);
-  for (int y = 0; y < ink.height(); ++y) std::memset(scratch.scanLine(y), 0, 4 * (size_t)ink.width());
+  const QPointF fraction(origin.x() - std::floor(origin.x()), origin.y() - std::floor(origin.y()));
+  const QPoint offset((int)std::floor(origin.x()) - whole.left(), (int)std::floor(origin.y()) - whole.top());
+  for (const Coverage& c : line.coverages)
+    if (c.fraction == fraction && c.offset == offset && c.size == whole.size()) return c;
+  if (line.coverages.size() >= 4) line.coverages.erase(line.coverages.begin());
+  QImage scratch(whole.size(), QImage::Format_RGB32);
+  scratch.fill(0);
   {
     QPainter sp(&scratch);
     sp.setPen(Qt::white);
-    sp.setClipRect(QRect(0, 0, ink.width(), ink.height()));
-    for (const QGlyphRun& run : line.runs) sp.drawGlyphRun(origin - QPointF(ink.topLeft()), run);
+    for (const QGlyphRun& run : line.runs) sp.drawGlyphRun(origin - QPointF(whole.topLeft()), run);
   }
+  Coverage c{fraction, offset, whole.size(), std::vector<uchar>((size_t)whole.width() * whole.height())};
+  for (int y = 0; y < whole.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int x = 0; x < whole.width(); ++x) c.levels[(size_t)y * whole.width() + x] = (uchar)qGreen(row[x]);
+  }
+  line.coverages.push_back(std::move(c));
+  return line.coverages.back();
+}
+
+// Text into a picture: the glyphs are drawn white on black into an upright 32-bit scratch,
+// whose grey levels are the coverage blended in the text colour over ink, a part of whole.
+// Through the painter they would go through the picture's flip and 24-bit format, which takes
+// several times as long.
+void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, const QRect& whole, QRect ink, COLORREF color)
+{
+  ink &= whole & QRect(0, 0, d.width, d.height);
+  if (ink.isEmpty()) return;
+  const Coverage& coverage = CoverageOf(line, origin, whole);
   const int cb = GetBValue(color), cg = GetGValue(color), cr = GetRValue(color);
   const bool clipped = d.clip.has_value();
   for (int y = 0; y < ink.height(); ++y) {
-    const QRgb* cov = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
     const int py = ink.top() + y;
+    const uchar* cov = coverage.levels.data() + (size_t)(py - whole.top()) * whole.width() + (ink.left() - whole.left());
     BYTE* px = d.PixelAt(ink.left(), py);
     for (int x = 0; x < ink.width(); ++x, px += 3) {
-      int a = qGreen(cov[x]);
+      int a = cov[x];
       if (!a || (clipped && d.Clipped(ink.left() + x, py))) continue;
       if (a == 255) {
         px[0] = (BYTE)cb;
@@ -306,7 +335,7 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
   if (!p) return 0;
   QRect qr(r.left, r.top, r.Width(), r.Height());
   if (single && !(format & DT_EXPANDTABS) && !Decorated(font) && !q.contains(QChar('\t'))) {
-    const ShapedLine& line = Shape(font, q);
+    const ShapedLine& line = Shape(font, QtFontKey(CreatedFont(m_impl->font)), q);
     qreal xoff = 0, yoff = 0, h = fm.ascent() + fm.descent();
     if (flags & Qt::AlignHCenter) xoff = (qr.width() - line.width) / 2;
     else if (flags & Qt::AlignRight) xoff = qr.width() - line.width;
@@ -332,9 +361,10 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
       }
       // Glyphs may reach past their advances by a few pixels; GDI clips them to the rectangle.
       int margin = (int)h / 2 + 2;
-      QRect ink = bound.adjusted(-margin, -2, margin, 2);
+      const QRect whole = bound.adjusted(-margin, -2, margin, 2);
+      QRect ink = whole;
       if (!(format & DT_NOCLIP)) ink &= qr;
-      BlitText(d, line, origin, ink, d.text);
+      BlitText(d, line, origin, whole, ink, d.text);
       return fm.height();
     }
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);

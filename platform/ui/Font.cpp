@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 using namespace korvane::ui;
 
@@ -116,16 +119,55 @@ QFont BuildFont(const LOGFONT& lf)
 
 }  // namespace
 
-const QFont& korvane::ui::QtFont(const CFont& font)
+namespace {
+
+// Screens make their fonts anew on every repaint, a handful of sizes over and over: each is
+// built once (a positive height measures the face), with its key, and shared afterwards.
+void TakeSharedFont(const LOGFONT& lf, FontImpl& impl)
+{
+  using Key = std::tuple<LONG, LONG, BYTE, BYTE, BYTE, BYTE, std::wstring>;
+  struct Built {
+    QFont font;
+    QString key;
+  };
+  static std::mutex lock;
+  static auto* built = new std::map<Key, Built>;  // never destroyed: fonts must not outlive Qt at exit
+  const Key key{lf.lfHeight, lf.lfWeight, lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfQuality,
+                std::wstring(lf.lfFaceName)};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = built->find(key);
+    if (it != built->end()) {
+      impl.font = it->second.font;
+      impl.key = it->second.key;
+      return;
+    }
+  }
+  Built made{BuildFont(lf), QString()};
+  made.key = made.font.key();
+  impl.font = made.font;
+  impl.key = made.key;
+  std::lock_guard<std::mutex> hold(lock);
+  if (built->size() > 500) built->clear();
+  built->emplace(key, std::move(made));
+}
+
+FontImpl& BuiltImpl(const CFont& font)
 {
   FontImpl& impl = *font.Impl();
   std::call_once(impl.built, [&] {
     LOGFONT lf{};
     font.GetLogFont(&lf);
-    impl.font = BuildFont(lf);
+    TakeSharedFont(lf, impl);
   });
-  return *impl.font;
+  return impl;
 }
+
+}  // namespace
+
+const QFont& korvane::ui::QtFont(const CFont& font) { return *BuiltImpl(font).font; }
+
+const QString& korvane::ui::QtFontKey(const CFont& font) { return BuiltImpl(font).key; }
 
 int FitTextHeight(int height, int weight, const CString& face, const std::vector<CString>& texts, int width, int minimum)
 {
