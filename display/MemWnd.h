@@ -81,6 +81,9 @@ public:
   ~CMemWnd() override;
   virtual BOOL Create(const RECT& rect, CWnd* parent);
   virtual void RepaintMemDC() {}
+  // True when RepaintMemDC draws into the window's own picture and nothing else (no window,
+  // control or shared value), so that several such pictures may be drawn side by side.
+  virtual bool PaintsApart() const { return false; }
   virtual void DrawOverlay() {}
   // The main window hands the wheel to whatever it shows; windows that zoom take it.
   virtual void HandleMouseWheel(UINT /*flags*/, short /*delta*/, int /*x*/, int /*y*/) {}

@@ -44,10 +44,12 @@ constexpr int kFormat = 1;
 std::mutex g_formatsLock;
 std::map<HANDLE, int> g_formats;  // device contexts whose pixel format was set
 thread_local Context* t_current = nullptr;
-// The renderer of the last deleted context, kept for the next one: a new renderer compiles its
-// drawing code again, which costs more than the drawing of a whole view.
+// The renderers of deleted contexts, kept for the next ones: a new renderer compiles its drawing
+// code again, which costs more than the drawing of a whole view. Pictures drawn side by side
+// each take one.
+constexpr size_t kSpares = 8;
 std::mutex g_spareLock;
-OSMesaContext g_spare = nullptr;
+std::vector<OSMesaContext> g_spares;
 
 CBitmap* PictureOf(CDC* dc) { return dc ? dc->GetCurrentBitmap() : nullptr; }
 
@@ -147,7 +149,10 @@ HGLRC wglCreateContext(HANDLE hdc)
   OSMesaContext mesa = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_spareLock);
-    std::swap(mesa, g_spare);
+    if (!g_spares.empty()) {
+      mesa = g_spares.back();
+      g_spares.pop_back();
+    }
   }
   const bool recycled = mesa != nullptr;
   if (!mesa) mesa = OSMesaCreateContextExt(OSMESA_RGBA, 32, 0, 0, nullptr);
@@ -227,7 +232,10 @@ BOOL wglDeleteContext(HGLRC rc)
   OSMesaContext destroy = rc->mesa;
   if (rc->used) {
     std::lock_guard<std::mutex> lock(g_spareLock);
-    std::swap(destroy, g_spare);
+    if (g_spares.size() < kSpares) {
+      g_spares.push_back(destroy);
+      destroy = nullptr;
+    }
   }
   if (destroy) OSMesaDestroyContext(destroy);
   delete rc;

@@ -40,6 +40,7 @@ public:
 
   void CreateZoomButtons();
   void RepaintMemDC() override;
+  bool PaintsApart() const override { return true; }
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

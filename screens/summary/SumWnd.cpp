@@ -8,9 +8,11 @@
 #include "exam/Logo.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
+#include "foundation/WorkerPool.h"
 #include "settings/RunState.h"
 
 #include <algorithm>
+#include <vector>
 
 void RegisterDisplayPictures();
 
@@ -55,6 +57,17 @@ void CSumWnd::PaintChild(CMemWnd& child)
   CopyChild(child);
 }
 
+void CSumWnd::RepaintChildPictures(CMemWnd* const* children, int count)
+{
+  // The GL pictures (PSFs, letters) are most of a repaint, and each draws into its own.
+  std::vector<CMemWnd*> apart;
+  for (int i = 0; i < count; ++i)
+    if (children[i] && children[i]->PaintsApart()) apart.push_back(children[i]);
+  ParallelFor((int)apart.size(), [&](int k) { apart[k]->RepaintMemDC(); });
+  for (int i = 0; i < count; ++i)
+    if (children[i] && !children[i]->PaintsApart()) children[i]->RepaintMemDC();
+}
+
 void CSumWnd::CopyChild(CMemWnd& child)
 {
   CRect own, r;
@@ -87,10 +100,14 @@ BOOL CSumWnd::PaintChildrenInPlace(const CRect (&before)[6], CRgn& changed)
     if (now[i] != before[i]) return FALSE;
   if (!changed.IsCreated()) changed.CreateRectRgn(0, 0, 0, 0);
   // The screen's picture under a child is hidden by it: the child alone is shown anew.
-  for (int i = 0; i < 6; ++i) {
-    if (!m_pDispWnd[i] || now[i].IsRectEmpty()) continue;
-    PaintChild(*m_pDispWnd[i]);
-    m_pDispWnd[i]->Invalidate(FALSE);
+  CMemWnd* shown[6] = {};
+  for (int i = 0; i < 6; ++i)
+    if (m_pDispWnd[i] && !now[i].IsRectEmpty()) shown[i] = m_pDispWnd[i];
+  RepaintChildPictures(shown, 6);
+  for (CMemWnd* child : shown) {
+    if (!child) continue;
+    CopyChild(*child);
+    child->Invalidate(FALSE);
   }
   return TRUE;
 }
@@ -121,8 +138,7 @@ void CSumWnd::RepaintMemDC()
 {
   const int W = m_w, H = m_h;
   CMDC& dc = m_MemDC;
-  for (CMemWnd* d : m_pDispWnd)
-    if (d) d->RepaintMemDC();
+  RepaintChildPictures(m_pDispWnd, 6);
   // The children's pictures are copied over their places whole: filling under them only
   // writes a full-screen picture twice.
   const COLORREF background = g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0);

@@ -72,6 +72,8 @@ public:
   void RepaintMemDC() override;
   // One child repainted and copied into its place in the screen's picture.
   void PaintChild(CMemWnd& child);
+  // The children's own pictures repainted; those that paint apart side by side.
+  static void RepaintChildPictures(CMemWnd* const* children, int count);
   // The part of the screen's picture a child's picture is copied over (empty without one).
   CRect ChildPlace(const CMemWnd& child) const;
   // The places of the six sub-displays, empty where there is none.

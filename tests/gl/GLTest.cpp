@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 PIXELFORMATDESCRIPTOR PictureFormat() { return BitmapPixelFormat(24, 32); }
@@ -105,6 +109,41 @@ TEST(GLContextTest, MadeCurrentToClearDrawsTheSamePicture)
       }
     EXPECT_GT(yellow, 100);
     EXPECT_EQ(kept.At(36, 0), RGB(0, 0, 255));
+  }
+}
+
+// Pictures drawn on several threads at once, each with its own context, come out as the same
+// drawing done on one thread; over rounds the renderers of deleted contexts are taken again.
+TEST(GLContextTest, ContextsOnSeveralThreadsAtOnceDrawTheirOwnPictures)
+{
+  constexpr int kThreads = 4;
+  auto draw = [](Picture& pic, int k) {
+    HGLRC rc = pic.Begin(true);
+    ASSERT_NE(rc, nullptr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, k / 4.0f, 0);
+    glBegin(GL_TRIANGLES);
+    glVertex2i(1, 1), glVertex2i(40 - 5 * k, 3), glVertex2i(8 + 3 * k, 28);
+    glEnd();
+    pic.End(rc);
+  };
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<Picture>> alone, together;
+    for (int k = 0; k < kThreads; ++k) {
+      alone.push_back(std::make_unique<Picture>(41, 31, RGB(9, 9, 9)));
+      together.push_back(std::make_unique<Picture>(41, 31, RGB(9, 9, 9)));
+      draw(*alone[k], k);
+    }
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k) threads.emplace_back([&, k] { draw(*together[k], k); });
+    for (std::thread& t : threads) t.join();
+    for (int k = 0; k < kThreads; ++k)
+      for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 41; ++x)
+          ASSERT_EQ(together[k]->At(x, y), alone[k]->At(x, y)) << "picture " << k << " at " << x << ", " << y;
+    EXPECT_EQ(together[0]->At(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(together[0]->At(10, 25), RGB(255, 0, 0));
   }
 }
 

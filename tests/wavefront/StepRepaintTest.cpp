@@ -1,5 +1,6 @@
 // A step that redraws only what it changed (a zone slider drag, a display-type command) must
 // leave every screen's picture exactly as a full repaint of the same state draws it.
+#include "foundation/WorkerPool.h"
 #include "platform/ui/Bitmap.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/wavefront/WFDOFCWnd.h"
@@ -158,6 +159,35 @@ TEST_F(StepRepaintTest, ZoneSlidersOnTheSimplifiedBothEyeScreens)
        [&] { Slide(*both, both->sliders[1], WM_SLIDER_MOVING, 0.9); },
        [&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 1.0); },
        [&] { Slide(*both, both->sliders[1], WM_SLIDER_RELEASED, 0.4); }});
+}
+
+// The cells are computed and their pictures drawn side by side on the worker pool: a step then
+// leaves the picture the same step draws one cell after the other.
+TEST_F(StepRepaintTest, CellsComputedAndDrawnSideBySideMatchOneAfterTheOther)
+{
+  struct PoolBack {
+    ~PoolBack() { UseWorkerPool(true); }
+  } back;
+  auto compare = [&](const char* what, const std::function<void()>& step) {
+    UseWorkerPool(true);
+    step();
+    const std::vector<BYTE> pooled = PictureOf(*screen);
+    UseWorkerPool(false);
+    step();
+    EXPECT_EQ(Difference(pooled, PictureOf(*screen), *screen), "") << what;
+    UseWorkerPool(true);
+  };
+  for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
+  auto* vf = new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, maps);
+  screen.reset(vf);
+  compare("visual function", [&] { Slide(*vf, vf->zoneSliderOD, WM_SLIDER_MOVING, 0.6); });
+
+  screen.reset();
+  CMapSettings four[4];
+  for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyRefractionMaps[i];
+  auto* both = new CWFDoubleQuenbyWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, four);
+  screen.reset(both);
+  compare("both-eye refraction", [&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 0.7); });
 }
 
 }  // namespace
