@@ -25,6 +25,8 @@ class CDispWnd : public CMemWnd {
 public:
   CDispWnd(const RECT& rect, CWnd* parent);
   ~CDispWnd() override;
+  // The side of the grid a computed picture (a letter) took; 0 for the others.
+  virtual int PictureGrid() const { return 0; }
 
   int m_Type = 0;
   int m_Is3D = 0;

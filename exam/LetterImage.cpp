@@ -2,10 +2,12 @@
 
 #include "foundation/FFT.h"
 #include "foundation/MatrixAlgebra.h"
+#include "foundation/WorkerPool.h"
 #include "platform/base/Assert.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -131,6 +133,40 @@ void ComputeLetterImage(const CSurface& surface, CPsf& out, int letter, int size
 {
   int n = kFirstGrid;
   ComputeLetterImageOnGrid(surface, out, letter, size, orientation, n);
+  while (ReachesBorder(out.m_image) && n < kLargestGrid) {
+    n *= 2;
+    ComputeLetterImageOnGrid(surface, out, letter, size, orientation, n);
+  }
+}
+
+void ComputeLetterImage(const CSurface& surface, CPsf& out, int letter, int size, int orientation, int likelyGrid)
+{
+  std::vector<int> grids;
+  for (int n = kFirstGrid; n <= std::min(likelyGrid, kLargestGrid); n *= 2) grids.push_back(n);
+  if (grids.size() < 2) {
+    ComputeLetterImage(surface, out, letter, size, orientation);
+    return;
+  }
+  std::vector<CPsf> tried(grids.size());
+  ParallelFor((int)grids.size(), [&](int k) {
+    ComputeLetterImageOnGrid(surface, tried[k], letter, size, orientation, grids[k]);
+  });
+  // The first grid that holds the letter, as the grids tried one after the other find it; out
+  // takes what one try sets and keeps its other values.
+  auto take = [&](CPsf& t) {
+    out.m_pixelSize = t.m_pixelSize;
+    out.m_pixelsPerMicron = t.m_pixelsPerMicron;
+    out.m_pixelAngle = t.m_pixelAngle;
+    out.m_pixelsPerArcmin = t.m_pixelsPerArcmin;
+    out.m_image = std::move(t.m_image);
+  };
+  for (size_t k = 0; k < grids.size(); ++k)
+    if (!ReachesBorder(tried[k].m_image) || grids[k] == kLargestGrid) {
+      take(tried[k]);
+      return;
+    }
+  int n = grids.back();
+  take(tried.back());
   while (ReachesBorder(out.m_image) && n < kLargestGrid) {
     n *= 2;
     ComputeLetterImageOnGrid(surface, out, letter, size, orientation, n);

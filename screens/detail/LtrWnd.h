@@ -18,6 +18,7 @@ public:
   void CreateZoomButtons();
   void RepaintMemDC() override;
   bool PaintsApart() const override { return true; }
+  int PictureGrid() const override { return psf.m_image.rows; }
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

@@ -501,12 +501,18 @@ void ComputeWavefrontChildPicture(const WFChildRequest& q, WFChildPicture& p)
       return;
     case MAP_ACUITY:
       if (!g_LetterDisplayCreator) return;
-      ComputeLetterImage(s, p.psf, rec.letterType, rec.letterSize, rec.letterRotation);
+      ComputeLetterImage(s, p.psf, rec.letterType, rec.letterSize, rec.letterRotation, q.letterGrid);
       p.kind = WFChildPicture::Psf;
       return;
     default:
       return;
   }
+}
+
+int PictureGridOf(const CMemWnd* old)
+{
+  const auto* d = dynamic_cast<const CDispWnd*>(old);
+  return d ? d->PictureGrid() : 0;
 }
 
 std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests)

@@ -18,6 +18,7 @@
 class CChartWnd;
 class CDispWnd;
 class CEyeWnd;
+class CMemWnd;
 class CWFExam;
 class CWnd;
 
@@ -119,6 +120,8 @@ struct WFChildRequest {
   std::function<CEyeWnd*(const RECT& rect, CWnd* parent)> makeEyeWnd;
   // Computed already: the window takes it over (and leaves it empty) instead of computing again.
   WFChildPicture* picture = nullptr;
+  // The grid the cell's letter took before (0 unknown): the grids up to it are tried side by side.
+  int letterGrid = 0;
 };
 
 // What BuildWavefrontChild would compute for the request's window; touches no window, so that it
@@ -132,6 +135,8 @@ CDispWnd* BuildWavefrontChild(const WFChildRequest& request);
 // by side on the worker pool first, the windows made on this thread afterwards. A null entry for
 // a kind whose creator is not registered.
 std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests);
+// The grid the old window of a cell computed its picture on, 0 when none.
+int PictureGridOf(const CMemWnd* old);
 
 // The angle, ruler and disk labels of an eye image window. With corrections set, a disk flag
 // with an outer radius of 0 is cleared in the exam and a negative inner radius raised to 0;

@@ -95,6 +95,7 @@ CMapSettings* CWFDoubleQuenbyWnd::GetActiveMapSettings() { return RecordOfActive
 bool CWFDoubleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest& q)
 {
   CMapSettings* rec = &m_pMapSettings[i];
+  q.letterGrid = PictureGridOf(m_pDispWnd[i]);
   delete m_pDispWnd[i];
   m_pDispWnd[i] = nullptr;
   CheckLetterRecord(*rec, 70);

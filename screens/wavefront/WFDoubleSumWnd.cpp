@@ -132,9 +132,11 @@ void CWFDoubleSumWnd::SynchroniseZones()
 
 void CWFDoubleSumWnd::CreateChildDisplay()
 {
-  for (CMemWnd*& d : m_pDispWnd) {
-    delete d;
-    d = nullptr;
+  int grids[6];
+  for (int i = 0; i < 6; ++i) {
+    grids[i] = PictureGridOf(m_pDispWnd[i]);
+    delete m_pDispWnd[i];
+    m_pDispWnd[i] = nullptr;
   }
   if (!m_pMapSettings) return;
   CMapSettings* rec = m_pMapSettings;
@@ -215,6 +217,7 @@ void CWFDoubleSumWnd::CreateChildDisplay()
       cells.push_back(i);
     }
   }
+  for (size_t n = 0; n < cells.size(); ++n) requests[n].letterGrid = grids[cells[n]];
   const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
   std::vector<CEyeWnd*> maps;
   for (size_t n = 0; n < cells.size(); ++n) {

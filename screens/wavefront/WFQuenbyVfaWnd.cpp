@@ -107,7 +107,9 @@ CMapSettings* CWFQuenbyVfaWnd::GetActiveMapSettings() { return RecordOfActiveCel
 
 void CWFQuenbyVfaWnd::CreateChildDisplay()
 {
+  int grids[6];
   for (int i = 0; i < 6; ++i) {
+    grids[i] = PictureGridOf(m_pDispWnd[i]);
     delete m_pDispWnd[i];
     m_pDispWnd[i] = nullptr;
   }
@@ -184,6 +186,7 @@ void CWFQuenbyVfaWnd::CreateChildDisplay()
   std::vector<int> cells;
   if (odExam) EyeRequests(0, zOD, shown, requests, cells);
   if (osExam) EyeRequests(1, zOS, shown, requests, cells);
+  for (size_t k = 0; k < cells.size(); ++k) requests[k].letterGrid = grids[cells[k]];
   const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
   for (size_t k = 0; k < cells.size(); ++k) m_pDispWnd[cells[k]] = children[k];
   std::vector<CEyeWnd*> maps;

@@ -115,6 +115,7 @@ bool CWFSingleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest&
 {
   if (!m_pMapSettings) return false;
   CMapSettings* rec = &m_pMapSettings[i];
+  q.letterGrid = PictureGridOf(m_pDispWnd[i]);
   delete m_pDispWnd[i];
   m_pDispWnd[i] = nullptr;
   if (!exam || !IsShownType(rec->type)) return false;

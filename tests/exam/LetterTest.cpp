@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -116,6 +117,30 @@ TEST(Letters, StrongBlurGrowsTheGrid)
   CPsf image;
   ComputeLetterImage(MakeSurface(3000.0, {{4, 3.0}}), image, 1, 200, 0);
   EXPECT_GT(image.m_image.rows, 256);
+}
+
+// Tried side by side from a likely grid, the picture is the one the grids tried in turn give, on
+// the same grid, whatever the guess: too small, right, too large or none.
+TEST(Letters, ALikelyGridGivesThePictureOfTheGridsInTurn)
+{
+  const CZernikeSurface eyes[] = {MakeSurface(3000.0, {{4, 0.1}, {7, 0.1}}), MakeSurface(3000.0, {{4, 1.2}}),
+                                  MakeSurface(3000.0, {{4, 3.0}})};
+  for (const CZernikeSurface& eye : eyes) {
+    CPsf inTurn;
+    ComputeLetterImage(eye, inTurn, LETTER_E, 200, 90);
+    for (int likely : {0, 256, 512, 1024, 4096}) {
+      CPsf guessed;
+      guessed.m_strehl = 0.5;
+      ComputeLetterImage(eye, guessed, LETTER_E, 200, 90, likely);
+      ASSERT_EQ(guessed.m_image.rows, inTurn.m_image.rows) << "likely " << likely;
+      EXPECT_EQ(std::memcmp(guessed.m_image.data, inTurn.m_image.data,
+                            sizeof(double) * (size_t)inTurn.m_image.rows * inTurn.m_image.cols),
+                0)
+          << "likely " << likely << ", grid " << inTurn.m_image.rows;
+      EXPECT_EQ(guessed.m_pixelsPerArcmin, inTurn.m_pixelsPerArcmin);
+      EXPECT_EQ(guessed.m_strehl, 0.5);
+    }
+  }
 }
 
 }  // namespace
