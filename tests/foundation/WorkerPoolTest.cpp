@@ -52,7 +52,8 @@ TEST(WorkerPool, ConcurrentAndNestedCalls)
 // help with them instead of leaving them all to that job's thread.
 TEST(WorkerPool, IdleThreadsHelpWithTheJobsOfAJob)
 {
-  if (WorkerPoolSize() < 2) GTEST_SKIP() << "one thread only";
+  // Two threads may both be busy with the outer jobs (the caller then waits); a third is free.
+  if (WorkerPoolSize() < 3) GTEST_SKIP() << "fewer than three threads";
   std::mutex lock;
   std::set<std::thread::id> inner;
   std::atomic<bool> helped{false};
