@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <typeinfo>
+#include <vector>
 
 using namespace korvane::ui;
 
@@ -193,8 +193,6 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
 
 namespace {
 
-// Repaints draw the same labels over and over; shaping and laying out a line is most of the cost
-// of a string, so single lines are shaped once and kept as glyph runs.
 // The grey levels of a line drawn at one fraction of a pixel, over its whole ink rectangle.
 struct Coverage {
   QPointF fraction;  // of the origin
@@ -203,6 +201,8 @@ struct Coverage {
   std::vector<uchar> levels;
 };
 
+// Repaints draw the same labels over and over; shaping and laying out a line is most of the cost
+// of a string, so single lines are shaped once and kept as glyph runs.
 struct ShapedLine {
   QList<QGlyphRun> runs;
   qreal width = 0;
