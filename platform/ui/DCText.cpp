@@ -210,11 +210,24 @@ struct ShapedLine {
   mutable std::vector<Coverage> coverages;
 };
 
+using ShapeCache = QHash<QString, ShapedLine>;
+
+// Per thread, and never destroyed: the runs hold font engines that must not outlive the
+// application object at exit. Every thread's is listed, so that a pool thread's stays reachable
+// once the thread has ended.
+ShapeCache* NewShapeCache()
+{
+  static std::mutex lock;
+  static auto* all = new std::vector<ShapeCache*>;
+  auto* cache = new ShapeCache;
+  std::lock_guard<std::mutex> hold(lock);
+  all->push_back(cache);
+  return cache;
+}
+
 const ShapedLine& Shape(const QFont& font, const QString& fontKey, const QString& text)
 {
-  // Per thread, and never destroyed: the runs hold font engines that must not outlive the
-  // application object at exit.
-  thread_local auto* cache = new QHash<QString, ShapedLine>;
+  thread_local ShapeCache* cache = NewShapeCache();
   QString key = fontKey + QChar(0x1f) + text;
   auto it = cache->constFind(key);
   if (it != cache->constEnd()) return *it;
