@@ -509,6 +509,23 @@ void ComputeWavefrontChildPicture(const WFChildRequest& q, WFChildPicture& p)
   }
 }
 
+void BuildCellsTogether(const std::vector<int>& cells, const std::function<bool(int, CMapSettings&, WFChildRequest&)>& request,
+                        const std::function<void(int, CDispWnd*)>& take)
+{
+  std::vector<CMapSettings> shown(cells.size());
+  std::vector<WFChildRequest> requests;
+  std::vector<int> built;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    WFChildRequest q;
+    if (request(cells[k], shown[k], q)) {
+      requests.push_back(q);
+      built.push_back(cells[k]);
+    }
+  }
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  for (size_t k = 0; k < built.size(); ++k) take(built[k], children[k]);
+}
+
 int PictureGridOf(const CMemWnd* old)
 {
   const auto* d = dynamic_cast<const CDispWnd*>(old);

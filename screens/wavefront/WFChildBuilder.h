@@ -135,6 +135,10 @@ CDispWnd* BuildWavefrontChild(const WFChildRequest& request);
 // by side on the worker pool first, the windows made on this thread afterwards. A null entry for
 // a kind whose creator is not registered.
 std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests);
+// Cells rebuilt side by side: request(i, shown, q) makes cell i's request, its view of its record
+// in shown (false: the cell shows nothing), and take(i, child) takes the window made for it.
+void BuildCellsTogether(const std::vector<int>& cells, const std::function<bool(int, CMapSettings&, WFChildRequest&)>& request,
+                        const std::function<void(int, CDispWnd*)>& take);
 // The grid the old window of a cell computed its picture on, 0 when none.
 int PictureGridOf(const CMemWnd* old);
 

@@ -144,20 +144,12 @@ void CWFDoubleQuenbyWnd::CreateChildDisplay()
 void CWFDoubleQuenbyWnd::BuildCells(int from, int to)
 {
   if (!m_pMapSettings) return;
-  // The cells are computed side by side.
-  CMapSettings shown[4];
-  std::vector<WFChildRequest> requests;
   std::vector<int> cells;
-  for (int i = from; i < to; ++i) {
-    if (!ExamOf(i / 2)) continue;
-    WFChildRequest q;
-    if (CellRequest(i, shown[i], q)) {
-      requests.push_back(q);
-      cells.push_back(i);
-    }
-  }
-  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
-  for (size_t k = 0; k < cells.size(); ++k) TakeChild(cells[k], children[k]);
+  for (int i = from; i < to; ++i)
+    if (ExamOf(i / 2)) cells.push_back(i);
+  BuildCellsTogether(
+      cells, [this](int i, CMapSettings& shown, WFChildRequest& q) { return CellRequest(i, shown, q); },
+      [this](int i, CDispWnd* child) { TakeChild(i, child); });
   ShowSwitchTips();
 }
 

@@ -83,18 +83,9 @@ void CWFSingleQuenbyWnd::BuildAll()
 {
   // The four cells are computed side by side. The operator's choice of sub-display outlives
   // the rebuild.
-  CMapSettings shown[4];
-  std::vector<WFChildRequest> requests;
-  std::vector<int> cells;
-  for (int i = 0; i < 4; ++i) {
-    WFChildRequest q;
-    if (CellRequest(i, shown[i], q)) {
-      requests.push_back(q);
-      cells.push_back(i);
-    }
-  }
-  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
-  for (size_t k = 0; k < cells.size(); ++k) TakeChild(cells[k], children[k]);
+  BuildCellsTogether(
+      {0, 1, 2, 3}, [this](int i, CMapSettings& shown, WFChildRequest& q) { return CellRequest(i, shown, q); },
+      [this](int i, CDispWnd* child) { TakeChild(i, child); });
   if (m_Active < 0 || m_Active >= 4) m_Active = 0;
   quenby::ShowSwitchTip(switchButton, BothCharts());
 }
