@@ -3,6 +3,7 @@
 #include "foundation/MatrixAlgebra.h"
 #include "platform/base/Assert.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -72,23 +73,34 @@ int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y, Solver solver)
 
 int CCubicSpline::Evaluate(double x, double* out, int extrapolate) const
 {
-  if (m_count < 4) return 0;
+  int interval = -1;
+  return Evaluate(x, out, extrapolate, interval);
+}
+
+int CCubicSpline::Evaluate(double x, double* out, int extrapolate, int& interval) const
+{
+  if (m_count < 4 || m_x.GetCount() < m_count || m_y.GetCount() < m_count || m_d.GetCount() < m_count) return 0;
+  const double *knots = m_x.data, *y = m_y.data, *d = m_d.data;
+  // The first interval that holds x: at a knot, the one that ends there. Curves are sampled
+  // thousands of times a picture, mostly in order, so the last interval and the next are tried
+  // before a search.
+  auto holds = [&](int i) { return (i == 0 ? knots[0] <= x : knots[i] < x) && x <= knots[i + 1]; };
   int c = -1;
-  for (int i = 0; i + 1 < m_count; ++i)
-    if (m_x[i] <= x && x <= m_x[i + 1]) {
-      c = i;
-      break;
-    }
+  if (interval >= 0 && interval + 1 < m_count && holds(interval)) c = interval;
+  else if (interval >= 0 && interval + 2 < m_count && holds(interval + 1)) c = interval + 1;
+  else if (knots[0] <= x && x <= knots[m_count - 1])
+    c = (int)(std::lower_bound(knots + 1, knots + m_count, x) - knots) - 1;
   if (c < 0) {
     if (!extrapolate) return 0;
-    c = x < m_x[0] ? 0 : m_count - 2;
+    c = x < knots[0] ? 0 : m_count - 2;
+  } else {
+    interval = c;
   }
-  const double h = m_x[c + 1] - m_x[c];
-  const double a = x - m_x[c];
-  const double b = m_x[c + 1] - x;
-  const double value = (b * b * a * m_d[c] - a * a * b * m_d[c + 1]) / (h * h) +
-                       (a * a * (2.0 * b + h) * m_y[c + 1] + b * b * (2.0 * a + h) * m_y[c]) /
-                           (h * h * h);
+  const double h = knots[c + 1] - knots[c];
+  const double a = x - knots[c];
+  const double b = knots[c + 1] - x;
+  const double value = (b * b * a * d[c] - a * a * b * d[c + 1]) / (h * h) +
+                       (a * a * (2.0 * b + h) * y[c + 1] + b * b * (2.0 * a + h) * y[c]) / (h * h * h);
   if (out) *out = value;
   return 1;
 }

@@ -14,6 +14,8 @@ public:
   int Build(Matrix<double>& x, Matrix<double>& y, Solver solver = Solver::Banded);
   // 0 and out untouched when not built, or when x is outside the knots and extrapolate is 0.
   int Evaluate(double x, double* out, int extrapolate) const;
+  // The same, starting from the interval of the last point (-1 at first): for points in order.
+  int Evaluate(double x, double* out, int extrapolate, int& interval) const;
 
   int m_count = 0;
   Matrix<double> m_x;  // sorted abscissae, strictly increasing

@@ -35,8 +35,6 @@ const double (&g_SinDeg)[360] = GetTrigTables().sinDeg;
 const int (&g_PolarGridX)[800][360] = GetTrigTables().polarGridX;
 const int (&g_PolarGridY)[800][360] = GetTrigTables().polarGridY;
 
-int RoundToInt(double x) { return (int)std::floor(x + 0.5); }
-
 double RoundToStep(double x, double step) { return (double)(int)std::floor(x / step + 0.5) * step; }
 
 double RoundToEighth(double x)

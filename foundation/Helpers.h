@@ -6,8 +6,10 @@
 #include "foundation/GuidText.h"
 #include "platform/base/String.h"
 
-// Halves go up: 2.5 -> 3, -2.5 -> -2.
-int RoundToInt(double x);
+#include <cmath>
+
+// Halves go up: 2.5 -> 3, -2.5 -> -2. Inline: the pictures round every point they place.
+inline int RoundToInt(double x) { return (int)std::floor(x + 0.5); }
 double RoundToStep(double x, double step);
 // Nearest 1/8 D, cut (not rounded) to two decimals: 0.875 -> 0.87.
 double RoundToEighth(double x);

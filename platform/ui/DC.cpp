@@ -293,11 +293,18 @@ BOOL CDC::Polyline(const POINT* pts, int count)
   if (PenIsNull(m_impl->pen)) return TRUE;
   m_impl->ApplyRop(p);
   p->setPen(MakePen(m_impl->pen));
+  // Set straight into the bytes, pieces along one row that keep their direction set what one
+  // line between the run's ends sets: a curve sampled pixel by pixel is drawn a run at a time.
+  const CPen* pen = m_impl->pen;
+  const bool direct = m_impl->IsPicture() && pen && pen->m_style == PS_SOLID && m_impl->rop2 == R2_COPYPEN;
   for (int i = 1; i < count; ++i) {
-    if (pts[i - 1].x == pts[i].x && pts[i - 1].y == pts[i].y) continue;
-    if (!ThinLine(*m_impl, m_impl->pen, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y) &&
-        !WideLine(*m_impl, m_impl->pen, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y))
-      p->drawLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
+    POINT from = pts[i - 1], to = pts[i];
+    if (from.x == to.x && from.y == to.y) continue;
+    if (direct && from.y == to.y)
+      while (i + 1 < count && pts[i + 1].y == to.y && (to.x > from.x ? pts[i + 1].x >= to.x : pts[i + 1].x <= to.x))
+        to = pts[++i];
+    if (!ThinLine(*m_impl, pen, from.x, from.y, to.x, to.y) && !WideLine(*m_impl, pen, from.x, from.y, to.x, to.y))
+      p->drawLine(from.x, from.y, to.x, to.y);
   }
   return TRUE;
 }

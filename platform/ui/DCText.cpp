@@ -122,8 +122,20 @@ void CDC::CheckTextFit(const CString& text, const RECT& rect, const RECT& extent
 
 CSize CDC::GetTextExtent(const CString& text) const
 {
-  QFontMetrics fm(FontOf(m_impl->font));
-  return CSize(fm.horizontalAdvance(ToQ(text)), fm.height());
+  // Pictures measure the same labels at every repaint, and measuring shapes the text; the widths
+  // are kept per thread, as the shaped lines are.
+  thread_local QHash<QString, int> widths;
+  const CFont& font = CreatedFont(m_impl->font);
+  const QFont& qf = QtFont(font);
+  QFontMetrics fm(qf);
+  const QString q = ToQ(text);
+  const QString key = QtFontKey(font) + QChar(0x1f) + q;
+  auto it = widths.constFind(key);
+  if (it == widths.constEnd()) {
+    if (widths.size() > 2000) widths.clear();
+    it = widths.insert(key, fm.horizontalAdvance(q));
+  }
+  return CSize(*it, fm.height());
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
@@ -199,6 +211,13 @@ struct Coverage {
   QPoint offset;     // the origin's whole pixels from the rectangle's corner
   QSize size;
   std::vector<uchar> levels;
+  QRect lit;  // the levels that are not 0, from the rectangle's corner
+  // Runs of levels that are not 0, row by row: most of the rectangle is the space around and
+  // between the glyphs.
+  struct Run {
+    int y, x0, x1;  // x1 past the last
+  };
+  std::vector<Run> runs;
 };
 
 // Repaints draw the same labels over and over; shaping and laying out a line is most of the cost
@@ -266,11 +285,23 @@ const Coverage& CoverageOf(const ShapedLine& line, QPointF origin, const QRect& 
     sp.setPen(Qt::white);
     for (const QGlyphRun& run : line.runs) sp.drawGlyphRun(origin - QPointF(whole.topLeft()), run);
   }
-  Coverage c{fraction, offset, whole.size(), std::vector<uchar>((size_t)whole.width() * whole.height())};
+  Coverage c{fraction, offset, whole.size(), std::vector<uchar>((size_t)whole.width() * whole.height()), QRect(), {}};
+  int left = whole.width(), right = -1, top = whole.height(), bottom = -1;
   for (int y = 0; y < whole.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-    for (int x = 0; x < whole.width(); ++x) c.levels[(size_t)y * whole.width() + x] = (uchar)qGreen(row[x]);
+    for (int x = 0; x < whole.width(); ++x) {
+      const uchar level = (uchar)qGreen(row[x]);
+      c.levels[(size_t)y * whole.width() + x] = level;
+      if (!level) continue;
+      if (c.runs.empty() || c.runs.back().y != y || c.runs.back().x1 != x) c.runs.push_back({y, x, x});
+      ++c.runs.back().x1;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = y;
+    }
   }
+  if (right >= 0) c.lit = QRect(QPoint(left, top), QPoint(right, bottom));
   line.coverages.push_back(std::move(c));
   return line.coverages.back();
 }
@@ -284,15 +315,23 @@ void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, const QRect& wh
   ink &= whole & QRect(0, 0, d.width, d.height);
   if (ink.isEmpty()) return;
   const Coverage& coverage = CoverageOf(line, origin, whole);
+  ink &= coverage.lit.translated(whole.topLeft());
+  if (ink.isEmpty()) return;
   const int cb = GetBValue(color), cg = GetGValue(color), cr = GetRValue(color);
   const bool clipped = d.clip.has_value();
-  for (int y = 0; y < ink.height(); ++y) {
-    const int py = ink.top() + y;
-    const uchar* cov = coverage.levels.data() + (size_t)(py - whole.top()) * whole.width() + (ink.left() - whole.left());
-    BYTE* px = d.PixelAt(ink.left(), py);
-    for (int x = 0; x < ink.width(); ++x, px += 3) {
+  // The ink in the coverage's own coordinates.
+  const int top = ink.top() - whole.top(), bottom = ink.bottom() - whole.top();
+  const int left = ink.left() - whole.left(), right = ink.right() - whole.left() + 1;
+  for (const Coverage::Run& run : coverage.runs) {
+    if (run.y < top || run.y > bottom) continue;
+    const int x0 = std::max(run.x0, left), x1 = std::min(run.x1, right);
+    if (x0 >= x1) continue;
+    const int py = whole.top() + run.y;
+    const uchar* cov = coverage.levels.data() + (size_t)run.y * whole.width();
+    BYTE* px = d.PixelAt(whole.left() + x0, py);
+    for (int x = x0; x < x1; ++x, px += 3) {
       int a = cov[x];
-      if (!a || (clipped && d.Clipped(ink.left() + x, py))) continue;
+      if (clipped && d.Clipped(whole.left() + x, py)) continue;
       if (a == 255) {
         px[0] = (BYTE)cb;
         px[1] = (BYTE)cg;

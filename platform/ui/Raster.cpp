@@ -19,6 +19,21 @@ bool ThinLine(DCImpl& d, const CPen* pen, int x0, int y0, int x1, int y1)
   // The steps never leave the box of the two ends: inside the picture nothing needs checking.
   const bool inside = !d.clip && std::min(x0, x1) >= 0 && std::min(y0, y1) >= 0 && std::max(x0, x1) < d.width &&
                       std::max(y0, y1) < d.height;
+  // Grid lines: straight along a row or down a column (a column steps a whole row of the picture
+  // a pixel, so the walk's bookkeeping is most of its cost).
+  if (inside && (x0 == x1 || y0 == y1) && (x0 != x1 || y0 != y1)) {
+    const bool across = y0 == y1;
+    const int start = across ? x0 : y0, end = across ? x1 : y1;
+    const int lo = start < end ? start : end + 1, n = std::abs(end - start);
+    BYTE* px = across ? d.PixelAt(lo, y0) : d.PixelAt(x0, lo);
+    const ptrdiff_t step = across ? 3 : -(ptrdiff_t)d.stride;
+    for (int i = 0; i < n; ++i, px += step) {
+      px[0] = b;
+      px[1] = g;
+      px[2] = r;
+    }
+    return true;
+  }
   while (x != x1 || y != y1) {
     if (inside || (x >= 0 && y >= 0 && x < d.width && y < d.height && !d.Clipped(x, y))) {
       BYTE* px = d.PixelAt(x, y);
@@ -61,18 +76,20 @@ void FillSpan(DCImpl& d, int y, int x0, int x1, BYTE b, BYTE g, BYTE r)
   }
 }
 
+namespace {
 // Floor and ceiling of values already kept inside the picture's range; the library calls
 // cost more than the rest of a span.
-int FloorInt(double v)
+inline int FloorInt(double v)
 {
   int i = (int)v;
   return i > v ? i - 1 : i;
 }
-int CeilInt(double v)
+inline int CeilInt(double v)
 {
   int i = (int)v;
   return i < v ? i + 1 : i;
 }
+}  // namespace
 
 // Wide solid lines on pictures, straight into the bytes: every pixel whose sample point lies
 // within half the pen width of the segment (round caps, as the painter strokes them). Odd widths

@@ -100,9 +100,10 @@ void CDOFCWnd::RepaintMemDC()
     const CDofCurve& cv = *p->curve;
     if (!cv.Built()) continue;
     std::vector<POINT> points;
+    int interval = -1;
     for (int x = left; x <= right; ++x) {
       const double d = start + (x - left) * perPixel - p->shift;
-      if (d >= cv.FirstKnot() && d <= cv.LastKnot()) points.push_back({x, ValueY(cv.Value(d))});
+      if (d >= cv.FirstKnot() && d <= cv.LastKnot()) points.push_back({x, ValueY(cv.Value(d, interval))});
     }
     CPen pen(PS_SOLID, 2, p == &a ? kBlue : kMagenta);
     CPen* old = dc.SelectObject(&pen);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,7 +21,35 @@ const int kRelativePictures[6] = {426, 427, 428, 429, 430, 431};
 int ClampedRound(double v) { return RoundToInt(std::clamp(v, -1e6, 1e6)); }
 }  // namespace
 
+namespace {
+// The comparison screen builds its chart anew from the same two curves at every command: the
+// last few curves built on a thread are kept with the knots they came from.
+struct BuiltCurve {
+  Matrix<double> defocus, value;
+  CDofCurve curve;
+};
+
+bool SameKnots(const Matrix<double>& a, const Matrix<double>& b)
+{
+  return a.rows == b.rows && a.cols == b.cols &&
+         (a.GetCount() == 0 || std::memcmp(a.data, b.data, sizeof(double) * (size_t)a.GetCount()) == 0);
+}
+}  // namespace
+
 void CDofCurve::Build(const Matrix<double>& defocus, const Matrix<double>& value)
+{
+  thread_local std::vector<std::unique_ptr<BuiltCurve>> built;
+  for (const auto& b : built)
+    if (SameKnots(b->defocus, defocus) && SameKnots(b->value, value)) {
+      *this = b->curve;
+      return;
+    }
+  BuildFromKnots(defocus, value);
+  if (built.size() >= 4) built.erase(built.begin());
+  built.push_back(std::make_unique<BuiltCurve>(BuiltCurve{defocus, value, *this}));
+}
+
+void CDofCurve::BuildFromKnots(const Matrix<double>& defocus, const Matrix<double>& value)
 {
   std::fill(std::begin(samples), std::end(samples), 0.0);
   peakIndex = 0;
@@ -30,9 +60,10 @@ void CDofCurve::Build(const Matrix<double>& defocus, const Matrix<double>& value
     return;
   }
   double best = -DBL_MAX;
+  int interval = -1;
   for (int i = -kHalf; i <= kHalf; ++i) {
     double v = 0.0;
-    spline.Evaluate(i * 3.0 / 1500, &v, 1);
+    spline.Evaluate(i * 3.0 / 1500, &v, 1, interval);
     samples[i + kHalf] = v;
     if (v > best) {
       best = v;
@@ -52,8 +83,14 @@ void CDofCurve::Build(const Matrix<double>& defocus, const Matrix<double>& value
 
 double CDofCurve::Value(double d) const
 {
+  int interval = -1;
+  return Value(d, interval);
+}
+
+double CDofCurve::Value(double d, int& interval) const
+{
   double v = 0.0;
-  spline.Evaluate(d, &v, 1);
+  spline.Evaluate(d, &v, 1, interval);
   return v;
 }
 
@@ -211,7 +248,9 @@ void CDOFWnd::DrawCurve(const CDofColors& c, CFont& small, int smallH, double pp
   const double first = curve.FirstKnot();
   std::vector<POINT> points;
   points.reserve(right - left + 1);
-  for (int x = left; x <= right; ++x) points.push_back({x, ValueY(curve.Value(first + (x - left) / ppd), ppu)});
+  int interval = -1;
+  for (int x = left; x <= right; ++x)
+    points.push_back({x, ValueY(curve.Value(first + (x - left) / ppd, interval), ppu)});
   CPen pen(PS_SOLID, 2, RGB(255, 0, 0));
   CPen* old = dc.SelectObject(&pen);
   dc.Polyline(points.data(), (int)points.size());

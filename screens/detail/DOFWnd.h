@@ -25,9 +25,13 @@ struct CDofCurve {
 
   // The caller's knots are copied: building sorts them.
   void Build(const Matrix<double>& defocus, const Matrix<double>& value);
+  // The same, never taken from the curves built before.
+  void BuildFromKnots(const Matrix<double>& defocus, const Matrix<double>& value);
   int Built() const { return spline.m_count >= 4; }
   double Sample(int i) const { return samples[i + kHalf]; }
   double Value(double d) const;
+  // For points in order: the spline interval of the last one (-1 at first).
+  double Value(double d, int& interval) const;
   // The axis the knots span (-3 .. +3 D without a spline).
   double FirstKnot() const { return Built() ? spline.m_x[0] : -3.0; }
   double LastKnot() const { return Built() ? spline.m_x[spline.m_count - 1] : 3.0; }

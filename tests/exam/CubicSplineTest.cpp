@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -55,6 +57,55 @@ TEST(CubicSpline, SortsTheCallersKnots)
   double value = 0.0;
   ASSERT_TRUE(spline.Evaluate(2.5, &value, 0));
   EXPECT_NEAR(value, 25.0, 1e-9);  // a straight line stays straight
+}
+
+// Uneven knots and a wiggly curve, so that a point given the neighbouring interval's cubic shows:
+// every point, right at a knot or one step beside it, takes the first interval that holds it.
+TEST(CubicSpline, EachPointTakesTheIntervalThatHoldsIt)
+{
+  const std::vector<double> xs{-3.0, -2.9, -1.0, -0.25, 0.0, 0.1, 1.7, 2.0, 4.5};
+  const std::vector<double> ys{0.0, 5.0, -2.0, 3.0, 3.5, -1.0, 0.5, 7.0, 2.0};
+  Matrix<double> x = Column(xs), y = Column(ys);
+  CCubicSpline spline;
+  ASSERT_TRUE(spline.Build(x, y));
+  const int n = spline.m_count;
+  auto onInterval = [&](int c, double t) {
+    const double h = spline.m_x[c + 1] - spline.m_x[c], a = t - spline.m_x[c], b = spline.m_x[c + 1] - t;
+    return (b * b * a * spline.m_d[c] - a * a * b * spline.m_d[c + 1]) / (h * h) +
+           (a * a * (2.0 * b + h) * spline.m_y[c + 1] + b * b * (2.0 * a + h) * spline.m_y[c]) / (h * h * h);
+  };
+  std::vector<double> points;
+  for (double k : xs)
+    for (double t : {std::nextafter(k, -1e9), k, std::nextafter(k, 1e9), k + 0.03, k - 0.03}) points.push_back(t);
+  // In order, backwards and at random, each point given the interval of the one before.
+  std::vector<double> order(points);
+  std::sort(order.begin(), order.end());
+  std::vector<double> walk(order);
+  walk.insert(walk.end(), order.rbegin(), order.rend());
+  walk.insert(walk.end(), points.begin(), points.end());
+  int interval = -1;
+  for (double t : walk) {
+    double hinted = 1e300, plain = 1e300;
+    EXPECT_EQ(spline.Evaluate(t, &hinted, 1, interval), spline.Evaluate(t, &plain, 1)) << t;
+    EXPECT_EQ(hinted, plain) << t;
+  }
+  for (double t : points) {
+    int c = -1;
+    for (int i = 0; i + 1 < n && c < 0; ++i)
+      if (spline.m_x[i] <= t && t <= spline.m_x[i + 1]) c = i;
+    double value = 1e300;
+    if (c < 0) {
+      EXPECT_FALSE(spline.Evaluate(t, &value, 0)) << t;
+      ASSERT_TRUE(spline.Evaluate(t, &value, 1)) << t;
+      EXPECT_EQ(value, onInterval(t < xs.front() ? 0 : n - 2, t)) << t;
+    } else {
+      ASSERT_TRUE(spline.Evaluate(t, &value, 0)) << t;
+      EXPECT_EQ(value, onInterval(c, t)) << t;
+    }
+  }
+  double value = 1.0;
+  EXPECT_FALSE(spline.Evaluate(std::nan(""), &value, 0));
+  EXPECT_EQ(value, 1.0);
 }
 
 TEST(CubicSpline, OutsideTheKnots)

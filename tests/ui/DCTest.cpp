@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace {
 
 class PictureTest : public ::testing::Test {
@@ -75,6 +79,68 @@ TEST_F(PictureTest, WideLinesCoverTheirWidthWithRoundEnds)
     EXPECT_TRUE(Set(10 - (width - 1) / 2, 8)) << width;
     EXPECT_FALSE(Set(31 + width / 2, 8)) << width;
   }
+}
+
+// Curves sampled pixel by pixel run flat for stretches, and grid lines are rows and columns: both
+// are set the quick way, and must set the pixels that each piece drawn on its own sets.
+TEST(PolylineTest, RunsAndGridLinesSetThePixelsOfTheirPieces)
+{
+  korvane::ui::EnsureApplication();
+  constexpr int W = 61, H = 47;
+  auto picture = [&](CDC& dc, CBitmap& bm) {
+    dc.CreateCompatibleDC(nullptr);
+    bm.CreateDIBSection(W, H);
+    dc.SelectObject(&bm);
+    dc.FillSolidRect(0, 0, W, H, 0);
+  };
+  auto bytes = [&](const CBitmap& bm) { return std::vector<BYTE>(bm.GetBits(), bm.GetBits() + CBitmap::Stride(W) * H); };
+  // A flat run, a run back over itself, single steps up and down, runs off the picture, a
+  // repeated point, and a run that turns a corner.
+  const std::vector<std::vector<POINT>> lines{
+      {{3, 10}, {4, 10}, {5, 10}, {6, 10}, {7, 11}, {8, 11}, {9, 11}, {10, 9}, {11, 9}, {12, 9}},
+      {{5, 20}, {15, 20}, {9, 20}, {9, 20}, {2, 20}, {3, 21}},
+      {{-6, 30}, {0, 30}, {20, 30}, {40, 30}, {70, 30}, {70, 5}},
+      {{50, 40}, {45, 40}, {40, 40}, {40, 41}, {30, 41}, {31, 41}, {32, 41}},
+      {{58, 2}, {58, 2}, {59, 2}, {60, 2}, {61, 2}, {62, 3}},
+      // Grid lines both ways, at the edges of the picture.
+      {{0, 0}, {W - 1, 0}},
+      {{W - 1, H - 1}, {0, H - 1}},
+      {{0, 0}, {0, H - 1}},
+      {{W - 1, H - 1}, {W - 1, 3}},
+  };
+  CRgn clip;
+  clip.CreateRectRgn(4, 0, 40, 35);
+  for (int width = 1; width <= 4; ++width)
+    for (bool clipped : {false, true}) {
+      CDC whole, pieces;
+      CBitmap a, b;
+      picture(whole, a);
+      picture(pieces, b);
+      CPen pen(PS_SOLID, width, RGB(200, 100, 50));
+      whole.SelectObject(&pen);
+      pieces.SelectObject(&pen);
+      whole.SelectClipRgn(clipped ? &clip : nullptr);
+      pieces.SelectClipRgn(clipped ? &clip : nullptr);
+      for (const auto& line : lines) {
+        whole.Polyline(line.data(), (int)line.size());
+        for (size_t i = 1; i < line.size(); ++i) {
+          // A piece of one pixel walks the line pixel by pixel, as any slanted line does.
+          const POINT f = line[i - 1], t = line[i];
+          if (f.x == t.x && f.y == t.y) continue;
+          const int n = std::max(std::abs(t.x - f.x), std::abs(t.y - f.y));
+          if (width == 1 && (f.x == t.x || f.y == t.y))
+            for (int k = 0; k < n; ++k) {
+              pieces.MoveTo(f.x + (t.x - f.x) * k / n, f.y + (t.y - f.y) * k / n);
+              pieces.LineTo(f.x + (t.x - f.x) * (k + 1) / n, f.y + (t.y - f.y) * (k + 1) / n);
+            }
+          else {
+            pieces.MoveTo(f);
+            pieces.LineTo(t);
+          }
+        }
+      }
+      EXPECT_EQ(bytes(a), bytes(b)) << "width " << width << (clipped ? ", clipped" : "");
+    }
 }
 
 TEST_F(PictureTest, WideLinesKeepToTheClipRegion)
