@@ -19,9 +19,7 @@ const int kRelativePictures[6] = {426, 427, 428, 429, 430, 431};
 
 // A curve extrapolated far beyond its knots can leave any pixel range: keep it drawable.
 int ClampedRound(double v) { return RoundToInt(std::clamp(v, -1e6, 1e6)); }
-}  // namespace
 
-namespace {
 // The comparison screen builds its chart anew from the same two curves at every command: the
 // last few curves built on a thread are kept with the knots they came from.
 struct BuiltCurve {

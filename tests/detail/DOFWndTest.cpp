@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -96,6 +98,36 @@ TEST_F(DofWndTest, KnownCurveGivesPeakOffsetAndDepthOfFocus)
   EXPECT_GT(Count(kYellow), 100);  // the two crossings
   EXPECT_EQ(Count(kCyan), 0);      // no cursor yet
   SaveRender(&w, "dof-absolute");
+}
+
+// Curves built again from the same knots come from those kept; knots that differ in one value, or
+// in their shape alone, build their own.
+TEST(DofCurveTest, AKeptCurveServesOnlyItsOwnKnots)
+{
+  Matrix<double> x, y;
+  ThroughFocusKnots(Gauss, x, y);
+  Matrix<double> other(y), row;
+  other[13] *= 1.5;
+  row.Create(1, x.GetCount(), x.data);
+  auto same = [](const CDofCurve& a, const CDofCurve& b) {
+    return a.Built() == b.Built() && a.peakIndex == b.peakIndex && a.peakValue == b.peakValue &&
+           std::equal(std::begin(a.samples), std::end(a.samples), std::begin(b.samples));
+  };
+  auto fresh = [](const Matrix<double>& d, const Matrix<double>& v) {
+    auto c = std::make_unique<CDofCurve>();
+    c->BuildFromKnots(d, v);
+    return c;
+  };
+  const auto plain = fresh(x, y), changed = fresh(x, other), flat = fresh(row, y);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [d, v, want] : {std::tuple{&x, &y, plain.get()}, std::tuple{&x, &other, changed.get()},
+                                     std::tuple{&row, &y, flat.get()}}) {
+      auto c = std::make_unique<CDofCurve>();
+      c->Build(*d, *v);
+      EXPECT_TRUE(same(*c, *want)) << "round " << round;
+    }
+  }
+  EXPECT_FALSE(same(*plain, *changed));
 }
 
 TEST_F(DofWndTest, PeakOfAnExamCurveIsTheLargestSample)
