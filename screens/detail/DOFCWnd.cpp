@@ -58,11 +58,11 @@ int CDOFCWnd::ValueSteps() const
   return std::clamp((int)std::floor(std::clamp(10 * largerPeak + 1, 0.0, 100.0)), 2, 100);
 }
 
-int CDOFCWnd::ValueY(double v) const
-{
-  const double ppu = (bottom - top) / (ValueSteps() * 0.1);
-  return bottom - RoundToInt(std::clamp(v * ppu, -1e6, 1e6));
-}
+int CDOFCWnd::ValueY(double v) const { return ValueY(v, PixelsPerUnit()); }
+
+double CDOFCWnd::PixelsPerUnit() const { return (bottom - top) / (ValueSteps() * 0.1); }
+
+int CDOFCWnd::ValueY(double v, double ppu) const { return bottom - RoundToInt(std::clamp(v * ppu, -1e6, 1e6)); }
 
 void CDOFCWnd::RepaintMemDC()
 {
@@ -100,10 +100,12 @@ void CDOFCWnd::RepaintMemDC()
     const CDofCurve& cv = *p->curve;
     if (!cv.Built()) continue;
     std::vector<POINT> points;
+    points.reserve(right - left + 1);
     int interval = -1;
+    const double ppu = PixelsPerUnit();
     for (int x = left; x <= right; ++x) {
       const double d = start + (x - left) * perPixel - p->shift;
-      if (d >= cv.FirstKnot() && d <= cv.LastKnot()) points.push_back({x, ValueY(cv.Value(d, interval))});
+      if (d >= cv.FirstKnot() && d <= cv.LastKnot()) points.push_back({x, ValueY(cv.Value(d, interval), ppu)});
     }
     CPen pen(PS_SOLID, 2, p == &a ? kBlue : kMagenta);
     CPen* old = dc.SelectObject(&pen);

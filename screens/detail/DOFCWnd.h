@@ -27,4 +27,8 @@ public:
   // The value grid's count of 0.1 steps; the curves share its scale.
   int ValueSteps() const;
   int ValueY(double v) const;
+
+private:
+  double PixelsPerUnit() const;
+  int ValueY(double v, double ppu) const;
 };
