@@ -402,7 +402,10 @@ TEST_F(ServiceDialogsTest, QuickWFAppliesTheScanDiameterAndRestoresTheSettings)
 // result names the zone and gives the model's sphere at a 2 mm radius and vertex 0.
 TEST_F(ServiceDialogsTest, QuickWFMeasuresTheModelEyesSphereAtTwoMillimetres)
 {
-  korvane::test::SetPacedClockRate(10.0);
+  // A faster clock shortens the holds; the exam loop's minute of time-out still leaves 20 s of
+  // real time for the keys by hand on a loaded machine (at ten times it left 6 s, which a full
+  // run of the suite twice used up).
+  korvane::test::SetPacedClockRate(3.0);
   VorlickEyeModel eye = PlainEye(-3.0, 0.0);
   eye.pupilRadius = 3500.0;
   eye.zernike[12] = 0.25;
