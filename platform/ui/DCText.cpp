@@ -26,6 +26,9 @@ using namespace korvane::ui;
 
 namespace {
 
+// One text in one font, as the kept shapes and widths are keyed.
+QString TextKey(const QString& fontKey, const QString& text) { return fontKey + QChar(0x1f) + text; }
+
 // Ampersands mark mnemonics in control and menu texts; "&&" is one ampersand.
 QString StripPrefix(const QString& s)
 {
@@ -129,7 +132,7 @@ CSize CDC::GetTextExtent(const CString& text) const
   const QFont& qf = QtFont(font);
   QFontMetrics fm(qf);
   const QString q = ToQ(text);
-  const QString key = QtFontKey(font) + QChar(0x1f) + q;
+  const QString key = TextKey(QtFontKey(font), q);
   auto it = widths.constFind(key);
   if (it == widths.constEnd()) {
     if (widths.size() > 2000) widths.clear();
@@ -211,7 +214,6 @@ struct Coverage {
   QPoint offset;     // the origin's whole pixels from the rectangle's corner
   QSize size;
   std::vector<uchar> levels;
-  QRect lit;  // the levels that are not 0, from the rectangle's corner
   // Runs of levels that are not 0, row by row: most of the rectangle is the space around and
   // between the glyphs.
   struct Run {
@@ -247,7 +249,7 @@ ShapeCache* NewShapeCache()
 const ShapedLine& Shape(const QFont& font, const QString& fontKey, const QString& text)
 {
   thread_local ShapeCache* cache = NewShapeCache();
-  QString key = fontKey + QChar(0x1f) + text;
+  const QString key = TextKey(fontKey, text);
   auto it = cache->constFind(key);
   if (it != cache->constEnd()) return *it;
   if (cache->size() > 2000) cache->clear();
@@ -285,8 +287,7 @@ const Coverage& CoverageOf(const ShapedLine& line, QPointF origin, const QRect& 
     sp.setPen(Qt::white);
     for (const QGlyphRun& run : line.runs) sp.drawGlyphRun(origin - QPointF(whole.topLeft()), run);
   }
-  Coverage c{fraction, offset, whole.size(), std::vector<uchar>((size_t)whole.width() * whole.height()), QRect(), {}};
-  int left = whole.width(), right = -1, top = whole.height(), bottom = -1;
+  Coverage c{fraction, offset, whole.size(), std::vector<uchar>((size_t)whole.width() * whole.height()), {}};
   for (int y = 0; y < whole.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
     for (int x = 0; x < whole.width(); ++x) {
@@ -295,13 +296,8 @@ const Coverage& CoverageOf(const ShapedLine& line, QPointF origin, const QRect& 
       if (!level) continue;
       if (c.runs.empty() || c.runs.back().y != y || c.runs.back().x1 != x) c.runs.push_back({y, x, x});
       ++c.runs.back().x1;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = y;
     }
   }
-  if (right >= 0) c.lit = QRect(QPoint(left, top), QPoint(right, bottom));
   line.coverages.push_back(std::move(c));
   return line.coverages.back();
 }
@@ -315,8 +311,6 @@ void BlitText(DCImpl& d, const ShapedLine& line, QPointF origin, const QRect& wh
   ink &= whole & QRect(0, 0, d.width, d.height);
   if (ink.isEmpty()) return;
   const Coverage& coverage = CoverageOf(line, origin, whole);
-  ink &= coverage.lit.translated(whole.topLeft());
-  if (ink.isEmpty()) return;
   const int cb = GetBValue(color), cg = GetGValue(color), cr = GetRValue(color);
   const bool clipped = d.clip.has_value();
   // The ink in the coverage's own coordinates.
