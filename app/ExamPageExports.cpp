@@ -13,28 +13,17 @@
 #include "display/MemWnd.h"
 #include "exam/CTExam.h"
 #include "exam/ExamDlg.h"
-#include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "export/ExamXmlExport.h"
 #include "export/LensOrderExport.h"
 #include "foundation/GuidText.h"
 #include "foundation/Helpers.h"
+#include "planner/MeasuredAstigmatism.h"
 #include "platform/base/MessageBox.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 
-#include <algorithm>
-
 namespace {
-
-// Plus cylinder of a surface rescaled to the radius, to 0.01 D, and its axis.
-void CylinderOf(CZernikeSurface surface, double radius, double& cylinder, int& axis)
-{
-  surface.RescaleToRadius(radius);
-  double se = 0.0, sphere = 0.0;
-  ZernikeToRefraction(0, surface, 1, se, sphere, cylinder, axis);
-  cylinder = RoundToInt(cylinder * 100.0) * 0.01;
-}
 
 // The window whose picture Save, Print and Export Data take.
 CMemWnd* PictureWindow(CMainWnd& w)
@@ -61,22 +50,7 @@ void RunCommand(CMainWnd& w, UINT id)
 
 }  // namespace
 
-void FillMeasuredToric(CMainWnd& w, CCTExam& ct)
-{
-  CPreopToricData& p = ct.m_preopToric;
-  if (ct.m_simKValid) {
-    p.simKCyl = ct.m_simKCylinder;
-    p.simKAxis = ct.m_steepAxis;
-  }
-  CylinderOf(ct.m_cornea, 2000.0, p.cornealWfCyl, p.cornealWfAxis);
-  p.cornealCyl = p.cornealWfCyl;
-  p.cornealAxis = p.cornealWfAxis;
-  if (CWFExam* wf = w.m_WFExams[0]) {
-    CylinderOf(wf->m_wavefront, std::min(2000.0, wf->m_wavefront.m_r), p.wfEntireCyl, p.wfEntireAxis);
-    p.entireCyl = p.wfEntireCyl;
-    p.entireAxis = p.wfEntireAxis;
-  }
-}
+void FillMeasuredToric(CMainWnd& w, CCTExam& ct) { FillMeasuredAstigmatism(ct, w.m_WFExams[0]); }
 
 void CMainWnd::OnToricPlanner()
 {

@@ -5,7 +5,6 @@
 
 #include "app/PreopDialogHook.h"
 #include "exam/ExamDlg.h"
-#include "exam/Refraction.h"
 #include "export/DicomImport.h"
 #include "foundation/GuidText.h"
 #include "planner/PlannerDialogs.h"
@@ -14,7 +13,9 @@
 #include "database/DatabaseConfig.h"
 #include "exam/BasicImage.h"
 #include "platform/ui/Print.h"
+#include "tests/exam/PlacidoPictures.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -47,40 +48,36 @@ protected:
   }
 };
 
-// The second-order coefficient whose plus cylinder over a 2 mm radius is the one asked for.
-double AstigmatismFor(double cylinder)
-{
-  CZernikeSurface unit;
-  unit.m_r = 2000.0;
-  unit.m_c[5] = 1.0;
-  double se = 0, sphere = 0, cyl = 0;
-  int axis = 0;
-  ZernikeToRefraction(0, unit, 1, se, sphere, cyl, axis);
-  return cylinder / cyl;
-}
-
-TEST_F(ExportToolTest, ToricPlannerRoundsTheCornealCylinderAndOpensOnce)
+// A cornea of known radii: the record gets the keratometric cylinder at the steep meridian from
+// the corneal wavefront, to 0.01 D, beside the exam's own Sim K.
+TEST_F(ExportToolTest, ToricPlannerTakesTheCornealCylinderAndOpensOnce)
 {
   struct Case {
-    double cylinder, stored;
+    double steep, flat;  // µm
+    int steepAxis;
   };
-  for (const Case& c : {Case{1.234, 1.23}, Case{1.236, 1.24}}) {
+  for (const Case& c : {Case{7500.0, 7900.0, 100}, Case{7700.0, 7850.0, 170}}) {
+    SCOPED_TRACE(c.steepAxis);
     main->DeleteDisplay();
     main->m_DisplayId = 20;
     CCTExam& ct = *main->m_CTExams[0];
-    ct.m_cornea = CZernikeSurface();
-    ct.m_cornea.m_r = 2000.0;
-    ct.m_cornea.m_c[5] = AstigmatismFor(c.cylinder);
-    ct.m_simKValid = 0;
-    ct.m_preopToric.simKCyl = 3.5;
+    placido::MakeMeasuredExam(ct, placido::RotatedToric(c.steep, c.flat, c.steepAxis));
+    ASSERT_EQ(ct.Process(), 1);
+    const double keratometric = 337.5 / (c.steep / 1000.0) - 337.5 / (c.flat / 1000.0);
     g_dialogRecords.clear();
     g_made.clear();
     Command(1061);
     ASSERT_EQ(g_dialogRecords.size(), 1u);
     const CPreopToricData& p = g_dialogRecords[0];
-    EXPECT_NEAR(p.cornealWfCyl, c.stored, 1e-9) << c.cylinder;
-    EXPECT_NEAR(p.cornealCyl, c.stored, 1e-9) << c.cylinder;
-    EXPECT_EQ(p.simKCyl, 3.5) << "without valid Sim K the record keeps its own";
+    EXPECT_NEAR(p.cornealWfCyl, keratometric, 0.35);
+    EXPECT_NEAR(p.cornealWfCyl * 100.0, std::round(p.cornealWfCyl * 100.0), 1e-9) << "to 0.01 D";
+    const int gap = std::abs(p.cornealWfAxis - c.steepAxis) % 180;
+    EXPECT_LE(std::min(gap, 180 - gap), 5) << p.cornealWfAxis;
+    EXPECT_EQ(p.cornealCyl, p.cornealWfCyl);
+    EXPECT_EQ(p.cornealAxis, p.cornealWfAxis);
+    EXPECT_EQ(p.simKCyl, ct.m_simKCylinder);
+    EXPECT_EQ(p.simKAxis, ct.m_steepAxis);
+    EXPECT_NEAR(p.simKCyl, p.cornealCyl, 0.35);
     EXPECT_EQ(p.adjustmentDone, 0);
     ASSERT_EQ(MadeClasses(), std::vector<std::string>{"CPlannerWnd"});
     EXPECT_EQ(g_made[0].request.records, RecordsOf(Records::ToricPlanner));
@@ -90,6 +87,15 @@ TEST_F(ExportToolTest, ToricPlannerRoundsTheCornealCylinderAndOpensOnce)
     Command(1061);
     EXPECT_EQ(g_dialogRecords.size(), 1u);
   }
+  // Without valid Sim K the record keeps its own pair.
+  main->DeleteDisplay();
+  main->m_DisplayId = 20;
+  main->m_CTExams[0]->m_simKValid = 0;
+  main->m_CTExams[0]->m_preopToric.simKCyl = 3.5;
+  g_dialogRecords.clear();
+  Command(1061);
+  ASSERT_EQ(g_dialogRecords.size(), 1u);
+  EXPECT_EQ(g_dialogRecords[0].simKCyl, 3.5);
   // A cancelled dialog outside a task keeps the screen.
   main->m_DisplayId = 20;
   CWnd* shown = main->m_Display;
