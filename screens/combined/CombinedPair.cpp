@@ -140,10 +140,15 @@ CString GroupPrefix(int group)
   }
 }
 
-void PrepareExamPair(CWFExam& wf, CCTExam& ct)
+void PairLimbusAndAngles(CWFExam& wf, const CCTExam& ct)
 {
   CopyLimbusFromCTExam(wf, ct);
   wf.ComputeAngleKappaAlpha();
+}
+
+void PrepareExamPair(CWFExam& wf, CCTExam& ct)
+{
+  PairLimbusAndAngles(wf, ct);
   if (wf.m_alignedOnIrDots != 0) return;
   ct.ComputeAngleKappaAlpha();
   if (!ct.m_header.angleAlpha.valid) return;

@@ -46,6 +46,8 @@ CString GroupPrefix(int group);
 // Limbus from the topography exam, angles of both exams; a pupil-aligned wavefront exam takes
 // the topography exam's angle alpha when that one is valid.
 void PrepareExamPair(CWFExam& wf, CCTExam& ct);
+// The first two steps of that alone: the limbus, then the wavefront exam's own angles.
+void PairLimbusAndAngles(CWFExam& wf, const CCTExam& ct);
 
 struct CombinedSurfaces {
   CZernikeSurface cornea, total, internal, residual;

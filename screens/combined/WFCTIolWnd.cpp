@@ -132,7 +132,8 @@ CWFCTIolWnd::CWFCTIolWnd(CWnd* parent, const RECT& rect, CPatient* patient, CWFE
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   Layout();
-  if (m_pWFExam && m_pCTExam) PrepareExamPair(*m_pWFExam, *m_pCTExam);
+  // The lens advice rests on the wavefront exam's own angle alpha, whatever it was aligned on.
+  if (m_pWFExam && m_pCTExam) PairLimbusAndAngles(*m_pWFExam, *m_pCTExam);
   m_IndexedRecord = 1;
   const double radius = m_pWFExam ? m_pWFExam->m_wavefront.m_r : kNoExamRadius;
   g_MaxZoneRadius = radius;

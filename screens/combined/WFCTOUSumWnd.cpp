@@ -67,8 +67,8 @@ CWFCTOUSumWnd::CWFCTOUSumWnd(CWnd* parent, const RECT& rect, CPatient* patient, 
   if (m_pWFExamOS) g_MaxZoneRadius2 = rs;
   m_WFFieldRadius = (int)(std::trunc((std::max(ro, rs) + 1000.0) / 1000.0) * 1000.0);
   m_ZoneStepA = kZoneStepNotSet;
-  if (m_pWFExamOD && m_pCTExamOD) PrepareExamPair(*m_pWFExamOD, *m_pCTExamOD);
-  if (m_pWFExamOS && m_pCTExamOS) PrepareExamPair(*m_pWFExamOS, *m_pCTExamOS);
+  if (m_pWFExamOD && m_pCTExamOD) PairLimbusAndAngles(*m_pWFExamOD, *m_pCTExamOD);
+  if (m_pWFExamOS && m_pCTExamOS) PairLimbusAndAngles(*m_pWFExamOS, *m_pCTExamOS);
 
   CreateChildDisplay();
   RepaintMemDC();

@@ -27,6 +27,24 @@ void Dress(CExamHeader& h, const GUID& id, int type)
 }
 }  // namespace
 
+void AlignOnThePupilApart(CWFExam& wf, CCTExam& ct, double wfAlpha, double ctAlpha)
+{
+  CEyeImage& c = ct.m_eyeImage;
+  CEyeImage& w = wf.m_eyeImage;
+  c.m_vertexFound = 1;
+  c.m_limbusX = c.m_vertexX + ctAlpha;
+  c.m_limbusY = c.m_vertexY;
+  w.m_limbusMeanR = c.m_limbusMeanR;
+  w.m_limbusMinR = c.m_limbusMinR;
+  w.m_limbusMaxR = c.m_limbusMaxR;
+  for (int i = 0; i < EYE_MERIDIANS; ++i) w.m_limbusR[i] = c.m_limbusR[i];
+  w.m_limbusFound = 1;
+  w.m_vertexFound = 1;
+  w.m_limbusX = w.m_vertexX;
+  w.m_limbusY = w.m_vertexY - wfAlpha;
+  wf.m_alignedOnIrDots = 0;
+}
+
 std::unique_ptr<CWFExam> CombinedTest::s_wf;
 std::unique_ptr<CCTExam> CombinedTest::s_ct;
 

@@ -13,6 +13,11 @@
 
 namespace korvane::test {
 
+// A wavefront exam aligned on the pupil whose limbus is already the topography exam's (so the
+// pairing copies nothing), its vertex wfAlpha µm from the limbus centre where the topography
+// exam's own vertex is ctAlpha µm from it.
+void AlignOnThePupilApart(CWFExam& wf, CCTExam& ct, double wfAlpha, double ctAlpha);
+
 class CombinedTest : public SummaryTest {
 protected:
   static void SetUpTestSuite();

@@ -227,6 +227,32 @@ TEST_F(IolScreenTest, BoxClicksOverrideTheMeasurementAndACheckedBoxChangesNothin
   EXPECT_NE(FirstText(log, "   None"), nullptr);
 }
 
+// A wavefront exam aligned on the pupil with an alpha of 0.45 mm beside a topography exam of
+// 0.70 mm: the screen classifies and advises on the wavefront exam's own.
+TEST_F(IolScreenTest, PupilAlignedWavefrontExamKeepsItsOwnAngleAlpha)
+{
+  AlignOnThePupilApart(*wf, *ct, 450.0, 700.0);
+  wf->m_comaGrade = 2;  // refraction not normal
+  // Limits 0.65 and 0.50 mm: 0.45 is class 2, 0.70 class 0.
+  ASSERT_EQ(g_NewSettings.iolThresholds[0], 0.65);
+  ASSERT_EQ(g_NewSettings.iolThresholds[1], 0.5);
+  OpenIol();
+  EXPECT_NEAR(iol->alphaDistance, 0.45, 1e-9);
+  EXPECT_EQ(iol->alphaClass, 2);
+  EXPECT_NEAR(wf->m_header.angleAlpha.distance, 450.0, 1e-9);
+  // The advice of class 2 once internal and corneal HOAs are answered Yes.
+  for (UINT id : {380u, 381u, 377u, 376u}) {
+    iol->Box(id)->Click();
+    korvane::ui::test::RunUntilIdle();
+  }
+  EXPECT_EQ(iol->lensLines[0], L"1. MonoFocal Non-Toric IOL");
+  const auto log = LogTexts(iol->m_MemDC, [&] { iol->RepaintMemDC(); });
+  EXPECT_NE(FirstText(log, "0.450mm"), nullptr);
+  EXPECT_EQ(FirstText(log, "0.700mm"), nullptr);
+  EXPECT_NE(FirstText(log, "1. MonoFocal Non-Toric IOL"), nullptr);
+  EXPECT_EQ(FirstText(log, "   Spherical IOL"), nullptr);
+}
+
 TEST_F(IolScreenTest, NewLimitsMoveTheMarksButNotTheBoxes)
 {
   OpenIol();

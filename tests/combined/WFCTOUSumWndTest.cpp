@@ -215,6 +215,16 @@ TEST_F(OverviewTest, CornealMapsShareOneScaleAndMaplessTypesGetNone)
   }
 }
 
+// Each eye's wavefront exam keeps its own angle alpha beside a topography exam of another.
+TEST_F(OverviewTest, PupilAlignedWavefrontExamsKeepTheirOwnAngleAlpha)
+{
+  AlignOnThePupilApart(*wf, *ct, 450.0, 700.0);
+  AlignOnThePupilApart(*wfOS, *ctOS, 300.0, 900.0);
+  OpenOU(0, 0);
+  EXPECT_NEAR(wf->m_header.angleAlpha.distance, 450.0, 1e-9);
+  EXPECT_NEAR(wfOS->m_header.angleAlpha.distance, 300.0, 1e-9);
+}
+
 TEST_F(OverviewTest, BlocksOfBothEyesRender)
 {
   wf->m_eyeImage.m_pupilFound = 1;
