@@ -355,7 +355,8 @@ void ProcessLoadedExams(CMainWnd& w)
     w.m_WFExams[i]->Process();
     ApplyExamSideFile(*w.m_WFExams[i]);
   }
-  if (g_IsQuenbyEdition) return;
+  // In every edition: the simplified one shows a wavefront exam's topography pair too (the
+  // both-eye overview), and an unprocessed exam there gives empty maps and blank values.
   for (int i = 0; i < w.m_CTCount; ++i)
     if (w.m_CTExams[i]) w.m_CTExams[i]->Process();
 }

@@ -16,6 +16,7 @@
 #include "settings/Settings.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/StoredPair.h"
+#include "tests/device/ToolFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,9 +261,47 @@ TEST_F(CombinedRoadTest, OverviewOfBothEyesFromTheCombinedSummary)
   ASSERT_NE(overview->m_pWFExamOS, nullptr);
   EXPECT_EQ(overview->m_pWFExamOD->m_header.examId, od.wfId);
   EXPECT_EQ(overview->m_pCTExamOS->m_header.examId, os.ctId);
-  // The other eye's pair is loaded for the overview and processed on the way.
+  // Both topography exams processed: the viewed one and the other eye's, loaded for the overview.
+  ASSERT_NE(overview->m_pCTExamOD, nullptr);
+  EXPECT_EQ(overview->m_pCTExamOD->m_processed, 1);
   EXPECT_EQ(overview->m_pCTExamOS->m_processed, 1);
   for (int i = 0; i < 6; ++i) EXPECT_NE(overview->m_pDispWnd[i], nullptr) << i;
+  // Each corneal map coloured through its scale (neither empty nor one colour) beside its legend.
+  for (int slot : {0, 3}) {
+    SCOPED_TRACE(slot);
+    auto* map = dynamic_cast<CEyeWnd*>(overview->m_pDispWnd[slot]);
+    ASSERT_NE(map, nullptr);
+    std::vector<DCTextEntry> log;
+    map->m_MemDC.SetTextLog(&log);
+    map->RepaintMemDC();
+    map->m_MemDC.SetTextLog(nullptr);
+    int colours = 0;
+    for (int c = 0; c < map->m_ColorCount; ++c)
+      colours += devicetest::CountColor(map->m_MemDC, map->m_Colors[c], map->m_LabelIndent) >= 20;
+    EXPECT_GE(colours, 4);
+    int legend = 0;
+    for (const DCTextEntry& e : log) {
+      double v = 0.0;
+      legend += e.rect.left < map->m_LabelIndent && swscanf(e.text.GetString(), L" %lf", &v) == 1;
+    }
+    EXPECT_GE(legend, map->m_ColorCount / 2) << "labels of the colour scale";
+  }
+  // Both eyes' topography blocks carry values, not labels alone.
+  {
+    std::vector<DCTextEntry> log;
+    overview->m_MemDC.SetTextLog(&log);
+    overview->RepaintMemDC();
+    overview->m_MemDC.SetTextLog(nullptr);
+    for (int e = 0; e < 2; ++e) {
+      const CRect block(overview->m_CTBlock[e]);
+      int values = 0;
+      for (const DCTextEntry& t : log)
+        if (block.PtInRect(CPoint(t.rect.left, t.rect.top)) && t.text.GetLength() > 2 &&
+            (t.text.Right(2) == L"D " || t.text.Right(2) == L"µ "))
+          ++values;
+      EXPECT_GE(values, 3) << (e == 0 ? "OD" : "OS");
+    }
+  }
   // The right eye's corneal map is in the left half.
   EXPECT_LT(overview->m_Rect[0].right, overview->m_XD);
   EXPECT_EQ(overview->m_pStored, g_NewSettings.overviewMaps);
