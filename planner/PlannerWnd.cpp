@@ -186,17 +186,10 @@ void CPlannerWnd::OnToricCalculator()
   if (!exam) return;
   if (OpenPreopDataDialog(this, &exam->m_preopToric, siaSet, PlanUsesProtractor() ? TRUE : FALSE) != IDOK) return;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  // Only the panels show the edited record; the plan keeps its picture until it is next drawn.
-  CMemWnd* plan = m_pDispWnd[0];
-  m_pDispWnd[0] = nullptr;
+  // The plan is drawn again with the panels: a kept picture would show the lens and the incision
+  // where they were before the dialog, beside panels that give the accepted values.
   RepaintMemDC();
-  m_pDispWnd[0] = plan;
-  if (plan) {
-    CRect own, r;
-    GetWindowRect(&own);
-    plan->GetWindowRect(&r);
-    m_MemDC.BitBlt(r.left - own.left, r.top - own.top, plan->m_w, plan->m_h, &plan->m_MemDC, 0, 0, SRCCOPY);
-  }
+  if (CMemWnd* plan = m_pDispWnd[0]) plan->Invalidate(FALSE);
   InvalidateRgn(&m_Rgn, FALSE);
   UpdateWindow();
   SetArrowCursor();

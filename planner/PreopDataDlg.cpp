@@ -95,7 +95,7 @@ BOOL CPreopDataDlg::OnInitDialog()
   BuildLogo();
   m_data.Recalculate();
   Refresh();
-  ShowDefaults();
+  ShowDefaultsOnOpening();
   return TRUE;
 }
 

@@ -55,7 +55,10 @@ CString IntegerText(int value, const wchar_t* format)
 }
 
 CPreopDlgBase::CPreopDlgBase(const DialogTemplate& t, CWnd* parent, CPreopToricData* record, int siaSet)
-    : CDialog(t, parent), m_data(*record), m_record(record), m_siaSet(siaSet), m_faceColor(GetSysColor(COLOR_BTNFACE))
+    : CDialog(t, parent), m_data(*record), m_record(record), m_siaSet(siaSet),
+      m_planShown(record->valid == 1 && record->mode == 0 && record->incisionAxis != kToricUnsetInt &&
+                  record->siaCyl != kToricUnsetDouble && record->placementAxis != kToricUnsetInt),
+      m_faceColor(GetSysColor(COLOR_BTNFACE))
 {
 }
 
@@ -206,6 +209,14 @@ void CPreopDlgBase::ShowDefaults()
     else
       SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), (LPARAM)box->m_hWnd);
   }
+}
+
+void CPreopDlgBase::ShowDefaultsOnOpening()
+{
+  // The defaults would unset the placement axis and so move the lens the surgeon turned on the
+  // plan back onto the corneal axis, with the plan still showing it where it was.
+  if (m_planShown) return;
+  ShowDefaults();
 }
 
 void CPreopDlgBase::StoreDefaults()

@@ -74,10 +74,15 @@ public:
   CPreopToricData m_data;  // the copy being edited
   CPreopToricData* m_record;
   int m_siaSet;  // 1 a wavefront-and-topography pair, 0 a topography exam alone
+  // The record holds a computed toric IOL plan with its incision: the dialog was opened on the
+  // plan being shown (the planner's calculator) rather than to start one.
+  bool m_planShown;
 
   // The incision and induced-cylinder boxes get the stored defaults of the siaSet pair; their
   // change handlers run, as for typed text.
   void ShowDefaults();
+  // The same at opening, unless the record arrives holding the plan a planner shows.
+  void ShowDefaultsOnOpening();
 
   // Learns the face colour the dialog is painted with from its labels.
   HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;

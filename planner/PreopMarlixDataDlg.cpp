@@ -89,7 +89,7 @@ BOOL CPreopMarlixDataDlg::OnInitDialog()
   CDialog::OnInitDialog();
   m_data.Recalculate();
   Refresh();
-  ShowDefaults();
+  ShowDefaultsOnOpening();
   return TRUE;
 }
 

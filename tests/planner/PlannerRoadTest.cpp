@@ -34,7 +34,7 @@ protected:
   }
 };
 
-TEST_F(PlannerRoadTest, ViewedPairOpensThePlannerAndTheCalculatorRedrawsOnlyThePanels)
+TEST_F(PlannerRoadTest, ViewedPairOpensThePlannerAndTheCalculatorRedrawsPanelsAndPlan)
 {
   WriteSystemIni(1);
   Start();
@@ -100,8 +100,9 @@ TEST_F(PlannerRoadTest, ViewedPairOpensThePlannerAndTheCalculatorRedrawsOnlyTheP
   EXPECT_TRUE(Has(panel, "15\u00b0 "));
   SavePicture(main, "road-toric-planner.png");
 
-  // The calculator's OK shows the new incision in the panel; the plan keeps its picture.
-  const std::vector<BYTE> picture(plan->m_MemDC.m_RGBData, plan->m_MemDC.m_RGBData + (size_t)plan->m_h * plan->m_MemDC.Stride());
+  // The calculator's OK shows the new incision in the panel and on the plan, which is drawn
+  // again rather than built anew.
+  std::vector<BYTE> picture(plan->m_MemDC.m_RGBData, plan->m_MemDC.m_RGBData + (size_t)plan->m_h * plan->m_MemDC.Stride());
   {
     ui::UiScript script;
     script.AnswerDialog([&](CDialog& d) {
@@ -115,8 +116,9 @@ TEST_F(PlannerRoadTest, ViewedPairOpensThePlannerAndTheCalculatorRedrawsOnlyTheP
     ui::RunUntilIdle();
   }
   EXPECT_EQ(planner->PlanDisplay(), plan);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), plan->m_MemDC.m_RGBData)) << "the plan picture stays";
+  EXPECT_FALSE(std::equal(picture.begin(), picture.end(), plan->m_MemDC.m_RGBData)) << "the incision moved on the plan";
   EXPECT_TRUE(Has(Texts(planner->m_MemDC, [&] { planner->DrawPlannerPanel(planner->m_Rect[5]); }), "40\u00b0 "));
+  picture.assign(plan->m_MemDC.m_RGBData, plan->m_MemDC.m_RGBData + (size_t)plan->m_h * plan->m_MemDC.Stride());
 
   // The main window's wheel reaches the plan; at the outer end of the scale nothing moves.
   plan->showAngleScale = 1;

@@ -233,25 +233,65 @@ TEST_F(PlannerTest, ExamWithoutColourImageOffersTheRecordsFlag)
   EXPECT_EQ(w.PlanDisplay()->showEyeImage, 0);
 }
 
-TEST_F(PlannerTest, ToricCalculatorOkRedrawsThePanelsAndKeepsThePlanPicture)
+// The calculator opened after the lens was turned on the plan shows the turned axis, not the
+// corneal one the stored incision defaults would give; after its OK the plan shows what the
+// panels show.
+TEST_F(PlannerTest, ToricCalculatorOpensOnTheTurnedLensAndThePlanFollowsItsOk)
 {
   CPlannerWnd& w = MakePlanner();
   CPlanWnd* plan = w.PlanDisplay();
-  const std::vector<BYTE> picture(plan->m_MemDC.m_RGBData, plan->m_MemDC.m_RGBData + (size_t)plan->m_h * plan->m_MemDC.Stride());
-  korvane::test::MessageBoxRecorder boxes;
-  ui::UiScript script;
-  script.AnswerDialog([&](CDialog& d) {
-    ui::SetText(&d, IDC_PREOP_INCISION, L"77");
-    ui::PressButton(&d, IDOK);
-    if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
-  });
-  CRect face;
-  w.calcButton.GetClientRect(&face);
-  ui::Click(&w.calcButton, face.CenterPoint());
+  ASSERT_EQ(exam->m_preopToric.placementAxis, 90);
+  const CPoint at = plan->EyePixel(2000, 102);
+  ui::Press(plan, at);
+  ui::Drag(plan, at);
+  ui::Release(plan, at);
   ui::RunUntilIdle();
-  ASSERT_EQ(exam->m_preopToric.incisionAxis, 77) << (boxes.Boxes().empty() ? "" : Utf8(boxes.Boxes()[0].text));
+  ASSERT_EQ(exam->m_preopToric.placementAxis, 102);
+  auto picture = [&] {
+    return std::vector<BYTE>(plan->m_MemDC.m_RGBData, plan->m_MemDC.m_RGBData + (size_t)plan->m_h * plan->m_MemDC.Stride());
+  };
+  auto calculator = [&](const wchar_t* placement, const wchar_t* incision) {
+    CString shown;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      shown = d.GetDlgItem(IDC_PREOP_PLACEMENT)->GetWindowText();
+      if (incision) ui::SetText(&d, IDC_PREOP_INCISION, incision);
+      if (placement) ui::SetText(&d, IDC_PREOP_PLACEMENT, placement);
+      ui::PressButton(&d, IDOK);
+      if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+    });
+    CRect face;
+    w.calcButton.GetClientRect(&face);
+    ui::Click(&w.calcButton, face.CenterPoint());
+    ui::RunUntilIdle();
+    return shown;
+  };
+  korvane::test::MessageBoxRecorder boxes;
+  const auto before = picture();
+  EXPECT_EQ(calculator(nullptr, nullptr), L"102");
+  EXPECT_EQ(exam->m_preopToric.placementAxis, 102);
+  EXPECT_EQ(exam->m_preopToric.incisionAxis, 180);
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // A new placement typed in the calculator: the plan is drawn again (not rebuilt) with it.
+  EXPECT_EQ(calculator(L"110", nullptr), L"102");
+  ASSERT_EQ(exam->m_preopToric.placementAxis, 110);
   EXPECT_EQ(w.PlanDisplay(), plan) << "not rebuilt";
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), plan->m_MemDC.m_RGBData)) << "not redrawn";
+  const auto after = picture();
+  EXPECT_TRUE(after != before);
+  plan->RepaintMemDC();
+  EXPECT_TRUE(picture() == after) << "the plan shows the record";
+  const auto panel = Panel();
+  EXPECT_TRUE(Contains(panel, "110\u00b0")) << "the panel too";
+
+  // A new incision puts the lens back on the corneal axis after the incision, in the dialog as
+  // on the plan.
+  calculator(nullptr, L"77");
+  EXPECT_EQ(exam->m_preopToric.incisionAxis, 77);
+  EXPECT_EQ(exam->m_preopToric.placementAxis, exam->m_preopToric.postCornealAxis);
+  const auto moved = picture();
+  plan->RepaintMemDC();
+  EXPECT_TRUE(picture() == moved);
   const auto log = Panel();
   const auto incision = OnLine(log, LineTop(3, 22));
   ASSERT_EQ(incision.size(), 2u);
