@@ -74,7 +74,8 @@ void Take(CWFExam& exam, devicetest::VorlickDriver& sim, StandIn& standIn,
   RunToTheExam(worker, standIn, exam);
 }
 
-void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn)
+void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn,
+            const std::function<void(VorlickEyeModel&)>& shape)
 {
   ASSERT_TRUE(sim.Load());
   VorlickEyeModel eye{};
@@ -83,6 +84,7 @@ void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn)
   eye.decentrationX = eye.decentrationY = 0.0;
   eye.motionPeriod = eye.distancePeriod = 0.0;
   eye.distance = 3000.0;
+  if (shape) shape(eye);
   ASSERT_TRUE(sim.SetEyeModel(&eye));
 
   CHardware hardware{CString(HARDWARE_LIBRARY_PATH)};
@@ -101,7 +103,9 @@ void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn)
 
 }  // namespace
 
-void TakeSimulatedCTExam(CCTExam& exam)
+void TakeSimulatedCTExam(CCTExam& exam) { TakeSimulatedCTExam(exam, {}); }
+
+void TakeSimulatedCTExam(CCTExam& exam, const std::function<void(VorlickEyeModel&)>& shape)
 {
   const int capture = g_Settings.captureColorImage, colourAuto = g_Settings.colorImageAuto;
   const int service = g_NewSettings.serviceAcquisition;
@@ -112,7 +116,7 @@ void TakeSimulatedCTExam(CCTExam& exam)
   devicetest::VorlickDriver sim;
   CTStandIn standIn;
   ASSERT_TRUE(standIn.Create(nullptr, L"topography acquisition", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
-  TakeCT(exam, sim, standIn);
+  TakeCT(exam, sim, standIn, shape);
   standIn.DestroyWindow();
   SetClockRate(1.0);
   g_Settings.captureColorImage = capture;

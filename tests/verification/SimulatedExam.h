@@ -16,5 +16,7 @@ void TakeSimulatedExam(CWFExam& exam);
 // The same with the model eye changed first (its wavefront, say) by shape.
 void TakeSimulatedExam(CWFExam& exam, const std::function<void(VorlickEyeModel&)>& shape);
 void TakeSimulatedCTExam(CCTExam& exam);
+// The same with the model eye changed first (its corneal radii, say) by shape.
+void TakeSimulatedCTExam(CCTExam& exam, const std::function<void(VorlickEyeModel&)>& shape);
 
 }  // namespace verificationtest
