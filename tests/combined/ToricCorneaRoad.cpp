@@ -36,17 +36,17 @@ TEST_F(ToricCorneaRoadTest, CornealAstigmatismIsTheKeratometricCylinderWhereverI
 {
   struct Case {
     double flat, steep;  // µm
-    double flatAxis;
+    int steepAxis;  // the cylinder's axis in plus notation
   };
   // About 1.0, 2.5 and 4.0 D of keratometric cylinder.
-  const Case cases[] = {{7800.0, 7620.0, 10.0}, {7900.0, 7460.0, 95.0}, {8000.0, 7300.0, 170.0}};
+  const Case cases[] = {{7800.0, 7620.0, 10}, {7900.0, 7460.0, 95}, {8000.0, 7300.0, 170}};
   CCTExam taken[3];
   for (int i = 0; i < 3; ++i) {
     const Case c = cases[i];
     verificationtest::TakeSimulatedCTExam(taken[i], [c](VorlickEyeModel& eye) {
       eye.flatRadius = c.flat;
       eye.steepRadius = c.steep;
-      eye.flatAxis = c.flatAxis;
+      eye.flatAxis = (c.steepAxis + 90) % 180;
       eye.asphericity = 0.0;
     });
   }
@@ -69,7 +69,7 @@ TEST_F(ToricCorneaRoadTest, CornealAstigmatismIsTheKeratometricCylinderWhereverI
   for (int i = 0; i < 3; ++i) {
     const Case& c = cases[i];
     const double keratometric = 337.5 / (c.steep / 1000.0) - 337.5 / (c.flat / 1000.0);
-    const int steepAxis = ((int)c.flatAxis + 90) % 180;
+    const int steepAxis = c.steepAxis;
     SCOPED_TRACE(testing::Message() << keratometric << " D, steep at " << steepAxis);
     const StoredPair& pair = pairs[i];
     OpenExamPageOf(p);
