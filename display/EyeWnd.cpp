@@ -19,6 +19,8 @@ namespace {
 
 constexpr double kNoValue = 1e9;
 constexpr COLORREF kNone = (COLORREF)-1;
+// Pixels below which a zone power no longer reads.
+constexpr int kLeastPowerHeight = 12;
 
 bool In(int type, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), type) != types.end(); }
 bool InRange(int type, int low, int high) { return type >= low && type <= high; }
@@ -223,6 +225,17 @@ EyeMapping CEyeWnd::Mapping() const
 {
   EyeMapping m{m_cx, m_cy, m_k, m_k, 1.0, 0.0, 0.0};
   Centre(m.ox, m.oy);
+  return m;
+}
+
+EyeMapping CEyeWnd::MarkMapping(const CEyeImage& marks) const
+{
+  EyeMapping m = Mapping();
+  // The eye sits elsewhere in the colour picture: its marks are measured from its own vertex.
+  if (m_Zoned && IsCT() && m_pCTExam && &marks != &m_pCTExam->m_eyeImage) {
+    m.ox = marks.m_vertexFound ? marks.m_vertexX : 0.0;
+    m.oy = marks.m_vertexFound ? marks.m_vertexY : 0.0;
+  }
   return m;
 }
 
@@ -487,7 +500,7 @@ void CEyeWnd::DrawRings()
   m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 1, 0x0000FF);
   m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 1, 0x0000FF);
   for (int r = 0; r < std::min(im.m_ringCount, EYE_MAX_RINGS); ++r) {
-    COLORREF color = r % 2 == 0 ? 0x00FFFF : 0x0000FF;
+    COLORREF color = r % 2 == 0 ? RGB(255, 0, 0) : RGB(255, 255, 0);
     for (int d = 0; d < 360; ++d) {
       int e = (d + 1) % 360;
       double a = im.m_rings[r][d], b = im.m_rings[r][e];
@@ -558,8 +571,8 @@ void CEyeWnd::DrawRulers()
   CEyeImage colour;
   const CEyeImage* im = MarkImage(colour);
   if (!im) return;
-  if (m_ShowRadialRuler) DrawRadialRuler(m_MemDC, Mapping(), *im);
-  if (m_ShowLinearRuler) DrawLinearRuler(m_MemDC, Mapping(), *im);
+  if (m_ShowRadialRuler) DrawRadialRuler(m_MemDC, MarkMapping(*im), *im);
+  if (m_ShowLinearRuler) DrawLinearRuler(m_MemDC, MarkMapping(*im), *im);
 }
 
 void CEyeWnd::DrawDisk()
@@ -568,7 +581,7 @@ void CEyeWnd::DrawDisk()
   CEyeImage colour;
   if (m_Zoned) {
     if (CEyeImage* image = MarkImage(colour))
-      DrawDiskAndGaps(m_MemDC, Mapping(), *image, DiskStyle{1, 20, m_LabelIndent, RoundToInt(m_h * 0.02)});
+      DrawDiskAndGaps(m_MemDC, MarkMapping(*image), *image, DiskStyle{1, 20, m_LabelIndent, RoundToInt(m_h * 0.02)});
     return;
   }
   const CEyeImage* im = MarkImage(colour);
@@ -720,8 +733,10 @@ void CEyeWnd::DrawKeratometry()
     double t = deg * M_PI / 180;
     return POINT{RoundToInt(ox + k * r * std::cos(t)), RoundToInt(oy - k * r * std::sin(t))};
   };
-  // The zones' powers stand 1 mm apart along their meridian: with a blank between them.
-  const int f = FitTextHeight(RoundToInt(m_h * 0.033), 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k));
+  // The zones' powers stand 1 mm apart along their meridian: with a blank between them, but
+  // never so small that they no longer read over the picture.
+  const int U = RoundToInt(m_h * 0.033);
+  const int f = FitTextHeight(U, 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k), std::min(U, kLeastPowerHeight));
   for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
     const double outer = 1500.0 + 1000.0 * z, inner = z == 0 ? 0.0 : outer - 1000.0;
     int R = RoundToInt(outer * k);
@@ -736,11 +751,14 @@ void CEyeWnd::DrawKeratometry()
       m_MemDC.DrawLine(a.x, a.y, b.x, b.y, 2, col);
       int ax = ReduceAngle(axis);
       int textAngle = ax <= 90 || ax > 270 ? ax : ax <= 179 ? ax + 180 : ax - 180;
-      const double t = axis * M_PI / 180, off = 5.0 / 8.0 * f;
+      // Beside its segment: (sin, cos) on the screen, whose y runs down, is the segment turned
+      // a quarter clockwise.
+      const double t = axis * M_PI / 180;
+      const int off = f * 5 / 8;
       POINT mid = at((inner + outer) / 2, axis);
       CString s;
       s.Format(L"%.2f", power);
-      m_MemDC.DrawRotatedText(s, RoundToInt(mid.x - off * std::sin(t)), RoundToInt(mid.y - off * std::cos(t)),
+      m_MemDC.DrawRotatedText(s, RoundToInt(mid.x + off * std::sin(t)), RoundToInt(mid.y + off * std::cos(t)),
                               ReduceAngle(textAngle), f, 400, L"Arial", col);
     }
   }

@@ -120,6 +120,8 @@ protected:
 
   // Image positions of this type's features (origin at its measurement centre) on the screen.
   EyeMapping Mapping() const;
+  // The mapping of the rulers and the disk of an image this window draws them from.
+  EyeMapping MarkMapping(const CEyeImage& marks) const;
 
 private:
   // The exam image and measurement centre of this type; null when there is none.

@@ -50,8 +50,12 @@ void CEyeImage::Clear()
 void CEyeImage::CopyGeometryFrom(const CEyeImage& other)
 {
   if (&other == this) return;
-  m_width = other.m_width;
-  m_height = other.m_height;
+  // A picture of its own keeps its size: taking the other's would leave its pixel matrix the
+  // wrong shape for it. Over the other's field of view it is sampled at the other's scale.
+  if (!HasPixels()) {
+    m_width = other.m_width;
+    m_height = other.m_height;
+  }
   m_fovW = other.m_fovW;
   m_fovH = other.m_fovH;
   std::copy(std::begin(other.m_histogram), std::end(other.m_histogram), std::begin(m_histogram));

@@ -27,7 +27,8 @@ public:
   // Empties the picture and forgets the detection results of the last shot; the user's marks,
   // the ring count and the detectors' work data stay.
   void Clear();
-  // What a second picture of the same shot shares with this one; pixels and results stay.
+  // What a second picture of the same shot shares with this one; pixels and results stay. A
+  // picture that holds pixels of another size keeps its own size and spans the other's field.
   void CopyGeometryFrom(const CEyeImage& other);
 
   // Bilinear colour at a point in µm; each output may be null. 0 outside the picture.

@@ -76,12 +76,12 @@ CPlanBigWnd::CPlanBigWnd(CWnd* parent, const RECT* rect, DicomPatientRecord pati
   }
 
   if (exam) {
-    if (exam->m_colorImage.HasPixels()) {
-      image = &exam->m_colorImage;
-      PrepareColorImage(*image, exam->m_eyeImage, 1);
-    } else {
-      image = &exam->m_eyeImage;
-    }
+    // The view prepares and mends a picture of its own: being shown never changes the exam, whose
+    // picture takes the marks only when an edit of them is confirmed.
+    const bool colour = exam->m_colorImage.HasPixels();
+    shownImage = std::make_unique<CEyeImage>(colour ? exam->m_colorImage : exam->m_eyeImage);
+    image = shownImage.get();
+    if (colour) PrepareColorImage(*image, exam->m_eyeImage, 1);
   }
 
   Create(rect ? *rect : RECT{0, 0, 0, 0}, parent);
@@ -808,8 +808,10 @@ void CPlanBigWnd::OnToolButton()
 void CPlanBigWnd::OnEditImage()
 {
   if (!exam || !image) return;
-  // The dialog edits the marks in place; the pixels, and so the cached pictures, stay.
-  if (OpenImageDlg2(this, image, exam->m_colorImage.HasPixels() ? 0 : 1) != IDOK) return;
+  // The dialog edits the marks of the view's picture; the pixels, and so the cached pictures, stay.
+  const bool colour = exam->m_colorImage.HasPixels();
+  if (OpenImageDlg2(this, image, colour ? 0 : 1) != IDOK) return;
+  (colour ? exam->m_colorImage : exam->m_eyeImage) = *image;
   Repaint();
   SaveCTExamThroughHook(*exam);
 }

@@ -95,7 +95,8 @@ public:
   double origin[2] = {0.0, 0.0};
   double contentOffset[2] = {0.0, 0.0};
   int pressOrigin[2] = {0, 0};
-  CEyeImage* image = nullptr;
+  CEyeImage* image = nullptr;  // the view's own copy of the exam's colour or infrared picture
+  std::unique_ptr<CEyeImage> shownImage;
   std::vector<BYTE> basePicture;  // the memory picture's bytes at level 0
   struct BufferFree {
     void operator()(BYTE* p) const;

@@ -195,6 +195,36 @@ TEST(EyeImage, CopyGeometryFromTakesOnlyTheGeometry)
   EXPECT_EQ(red, -1.0);
 }
 
+TEST(EyeImage, APictureOfAnotherSizeKeepsItsPixelsAndSpansTheOthersField)
+{
+  // An 8 × 6 picture of its own (red = 10·column + 20·row) takes the 4 × 3 picture's field of
+  // 4000 × 3000 µm, half a millimetre a pixel: (−1500, −1250) µm lies at column
+  // (−1500/4000 + 0.5)·8 = 1 and row (−1250/3000 + 0.5)·6 = 0.5.
+  auto source = MakeEye();
+  FillEverything(*source);
+  CEyeImage colour;
+  colour.m_width = 8;
+  colour.m_height = 6;
+  colour.m_fovW = 640.0;
+  colour.m_fovH = 480.0;
+  ASSERT_EQ(colour.m_pixels.Create(6, CBasicImage::GetStride(8)), 1);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) colour.SetR(x, y, 10 * x + 20 * y);
+  colour.CopyGeometryFrom(*source);
+
+  EXPECT_EQ(colour.m_width, 8);
+  EXPECT_EQ(colour.m_height, 6);
+  EXPECT_TRUE(colour.HasPixels());
+  EXPECT_EQ(colour.m_fovW, 4000.0);
+  EXPECT_EQ(colour.m_fovH, 3000.0);
+  EXPECT_EQ(colour.m_ringCount, 24);
+  double red = -1.0;
+  ASSERT_EQ(colour.SampleRgb(-1500.0, -1250.0, &red, nullptr, nullptr), 1);
+  EXPECT_NEAR(red, 10 * 1 + 20 * 0.5, 1e-9);
+  ASSERT_EQ(colour.SampleRgb(500.0, 250.0, &red, nullptr, nullptr), 1);
+  EXPECT_NEAR(red, 10 * 5 + 20 * 3.5, 1e-9);
+}
+
 TEST(EyeImage, SampleRgbInterpolatesInsideTheLowerCorners)
 {
   const auto e = MakeEye();

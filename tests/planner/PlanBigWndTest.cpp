@@ -22,10 +22,11 @@ int g_saves = 0;
 int CountSave(CCTExam&) { return ++g_saves; }
 int g_dialogFlag = -1;
 int g_dialogs = 0;
-int AcceptReview(CWnd*, CEyeImage*, int isIRImage)
+int AcceptReview(CWnd*, CEyeImage* image, int isIRImage)
 {
   ++g_dialogs;
   g_dialogFlag = isIRImage;
+  image->m_linearRulerX2 = 2000.0;
   return IDOK;
 }
 int g_buffers = 0;
@@ -280,11 +281,13 @@ TEST_F(PlanBigTest, ColourPupilFarFromTheVertexIsFoundAgain)
     c.m_vertexX = c.m_vertexY = 0.0;
     review_test::SetPupil(c, off, 0.0, 1500.0);
     CPlanBigWnd& w = Open(e.get());
-    ASSERT_EQ(w.image, &e->m_colorImage);
+    ASSERT_NE(w.image, nullptr);
+    ASSERT_NE(w.image, &e->m_colorImage) << "the view's own copy";
     if (off == 1000.0)
-      EXPECT_EQ(c.m_pupilX, 1000.0) << "kept";
+      EXPECT_EQ(w.image->m_pupilX, 1000.0) << "kept";
     else
-      EXPECT_NE(c.m_pupilX, 1001.0) << "found again by the circle vote";
+      EXPECT_NE(w.image->m_pupilX, 1001.0) << "found again by the circle vote";
+    EXPECT_EQ(c.m_pupilX, off) << "the exam's picture keeps its pupil";
     view.reset();
   }
 }
@@ -301,20 +304,26 @@ TEST_F(PlanBigTest, RulerTextsAndTheImageEditThatSaves)
   auto texts = Texts([&] { w.RepaintMemDC(); });
   for (const char* t : {"Radial Ruler", "(D) = (3.000mm)", "Linear Ruler", "(D) = (2.500mm)", "  Dynamic Image", "OD"})
     EXPECT_EQ(Count(texts, t), 1) << t;
-  // A radial ruler of radius 0 is damaged: its flag goes and no text is drawn.
+  // A radial ruler of radius 0 is damaged: its flag goes from the view's picture and no text is
+  // drawn; the exam keeps its mark until an edit is confirmed.
   im.m_radialRulerR = 0.0;
-  texts = Texts([&] { w.RepaintMemDC(); });
+  CPlanBigWnd& damaged = Open();
+  texts = Texts([&] { damaged.RepaintMemDC(); });
   EXPECT_EQ(Count(texts, "Radial Ruler"), 0);
-  EXPECT_EQ(im.m_radialRulerSet, 0);
+  EXPECT_EQ(damaged.image->m_radialRulerSet, 0);
+  EXPECT_EQ(im.m_radialRulerSet, 1);
 
-  // Without a colour image the infrared one is reviewed; OK saves the exam once.
+  // Without a colour image the infrared one is reviewed; OK takes its marks into the exam and
+  // saves it once.
   g_OpenImageDlg2Hook = &AcceptReview;
-  w.SendMessage(WM_COMMAND, IDC_BIG_EDIT_IMAGE, 0);
+  damaged.SendMessage(WM_COMMAND, IDC_BIG_EDIT_IMAGE, 0);
   EXPECT_EQ(g_dialogs, 1);
   EXPECT_EQ(g_dialogFlag, 1);
   EXPECT_EQ(g_saves, 1);
+  EXPECT_EQ(im.m_radialRulerSet, 0);
+  EXPECT_EQ(im.m_linearRulerX2, 2000.0) << "the edit";
   g_OpenImageDlg2Hook = nullptr;
-  w.SendMessage(WM_COMMAND, IDC_BIG_EDIT_IMAGE, 0);
+  damaged.SendMessage(WM_COMMAND, IDC_BIG_EDIT_IMAGE, 0);
   EXPECT_EQ(g_saves, 1) << "a cancelled review saves nothing";
 }
 

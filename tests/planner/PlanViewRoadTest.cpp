@@ -7,12 +7,11 @@
 #include "planner/PlanBigWnd.h"
 #include "planner/PlanWnd.h"
 #include "planner/PlannerWnd.h"
-#include "planner/PreopDlgBase.h"
-#include "planner/PreopMarlixDataDlg.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/StoredPair.h"
 #include "tests/common/Pace.h"
 #include "tests/imagereview/ReviewFixture.h"
+#include "tests/planner/PlannerRoad.h"
 
 #include <cstring>
 #include <functional>
@@ -22,16 +21,6 @@ namespace {
 
 class PlanViewRoadTest : public AppTest {
 protected:
-  // The click, then the loop until what it posts has been handled: on a slow build the repaints
-  // around it can outlast one idle wait.
-  static void Press(CWnd& button, const std::function<bool()>& handled = nullptr)
-  {
-    CRect face;
-    button.GetClientRect(&face);
-    ui::Click(&button, face.CenterPoint());
-    if (handled) korvane::test::RunUntil(handled);
-    ui::RunUntilIdle();
-  }
   static bool SamePicture(const CBasicImage& shown, int id)
   {
     CBasicImage expected;
@@ -66,26 +55,13 @@ TEST_F(PlanViewRoadTest, BrennAlignmentOpensTheViewAndExitReturnsWithoutLeftBuff
   ASSERT_FALSE(HasFailure());
   OpenExamPageOf(p);
   ASSERT_TRUE(ViewPair(*main, pair));
-  {
-    ui::UiScript script;
-    script.AnswerDialog([&](CDialog& d) {
-      ui::SelectItem(&d, IDC_PREOP_SPHERE, 20);
-      ui::PressButton(&d, CPreopMarlixDataDlg::kRows[2].radio);
-      ui::SetText(&d, IDC_PREOP_INCISION, L"15");
-      ui::PressButton(&d, IDOK);
-      if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
-    });
-    CBtn* toric = main->Button(1061);
-    ASSERT_TRUE(toric && toric->IsWindowVisible());
-    Press(*toric);
-  }
-  auto* planner = dynamic_cast<CPlannerWnd*>(main->m_Display);
+  CPlannerWnd* planner = OpenToricPlanner(*main);
   ASSERT_NE(planner, nullptr);
   CPlanWnd* plan = planner->PlanDisplay();
   ASSERT_NE(plan, nullptr);
 
   for (int opening = 0; opening < 2; ++opening) {
-    Press(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
+    PressAndWait(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
     ASSERT_EQ(main->m_DisplayId, 43);
     auto* view = dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd);
     ASSERT_NE(view, nullptr);
@@ -93,7 +69,10 @@ TEST_F(PlanViewRoadTest, BrennAlignmentOpensTheViewAndExitReturnsWithoutLeftBuff
     EXPECT_FALSE(planner->IsWindowVisible());
     EXPECT_EQ(CPlanBigWnd::LiveZoomBuffers(), buffersBefore + CPlanBigWnd::kLevels) << "the earlier view's buffers went with it";
     EXPECT_EQ(view->exam, main->m_CTExams[0]);
-    EXPECT_EQ(view->image, &main->m_CTExams[0]->m_colorImage);
+    // The colour picture, in a copy of the view's own.
+    ASSERT_NE(view->image, nullptr);
+    EXPECT_NE(view->image, &main->m_CTExams[0]->m_colorImage);
+    EXPECT_EQ(view->image->m_width, main->m_CTExams[0]->m_colorImage.m_width);
     EXPECT_TRUE(main->m_CTExams[0]->m_colorImage.HasPixels());
     EXPECT_EQ(view->m_w, 1920);
     EXPECT_DOUBLE_EQ(view->kx, 0.09);
@@ -117,15 +96,12 @@ TEST_F(PlanViewRoadTest, BrennAlignmentOpensTheViewAndExitReturnsWithoutLeftBuff
       EXPECT_EQ(view->zoomLevel, 1);
       SavePicture(main, "road-plan-view.png");
     }
-    Press(view->exitButton, [&] { return main->m_DisplayId == 42; });
+    PressAndWait(view->exitButton, [&] { return main->m_DisplayId == 42; });
     EXPECT_EQ(main->m_DisplayId, 42);
     EXPECT_TRUE(planner->IsWindowVisible());
     EXPECT_FALSE(view->IsWindowVisible());
   }
-  for (int i = 0; i < 3 && main->m_Page != 0; ++i) {
-    ui::PressKey(main, VK_ESCAPE);
-    ui::RunUntilIdle();
-  }
+  LeaveToStartPage(*main);
   EXPECT_EQ(main->m_PlanBigWnd, nullptr);
   EXPECT_EQ(CPlanBigWnd::LiveZoomBuffers(), buffersBefore) << "going back leaves no buffer";
   boxes.Clear();

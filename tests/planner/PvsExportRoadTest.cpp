@@ -4,8 +4,6 @@
 #include "database/Database.h"
 #include "foundation/GuidText.h"
 #include "planner/PlannerWnd.h"
-#include "planner/PreopDlgBase.h"
-#include "planner/PreopMarlixDataDlg.h"
 #include "planner/ToricSelDlg.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -14,6 +12,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/StoredPair.h"
 #include "tests/imagereview/ReviewFixture.h"
+#include "tests/planner/PlannerRoad.h"
 
 namespace apptest {
 namespace {
@@ -34,23 +33,7 @@ TEST_F(PvsExportRoadTest, ThePlannersExportCommandWritesTheWorkingDirectoryAndTh
   ASSERT_FALSE(HasFailure());
   OpenExamPageOf(p);
   ASSERT_TRUE(ViewPair(*main, pair));
-  {
-    ui::UiScript script;
-    script.AnswerDialog([&](CDialog& d) {
-      ui::SelectItem(&d, IDC_PREOP_SPHERE, 20);
-      ui::PressButton(&d, CPreopMarlixDataDlg::kRows[2].radio);
-      ui::SetText(&d, IDC_PREOP_INCISION, L"15");
-      ui::PressButton(&d, IDOK);
-      if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
-    });
-    CBtn* toric = main->Button(1061);
-    ASSERT_NE(toric, nullptr);
-    CRect face;
-    toric->GetClientRect(&face);
-    ui::Click(toric, face.CenterPoint());
-    ui::RunUntilIdle();
-  }
-  auto* planner = dynamic_cast<CPlannerWnd*>(main->m_Display);
+  CPlannerWnd* planner = OpenToricPlanner(*main);
   ASSERT_NE(planner, nullptr);
   ASSERT_FALSE(planner->exportButton.IsWindowVisible());
 
@@ -92,10 +75,7 @@ TEST_F(PvsExportRoadTest, ThePlannersExportCommandWritesTheWorkingDirectoryAndTh
   EXPECT_EQ(listing, "##_pvs_01-22-2019 09-05.iol\n##_pvs_01-22-2019 09-05.jpg\n##_pvs_01-22-2019 09-05Gray.jpg\n");
   EXPECT_EQ(main->m_Display, planner) << "the planner stays on screen";
 
-  for (int i = 0; i < 3 && main->m_Page != 0; ++i) {
-    ui::PressKey(main, VK_ESCAPE);
-    ui::RunUntilIdle();
-  }
+  LeaveToStartPage(*main);
   boxes.Clear();
   ASSERT_TRUE(ExitWith(IDYES));
 }
