@@ -27,6 +27,14 @@ void RefuseField(CWnd* dialog, int id, const CString& message)
 
 bool HasForbiddenNameChar(const CString& text) { return text.FindOneOf(g_ForbiddenNameChars) >= 0; }
 
+bool CheckStoredLength(CWnd* dialog, int id, const CString& stored, int fieldChars, const wchar_t* what)
+{
+  // Stored text is one code-page byte per character: the codec leaves nothing wider.
+  if (stored.GetLength() <= fieldChars) return true;
+  RefuseField(dialog, id, CString(what) + L" is too long to be stored.");
+  return false;
+}
+
 CString LowerDecoded(const CString& stored)
 {
   CString text = DecodeNonLatinName(stored);

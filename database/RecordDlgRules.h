@@ -4,6 +4,8 @@
 
 #include "platform/base/String.h"
 
+#include <cstddef>
+
 class CWnd;
 
 constexpr int STATE_CODE_COUNT = 57;
@@ -17,6 +19,11 @@ CString ForbiddenCharsMessage(const wchar_t* what);
 // Shows the message in an error box and gives the control the focus.
 void RefuseField(CWnd* dialog, int id, const CString& message);
 bool HasForbiddenNameChar(const CString& text);
+// The characters a narrow record field of that size keeps.
+constexpr int FieldChars(size_t fieldSize) { return (int)fieldSize - 1; }
+// The stored form must fit its record field of fieldChars characters (its terminator aside),
+// else "<what> is too long to be stored." is refused on the control: the record would cut it.
+bool CheckStoredLength(CWnd* dialog, int id, const CString& stored, int fieldChars, const wchar_t* what);
 
 // Decoded from the name codec and lower-cased: the form in which stored names are compared.
 CString LowerDecoded(const CString& stored);
