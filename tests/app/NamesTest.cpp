@@ -90,6 +90,7 @@ protected:
       ui::SelectItem(&d, 1093, 40);
       ui::SelectItem(&d, 1089, 4);
       ui::SelectItem(&d, 1090, 11);
+      if (n.last == kNames[0].last) SavePicture(&d, "names-patient-dialog.png");
       ui::PressButton(&d, IDOK);
       if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
     });
@@ -165,6 +166,7 @@ TEST_F(NamesTest, EveryLetterOfANameComesBackFromEveryPlaceItGoes)
   EXPECT_EQ(U8(patients[3].lastName), "Chinese*C3514*");
 
   auto listed = Listed();
+  SavePicture(main, "names-patient-list.png");
   for (size_t k = 0; k < patients.size(); ++k)
     EXPECT_EQ(listed[U8(GuidString(patients[k].id))], std::make_pair(U8(kNames[k].last), U8(kNames[k].first)));
 
