@@ -79,19 +79,13 @@ void CClinicDlg::OnOK()
     return;
   }
   // Typing stops at each field's width; the codec may lengthen what was typed.
-  const struct {
-    int id;
-    size_t size;
-    const wchar_t* what;
-  } coded[] = {
-      {5550, sizeof(ClinicRecord::name), L"Name"},         {5551, sizeof(ClinicRecord::address1), L"Street"},
-      {5552, sizeof(ClinicRecord::address2), L"Street"},   {5553, sizeof(ClinicRecord::city), L"City / Town"},
-      {5554, sizeof(ClinicRecord::state), L"State / Region / Province"},
-      {5556, sizeof(ClinicRecord::country), L"Country"},
-  };
-  for (const auto& c : coded)
-    if (!CheckStoredLength(this, c.id, EncodeNonLatinName(GetDlgItem(c.id)->GetWindowText()), FieldChars(c.size), c.what))
-      return;
+  if (!CheckCodedFields(this, {{5550, sizeof(ClinicRecord::name), L"Name"},
+                               {5551, sizeof(ClinicRecord::address1), L"Street"},
+                               {5552, sizeof(ClinicRecord::address2), L"Street"},
+                               {5553, sizeof(ClinicRecord::city), L"City / Town"},
+                               {5554, sizeof(ClinicRecord::state), L"State / Region / Province"},
+                               {5556, sizeof(ClinicRecord::country), L"Country"}}))
+    return;
   // The clinic's own former name is passed over, so a clinic keeps its name in any case.
   const CString former = LowerDecoded(m_clinic->name);
   CString typed = name;

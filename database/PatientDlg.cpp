@@ -198,32 +198,19 @@ bool CPatientDlg::ConfirmChanges(const Fields& f)
   return true;
 }
 
-bool CPatientDlg::CheckCodedFields()
-{
-  struct Coded {
-    int id;
-    size_t size;
-    const wchar_t* what;
-  };
-  const Coded fields[] = {
-      {1097, sizeof(PatientRecord::note), L"Note"},
-      {5551, sizeof(PatientRecord::address1), L"Street"},
-      {5552, sizeof(PatientRecord::address2), L"Street"},
-      {5553, sizeof(PatientRecord::city), L"City / Town"},
-      {5554, sizeof(PatientRecord::state), L"State / Region / Province"},
-      {5556, sizeof(PatientRecord::country), L"Country"},
-  };
-  for (const Coded& c : fields) {
-    const CString stored = EncodeNonLatinName(GetDlgItem(c.id)->GetWindowText());
-    if (!CheckStoredLength(this, c.id, stored, FieldChars(c.size), c.what)) return false;
-  }
-  return true;
-}
-
 void CPatientDlg::OnOK()
 {
   Fields f;
-  if (!CheckFields(f) || !CheckCodedFields() || !ScanDuplicates(f)) return;
+  if (!CheckFields(f)) return;
+  // The note and address in their coded form; typing already stops at the plain fields' widths.
+  if (!CheckCodedFields(this, {{1097, sizeof(PatientRecord::note), L"Note"},
+                               {5551, sizeof(PatientRecord::address1), L"Street"},
+                               {5552, sizeof(PatientRecord::address2), L"Street"},
+                               {5553, sizeof(PatientRecord::city), L"City / Town"},
+                               {5554, sizeof(PatientRecord::state), L"State / Region / Province"},
+                               {5556, sizeof(PatientRecord::country), L"Country"}}) ||
+      !ScanDuplicates(f))
+    return;
   if (!(m_patient->id == GUID_NULL) && !ConfirmChanges(f)) return;
   CPatient& p = *m_patient;
   p.customId = f.customId;

@@ -18,8 +18,6 @@ public:
   CPatient* m_patient;
 
 private:
-  // The note and address in their coded form fit their record fields; false when one does not.
-  bool CheckCodedFields();
   // The duplicate scan over the patient table; false when the OK stops.
   bool ScanDuplicates(const Fields& f);
   // The questions before a stored patient's names or date of birth change; false on a No.

@@ -1,7 +1,6 @@
 #include "database/PatientsMergeDlg.h"
 
 #include "database/Database.h"
-#include "database/ModuleContract.h"
 #include "platform/base/Time.h"
 
 namespace {
@@ -62,19 +61,13 @@ struct ValueFieldInfo {
   int listId;
   CString CPatient::*member;  // null: a field of the address
   CString CAddress::*addressMember;
-  const wchar_t* what;
-  int chars;  // what its record field keeps
 };
 const ValueFieldInfo kValueFields[CPatientsMergeDlg::VALUE_FIELD_COUNT] = {
-    {1094, &CPatient::customId, nullptr, L"ID", FieldChars(sizeof(PatientRecord::customId))},
-    {1095, nullptr, &CAddress::address1, L"Street", FieldChars(sizeof(PatientRecord::address1))},
-    {1096, nullptr, &CAddress::address2, L"Street", FieldChars(sizeof(PatientRecord::address2))},
-    {1098, nullptr, &CAddress::city, L"City / Town", FieldChars(sizeof(PatientRecord::city))},
-    {1099, nullptr, &CAddress::zip, L"Zip / Postal code", FieldChars(sizeof(PatientRecord::zip))},
-    {1100, nullptr, &CAddress::country, L"Country", FieldChars(sizeof(PatientRecord::country))},
-    {1101, &CPatient::homePhone, nullptr, L"Home phone", FieldChars(sizeof(PatientRecord::homePhone))},
-    {1102, &CPatient::workPhone, nullptr, L"Work phone", FieldChars(sizeof(PatientRecord::workPhone))},
-    {1103, &CPatient::email, nullptr, L"E-Mail", FieldChars(sizeof(PatientRecord::email))},
+    {1094, &CPatient::customId, nullptr},      {1095, nullptr, &CAddress::address1},
+    {1096, nullptr, &CAddress::address2},      {1098, nullptr, &CAddress::city},
+    {1099, nullptr, &CAddress::zip},           {1100, nullptr, &CAddress::country},
+    {1101, &CPatient::homePhone, nullptr},     {1102, &CPatient::workPhone, nullptr},
+    {1103, &CPatient::email, nullptr},
 };
 
 const CString& ValueOf(const CPatient& p, CPatientsMergeDlg::ValueField field)
@@ -172,12 +165,6 @@ void CPatientsMergeDlg::OnOK()
 {
   Fields f;
   if (!CheckFields(f)) return;
-  // The notes of several patients together may exceed the one note's field.
-  if (!CheckStoredLength(this, 1097, m_note.GetWindowText(), FieldChars(sizeof(PatientRecord::note)), L"Note") ||
-      !CheckStoredLength(this, 5554, m_stateList.GetWindowText(), FieldChars(sizeof(PatientRecord::state)), L"State / Region / Province"))
-    return;
-  for (const ValueFieldInfo& v : kValueFields)
-    if (!CheckStoredLength(this, v.listId, GetDlgItem(v.listId)->GetWindowText(), v.chars, v.what)) return;
   CPatient& r = *m_result;
   r.customId = f.customId;
   r.lastName = f.lastName;

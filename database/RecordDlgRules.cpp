@@ -35,6 +35,16 @@ bool CheckStoredLength(CWnd* dialog, int id, const CString& stored, int fieldCha
   return false;
 }
 
+bool CheckCodedFields(CWnd* dialog, std::initializer_list<CodedField> fields)
+{
+  for (const CodedField& f : fields) {
+    CWnd* control = dialog->GetDlgItem(f.id);
+    const CString stored = EncodeNonLatinName(control ? control->GetWindowText() : CString());
+    if (!CheckStoredLength(dialog, f.id, stored, FieldChars(f.fieldSize), f.what)) return false;
+  }
+  return true;
+}
+
 CString LowerDecoded(const CString& stored)
 {
   CString text = DecodeNonLatinName(stored);

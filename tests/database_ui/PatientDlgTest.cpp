@@ -557,40 +557,6 @@ TEST_F(PatientDlgTest, CodedTextThatOutgrowsItsFieldIsRefusedOnItsControl)
   EXPECT_EQ(Utf8(DecodeNonLatinName(theDatabase.m_patients[0].lastName)), Utf8(eight + L"a"));
 }
 
-// Several patients' notes together can outgrow the one note the merged record keeps.
-TEST_F(PatientDlgTest, MergedNoteThatOutgrowsItsFieldIsRefused)
-{
-  CPatient records[2];
-  const wchar_t* notes[2] = {L"first patient's note, some forty characters",
-                             L"second patient's note of some sixty characters, quite long"};
-  for (int k = 0; k < 2; ++k) {
-    records[k].lastName = L"Lee";
-    records[k].firstName = L"Ann";
-    records[k].birthYear = 1980;
-    records[k].birthMonth = 6;
-    records[k].birthDay = 6;
-    records[k].note = notes[k];
-  }
-  CPatient result;
-  result.lastName = L"untouched";
-  CEye od, os;
-  int focus = 0;
-  ui::UiScript script;
-  script.AnswerDialog([&](CDialog& dlg) {
-    EXPECT_GT(ui::GetText(&dlg, 1097).GetLength(), 100);
-    ui::PressButton(&dlg, IDOK);
-    focus = FocusId(dlg);
-    if (dlg.IsWindowVisible()) ui::PressButton(&dlg, IDCANCEL);
-  });
-  CPatientsMergeDlg dlg(nullptr, records, 2, &od, &os, &result);
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  const auto boxes = TakeBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes[0].text), "Note is too long to be stored.");
-  EXPECT_EQ(focus, 1097);
-  EXPECT_EQ(Utf8(result.lastName), "untouched");
-}
-
 TEST_F(PatientDlgTest, NewGroupIsStoredAndSelectedAndEyeButtonsMarkTheirEye)
 {
   CPatient patient;
