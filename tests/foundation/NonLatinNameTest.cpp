@@ -80,6 +80,7 @@ TEST(NonLatinName, CodePointTokens)
       {L"Chinese*U*U0*U55357*U1114112*", L"UU0U55357U1114112"},
       {L"Chinese*U12x*U00000065*", L"U12xU00000065"},
       {L"Chinese*U65*", L"A"},
+      {L"Chinese*\x160*?*a*C3514*", L"\x160?a\x5F20"},  // stored before: the lost letter stays "?"
   };
   for (const Kept& k : kept) EXPECT_EQ(DecodeNonLatinName(k.encoded), k.text) << k.encoded;
 }
