@@ -5,6 +5,9 @@
 
 #include <string>
 
+// A "U" token beyond U+FFFF decodes to one character of the program's text.
+static_assert(sizeof(wchar_t) >= 4);
+
 namespace {
 
 const wchar_t kMarker[] = L"Chinese*";
