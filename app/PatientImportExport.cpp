@@ -101,10 +101,12 @@ CPatient PatientFromDicomRecord(const DicomPatientRecord& record)
   p.Clear();
   CString first, last, middle;
   SplitDicomPersonName(record.PatientName, &first, &last, &middle);
-  // Names beyond the code page are stored coded, as the patient dialog stores them.
-  p.firstName = EncodeNonLatinName(first);
-  p.lastName = EncodeNonLatinName(last);
-  p.middleName = EncodeNonLatinName(middle);
+  // Names beyond the code page are stored coded, as the patient dialog stores them. The DICOM
+  // readers hand over that form already; coding it again would make "Chinese*" part of the name.
+  auto stored = [](const CString& name) { return name.Find(L"Chinese*") >= 0 ? name : EncodeNonLatinName(name); };
+  p.firstName = stored(first);
+  p.lastName = stored(last);
+  p.middleName = stored(middle);
   p.SetRegisteredNow();
   if (record.ManufacturerModelName == kDicomModelName && record.Manufacturer == kDicomManufacturer)
     StringToGuid(WideToAnsi(record.OtherPatientIDs.GetString()).c_str(), p.id);

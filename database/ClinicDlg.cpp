@@ -1,6 +1,7 @@
 #include "database/ClinicDlg.h"
 
 #include "database/Database.h"
+#include "database/ModuleContract.h"
 #include "database/RecordDlgRules.h"
 #include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
@@ -48,6 +49,12 @@ BOOL CClinicDlg::OnInitDialog()
   CDialog::OnInitDialog();
   for (const wchar_t* code : g_StateCodes) m_state.AddString(code);
   const CAddress& a = m_clinic->address;
+  m_name.LimitText(FieldChars(sizeof(ClinicRecord::name)));
+  m_address1.LimitText(FieldChars(sizeof(ClinicRecord::address1)));
+  m_address2.LimitText(FieldChars(sizeof(ClinicRecord::address2)));
+  m_city.LimitText(FieldChars(sizeof(ClinicRecord::city)));
+  m_zip.LimitText(FieldChars(sizeof(ClinicRecord::zip)));
+  m_country.LimitText(FieldChars(sizeof(ClinicRecord::country)));
   m_name.SetWindowText(DecodeNonLatinName(m_clinic->name));
   m_address1.SetWindowText(DecodeNonLatinName(a.address1));
   m_address2.SetWindowText(DecodeNonLatinName(a.address2));
@@ -71,6 +78,14 @@ void CClinicDlg::OnOK()
     RefuseField(this, 5550, ForbiddenCharsMessage(L"A name"));
     return;
   }
+  // Typing stops at each field's width; the codec may lengthen what was typed.
+  if (!CheckCodedFields(this, {{5550, sizeof(ClinicRecord::name), L"Name"},
+                               {5551, sizeof(ClinicRecord::address1), L"Street"},
+                               {5552, sizeof(ClinicRecord::address2), L"Street"},
+                               {5553, sizeof(ClinicRecord::city), L"City / Town"},
+                               {5554, sizeof(ClinicRecord::state), L"State / Region / Province"},
+                               {5556, sizeof(ClinicRecord::country), L"Country"}}))
+    return;
   // The clinic's own former name is passed over, so a clinic keeps its name in any case.
   const CString former = LowerDecoded(m_clinic->name);
   CString typed = name;

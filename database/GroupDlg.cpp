@@ -1,6 +1,7 @@
 #include "database/GroupDlg.h"
 
 #include "database/Database.h"
+#include "database/ModuleContract.h"
 #include "database/RecordDlgRules.h"
 #include "platform/base/MessageBox.h"
 
@@ -27,6 +28,7 @@ void CGroupDlg::DoDataExchange(CDataExchange* dx)
 BOOL CGroupDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  m_name.LimitText(FieldChars(sizeof(GroupRecord::name)));
   m_name.SetWindowText(m_group->name);
   m_name.SetFocus();
   // OK stays enabled whatever the database: the callers disable their "New" button instead.

@@ -1,11 +1,15 @@
 #include "database/NameRecordDlg.h"
 
 #include "database/Database.h"
+#include "database/ModuleContract.h"
 #include "database/RecordDlgRules.h"
 #include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 
 namespace {
+// Physicians and operators share the record; a name the codec lengthens is checked at OK.
+const int kNameChars = FieldChars(sizeof(PhysicianRecord::lastName));
+static_assert(sizeof(PhysicianRecord::lastName) == sizeof(PhysicianRecord::firstName));
 const DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 const DialogItem kItems[] = {
     {-1, ControlKind::Static, L"Last name", 12, 12, 40, 8, SS_LEFT},
@@ -40,6 +44,8 @@ void CNameRecordDlg::DoDataExchange(CDataExchange* dx)
 BOOL CNameRecordDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  m_lastName.LimitText(kNameChars);
+  m_firstName.LimitText(kNameChars);
   m_lastName.SetWindowText(DecodeNonLatinName(m_record->lastName));
   m_firstName.SetWindowText(DecodeNonLatinName(m_record->firstName));
   m_lastName.SetFocus();
@@ -58,6 +64,7 @@ void CNameRecordDlg::OnOK()
     RefuseField(this, 1082, ForbiddenCharsMessage(L"Last name"));
     return;
   }
+  if (!CheckStoredLength(this, 1082, EncodeNonLatinName(last), kNameChars, L"Last name")) return;
   const CString first = m_firstName.GetWindowText();
   if (first.IsEmpty()) {
     RefuseField(this, 1084, L"Please enter first name.");
@@ -67,6 +74,7 @@ void CNameRecordDlg::OnOK()
     RefuseField(this, 1084, ForbiddenCharsMessage(L"First name"));
     return;
   }
+  if (!CheckStoredLength(this, 1084, EncodeNonLatinName(first), kNameChars, L"First name")) return;
   const CString full = first + L" " + last;
   CString typed = full;
   typed.MakeLower();

@@ -1,10 +1,13 @@
 #include "database/PatientDlg.h"
 
 #include "database/Database.h"
+#include "database/ModuleContract.h"
 #include "foundation/GuidText.h"
 #include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
+
+#include <utility>
 
 namespace {
 
@@ -73,7 +76,7 @@ CString Lower(CString text)
 }  // namespace
 
 CPatientDlg::CPatientDlg(CWnd* parent, CPatient* patient, CEye* eyeOD, CEye* eyeOS)
-  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1081, 1082, 1084, 1083}), m_patient(patient)
+  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1081, 1082, 1084, 1083, false}), m_patient(patient)
 {
 }
 
@@ -100,6 +103,16 @@ BOOL CPatientDlg::OnInitDialog()
 {
   CPatientDlgBase::OnInitDialog();
   InitLists();
+  // Typing stops where the record field would cut; a coded name is checked again at OK.
+  const std::pair<CEdit*, size_t> limits[] = {
+      {&m_lastName, sizeof(PatientRecord::lastName)},   {&m_firstName, sizeof(PatientRecord::firstName)},
+      {&m_middleName, sizeof(PatientRecord::middleName)}, {&m_customId, sizeof(PatientRecord::customId)},
+      {&m_address1, sizeof(PatientRecord::address1)},   {&m_address2, sizeof(PatientRecord::address2)},
+      {&m_city, sizeof(PatientRecord::city)},           {&m_zip, sizeof(PatientRecord::zip)},
+      {&m_country, sizeof(PatientRecord::country)},     {&m_homePhone, sizeof(PatientRecord::homePhone)},
+      {&m_workPhone, sizeof(PatientRecord::workPhone)}, {&m_email, sizeof(PatientRecord::email)},
+  };
+  for (const auto& [edit, size] : limits) edit->LimitText(FieldChars(size));
   const CPatient& p = *m_patient;
   const bool stored = !(p.id == GUID_NULL);
   if (stored) {
@@ -188,7 +201,16 @@ bool CPatientDlg::ConfirmChanges(const Fields& f)
 void CPatientDlg::OnOK()
 {
   Fields f;
-  if (!CheckFields(f) || !ScanDuplicates(f)) return;
+  if (!CheckFields(f)) return;
+  // The note and address in their coded form; typing already stops at the plain fields' widths.
+  if (!CheckCodedFields(this, {{1097, sizeof(PatientRecord::note), L"Note"},
+                               {5551, sizeof(PatientRecord::address1), L"Street"},
+                               {5552, sizeof(PatientRecord::address2), L"Street"},
+                               {5553, sizeof(PatientRecord::city), L"City / Town"},
+                               {5554, sizeof(PatientRecord::state), L"State / Region / Province"},
+                               {5556, sizeof(PatientRecord::country), L"Country"}}) ||
+      !ScanDuplicates(f))
+    return;
   if (!(m_patient->id == GUID_NULL) && !ConfirmChanges(f)) return;
   CPatient& p = *m_patient;
   p.customId = f.customId;

@@ -3,7 +3,9 @@
 #include "database/Database.h"
 #include "database/GroupDlg.h"
 #include "exam/EyeDlg.h"
+#include "database/ModuleContract.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
 #include "settings/Settings.h"
@@ -287,6 +289,8 @@ bool CPatientDlgBase::CheckFields(Fields& f)
     RefuseField(this, m_ids.customId, ForbiddenCharsMessage(L"An ID"));
     return false;
   }
+  if (!CheckStoredLength(this, m_ids.customId, f.customId, FieldChars(sizeof(PatientRecord::customId)), L"ID"))
+    return false;
   struct Name {
     int id;
     CString* text;
@@ -308,6 +312,8 @@ bool CPatientDlgBase::CheckFields(Fields& f)
       RefuseField(this, n.id, ForbiddenCharsMessage(n.what));
       return false;
     }
+    const CString stored = m_ids.storedForms ? *n.text : EncodeNonLatinName(*n.text);
+    if (!CheckStoredLength(this, n.id, stored, FieldChars(sizeof(PatientRecord::lastName)), n.what)) return false;
   }
   SYSTEMTIME today{};
   GetLocalTime(&today);

@@ -29,6 +29,7 @@ protected:
     int lastName;
     int firstName;
     int middleName;
+    bool storedForms;  // the texts are chosen from stored records, not typed for the codec
   };
   // What the checks of OK read.
   struct Fields {

@@ -89,7 +89,7 @@ bool AddDistinct(CComboBox& list, const CString& text)
 
 CPatientsMergeDlg::CPatientsMergeDlg(CWnd* parent, const CPatient* patients, int count, CEye* eyeOD, CEye* eyeOS,
                                      CPatient* result)
-  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1094, 1086, 1087, 1088}),
+  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1094, 1086, 1087, 1088, true}),
     m_patients(patients && count > 0 ? patients : nullptr, patients && count > 0 ? patients + count : nullptr),
     m_count((int)m_patients.size()),
     m_result(result)

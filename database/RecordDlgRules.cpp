@@ -27,6 +27,24 @@ void RefuseField(CWnd* dialog, int id, const CString& message)
 
 bool HasForbiddenNameChar(const CString& text) { return text.FindOneOf(g_ForbiddenNameChars) >= 0; }
 
+bool CheckStoredLength(CWnd* dialog, int id, const CString& stored, int fieldChars, const wchar_t* what)
+{
+  // Stored text is one code-page byte per character: the codec leaves nothing wider.
+  if (stored.GetLength() <= fieldChars) return true;
+  RefuseField(dialog, id, CString(what) + L" is too long to be stored.");
+  return false;
+}
+
+bool CheckCodedFields(CWnd* dialog, std::initializer_list<CodedField> fields)
+{
+  for (const CodedField& f : fields) {
+    CWnd* control = dialog->GetDlgItem(f.id);
+    const CString stored = EncodeNonLatinName(control ? control->GetWindowText() : CString());
+    if (!CheckStoredLength(dialog, f.id, stored, FieldChars(f.fieldSize), f.what)) return false;
+  }
+  return true;
+}
+
 CString LowerDecoded(const CString& stored)
 {
   CString text = DecodeNonLatinName(stored);

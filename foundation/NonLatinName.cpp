@@ -5,6 +5,9 @@
 
 #include <string>
 
+// A "U" token beyond U+FFFF decodes to one character of the program's text.
+static_assert(sizeof(wchar_t) >= 4);
+
 namespace {
 
 const wchar_t kMarker[] = L"Chinese*";
@@ -13,17 +16,29 @@ const int kNoneIndex = 2881;  // 无
 // What the narrow field keeps of a character: the system code page's reading of it.
 wchar_t ThroughCodePage(wchar_t c) { return AnsiCharToWide((unsigned char)WideCharToAnsi(c)); }
 
-// "C" and one or more digits naming a table entry; anything else is kept as written.
-bool TableToken(const std::wstring& token, int& index)
+// A letter followed by one to maxDigits digits, the number at most maxValue; anything else is
+// kept as written. The encoder writes no other token longer than one character.
+bool NumberToken(const std::wstring& token, wchar_t letter, size_t maxDigits, long maxValue, long& value)
 {
-  if (token.size() < 2 || token.size() > 5 || token[0] != L'C') return false;
-  int value = 0;
+  if (token.size() < 2 || token.size() > maxDigits + 1 || token[0] != letter) return false;
+  long v = 0;
   for (size_t i = 1; i < token.size(); ++i) {
     if (token[i] < L'0' || token[i] > L'9') return false;
-    value = value * 10 + (token[i] - L'0');
+    v = v * 10 + (token[i] - L'0');
   }
-  if (value >= GB2312_CHAR_COUNT) return false;
-  index = value;
+  if (v > maxValue) return false;
+  value = v;
+  return true;
+}
+
+bool IsScalarValue(unsigned long c) { return c >= 1 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+// "U" and the decimal code point: a letter that neither the table nor the code page holds.
+bool CodePointToken(const std::wstring& token, wchar_t& c)
+{
+  long value;
+  if (!NumberToken(token, L'U', 7, 0x10FFFF, value) || !IsScalarValue((unsigned long)value)) return false;
+  c = (wchar_t)value;
   return true;
 }
 
@@ -61,8 +76,11 @@ CString EncodeNonLatinName(const CString& text)
     if (k >= 0) {
       out += L'C';
       out += std::to_wstring(k);
-    } else {
+    } else if (ThroughCodePage(c) == c || !IsScalarValue((unsigned long)c)) {
       out += ThroughCodePage(c);
+    } else {
+      out += L'U';
+      out += std::to_wstring((unsigned long)c);
     }
     out += L'*';
   }
@@ -80,9 +98,12 @@ CString DecodeNonLatinName(const CString& text)
       token += ThroughCodePage(c);
       continue;
     }
-    int index;
-    if (TableToken(token, index))
+    long index;
+    wchar_t letter;
+    if (NumberToken(token, L'C', 4, GB2312_CHAR_COUNT - 1, index))
       result += g_Gb2312Chars[index];
+    else if (CodePointToken(token, letter))
+      result += letter;
     else
       result += token;
     token.clear();

@@ -1,6 +1,7 @@
 // Chinese characters through the narrow (ANSI) record fields: a text with any character above
 // U+00FF is stored as "Chinese*" followed by one token per character, "C<index>*" for an
-// entry of the GB2312 table and "<character>*" for anything else.
+// entry of the GB2312 table, "U<decimal code point>*" for a letter that neither the table nor
+// the code page holds (so "ť" survives as "U357*") and "<character>*" for anything else.
 #pragma once
 
 #include "platform/base/String.h"

@@ -8,6 +8,8 @@
 #include "exam/EyeDlg.h"
 #include "foundation/NonLatinName.h"
 
+#include <functional>
+
 namespace record_dlg_test {
 namespace {
 
@@ -179,6 +181,72 @@ TEST_F(NameDlgTest, GroupNamesAreRefusedInAnyCaseAndTypedInGreen)
       green += GetGValue(c) > 150 && GetRValue(c) < 120 && GetBValue(c) < 120;
     }
   EXPECT_GT(green, 10) << "the typed name is drawn in green";
+}
+
+// Typing stops at the record field's width; a name the codec lengthens past it is refused with
+// the dialog open: eight "ť" and a letter fill the 50 characters, one more overflows them.
+TEST_F(NameDlgTest, EditsStopAtTheirFieldAndACodedNameThatOutgrowsItIsRefused)
+{
+  CString typed;
+  for (int k = 0; k < 26; ++k) typed += L"0123456789";
+  const CString eight = L"\u0165\u0165\u0165\u0165\u0165\u0165\u0165\u0165";
+  const struct Case {
+    const char* dialog;
+    std::vector<int> edits;  // each 50 characters wide
+    std::vector<std::pair<int, const wchar_t*>> fill;
+    int longId;
+    const char* message;
+  } cases[] = {
+      {"clinic", {5550, 5551, 5552, 5553, 5556}, {}, 5550, "Name is too long to be stored."},
+      {"physician", {1082, 1084}, {{1084, L"Ann"}}, 1082, "Last name is too long to be stored."},
+      {"operator", {1082, 1084}, {{1082, L"Lee"}}, 1084, "First name is too long to be stored."},
+      {"group", {5550}, {}, 0, nullptr},  // stored as typed: the width is the whole rule
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    const std::string which = c.dialog;
+    auto run = [&](const std::function<void(CDialog&)>& act) {
+      ui::UiScript script;
+      script.AnswerDialog([&](CDialog& d) {
+        act(d);
+        if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
+      });
+      CClinic clinic;
+      CPhysician person;
+      COperator op;
+      CGroup group;
+      if (which == "clinic") return (int)CClinicDlg(nullptr, &clinic).DoModal();
+      if (which == "physician") return (int)CPhysicianDlg(nullptr, &person).DoModal();
+      if (which == "operator") return (int)COperatorDlg(nullptr, &op).DoModal();
+      return (int)CGroupDlg(nullptr, &group).DoModal();
+    };
+    run([&](CDialog& d) {
+      for (int id : c.edits) {
+        ui::TypeText(d.GetDlgItem(id), typed);
+        EXPECT_EQ(ui::GetText(&d, id).GetLength(), 50) << id;
+      }
+    });
+    if (!c.longId) continue;
+    for (const bool overflow : {false, true}) {
+      int focus = 0;
+      const int result = run([&](CDialog& d) {
+        for (const auto& [id, text] : c.fill) ui::SetText(&d, id, text);
+        ui::SetText(&d, c.longId, eight + (overflow ? L"ab" : L"a"));
+        ui::PressButton(&d, IDOK);
+        focus = FocusId(d);
+      });
+      const auto boxes = TakeBoxes();
+      if (!overflow) {
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(boxes.empty());
+        continue;
+      }
+      EXPECT_EQ(result, IDCANCEL);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(Utf8(boxes[0].text), c.message);
+      EXPECT_EQ(focus, c.longId);
+    }
+  }
 }
 
 TEST_F(NameDlgTest, ReadOnlyDatabaseDisablesOkExceptInTheGroupDialog)

@@ -434,6 +434,129 @@ TEST_F(PatientDlgTest, ChineseNameIsShownDecodedAndStoredInTheCodecForm)
   EXPECT_EQ(std::string(records[0].city), WideToAnsi(EncodeNonLatinName(L"\u5317\u4eac").str()));
 }
 
+// Typing stops at each field's width, so the record gets every letter the edit shows.
+TEST_F(PatientDlgTest, EditsStopWhereTheirRecordFieldWouldCut)
+{
+  const struct {
+    int id;
+    int chars;
+  } edits[] = {{1082, 50}, {1084, 50}, {1083, 50}, {1081, 50}, {5551, 50}, {5552, 50},
+               {5553, 50}, {5555, 20}, {5556, 50}, {5557, 20}, {5558, 20}, {5559, 50}};
+  CPatient patient;
+  CEye od, os;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& dlg) {
+    for (const auto& e : edits) {
+      const CString digits = L"0123456789";
+      CString typed;
+      for (int k = 0; k < 26; ++k) typed += digits;  // 260 characters
+      ui::TypeText(dlg.GetDlgItem(e.id), typed);
+      EXPECT_EQ(ui::GetText(&dlg, e.id).GetLength(), e.chars) << e.id;
+    }
+    ui::SelectItem(&dlg, 1093, 26);
+    ui::SelectItem(&dlg, 1089, 1);
+    ui::SelectItem(&dlg, 1090, 2);
+    ui::PressButton(&dlg, IDOK);
+    if (dlg.IsWindowVisible()) ui::PressButton(&dlg, IDCANCEL);
+  });
+  CPatientDlg dlg(nullptr, &patient, &od, &os);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(TakeBoxes().empty());
+  ASSERT_EQ(theDatabase.SavePatient(patient), 1);
+  theDatabase.LoadPatients();
+  ASSERT_EQ(theDatabase.m_patients.GetCount(), 1);
+  const CPatient& stored = theDatabase.m_patients[0];
+  EXPECT_EQ(stored.lastName, patient.lastName);
+  EXPECT_EQ(stored.lastName.GetLength(), 50);
+  EXPECT_EQ(stored.address.zip, patient.address.zip);
+  EXPECT_EQ(stored.email, patient.email);
+}
+
+// A name whose coded form outgrows its field is refused before anything is written: eight
+// "ť" take "Chinese*" and 8 × "U357*", 48 characters, so one more letter fills the 50 and two
+// overflow it.
+TEST_F(PatientDlgTest, CodedTextThatOutgrowsItsFieldIsRefusedOnItsControl)
+{
+  const CString eight = L"\u0165\u0165\u0165\u0165\u0165\u0165\u0165\u0165";
+  CString eighteen;  // for the note: 8 + 5 × 18 = 98; one more letter fills its 100, two overflow it
+  for (int k = 0; k < 18; ++k) eighteen += L"\u0165";
+  const struct Case {
+    int id;
+    CString text;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {1082, eight + L"a", nullptr},
+      {1082, eight + L"ab", "Last name is too long to be stored."},
+      {1084, eight + L"ab", "First name is too long to be stored."},
+      {1083, eight + L"ab", "Middle name is too long to be stored."},
+      {1097, eighteen + L"a", nullptr},
+      {1097, eighteen + L"ab", "Note is too long to be stored."},
+      {5551, eight + L"ab", "Street is too long to be stored."},
+      {5552, eight + L"ab", "Street is too long to be stored."},
+      {5553, eight + L"ab", "City / Town is too long to be stored."},
+      {5554, eight + L"ab", "State / Region / Province is too long to be stored."},
+      {5556, eight + L"ab", "Country is too long to be stored."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CPatient patient;
+    patient.lastName = L"untouched";
+    CEye od, os;
+    bool stayedOpen = false;
+    int focus = 0;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& dlg) {
+      ui::SetText(&dlg, 1082, L"Lee");
+      ui::SetText(&dlg, 1084, L"Ann");
+      ui::SetText(&dlg, c.id, c.text);
+      ui::SelectItem(&dlg, 1093, 26);
+      ui::SelectItem(&dlg, 1089, 1);
+      ui::SelectItem(&dlg, 1090, 2);
+      ui::PressButton(&dlg, IDOK);
+      stayedOpen = dlg.IsWindowVisible();
+      focus = FocusId(dlg);
+      if (stayedOpen) ui::PressButton(&dlg, IDCANCEL);
+    });
+    CPatientDlg dlg(nullptr, &patient, &od, &os);
+    const INT_PTR result = dlg.DoModal();
+    const auto boxes = TakeBoxes();
+    if (!c.message) {
+      EXPECT_EQ(result, IDOK);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Utf8(boxes[0].text), c.message);
+    EXPECT_EQ(Utf8(boxes[0].caption), "Error");
+    if (c.id != 5554) {  // the state list's edit takes the list's focus
+      EXPECT_EQ(focus, c.id);
+    }
+    EXPECT_EQ(Utf8(patient.lastName), "untouched");
+  }
+  // The accepted boundary case is stored whole and reads back as typed.
+  CPatient patient;
+  CEye od, os;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& dlg) {
+    ui::SetText(&dlg, 1082, eight + L"a");
+    ui::SetText(&dlg, 1084, L"Ann");
+    ui::SelectItem(&dlg, 1093, 26);
+    ui::SelectItem(&dlg, 1089, 1);
+    ui::SelectItem(&dlg, 1090, 2);
+    ui::PressButton(&dlg, IDOK);
+    if (dlg.IsWindowVisible()) ui::PressButton(&dlg, IDCANCEL);
+  });
+  CPatientDlg dlg(nullptr, &patient, &od, &os);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(theDatabase.SavePatient(patient), 1);
+  theDatabase.LoadPatients();
+  ASSERT_EQ(theDatabase.m_patients.GetCount(), 1);
+  EXPECT_EQ(Utf8(theDatabase.m_patients[0].lastName), "Chinese*U357*U357*U357*U357*U357*U357*U357*U357*a*");
+  EXPECT_EQ(Utf8(DecodeNonLatinName(theDatabase.m_patients[0].lastName)), Utf8(eight + L"a"));
+}
+
 TEST_F(PatientDlgTest, NewGroupIsStoredAndSelectedAndEyeButtonsMarkTheirEye)
 {
   CPatient patient;

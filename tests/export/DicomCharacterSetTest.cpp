@@ -268,9 +268,8 @@ TEST_F(DicomCharacterSetTest, AWorklistAnsweringInUtf8)
     EXPECT_EQ(r.PatientName, Typed(p->last, p->first)) << "stored as a typed name";
   }
 
-  // The list, as the operator sees it, against what the query tool showed. A letter that
-  // neither the code page nor the Chinese table holds (the Č of Čapek) is kept as the patient
-  // dialog keeps it.
+  // The list, as the operator sees it, against what the query tool showed: every letter, the Č
+  // of Čapek too, which neither the code page nor the Chinese table holds.
   korvane::ui::test::UiScript script;
   std::set<std::string> shown;
   script.AnswerDialog([&](CDialog& d) {
@@ -290,7 +289,8 @@ TEST_F(DicomCharacterSetTest, AWorklistAnsweringInUtf8)
   EXPECT_TRUE(expected.count(Utf8(L"Nu\u00f1ez^Jos\u00e9")) && expected.count(Utf8(L"\u738b^\u5c0f\u660e")) &&
               expected.count(Utf8(L"\u010capek^Karel")))
       << "the query tool reads the letters themselves";
-  EXPECT_TRUE(shown.count(Utf8(L"Nu\u00f1ez^Jos\u00e9")) && shown.count(Utf8(L"\u738b^\u5c0f\u660e")));
+  EXPECT_TRUE(shown.count(Utf8(L"Nu\u00f1ez^Jos\u00e9")) && shown.count(Utf8(L"\u738b^\u5c0f\u660e")) &&
+              shown.count(Utf8(L"\u010capek^Karel")));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(NonLatinName, EncodeCases)
       {L"Smith*C12", L"Smith*C12"},
       {L"M\xFC" L"ller", L"M\xFC" L"ller"},
       {L"", L""},
-      {L"\x4E02" L"b", L"Chinese*?*b*"},  // outside GB2312 and the code page
+      {L"\x4E02" L"b", L"Chinese*U19970*b*"},  // outside GB2312 and the code page
       {L"\x554A \xE9", L"Chinese*C0* *\xE9*"},
   };
   for (const Case& c : cases) {
@@ -45,6 +45,44 @@ TEST(NonLatinName, EncodeCases)
   // Seven hanzi fit the 50 characters a name field allows.
   const CString seven = L"\x9F44\x9F44\x9F44\x9F44\x9F44\x9F44\x9F44";
   EXPECT_EQ(EncodeNonLatinName(seven).GetLength(), 8 + 7 * 6);
+}
+
+// Letters that neither the table nor the code page holds travel as their code point; letters
+// the code page holds (Š, Œ, €, Latin-1) stay themselves, so such names read as before.
+TEST(NonLatinName, CodePointTokens)
+{
+  struct Case {
+    CString text, encoded;
+  } cases[] = {
+      {L"\x160\x165" L"astn\xE1-M\xFCller", L"Chinese*\x160*U357*a*s*t*n*\xE1*-*M*\xFC*l*l*e*r*"},
+      {L"\x141ukasz", L"Chinese*U321*u*k*a*s*z*"},
+      {L"\x152\x20AC\x17D", L"Chinese*\x152*\x20AC*\x17D*"},  // all three in the code page
+      // Literal U, digits and a C next to the new tokens keep their own meaning.
+      {L"U357\x165", L"Chinese*U*3*5*7*U357*"},
+      {L"\x165" L"5C1", L"Chinese*U357*5*C*1*"},
+      {L"\x5F20\x142" L"U", L"Chinese*C3514*U322*U*"},
+      {L"\U00020000\x5F20", L"Chinese*U131072*C3514*"},  // beyond the 16-bit range
+      {L"\U0010FFFF", L"Chinese*U1114111*"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncodeNonLatinName(c.text), c.encoded) << c.text;
+    EXPECT_EQ(DecodeNonLatinName(c.encoded), c.text) << c.encoded;
+  }
+  // A Latin name that merely looks like a token is no encoded text and stays as typed.
+  for (const CString& latin : {CString(L"U357*"), CString(L"Chinese U12*")}) {
+    EXPECT_EQ(EncodeNonLatinName(latin), latin);
+    EXPECT_EQ(DecodeNonLatinName(latin), latin);
+  }
+  // Tokens that name no letter are kept as written, like an out-of-range table code.
+  struct Kept {
+    CString encoded, text;
+  } kept[] = {
+      {L"Chinese*U*U0*U55357*U1114112*", L"UU0U55357U1114112"},
+      {L"Chinese*U12x*U00000065*", L"U12xU00000065"},
+      {L"Chinese*U65*", L"A"},
+      {L"Chinese*\x160*?*a*C3514*", L"\x160?a\x5F20"},  // stored before: the lost letter stays "?"
+  };
+  for (const Kept& k : kept) EXPECT_EQ(DecodeNonLatinName(k.encoded), k.text) << k.encoded;
 }
 
 TEST(NonLatinName, DecodeCases)
