@@ -4,6 +4,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
+#include "platform/ui/Print.h"
 #include "tests/common/DataRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,30 @@ TEST_F(FileDialogTest, TheFolderBrowserStartsAtTheMappedFolderAndAnswersInThePro
   CString none;
   EXPECT_EQ(BrowseForFolder(nullptr, L"Select a folder", L"C:\\Halden", none), IDCANCEL);
   EXPECT_EQ(none, CString());
+}
+
+TEST_F(FileDialogTest, PrintingToAFileChosenUnderTheDataRootWritesThePdfThere)
+{
+  PRINTDLG pd{};
+  pd.Flags = PD_RETURNDEFAULT;
+  ASSERT_TRUE(PrintDlg(&pd));
+  if (std::wstring(static_cast<DEVMODE*>(GlobalLock(pd.hDevMode))->dmDeviceName) != L"PDF")
+    GTEST_SKIP() << "a printer is installed, so printing goes there and not to a file";
+  Answer(CString((MapPath(L"C:\\Halden\\Export") + "/page.pdf").c_str()));
+  pd.Flags = PD_RETURNDC;
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_EQ(std::wstring(static_cast<DEVNAMES*>(GlobalLock(pd.hDevNames))->output), L"C:\\Halden\\Export\\page.pdf");
+  CPrinterDC* dc = PrinterDCFromHandle(pd.hDC);
+  ASSERT_NE(dc, nullptr);
+  DOCINFO info{sizeof(DOCINFO), L"Halden Exam", nullptr};
+  ASSERT_EQ(dc->StartDoc(&info), 1);
+  EXPECT_EQ(dc->StartPage(), 1);
+  EXPECT_EQ(dc->EndPage(), 1);
+  EXPECT_EQ(dc->EndDoc(), 1);
+  EXPECT_TRUE(DeleteDC(pd.hDC));
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+  EXPECT_GT(GetFileSize(L"C:\\Halden\\Export\\page.pdf"), 4);
 }
 
 TEST(UnmapPathTest, LocalPathsUnderADrivesFolderComeBackAsProgramPaths)
