@@ -205,7 +205,24 @@ int BrowseForFolder(CWnd* owner, const CString& title, const CString& initial, C
 
 namespace korvane::ui::test {
 
-void ShowFileDialogsOffscreen(bool on) { g_realDialogsOffscreen = on; }
+// Watchers still waiting for a dialog; they end with the offscreen dialogs, so that one left by a
+// test never answers a later test's dialog.
+std::vector<QPointer<QTimer>>& Watchers()
+{
+  static std::vector<QPointer<QTimer>> watchers;
+  return watchers;
+}
+
+void ShowFileDialogsOffscreen(bool on)
+{
+  g_realDialogsOffscreen = on;
+  if (on) return;
+  RunOnUiThread([] {
+    for (QPointer<QTimer>& timer : Watchers())
+      if (timer) timer->deleteLater();
+    Watchers().clear();
+  });
+}
 
 void WhenFileDialogOpens(std::function<void(const OpenFileDialog&)> look)
 {
@@ -225,6 +242,7 @@ void WhenFileDialogOpens(std::function<void(const OpenFileDialog&)> look)
       if (auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit")) view.name = FromQ(edit->text());
       look(view);
     });
+    Watchers().push_back(timer);
     timer->start();
   });
 }

@@ -57,5 +57,29 @@ TEST_F(SettingsDlgTest, BackupThenLoadRoundTripThroughTheRealFileDialog)
   SetFixedLocalTime(nullptr);
 }
 
+TEST_F(SettingsDlgTest, TheExportFolderBrowseOpensAtTheShownFolderAndKeepsTheProgramsForm)
+{
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Halden\\Export Data\\Clinic"));
+  SetFolderKeys(L"C:\\Halden\\Export Data", L"C:\\Halden");
+  ui::ShowFileDialogsOffscreen(true);
+  ui::OpenFileDialog seen;
+  bool chosen = false;
+  CString shown;
+  Run(true, [&](CSettingsDlgBase& d) {
+    ui::WhenFileDialogOpens([&](const ui::OpenFileDialog& view) {
+      seen = view;
+      chosen = ui::AcceptFileDialog(L"Clinic");
+    });
+    Press(d, 7072);
+    shown = ui::GetText(&d, 7071);
+    Press(d, IDOK);
+  });
+  ui::ShowFileDialogsOffscreen(false);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(seen.folder, MapPath(L"C:\\Halden\\Export Data"));
+  EXPECT_EQ(shown, CString(L"C:\\Halden\\Export Data\\Clinic"));
+  EXPECT_EQ(ReadIniString(g_SystemIniSection, L"Export Folder", g_SystemIniPath), CString(L"C:\\Halden\\Export Data\\Clinic"));
+}
+
 }  // namespace
 }  // namespace settingsuitest
