@@ -13,6 +13,7 @@
 #include "export/OkulixExport.h"
 #include "foundation/Helpers.h"
 #include "planner/PlannerDialogs.h"
+#include "platform/base/Log.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/image/ImageResource.h"
 #include "platform/ui/ModalLoops.h"
@@ -220,8 +221,11 @@ int KorvaneMain()
   korvane::ui::EnsureApplication();
   std::thread(WatchEndingSignals, ending).detach();
 
+  // Each run is marked in the log, so that its lines can be told from an earlier run's.
+  WriteLog(kProgramLog, "Korvane620 started");
   CreateGlobalObjects(HARDWARE_LIBRARY_PATH);
   const int code = AfxWinMain(&theApp);
   DestroyGlobalObjects();
+  WriteLog(kProgramLog, "Korvane620 ended (" + std::to_string(code) + ")");
   return code;
 }

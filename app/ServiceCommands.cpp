@@ -120,9 +120,9 @@ void CMainWnd::OnExamCalibration()
 
 void CMainWnd::OnHelp()
 {
-  // A bare file name would be looked for wherever the program was started from.
-  const std::string help = GetProgramFolder() + "/KorvaneDocs.chm";
-  StartProgram(L"xdg-open", {CString(Utf8ToWide(help).c_str())});
+  // The help lives beside the program: a bare name would be looked for wherever it was started.
+  const CString help(Utf8ToWide(GetProgramFolder() + "/KorvaneDocs/index.html").c_str());
+  if (!OpenWithDesktop(help)) ErrorBox(L"Failed to open the help file '" + help + L"'.");
 }
 
 void CMainWnd::ReturnFromPlanImage(bool taskPanel)

@@ -468,6 +468,8 @@ void CSettingsDlgBase::ShowScreenLists(bool opening)
           Show(id, 0);
           Enable(id, 0);
         }
+        // OK and Backup store every name edit, this one's too: it must hold the stored name.
+        if (entry.edit) SetDlgItemText(entry.edit, EntryName(entry));
         continue;
       }
       int offered = 1;

@@ -1,6 +1,7 @@
 #include "platform/base/Assert.h"
 
-#include <cstdio>
+#include "platform/base/Log.h"
+
 #include <mutex>
 
 namespace {
@@ -38,6 +39,7 @@ void ReportAssertion(const char* file, int line, const char* expression)
     h(file, line, expression);
     return;
   }
-  std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression ? expression : "",
-               file ? file : "", line);
+  WriteLog(kProgramLog, std::string("Assertion failed: ") + (expression ? expression : "") + ", file " +
+                            (file ? file : "") + ", line " + std::to_string(line),
+           true);
 }

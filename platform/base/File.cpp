@@ -271,6 +271,34 @@ std::string MapPath(const CString& path)
   return WideToUtf8(out);
 }
 
+CString UnmapPath(const std::string& localPath)
+{
+  std::string local = std::filesystem::path(localPath).lexically_normal().string();
+  if (local.size() > 1) local = StripTrailingSlashes(local);
+  const std::string root = GetDataRoot();
+  std::vector<std::string> roots{root};
+  std::error_code ec;
+  // A root reached through a link is the same root when the dialog answers with the real path.
+  const std::string real = std::filesystem::weakly_canonical(root, ec).string();
+  if (!ec && !real.empty() && real != root) roots.push_back(real);
+  for (const std::string& r : roots) {
+    const std::string prefix = r == "/" ? "/" : r + "/";
+    if (local.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = local.substr(prefix.size());
+    // Drive folders are made lower case; another folder of the root is no drive.
+    if (rest.empty() || rest[0] < 'a' || rest[0] > 'z' || (rest.size() > 1 && rest[1] != '/')) continue;
+    // A host name holding a backslash would come back as two components.
+    if (rest.find('\\') != std::string::npos) break;
+    std::wstring tail = Utf8ToWide(rest.size() > 2 ? rest.substr(2) : std::string());
+    std::replace(tail.begin(), tail.end(), L'/', L'\\');
+    std::wstring program;
+    program += (wchar_t)(rest[0] - 'a' + 'A');
+    program += L":\\";
+    return CString((program + tail).c_str());
+  }
+  return CString(Utf8ToWide(localPath).c_str());
+}
+
 BOOL PathFileExists(const CString& path)
 {
   struct stat st;

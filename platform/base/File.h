@@ -18,6 +18,11 @@ std::string GetDataRoot();
 // program path never leads out of the data root.
 std::string MapPath(const CString& path);
 
+// The program path of a local path, the other way round: under a drive's folder of the data root
+// it is "X:\\…" again, so that what the operator picked is stored as the program writes its own
+// paths; anything else (outside the data root, relative) stays the local path as it is.
+CString UnmapPath(const std::string& localPath);
+
 BOOL PathFileExists(const CString& path);  // a file or a folder
 BOOL FileExists(const CString& path);      // a regular file
 BOOL FolderExists(const CString& path);

@@ -1,9 +1,9 @@
 #include "platform/base/MessageBox.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Log.h"
 #include "platform/base/ProgramEnd.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -74,7 +74,7 @@ int MessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT fla
     p = Presenter();
   }
   if (p) return p(box);
-  std::fprintf(stderr, "[%s] %s\n", WideToUtf8(box.caption.str()).c_str(), WideToUtf8(box.text.str()).c_str());
+  WriteLog(kProgramLog, "[" + WideToUtf8(box.caption.str()) + "] " + WideToUtf8(box.text.str()), true);
   return DefaultMessageBoxAnswer(flags);
 }
 

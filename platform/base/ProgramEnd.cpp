@@ -1,7 +1,8 @@
 #include "platform/base/ProgramEnd.h"
 
+#include "platform/base/Log.h"
+
 #include <atomic>
-#include <cstdio>
 
 namespace {
 std::atomic<bool> s_ending{false};
@@ -12,6 +13,5 @@ bool IsProgramEnding() { return s_ending; }
 
 void LogProgramEnd(const char* text)
 {
-  std::fprintf(stderr, "[End] %s\n", text ? text : "");
-  std::fflush(stderr);
+  WriteLog(kProgramLog, std::string("[End] ") + (text ? text : ""), true);
 }

@@ -1,4 +1,6 @@
 // The file open/save dialog, the colour dialog and the folder browser.
+// They speak the program's paths: a start folder such as "C:\\Halden\\Export" opens at its place
+// under the data root, and a choice under the data root comes back in the same form.
 #pragma once
 
 #include "platform/ui/Wnd.h"
@@ -66,3 +68,23 @@ struct CommonDialogHooks {
 };
 CommonDialogHooks& GetCommonDialogHooks();
 }  // namespace korvane::ui
+
+namespace korvane::ui::test {
+// While on, the platform's own file and folder dialogs open even off screen, ahead of any hook,
+// for a test that answers them as the operator does.
+void ShowFileDialogsOffscreen(bool on);
+// What the open file or folder dialog shows.
+struct OpenFileDialog {
+  CString title;
+  std::string folder;  // local path of the folder it lists
+  CString name;        // its name box
+};
+// Runs look on the user-interface thread as soon as a file or folder dialog is open, from the loop
+// that dialog runs; look answers it with AcceptFileDialog or CancelFileDialog.
+void WhenFileDialogOpens(std::function<void(const OpenFileDialog&)> look);
+// Types into the open dialog's name box (an empty text leaves it as it is) and presses its
+// Open, Save or Choose button; false when no dialog was open or it did not take the answer (it is
+// then cancelled, so that nothing waits for it).
+bool AcceptFileDialog(const CString& typed = CString());
+bool CancelFileDialog();
+}  // namespace korvane::ui::test

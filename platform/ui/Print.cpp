@@ -1,5 +1,6 @@
 #include "platform/ui/Print.h"
 
+#include "platform/base/File.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DCImpl.h"
@@ -88,7 +89,8 @@ CPrinterDC* MakePrinterDC(const CString& device, const CString& output, short or
     p.printer->setPageOrientation(o);
     p.printer->setFullPage(true);
   } else {
-    p.pdf = std::make_unique<QPdfWriter>(ToQ(output));
+    // The file dialog answers in the program's paths.
+    p.pdf = std::make_unique<QPdfWriter>(QString::fromStdString(MapPath(output)));
     p.pdf->setResolution(kPdfResolution);
     p.pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
     if (pageWidth > 0) {

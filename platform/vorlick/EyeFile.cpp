@@ -54,12 +54,12 @@ public:
   {
     char range[96];
     std::snprintf(range, sizeof range, "%g to %g", low, high);
-    m_sim.Log("EyeFile(" + Key(key) + "=" + text + ": not a number from " + range + ")");
+    m_sim.Note("EyeFile(" + Key(key) + "=" + text + ": not a number from " + range + ")");
     m_bad = true;
   }
   void BadWord(const wchar_t* key, const CString& text, const char* allowed)
   {
-    m_sim.Log("EyeFile(" + Key(key) + "=" + text.ToUtf8() + ": not one of " + allowed + ")");
+    m_sim.Note("EyeFile(" + Key(key) + "=" + text.ToUtf8() + ": not one of " + allowed + ")");
     m_bad = true;
   }
   bool bad() const { return m_bad; }
@@ -139,7 +139,7 @@ void Simulator::ReadEyeFile(bool always)
   VorlickEyeModel m{};
   DefaultEye(m);
   if (!HasEyeSection(file)) {
-    if (!file.empty()) Log("EyeFile(no [Eye] section: the default eye)");
+    if (!file.empty()) Note("EyeFile(no [Eye] section: the default eye)");
     model = m;
     SetMotion(1, 1, 1);
     return;
@@ -221,7 +221,7 @@ void Simulator::ReadEyeFile(bool always)
   if (auto v = keys.Number(L"Seed", 0, 4294967295.0)) motionSeed = (uint32_t)*v;
 
   if (keys.bad()) {
-    Log("EyeFile(the default eye)");
+    Note("EyeFile(the default eye)");
     DefaultEye(m);
     fixationOn = approachOn = 1;
     motionSeed = 1;

@@ -3,6 +3,7 @@
 #include "device/Calibration.h"
 #include "foundation/PackedRecord.h"
 #include "platform/base/File.h"
+#include "platform/base/Log.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
@@ -164,6 +165,12 @@ void Simulator::Log(std::string line)
 {
   log.push_back(std::move(line));
   while (log.size() > (size_t)kMaxLogEntries) log.pop_front();
+}
+
+void Simulator::Note(std::string line)
+{
+  WriteLog(kInstrumentLog, line, true);
+  Log(std::move(line));
 }
 
 void Simulator::Notify(WPARAM event)

@@ -102,6 +102,8 @@ public:
   std::vector<Fault> faults;
 
   void Log(std::string line);
+  // A line for the instrument's log file as well, and the terminal: what the user must see.
+  void Note(std::string line);
   std::deque<std::string> log;
 
   // Paths under the data root.

@@ -1,32 +1,18 @@
 // The main window's thin handlers reached by their keys: database settings and the buttons that
-// follow it, the service passwords per edition, F9's calibration copy, F1's help file, select
-// all and Esc from the planner's full-screen image.
+// follow it, the service passwords per edition, F9's calibration copy, select all and Esc from
+// the planner's full-screen image.
 #include "tests/app/RunnerFixture.h"
 
 #include "database/DatabaseDlg.h"
 #include "database/PasswordDlg.h"
 #include "device/AlignmentDlg.h"
 #include "device/CalDlg.h"
-#include "platform/base/Shell.h"
 
 namespace apptest {
 namespace {
 
-std::vector<StartedProgram> g_started;
-BOOL RecordStart(const StartedProgram& what)
-{
-  g_started.push_back(what);
-  return TRUE;
-}
-
 class ServiceKeyTest : public RunnerTest {
 protected:
-  void TearDown() override
-  {
-    SetProgramStarter(nullptr);
-    g_started.clear();
-    RunnerTest::TearDown();
-  }
   // Which dialogs a key brings up after the password prompt answered with the text.
   std::vector<std::string> AfterPassword(UINT key, const wchar_t* typed)
   {
@@ -110,20 +96,12 @@ TEST_F(ServiceKeyTest, F9ShowsTheExamsCalibrationCopyOnTheVerificationDisplaysOn
   }
 }
 
-TEST_F(ServiceKeyTest, F1OpensTheHelpFileByItsFullPathAndCtrlASelectsEveryPatient)
+// F1 is driven with the stand-in viewer in HelpTest, the only test that reads the help's files.
+TEST_F(ServiceKeyTest, CtrlASelectsEveryPatient)
 {
   StartProgram();
-  SetProgramStarter(&RecordStart);
   for (int i = 0; i < 3; ++i) AddPatient();
   main->OnRefreshDatabase();
-  ui::PressKey(main, VK_F1);
-  ui::RunUntilIdle();
-  ASSERT_EQ(g_started.size(), 1u);
-  ASSERT_EQ(g_started[0].arguments.size(), 1u);
-  const std::string& path = g_started[0].arguments[0];
-  EXPECT_EQ(path.front(), '/');
-  EXPECT_EQ(path, GetProgramFolder() + "/KorvaneDocs.chm");
-
   ui::PressKey(main, 'A', false, true);
   ui::RunUntilIdle();
   EXPECT_EQ(main->m_PatientList.GetSelectedCount(), 3u);
