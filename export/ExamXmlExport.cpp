@@ -483,10 +483,13 @@ void ExportExamXml(CExam* first, CExam* second, Matrix<unsigned char>& picture,
     if (!exams[i] || exams[i]->m_header.type != 2) continue;
     auto* ct = dynamic_cast<CCTExam*>(exams[i]);
     if (!ct || !ct->m_colorImage.HasPixels()) continue;
-    PrepareColorImage(ct->m_colorImage, ct->m_eyeImage);
+    // Completed on a copy: the export writes what the detections find, the shown exam stays as
+    // stored.
+    CEyeImage colour = ct->m_colorImage;
+    PrepareColorImage(colour, ct->m_eyeImage);
     CString name = L"Color";
     if (numbered) name += (wchar_t)(L'1' + i);
-    write(name + L".xml", ColorXml(ct->m_colorImage), L"Failed to create color image's file.");
+    write(name + L".xml", ColorXml(colour), L"Failed to create color image's file.");
   }
 
   const CString screenshot = folder + (g_Settings.exportJpg ? L"\\Screenshot.jpg" : L"\\Screenshot.png");

@@ -61,12 +61,12 @@ CCTBrennAliWnd::CCTBrennAliWnd(CWnd* parent, const RECT& rect, CCTExam* exam, in
   m_sx = m_sy = H > 0 ? H / 12000.0 : 0.0;
 
   if (m_Exam) {
-    if (m_Exam->m_colorImage.HasPixels()) {
-      m_Image = &m_Exam->m_colorImage;
-      PrepareColorImage(*m_Image, m_Exam->m_eyeImage, 1);
-    } else {
-      m_Image = &m_Exam->m_eyeImage;
-    }
+    // The overlay prepares and mends a picture of its own: being shown never changes the exam,
+    // whose picture takes the marks only when an edit of them is confirmed.
+    const bool colour = m_Exam->m_colorImage.HasPixels();
+    m_ShownImage = std::make_unique<CEyeImage>(colour ? m_Exam->m_colorImage : m_Exam->m_eyeImage);
+    m_Image = m_ShownImage.get();
+    if (colour) PrepareColorImage(*m_Image, m_Exam->m_eyeImage, 1);
   }
   RenderBasePicture();
   Layout();
@@ -505,7 +505,9 @@ void CCTBrennAliWnd::OnReturnToDefault()
 void CCTBrennAliWnd::OnEditImage()
 {
   if (!m_Exam || !m_Image) return;
-  if (OpenImageDlg1(this, m_Image, m_Exam->m_colorImage.HasPixels() ? 0 : 1) != IDOK) return;
+  const bool colour = m_Exam->m_colorImage.HasPixels();
+  if (OpenImageDlg1(this, m_Image, colour ? 0 : 1) != IDOK) return;
+  (colour ? m_Exam->m_colorImage : m_Exam->m_eyeImage) = *m_Image;
   Redraw();
   SaveCTExamThroughHook(*m_Exam);
 }

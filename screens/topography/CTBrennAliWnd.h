@@ -53,7 +53,8 @@ public:
   static FrameAllocator s_AllocateFrame;
 
   CCTExam* m_Exam = nullptr;
-  CEyeImage* m_Image = nullptr;
+  CEyeImage* m_Image = nullptr;  // the overlay's own copy of the exam's colour or infrared picture
+  std::unique_ptr<CEyeImage> m_ShownImage;
   int m_Mode = 0;
   int m_DisplayId = 0;
   int m_SubDisplay = 0;

@@ -5,6 +5,7 @@
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
 #include "database/Database.h"
+#include "database/ExamRecord.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "platform/ui/TestDriver.h"
@@ -12,7 +13,10 @@
 #include "tests/exam/PlacidoPictures.h"
 #include "tests/exam/WFSynthetic.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace apptest {
 
@@ -57,6 +61,59 @@ inline StoredPair StorePair(const CPatient& p, const std::function<void(CCTExam&
   ct.m_header.calibrationId = calibration.id;
   EXPECT_EQ(theDatabase.SaveExam(ct), 1);
   return ids;
+}
+
+// The infrared picture over its own field at another pixel size, in a warm tint: where the
+// infrared picture is grey g the colour one is (g, 3g/4, g/2). It takes the infrared vertex.
+inline CEyeImage ColourPictureOf(const CEyeImage& ir, int width, int height)
+{
+  CEyeImage c;
+  c.m_width = width;
+  c.m_height = height;
+  c.m_pixels.Create(height, CBasicImage::GetStride(width));
+  std::memset(c.m_pixels.data, 0, (size_t)c.m_pixels.GetCount());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double g = 0.0;
+      ir.SampleRgb(((double)x / width - 0.5) * ir.m_fovW, ((double)y / height - 0.5) * ir.m_fovH, &g, nullptr, nullptr);
+      c.SetR(x, y, RoundToInt(g));
+      c.SetG(x, y, RoundToInt(0.75 * g));
+      c.SetB(x, y, RoundToInt(0.5 * g));
+    }
+  c.m_vertexFound = ir.m_vertexFound;
+  c.m_vertexX = ir.m_vertexX;
+  c.m_vertexY = ir.m_vertexY;
+  return c;
+}
+
+// The mean difference of two pictures' bytes: what one more JPEG encoding of a stored picture
+// loses stays small. -1 when their sizes differ.
+inline double MeanByteDifference(const CBasicImage& a, const CBasicImage& b)
+{
+  const int n = a.m_pixels.GetCount();
+  if (n != b.m_pixels.GetCount() || n == 0) return -1.0;
+  double off = 0.0;
+  for (int i = 0; i < n; ++i) off += std::abs(a.m_pixels.data[i] - b.m_pixels.data[i]);
+  return off / n;
+}
+
+// The exam as it would be stored, written at one fixed time from a copy.
+inline std::vector<BYTE> StoredBytes(const CCTExam& exam)
+{
+  CCTExam copy = exam;
+  SYSTEMTIME at{};
+  at.wYear = 2026, at.wMonth = 12, at.wDay = 17, at.wHour = 9;
+  std::vector<BYTE> bytes;
+  EXPECT_EQ(WriteCTExamRecord(copy, at, bytes), 1);
+  return bytes;
+}
+
+// The stored form of the exam as the database holds it now; empty when it cannot be loaded.
+inline std::vector<BYTE> StoredBytesInDatabase(const GUID& id)
+{
+  CCTExam loaded;
+  if (theDatabase.LoadCTExam(id, loaded) != 1) return {};
+  return StoredBytes(loaded);
 }
 
 // The row of an exam in exam list 1 to 3 of the exam page; -1 when it is not listed.

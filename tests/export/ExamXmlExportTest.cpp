@@ -556,14 +556,14 @@ TEST_F(ExamXmlExportTest, ColorImagesGetTheirOwnFileWithTheHoughPupil)
   EXPECT_EQ(lines[1], "<Color Image>");
   EXPECT_EQ(lines.back(), "</Color Image>");
 
+  // The detections ran on a copy: the exam's picture is as it was given.
   const CEyeImage& color = ct.m_colorImage;
-  ASSERT_EQ(color.m_pupilFound, 1);
-  EXPECT_EQ(color.m_pupilMinR, color.m_pupilMaxR);  // the single radius of the circle search
+  EXPECT_EQ(color.m_pupilFound, 0);
+  EXPECT_EQ(color.m_pupilMeanR, 0.0);
+  EXPECT_EQ(color.m_vertexX, 1500.0);
   CEyeImage again = eyetest::MakePicture(170);
   eyetest::DrawDisc(again, 0.0, 0.0, 1500.0, 35);
   ASSERT_EQ(FindPupilByHough(&again), 1);
-  EXPECT_EQ(color.m_pupilX, again.m_pupilX);
-  EXPECT_EQ(color.m_pupilMeanR, again.m_pupilMeanR);
   EXPECT_EQ(Block(lines, "Pupil"),
             (std::vector<std::string>{"<Pupil>", "<Center>", FormatString(L"<X_mm>%.10f</X_mm>", again.m_pupilX * 0.001).ToUtf8(),
                                       FormatString(L"<Y_mm>%.10f</Y_mm>", again.m_pupilY * 0.001).ToUtf8(), "</Center>",

@@ -5,7 +5,6 @@
 // the export still takes the exam; no planner road changes the exam's stored bytes, and only a
 // confirmed edit of the marks saves, with the colour picture whole.
 #include "database/Database.h"
-#include "database/ExamRecord.h"
 #include "display/XPMenu.h"
 #include "planner/PlanBigWnd.h"
 #include "planner/PlanWnd.h"
@@ -24,40 +23,6 @@ namespace apptest {
 namespace {
 
 constexpr int kColourW = 640, kColourH = 480;
-
-// The infrared picture over its own field at another pixel size, in a warm tint: where the
-// infrared picture is grey g the colour one is (g, 3g/4, g/2).
-CEyeImage ColourOf(const CEyeImage& ir)
-{
-  CEyeImage c;
-  c.m_width = kColourW;
-  c.m_height = kColourH;
-  c.m_pixels.Create(kColourH, CBasicImage::GetStride(kColourW));
-  std::memset(c.m_pixels.data, 0, (size_t)c.m_pixels.GetCount());
-  for (int y = 0; y < kColourH; ++y)
-    for (int x = 0; x < kColourW; ++x) {
-      double g = 0.0;
-      ir.SampleRgb(((double)x / kColourW - 0.5) * ir.m_fovW, ((double)y / kColourH - 0.5) * ir.m_fovH, &g, nullptr, nullptr);
-      c.SetR(x, y, RoundToInt(g));
-      c.SetG(x, y, RoundToInt(0.75 * g));
-      c.SetB(x, y, RoundToInt(0.5 * g));
-    }
-  c.m_vertexFound = ir.m_vertexFound;
-  c.m_vertexX = ir.m_vertexX;
-  c.m_vertexY = ir.m_vertexY;
-  return c;
-}
-
-// The exam as it would be stored, written at one fixed time from a copy.
-std::vector<BYTE> StoredBytes(const CCTExam& exam)
-{
-  CCTExam copy = exam;
-  SYSTEMTIME at{};
-  at.wYear = 2026, at.wMonth = 12, at.wDay = 17, at.wHour = 9;
-  std::vector<BYTE> bytes;
-  EXPECT_EQ(WriteCTExamRecord(copy, at, bytes), 1);
-  return bytes;
-}
 
 std::vector<BYTE> Picture(const CMDC& dc) { return {dc.m_RGBData, dc.m_RGBData + (size_t)dc.Stride() * dc.m_h}; }
 
@@ -89,7 +54,7 @@ TEST_F(PlannerColourPictureRoadTest, ColourPictureOfAnotherSizeShowsInBothViewsA
   const StoredPair pair = StorePair(p, [](CCTExam& ct) {
     ASSERT_EQ(ct.m_eyeImage.m_width, 624);
     ASSERT_EQ(ct.m_eyeImage.m_height, 468);
-    ct.m_colorImage = ColourOf(ct.m_eyeImage);
+    ct.m_colorImage = ColourPictureOf(ct.m_eyeImage, kColourW, kColourH);
   });
   ASSERT_FALSE(HasFailure());
   OpenExamPageOf(p);
@@ -98,12 +63,8 @@ TEST_F(PlannerColourPictureRoadTest, ColourPictureOfAnotherSizeShowsInBothViewsA
   ASSERT_TRUE(exam && exam->m_colorImage.HasPixels());
   ASSERT_EQ(exam->m_colorImage.m_width, kColourW);
   const std::vector<BYTE> stored = StoredBytes(*exam);
-  std::vector<BYTE> inDatabase;
-  {
-    CCTExam loaded;
-    ASSERT_EQ(theDatabase.LoadCTExam(pair.ctId, loaded), 1);
-    inDatabase = StoredBytes(loaded);
-  }
+  const std::vector<BYTE> inDatabase = StoredBytesInDatabase(pair.ctId);
+  ASSERT_FALSE(inDatabase.empty());
   auto unchanged = [&](const char* road) { EXPECT_TRUE(StoredBytes(*exam) == stored) << "the exam changed on " << road; };
 
   CPlannerWnd* planner = OpenToricPlanner(*main);
@@ -230,11 +191,7 @@ TEST_F(PlannerColourPictureRoadTest, ColourPictureOfAnotherSizeShowsInBothViewsA
   }
   EXPECT_TRUE(boxes.Boxes().empty());
   unchanged("the export's question");
-  {
-    CCTExam loaded;
-    ASSERT_EQ(theDatabase.LoadCTExam(pair.ctId, loaded), 1);
-    EXPECT_TRUE(StoredBytes(loaded) == inDatabase) << "nothing was saved";
-  }
+  EXPECT_TRUE(StoredBytesInDatabase(pair.ctId) == inDatabase) << "nothing was saved";
 
   // A confirmed review saves the exam with its colour picture whole.
   PressAndWait(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
@@ -254,11 +211,9 @@ TEST_F(PlannerColourPictureRoadTest, ColourPictureOfAnotherSizeShowsInBothViewsA
     EXPECT_EQ(loaded.m_colorImage.m_width, kColourW);
     EXPECT_EQ(loaded.m_colorImage.m_height, kColourH);
     // Stored as JPEG again: the same picture but for what one more encoding loses.
-    ASSERT_EQ(loaded.m_colorImage.m_pixels.GetCount(), exam->m_colorImage.m_pixels.GetCount());
-    double off = 0.0;
-    const int n = loaded.m_colorImage.m_pixels.GetCount();
-    for (int i = 0; i < n; ++i) off += std::abs(loaded.m_colorImage.m_pixels.data[i] - exam->m_colorImage.m_pixels.data[i]);
-    EXPECT_LT(off / n, 3.0);
+    const double off = MeanByteDifference(loaded.m_colorImage, exam->m_colorImage);
+    EXPECT_GE(off, 0.0);
+    EXPECT_LT(off, 3.0);
   }
   PressAndWait(view->exitButton, [&] { return main->m_DisplayId == 42; });
 

@@ -200,16 +200,18 @@ TEST_F(CTBrennAliTest, DiskGapsReadTheSameAtAnyZoomAndEmptyMarksLoseTheirFlags)
     EXPECT_NEAR(at0[s], 2500, 1.5 / w.m_sx) << s;
     EXPECT_NEAR(at3[s], at0[s], 1.5 / w.m_sx) << s;
   }
-  EXPECT_EQ(im.m_linearRulerSet, 0);
-  EXPECT_EQ(im.m_radialRulerSet, 1);
+  // The empty ruler loses its flag in the overlay's picture; the exam keeps its mark.
+  EXPECT_EQ(w.m_Image->m_linearRulerSet, 0);
+  EXPECT_EQ(w.m_Image->m_radialRulerSet, 1);
+  EXPECT_EQ(im.m_linearRulerSet, 1);
   const auto texts = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
   EXPECT_NE(FirstText(texts, "(D) = (2.000mm)"), nullptr) << "the radial ruler's diameter";
   EXPECT_NE(FirstText(texts, "(D) = (6.000mm)"), nullptr) << "the disk's diameter";
   EXPECT_EQ(FirstText(texts, "Linear Ruler"), nullptr);
   // A disk of radius 0 keeps its flag here; the menu hides what it toggles.
-  im.m_diskR = 0;
+  w.m_Image->m_diskR = 0;
   w.RepaintMemDC();
-  EXPECT_EQ(im.m_diskSet, 1);
+  EXPECT_EQ(w.m_Image->m_diskSet, 1);
   w.SendMessage(WM_COMMAND, IDC_SHOW_DISK, 0);
   EXPECT_EQ(w.m_ShowDisk, 0);
   const auto hidden = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
@@ -253,6 +255,8 @@ TEST_F(CTBrennAliTest, MenuPostsItsDisplaysAndTheEditSavesOnce)
   }
   g_Edition = savedEdition;
 
+  // The dialog edits the overlay's picture: a cancelled edit leaves the exam, a confirmed one
+  // takes the marks into it and saves it once.
   CEyeImage* shown = nullptr;
   int irFlag = -1;
   static CEyeImage** s_shown;
@@ -261,15 +265,26 @@ TEST_F(CTBrennAliTest, MenuPostsItsDisplaysAndTheEditSavesOnce)
   g_OpenImageDlg1Hook = [](CWnd*, CEyeImage* image, int isIR) {
     *s_shown = image;
     *s_flag = isIR;
+    image->m_radialRulerSet = 1;
+    image->m_radialRulerR = 1250.0;
     return (int)IDCANCEL;
   };
+  const CEyeImage before = exam->m_eyeImage;
   w.SendMessage(WM_COMMAND, IDC_EDIT_EYE_IMAGE, 0);
-  EXPECT_EQ(shown, &exam->m_eyeImage);
+  EXPECT_EQ(shown, w.m_Image);
+  EXPECT_NE(shown, &exam->m_eyeImage) << "the overlay's own picture";
   EXPECT_EQ(irFlag, 1) << "the exam has no colour picture";
   EXPECT_EQ(g_saves, 0) << "cancelled";
-  g_OpenImageDlg1Hook = [](CWnd*, CEyeImage*, int) { return (int)IDOK; };
+  EXPECT_EQ(exam->m_eyeImage.m_radialRulerSet, before.m_radialRulerSet) << "cancelled";
+  EXPECT_EQ(exam->m_eyeImage.m_radialRulerR, before.m_radialRulerR) << "cancelled";
+  g_OpenImageDlg1Hook = [](CWnd*, CEyeImage* image, int) {
+    image->m_radialRulerR = 1750.0;
+    return (int)IDOK;
+  };
   w.SendMessage(WM_COMMAND, IDC_EDIT_EYE_IMAGE, 0);
   EXPECT_EQ(g_saves, 1);
+  EXPECT_EQ(exam->m_eyeImage.m_radialRulerSet, 1) << "the marks of the confirmed edit";
+  EXPECT_EQ(exam->m_eyeImage.m_radialRulerR, 1750.0);
 }
 
 TEST_F(CTBrennAliTest, ColourPictureIsPreparedWithItsVertexAndPupilChecked)
@@ -286,14 +301,22 @@ TEST_F(CTBrennAliTest, ColourPictureIsPreparedWithItsVertexAndPupilChecked)
   color.m_pupilFound = 1;
   color.m_pupilX = 1500, color.m_pupilY = 200;
   color.m_pupilMeanR = 1000;
+  const CEyeImage stored = color;
   CCTBrennAliWnd& w = Open(e.get());
-  EXPECT_EQ(w.m_Image, &e->m_colorImage);
-  EXPECT_EQ(color.m_pupilFound, 1);
-  EXPECT_NEAR(color.m_pupilX, 0.0, 100.0);
-  EXPECT_NEAR(color.m_pupilMeanR, 1500.0, 100.0);
+  ASSERT_NE(w.m_Image, nullptr);
+  EXPECT_NE(w.m_Image, &e->m_colorImage) << "the overlay's own copy";
+  const CEyeImage& shown = *w.m_Image;
+  EXPECT_EQ(shown.m_width, color.m_width);
+  EXPECT_EQ(shown.m_pupilFound, 1);
+  EXPECT_NEAR(shown.m_pupilX, 0.0, 100.0);
+  EXPECT_NEAR(shown.m_pupilMeanR, 1500.0, 100.0);
   // Without the infrared limbus the offsets mean nothing: the vertex stays.
-  EXPECT_EQ(color.m_vertexX, 300.0);
-  EXPECT_EQ(color.m_vertexY, 200.0);
+  EXPECT_EQ(shown.m_vertexX, 300.0);
+  EXPECT_EQ(shown.m_vertexY, 200.0);
+  // The exam's picture keeps its own pupil.
+  EXPECT_EQ(color.m_pupilX, stored.m_pupilX);
+  EXPECT_EQ(color.m_pupilMeanR, stored.m_pupilMeanR);
+  EXPECT_EQ(color.m_fovW, stored.m_fovW);
   SaveRender(&w, "iris-overlay-colour");
 }
 
