@@ -102,6 +102,11 @@ int main(int argc, char** argv)
   if (root.empty()) return 2;
   setenv("KORVANE_ROOT", root.c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Else Qt makes one of its own in the temporary folder and leaves it there.
+  if (!getenv("XDG_RUNTIME_DIR")) {
+    const std::string runtime = korvane::test::MakeTempFolder("korvane-runtime-");
+    if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
   int result = RUN_ALL_TESTS();
   std::vector<Report> late;
   {
