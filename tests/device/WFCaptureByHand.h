@@ -1,8 +1,9 @@
 // Takes a wavefront exam in a running acquisition dialog as an operator would when the eye
 // will not trigger the automatic capture: a still eye reports aligned once a run, and the
-// pre-scan wants two reports a second apart, so the pre-scan is started by hand; in the exam
-// phase the one report may come after the hold time and capture by itself, else a manual
-// capture takes the exam. The worker is told to stop when no exam was captured.
+// pre-scan wants two reports a second apart, so the pre-scan is started by hand; the exam phase
+// keeps the mode the dialog's panel shows from its first frame on (manual after a pre-scan by
+// hand), and there the one report may come after the hold time and capture by itself, else a
+// manual capture takes the exam. The worker is told to stop when no exam was captured.
 #pragma once
 
 #include "device/WFAcquisition.h"
@@ -13,14 +14,16 @@
 
 namespace devicetest {
 
-// Presses key until done() holds or the run has ended. The worker takes a key at its next frame,
-// and an aligned frame of the automatic pre-scan drops it, as on the instrument, so the key is
-// pressed again once the worker has taken it and begun a further frame without done() holding.
-// False when a wait ran out.
+// Presses key until done() holds or the run has ended; not at all when done() holds already (a
+// toggle pressed then would undo it). The worker takes a key at its next frame, and an aligned
+// frame of the automatic pre-scan drops it, as on the instrument, so the key is pressed again once
+// the worker has taken it and begun a further frame without done() holding. False when a wait ran
+// out.
 inline bool PressUntil(CDialog& a, CWFAcquisition& w, UINT key, const std::function<bool()>& done)
 {
   auto over = [&] { return done() || !a.IsWindowVisible(); };
   for (int press = 0; press < 5; ++press) {
+    if (over()) return true;
     korvane::ui::test::PressKey(&a, key);
     int takenAt = -1;
     const bool settled = RunUntil(
@@ -60,7 +63,7 @@ inline void TakeWFExamByHand(CDialog& a)
   for (int phase : {1, 0}) {
     if (phase == 1 && w.m_autofixationPhase != 1) continue;
     SCOPED_TRACE(phase ? "pre-scan" : "exam");
-    // An exam frame counted: the exam phase has set its own capture mode by then.
+    // An exam frame counted: the dialog has given the exam phase its panel's mode by then.
     ASSERT_TRUE(RunUntil([&] { return ready(phase); }, 20000));
     ASSERT_TRUE(PressUntil(a, w, VK_RETURN, [&] { return w.m_captureMode == WF_CAPTURE_MANUAL; }))
         << "capture mode " << w.m_captureMode;
