@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 namespace korvane::test {
 
@@ -86,13 +87,52 @@ int FreeLoopbackPort()
   return port;
 }
 
+namespace {
+
+// The folders this process made; never destroyed, so that removal at exit cannot outlive them.
+struct MadeFolders {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+  pid_t owner = 0;
+};
+
+MadeFolders& Made()
+{
+  static MadeFolders* made = new MadeFolders;
+  return *made;
+}
+
+}  // namespace
+
 std::string MakeTempFolder(const char* prefix)
 {
   std::string base = std::filesystem::temp_directory_path().string() + "/" + prefix + "XXXXXX";
   std::vector<char> buf(base.begin(), base.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return std::string();
-  return std::string(buf.data());
+  MadeFolders& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  // Registered at the first folder, so that it runs after the destructors of the static objects
+  // (servers, fixtures) that were made later and may still write there.
+  if (made.owner == 0) {
+    made.owner = getpid();
+    std::atexit(RemoveMadeFolders);
+  }
+  made.paths.emplace_back(buf.data());
+  return made.paths.back();
+}
+
+void RemoveMadeFolders()
+{
+  MadeFolders& made = Made();
+  std::vector<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(made.mutex);
+    // A forked child that exits must leave its parent's folders alone.
+    if (made.owner != getpid()) return;
+    paths.swap(made.paths);
+  }
+  for (const std::string& path : paths) RemoveTree(path);
 }
 
 void RemoveTree(const std::string& path)

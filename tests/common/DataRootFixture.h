@@ -13,8 +13,12 @@
 
 namespace korvane::test {
 
-// Makes a new empty folder under the system's temporary folder.
+// Makes a new empty folder under the system's temporary folder; it is removed with everything
+// in it when the process ends (RemoveMadeFolders), so a test that fails leaves nothing either.
+// Pictures meant for a look go where a variable names instead.
 std::string MakeTempFolder(const char* prefix = "korvane-test-");
+// Removes every folder MakeTempFolder made in this process so far.
+void RemoveMadeFolders();
 void RemoveTree(const std::string& path);
 
 // Runs a program by argument vector (never through a shell), collecting its standard output and

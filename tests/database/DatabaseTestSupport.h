@@ -105,6 +105,9 @@ inline void MakeWFExam(CWFExam& exam, int points, int form, bool picture = true)
   FillHeader(exam.m_header, 1);
   exam.m_header.linkedExamId = NewGuid();
   exam.m_calibration.id = NewGuid();
+  // An instrument's calibration always has its focal distances (processing divides by them).
+  exam.m_calibration.ladXFocalDistance = 75000.0;
+  exam.m_calibration.ladYFocalDistance = 74000.0;
   exam.m_header.calibrationId = exam.m_calibration.id;
   exam.m_signalStorage = form;
   exam.m_scanDiameter = 6000.0;

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -43,8 +44,12 @@ class RecordWorkbookMemoryTest : public korvane::test::DataRootTest {};
 
 TEST_F(RecordWorkbookMemoryTest, SheetPartOf600MiBIsRefusedWithinBoundedMemoryAndTheNextExamStores)
 {
-  WritePrivateProfileString(g_SystemIniSection, L"Export Excel Folder", L"C:\\Halden\\Excel", g_SystemIniPath);
+  // The system ini of the test's own data root, written once its folder exists: else no folder is
+  // read and the record goes to the machine's root, shared by every run.
+  const CString savedIniPath = g_SystemIniPath;
+  g_SystemIniPath = L"C:\\Halden\\Halden620sys.ini";
   ASSERT_TRUE(CreateDirectoryTree(L"C:\\Halden\\Excel"));
+  ASSERT_TRUE(WritePrivateProfileString(g_SystemIniSection, L"Export Excel Folder", L"C:\\Halden\\Excel", g_SystemIniPath));
   std::memset(g_Settings.excelWfColumns, '1', sizeof g_Settings.excelWfColumns);
   g_Settings.autoExcelRecord = 1;
   theDatabase.m_patients.Create(1);
@@ -66,6 +71,7 @@ TEST_F(RecordWorkbookMemoryTest, SheetPartOf600MiBIsRefusedWithinBoundedMemoryAn
                size_t(600) << 20, "</sheetData></worksheet>"}}));
   const std::string bytes = ReadBytes(local);
   ASSERT_LT(bytes.size(), size_t(2) << 20) << "the package itself is small";
+  ASSERT_EQ(local.rfind(std::getenv("KORVANE_ROOT"), 0), 0u) << local << " lies in the test's data root";
 
   korvane::test::MessageBoxRecorder boxes;
   const long before = PeakMemoryKb();
@@ -84,6 +90,7 @@ TEST_F(RecordWorkbookMemoryTest, SheetPartOf600MiBIsRefusedWithinBoundedMemoryAn
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(FileExists(path));
   theDatabase.m_patients.Clear();
+  g_SystemIniPath = savedIniPath;
 }
 
 }  // namespace

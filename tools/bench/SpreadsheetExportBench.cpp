@@ -1,5 +1,7 @@
 // Excel Export of 40 exams of four patients (20 wavefront, 10 topography, 10 pairs) through the
-// patient page's command, against loading and processing the same exams in the same run.
+// patient page's command, against loading and processing the same exams in the same run. The
+// exams are copies of one wavefront and one topography exam taken on the simulated instrument,
+// so that both sides process what an instrument records.
 #include "app/DisplayRunners.h"
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/TestDriver.h"
 #include "tools/bench/BenchDataRoot.h"
 #include "settings/Settings.h"
+#include "tests/app/SimulatedExams.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -40,22 +43,17 @@ void Stamp(CExamHeader& h, const GUID& patient, int eye, const GUID& linked, int
 
 bool StoreWF(const GUID& patient, int eye, const GUID& id, const GUID& linked, int hour)
 {
-  CWFExam exam;
-  tables_test::MakeWFExam(exam, 16, 1);
+  CWFExam exam = apptest::SimulatedWF();
   Stamp(exam.m_header, patient, eye, linked, hour);
   exam.m_header.examId = id;
-  exam.m_header.version = 0x06210000;
   return theDatabase.SaveExam(exam) == 1;
 }
 
 bool StoreCT(const GUID& patient, int eye, const GUID& id, const GUID& linked, int hour)
 {
-  CCTExam exam;
-  tables_test::MakeCTExam(exam, true);
+  CCTExam exam = apptest::SimulatedCT();
   Stamp(exam.m_header, patient, eye, linked, hour);
   exam.m_header.examId = id;
-  exam.m_eyeImage.m_radialRulerSet = 0;
-  exam.m_colorImage.m_diskSet = 0;
   return theDatabase.SaveExam(exam) == 1;
 }
 
@@ -113,10 +111,18 @@ void ChooseAll(CMainWnd& main)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+  // The taking reports its failures as a test would.
+  ::testing::InitGoogleTest(&argc, argv);
   const std::string root = MakeBenchDataRoot();
   if (root.empty()) return 1;
+  // Taken before the program starts: the taking resets the simulator.
+  if (apptest::SimulatedWF().m_points.GetCount() == 0 || !apptest::SimulatedCT().m_eyeImage.HasPixels() ||
+      ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed()) {
+    std::fprintf(stderr, "the simulated instrument gave no exams\n");
+    return 1;
+  }
   CreateLocalDirectoryTree(MapPath(L"C:\\Halden\\Excel"));
   WritePrivateProfileString(L"Halden 6.2.0", L"Export Excel Folder", L"C:\\Halden\\Excel", L"C:\\Halden\\Halden620sys.ini");
 
