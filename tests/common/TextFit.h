@@ -31,7 +31,7 @@ inline std::vector<AllowedTextOverlap>& AllowedTextOverlaps()
   return allowed;
 }
 
-// A test program of screens says so once (ScreenTextCheckOn() = true, at static start-up): every
+// A test program of screens says so once, by linking tests/common/ScreenTextCheckOn.cpp: every
 // fixture of it that starts the text check then checks collisions and negative zeros too.
 inline bool& ScreenTextCheckOn()
 {
