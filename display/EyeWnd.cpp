@@ -878,6 +878,7 @@ void CEyeWnd::DrawColorBar()
 {
   if (!EyeTypeHasGrid(m_Type) || m_LabelIndent <= 0) return;
   const int band = m_LabelIndent, H = m_h;
+  CTextBox legend(m_MemDC, CRect(0, 0, band, H), L"legend");
   m_MemDC.DrawRect(CRect(0, 0, band, H), g_Printing ? 0xC0C0C0 : 0x404040, Bg());
   if (ScaleLabel(0).IsEmpty()) return;
   const int n = ColorCount();

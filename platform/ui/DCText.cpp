@@ -258,7 +258,17 @@ CTextBox::CTextBox(CDC& dc, const RECT& rect, const wchar_t* kind) : m_dc(dc), m
   if (!r.collisions || !dc.m_fitCheck || !dc.m_fitOwner) return;
   std::lock_guard<std::mutex> g(r.lock);
   const long id = r.nextBox++;
-  r.boxes.push_back({dc.DrawnTextKey(), dc.m_fitOwner, nullptr, kind, rect, id});
+  // A box drawn again where it was replaces itself: its texts are about to be drawn again too.
+  const void* key = dc.DrawnTextKey();
+  std::vector<long> replaced;
+  std::erase_if(r.boxes, [&](const DrawnBox& b) {
+    if (b.key != key || !Inside(b.rect, rect)) return false;
+    replaced.push_back(b.id);
+    return true;
+  });
+  for (DrawnText& t : r.texts)
+    if (std::find(replaced.begin(), replaced.end(), t.box) != replaced.end()) t.box = id;
+  r.boxes.push_back({key, dc.m_fitOwner, nullptr, kind, rect, id});
   dc.m_openBox = id;
 }
 
