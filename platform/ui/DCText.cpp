@@ -398,6 +398,18 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
     CheckTextFit(text, RECT{x, y, x, y}, RECT{x + left, baseline + ink.top(), x + left + w, baseline + ink.bottom() + 1}, false);
     if (m_impl->bkMode == OPAQUE) CoverDrawnTexts(RECT{x + left, y + top, x + left + w, y + top + h});
     NoteDrawnText(text, RECT{x + left + ink.left(), baseline + ink.top(), x + left + ink.right() + 1, baseline + ink.bottom() + 1});
+  } else if (lf.lfEscapement % 900 == 0 && TextFitChecked()) {
+    // A text turned by quarter turns (a map's side words and axis degrees) still has a box of
+    // its own to collide with; other angles are left out, their upright boxes would overlap.
+    const QRect ink = fm.tightBoundingRect(q);
+    const int quarter = ((lf.lfEscapement / 900) % 4 + 4) % 4;
+    const int l = left + ink.left(), r = left + ink.right() + 1, t = top + fm.ascent() + ink.top(), b = top + fm.ascent() + ink.bottom() + 1;
+    // Counter-clockwise on the screen, y down: a quarter turn takes (u, v) to (v, -u).
+    RECT turned{x + l, y + t, x + r, y + b};
+    if (quarter == 1) turned = RECT{x + t, y - r, x + b, y - l};
+    else if (quarter == 2) turned = RECT{x - r, y - b, x - l, y - t};
+    else if (quarter == 3) turned = RECT{x - b, y + l, x - t, y + r};
+    NoteDrawnText(text, turned);
   }
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);

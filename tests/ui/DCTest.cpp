@@ -350,6 +350,8 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
   korvane::ui::EnsureApplication();
   CFont font;
   font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  CFont turned;  // reads upwards
+  turned.CreateFont(-12, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
   CWnd window;  // the owner is only named
   struct Case {
     const char* what;
@@ -403,6 +405,22 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
        dc.TextOut(40, 47, L" % ");
      },
      L"[legend]"},
+    {"clean: two words turned a quarter, one above the other",
+     [&](CDC& dc) {
+       dc.SelectObject(&turned);
+       dc.TextOut(20, 58, L"temporal");
+       dc.TextOut(20, 8, L"180");
+       dc.SelectObject(&font);
+     },
+     nullptr},
+    {"two texts turned a quarter",
+     [&](CDC& dc) {
+       dc.SelectObject(&turned);
+       dc.TextOut(20, 58, L"temporal");
+       dc.TextOut(22, 30, L" 180");
+       dc.SelectObject(&font);
+     },
+     L" 180"},
     {"text over a button",
      [&](CDC& dc) {
        korvane::ui::NoteTextBox(&window, &font, CRect(150, 0, 190, 25), L"button");

@@ -39,10 +39,13 @@ protected:
   {
     WavefrontTest::SetUp();
     left = LeftEye();
-    // A second exam of the right eye a year on: a little more myopic.
-    later = exam;
+    // A second exam of the right eye a year on: less myopic, with some astigmatism.
+    wftest::MakeExam(later, wftest::MakeSurface(3000.0, {{3, 0.3}, {4, 2.0}, {5, -0.5}, {7, 0.2}, {12, 0.15}}), 3000.0);
     later.m_header.examId = GUID{0x5a5a0105, 1, 2, {7}};
-    later.m_header.year += 1;
+    later.m_header.eye = 1;
+    later.m_header.type = 1;
+    later.m_header.year = exam.m_header.year + 1;
+    later.Process();
     const auto [w, h] = GetParam();
     korvane::ui::test::PretendScreen(w, h, CRect(0, 0, w, h - 40));
     host.MoveWindow(CRect(0, 0, w, h));
@@ -98,6 +101,7 @@ TEST_P(ScreenSizesTest, ComparisonScreensOfAPairAndOfBothEyes)
 
 TEST_P(ScreenSizesTest, SimplifiedScreens)
 {
+  AllowNarrowMapSideWords();
   CMapSettings four[4];
   for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyAberrationMaps[i];
   Show(new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four), "quenby-aberration");
