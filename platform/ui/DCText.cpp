@@ -207,7 +207,14 @@ void CDC::NoteDrawnText(const CString& text, const RECT& ink) const
 {
   TextFitRecord& r = FitRecord();
   if (!r.collisions || !m_fitCheck || !m_fitOwner || Blank(text) || ink.right <= ink.left || ink.bottom <= ink.top) return;
-  DrawnText t{DrawnTextKey(), m_fitOwner, text, ink, m_openBox};
+  // Only what lies on the picture is shown, and a fill of the whole picture covers it.
+  RECT shown = ink;
+  if (m_impl->width > 0 && m_impl->height > 0) {
+    shown = RECT{std::max<LONG>(ink.left, 0), std::max<LONG>(ink.top, 0), std::min<LONG>(ink.right, m_impl->width),
+                 std::min<LONG>(ink.bottom, m_impl->height)};
+    if (shown.right <= shown.left || shown.bottom <= shown.top) return;
+  }
+  DrawnText t{DrawnTextKey(), m_fitOwner, text, shown, m_openBox};
   std::lock_guard<std::mutex> g(r.lock);
   std::erase_if(r.texts, [&](const DrawnText& old) { return old.key == t.key && SameText(old, t); });
   if (r.texts.size() < 5000) r.texts.push_back(std::move(t));
