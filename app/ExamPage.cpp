@@ -18,6 +18,7 @@
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,7 +300,7 @@ void CMainWnd::FillExamLists()
     text.Format(L"%i", h.seriesNumber);
     list.SetItemText(row, 9, text);
     if (k < 2) {
-      text.Format(L"%.2f", g_ExamScanSizes[i] * 0.001);
+      text = FormatShown(L"%.2f", g_ExamScanSizes[i] * 0.001);
       list.SetItemText(row, 10, text);
       list.SetItemText(row, 11, DecodeNonLatinName(h.note));
     } else {

@@ -27,6 +27,13 @@ void CChartWnd::RepaintMemDC()
   if (legendCount > 0) {
     int x = RoundToInt(0.012 * W) + m_LabelIndent;
     const int y = RoundToInt(0.012 * H);
+    int end = x;
+    {
+      CFont* old = dc.SelectObject(&largeFont);
+      for (int k = 0; k < legendCount; ++k) end += RoundToInt(1.1 * dc.GetTextExtent(m_Legend.data[k]).cx);
+      dc.SelectObject(old);
+    }
+    CTextBox legend(dc, CRect(x, y, std::min(end, W), y + RoundToInt(0.9 * large)), L"legend");
     for (int k = 0; k < legendCount; ++k) {
       const CString& name = m_Legend.data[k];
       dc.DrawTextAligned(name, CRect(x, y, W, y + RoundToInt(0.9 * large)), &largeFont, SeriesColor(k), 0, (COLORREF)-1);

@@ -4,6 +4,7 @@
 #include "display/MemWnd.h"
 #include "exam/EyeImage.h"
 #include "foundation/Helpers.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,7 +175,7 @@ void DrawDiskAndGaps(CMDC& dc, const EyeMapping& m, CEyeImage& im, const DiskSty
     }
     if (perUm <= 0) continue;
     CString text;
-    text.Format(L"%.3fmm", PixelDistance(e, x) / perUm * 0.001);
+    text = FormatShown(L"%.3fmm", PixelDistance(e, x) / perUm * 0.001);
     if (s < 2)
       dc.DrawTextAligned(text, CRect(std::min(e.x, x.x), c.y + 10, std::max(e.x, x.x), c.y + style.sideTextBottom), &font,
                          RGB(0, 0, 0), 1, kNone);

@@ -7,6 +7,7 @@
 #include "foundation/AvxClones.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,7 @@ CString CEyeWnd::ScaleLabel(double value) const
   if (m_Type == 5 && !m_Zoned) {
     s.Format(L"%i%% ", RoundToInt(value * 100));
   } else if (m_Type == 5 || InRange(m_Type, 31, 33)) {
-    s.Format(format, value);
+    s = FormatShown(format, value);
   } else {
     s.Format(format, std::fabs(value));
     CString zero;
@@ -528,7 +529,7 @@ void CEyeWnd::DrawMapNumbers()
       if (v == kNoValue) continue;
       POINT p = ToScreen(r * std::cos(t), r * std::sin(t));
       CString s;
-      s.Format(L"%.2f", v);
+      s = FormatShown(L"%.2f", v);
       m_MemDC.DrawTextAligned(s, CRect(p.x - 100, p.y - 100, p.x + 100, p.y + 100), &font,
                               m_ShowMap ? 0 : ValueColor(v), 1, kNone);
     }
@@ -633,7 +634,7 @@ void CEyeWnd::DrawDisk()
     POINT lp = ImageToScreen(lx, ly);
     m_MemDC.DrawRect(CRect(lp.x - 2, lp.y - 2, lp.x + 3, lp.y + 3), 0, 0xFFFFFF);
     CString s;
-    s.Format(L"%.3fmm", gap / 1000.0);
+    s = FormatShown(L"%.3fmm", gap / 1000.0);
     double mid = outer + gap / 2;
     POINT mp = ImageToScreen(im->m_diskX + mid * std::cos(a), im->m_diskY + mid * std::sin(a));
     if (q % 2 == 0)
@@ -757,7 +758,7 @@ void CEyeWnd::DrawKeratometry()
       const int off = f * 5 / 8;
       POINT mid = at((inner + outer) / 2, axis);
       CString s;
-      s.Format(L"%.2f", power);
+      s = FormatShown(L"%.2f", power);
       m_MemDC.DrawRotatedText(s, RoundToInt(mid.x + off * std::sin(t)), RoundToInt(mid.y + off * std::cos(t)),
                               ReduceAngle(textAngle), f, 400, L"Arial", col);
     }
@@ -768,24 +769,27 @@ void CEyeWnd::DrawKeratometry()
 void CEyeWnd::DrawKeratometryTexts()
 {
   const CCTExam& e = *m_pCTExam;
-  const int fh = RoundToInt(m_h * 0.04), row = m_h / 24, x = RoundToInt(m_w * 0.015);
+  // Rows of a 24th of the height as it is: whole rows would put each block lower the further
+  // it sits from the top.
+  const int fh = RoundToInt(m_h * 0.04), x = RoundToInt(m_w * 0.015);
+  const double row = m_h / 24.0;
   CMFont font(fh, 400, L"Arial");
   const COLORREF white = Fg();
   double y = m_h - 22.0 * row;
   auto line = [&](const CString& s, COLORREF col, int left, double top) {
-    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top) + row), &font, col, 0, kNone);
+    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), &font, col, 0, kNone);
   };
   CString s;
   line(L"Sim K (D = 3 mm)", white, x, y);
   y += row;
   if (e.m_simKValid) {
-    s.Format(L"%.2f D (%.2f mm) @ %i°", e.m_steepK, e.m_steepRadius / 1000, e.m_steepAxis);
+    s = FormatShown(L"%.2f D (%.2f mm) @ %i°", e.m_steepK, e.m_steepRadius / 1000, e.m_steepAxis);
     line(s, 0x0000FF, x, y), y += row;
-    s.Format(L"%.2f D (%.2f mm) @ %i°", e.m_flatK, e.m_flatRadius / 1000, e.m_flatAxis);
+    s = FormatShown(L"%.2f D (%.2f mm) @ %i°", e.m_flatK, e.m_flatRadius / 1000, e.m_flatAxis);
     line(s, 0xFF0000, x, y), y += row;
-    s.Format(L"Delta %.2f D @ %i°", e.m_simKCylinder, e.m_steepAxis);
+    s = FormatShown(L"Delta %.2f D @ %i°", e.m_simKCylinder, e.m_steepAxis);
     line(s, white, x, y), y += row;
-    s.Format(L"Average %.2f D", e.m_meanK);
+    s = FormatShown(L"Average %.2f D", e.m_meanK);
     line(s, white, x, y), y += row;
   } else if (m_Zoned) {
     // The zoned window keeps every row in its place, so the blocks below never move.
@@ -804,7 +808,7 @@ void CEyeWnd::DrawKeratometryTexts()
     for (int h = 0; h < 4; ++h) {
       const bool steep = h < 2;
       const int i = steep ? h : h - 2;
-      s.Format(L"%.2f D (%.2f mm) @ %i°", steep ? e.m_zoneSteepPower[z][i] : e.m_zoneFlatPower[z][i],
+      s = FormatShown(L"%.2f D (%.2f mm) @ %i°", steep ? e.m_zoneSteepPower[z][i] : e.m_zoneFlatPower[z][i],
                (steep ? e.m_zoneSteepRadius[z][i] : e.m_zoneFlatRadius[z][i]) / 1000,
                steep ? e.m_zoneSteepMeridian[z][i] : e.m_zoneFlatMeridian[z][i]);
       line(s, steep ? 0x0000FF : 0xFF0000, x, y), y += row;
@@ -824,7 +828,7 @@ void CEyeWnd::DrawKeratometryTexts()
       column = RoundToInt(m_w * 0.7);
       y = m_h - 6.5 * row;
     }
-    s.Format(L"%.2f D @ D = %i mm", e.m_ringPower[d], d);
+    s = FormatShown(L"%.2f D @ D = %i mm", e.m_ringPower[d], d);
     line(s, white, column, y), y += row;
   }
 }
@@ -892,6 +896,7 @@ void CEyeWnd::DrawColorBar()
 {
   if (!EyeTypeHasGrid(m_Type) || m_LabelIndent <= 0) return;
   const int band = m_LabelIndent, H = m_h;
+  CTextBox legend(m_MemDC, CRect(0, 0, band, H), L"legend");
   m_MemDC.DrawRect(CRect(0, 0, band, H), g_Printing ? 0xC0C0C0 : 0x404040, Bg());
   if (ScaleLabel(0).IsEmpty()) return;
   const int n = ColorCount();
@@ -929,7 +934,7 @@ void CEyeWnd::DrawCursor()
   int y = RoundToInt(m_h * 0.012);
   CMFont font(f, 400, L"Arial");
   CString s;
-  s.Format(L"%.2f mm", m_Cursor.r / 1000);
+  s = FormatShown(L"%.2f mm", m_Cursor.r / 1000);
   m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2, kNone);
   y += row;
   int deg = RoundToInt(m_Cursor.a * 180 / M_PI) % 360;
@@ -939,7 +944,7 @@ void CEyeWnd::DrawCursor()
   if (m_Cursor.r <= m_Map.m_r && (m_ShowMap || m_ShowNumbers) && m_Map.m_values.data) {
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
-      s.Format(L"%.2f %s", v, m_Units.GetString());
+      s = FormatShown(L"%.2f %s", v, m_Units.GetString());
       m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2, kNone);
     }
   }
@@ -980,7 +985,7 @@ void CEyeWnd::OnLButtonDblClk(UINT flags, CPoint point)
     double mean = 0, sd = 0;
     m_Map.GetMeanAndSD(mean, sd);
     CString s;
-    s.Format(L"Mean = %.2f\nStandard deviation = %.2f", mean, sd);
+    s = FormatShown(L"Mean = %.2f\nStandard deviation = %.2f", mean, sd);
     InfoBox(s);
   }
   CDispWnd::OnLButtonDblClk(flags, point);

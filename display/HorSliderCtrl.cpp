@@ -4,6 +4,7 @@
 #include "display/MFont.h"
 #include "display/MemWnd.h"
 #include "foundation/Helpers.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,7 @@ void CHorSliderCtrl::OnPaint()
   dc.BitBlt(0, 0, W, H, &pic, 0, 0, SRCCOPY);
 }
 
-void CHorSliderCtrl::SetTitle() { m_Title.Format(L"NEAR POINT   %.2fD", (1 - m_Pos) * 3); }
+void CHorSliderCtrl::SetTitle() { m_Title = FormatShown(L"NEAR POINT   %.2fD", (1 - m_Pos) * 3); }
 
 bool CHorSliderCtrl::InTrackBand(CPoint p) const
 {

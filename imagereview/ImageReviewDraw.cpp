@@ -3,6 +3,7 @@
 
 #include "foundation/Helpers.h"
 #include "platform/ui/GdiObject.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 
@@ -158,7 +159,7 @@ void CImageReviewDlg::DrawPupil(CMDC& dc)
   DrawOutline(dc, Image.m_pupilR, Image.m_pupilX, Image.m_pupilY, kGreen);
   if (IsSelected(IDC_IR_PUPIL)) {
     CString text;
-    text.Format(L"(D) = (%0.3fmm)", Image.m_pupilMeanR * 0.002);
+    text = FormatShown(L"(D) = (%0.3fmm)", Image.m_pupilMeanR * 0.002);
     SetStatus(CString(L"Pupil: ") + text);
   }
 }
@@ -183,7 +184,7 @@ void CImageReviewDlg::DrawLimbus(CMDC& dc)
   DrawOutline(dc, Image.m_limbusR, Image.m_limbusX, Image.m_limbusY, kBlue);
   if (IsSelected(IDC_IR_LIMBUS)) {
     CString text;
-    text.Format(L"(D) = (%0.3fmm)", Image.m_limbusMeanR * 0.002);
+    text = FormatShown(L"(D) = (%0.3fmm)", Image.m_limbusMeanR * 0.002);
     SetStatus(CString(L"Limbus: ") + text);
   }
 }

@@ -252,9 +252,9 @@ void CImageReviewDlg::SetInnerLimitText(double limit, bool zeroDisables, bool ze
     text = zeroShowsNought ? L"mm (0 mm)" : L"mm (0mm)";
     if (CWnd* inner = GetDlgItem(IDC_IR_INNER_EDIT)) inner->EnableWindow(FALSE);
   } else if (IsWholeLimit(limit)) {
-    text.Format(L"mm (0 - %.0fmm)", limit);
+    text = FormatShown(L"mm (0 - %.0fmm)", limit);
   } else {
-    text.Format(L"mm (0 - %.3fmm)", limit);
+    text = FormatShown(L"mm (0 - %.3fmm)", limit);
   }
   SetDlgItemText(IDC_IR_INNER_UNIT, text);
 }
@@ -294,7 +294,7 @@ void CImageReviewDlg::OnSetDisk()
       const double di = ToNumber(innerText);
       if (!IsNumberText(innerText) || di < -0.0001 || di > limit + 0.0001) {
         CString message;
-        message.Format(L"Please input the correct disk inner diameter (0 - %.3f mm).", limit);
+        message = FormatShown(L"Please input the correct disk inner diameter (0 - %.3f mm).", limit);
         InfoBox(message);
         SetDlgItemText(IDC_IR_INNER_EDIT, L"");
         if (innerBox) GotoDlgCtrl(innerBox);
@@ -419,7 +419,7 @@ void CImageReviewDlg::DrawRadialRuler(CMDC& dc)
     dc.SelectObject(old);
   }
   CString text;
-  text.Format(L"(D) = (%0.3fmm)", r * 0.002);
+  text = FormatShown(L"(D) = (%0.3fmm)", r * 0.002);
   if (r >= kLabelledSize) {
     const double far = r + 350.0;
     const CPoint at = ToPixel(cx + far * g_CosDeg[135], cy + far * g_SinDeg[135]);
@@ -444,7 +444,7 @@ void CImageReviewDlg::DrawLinearRuler(CMDC& dc)
   dc.DrawLine(p1.x, p1.y, p2.x, p2.y, 2, kOrange);
   const double length = Hypot(im.m_linearRulerX1 - im.m_linearRulerX2, im.m_linearRulerY1 - im.m_linearRulerY2);
   CString text;
-  text.Format(L"(D) = (%.3fmm)", length * 0.001);
+  text = FormatShown(L"(D) = (%.3fmm)", length * 0.001);
   if (length > kLabelledSize) {
     const CPoint mid(std::min(p1.x, p2.x) + RoundToInt(std::abs(p1.x - p2.x) * 0.5),
                      std::min(p1.y, p2.y) + RoundToInt(std::abs(p1.y - p2.y) * 0.5));
@@ -556,9 +556,9 @@ void CImageReviewDlg::DrawDisk(CMDC& dc)
   if (IsSelected(IDC_IR_DISK) && DiskChoice != ChoiceNo) {
     ShowDiskControls(DiskChoice == ChoiceManual);
     CString text;
-    text.Format(L"(D) = (%.3fmm)", im.m_diskR * 0.002);
+    text = FormatShown(L"(D) = (%.3fmm)", im.m_diskR * 0.002);
     SetStatus(CString(L"Disk : ") + text);
-    text.Format(L"(Inner D) = (%.3fmm)", im.m_diskInnerR * 0.002);
+    text = FormatShown(L"(Inner D) = (%.3fmm)", im.m_diskInnerR * 0.002);
     SetDlgItemText(IDC_IR_DISK_STATUS, text);
   }
   LastDiskRadius = im.m_diskR;

@@ -12,6 +12,7 @@
 #include "planner/PreopToricData.h"
 #include "screens/topography/PupilByHough.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -371,7 +372,7 @@ void CPlanBigWnd::DrawTexts()
   if (showLinearRuler && im.m_linearRulerSet == 1) {
     const double D = Hypot(im.m_linearRulerX2 - im.m_linearRulerX1, im.m_linearRulerY2 - im.m_linearRulerY1);
     if (D > 0) {
-      s.Format(L"(D) = (%.3fmm)", D / 1000.0);
+      s = FormatShown(L"(D) = (%.3fmm)", D / 1000.0);
       m_MemDC.DrawTextAligned(L"Linear Ruler", rulerRect[0], &small, orange, 0, kNone);
       m_MemDC.DrawTextAligned(s, rulerRect[1], &small, orange, 0, kNone);
     } else {
@@ -380,7 +381,7 @@ void CPlanBigWnd::DrawTexts()
   }
   if (im.m_radialRulerSet == 1 && im.m_radialRulerR <= 0) im.m_radialRulerSet = 0;
   if (showRadialRuler && im.m_radialRulerSet == 1) {
-    s.Format(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
+    s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
     m_MemDC.DrawTextAligned(L"Radial Ruler", rulerRect[2], &small, yellow, 0, kNone);
     m_MemDC.DrawTextAligned(s, rulerRect[3], &small, yellow, 0, kNone);
   }

@@ -18,6 +18,7 @@
 #include "platform/base/Time.h"
 #include "settings/RunState.h"
 #include "settings/SystemConfig.h"
+#include "platform/base/Numbers.h"
 
 #include <cmath>
 
@@ -353,13 +354,13 @@ namespace {
 CString Cylinder(double v)
 {
   CString s;
-  s.Format(L"%.2f D x ", v);
+  s = FormatShown(L"%.2f D x ", v);
   return s;
 }
 CString Power(double v)
 {
   CString s;
-  s.Format(L"%.2f D ", v);
+  s = FormatShown(L"%.2f D ", v);
   return s;
 }
 CString Axis(int v)

@@ -6,6 +6,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/PaintDC.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void CPreopDataDlg::Refresh()
     rotation.Format(L"%i\u00b0 rotation clockwise = ", r);
   }
   if (d.entireCyl != kToricUnsetDouble && d.postEntireCyl != kToricUnsetDouble)
-    change.Format(L"%.2f D change in cylinder power.", d.entireCyl - d.postEntireCyl);
+    change = FormatShown(L"%.2f D change in cylinder power.", d.entireCyl - d.postEntireCyl);
   GetDlgItem(IDC_PREOP_ROTATION)->SetWindowText(rotation);
   GetDlgItem(IDC_PREOP_CYL_CHANGE)->SetWindowText(change);
   GetDlgItem(IDC_PREOP_ROTATION)->ShowWindow(SW_SHOW);

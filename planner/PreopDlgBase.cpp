@@ -43,7 +43,7 @@ int BoxInteger(const CString& text)
 CString DecimalText(double value, const wchar_t* format)
 {
   CString s;
-  if (value != kToricUnsetDouble) s.Format(format, value);
+  if (value != kToricUnsetDouble) s = FormatShown(format, value);
   return s;
 }
 
@@ -184,7 +184,7 @@ bool CPreopDlgBase::FillSphereList()
     if (i % 2 == 0)
       entry.Format(L"%i", 10 + i / 2);
     else
-      entry.Format(L"%.1f", power);
+      entry = FormatShown(L"%.1f", power);
     list->AddString(entry);
     if (std::fabs(power - m_data.iolSphere) < 0.001 && match < 0) match = i;
   }
@@ -198,7 +198,7 @@ void CPreopDlgBase::ShowDefaults()
   if (k < 0) return;
   CString incision, cylinder;
   incision.Format(L"%i", (int)g_NewSettings.siaIncision[k]);
-  cylinder.Format(L"%.2f", g_NewSettings.siaCylinder[k]);
+  cylinder = FormatShown(L"%.2f", g_NewSettings.siaCylinder[k]);
   // Text the box already shows raises no change notification, yet the handler must run so that
   // the placement axis returns to unset whatever the boxes showed.
   for (const auto& [id, text] : {std::pair<int, CString>{IDC_PREOP_INCISION, incision}, {IDC_PREOP_SIA_CYL, cylinder}}) {

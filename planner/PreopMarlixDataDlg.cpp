@@ -3,6 +3,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/PaintDC.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void CPreopMarlixDataDlg::Refresh()
   const bool adjusted = d.useAdjustment == 1;
   CString effective;
   if (adjusted && d.adjCornealCyl != kToricUnsetDouble && d.adjCornealAxis != kToricUnsetInt)
-    effective.Format(L"%.2fD x %i\u00b0 [Effective Corneal Power]", d.adjCornealCyl, d.adjCornealAxis);
+    effective = FormatShown(L"%.2fD x %i\u00b0 [Effective Corneal Power]", d.adjCornealCyl, d.adjCornealAxis);
   GetDlgItem(IDC_PREOP_EFFECTIVE_POWER)->SetWindowText(effective);
 
   RefreshCommon();

@@ -69,7 +69,18 @@ std::wstring Widen(const char* ascii)
   return w;
 }
 
-std::wstring FormatOne(const Spec& s, const FormatArg* arg)
+// A shown number whose every digit before the exponent is zero is zero, whatever its sign was.
+bool NegativeZeroText(const char* text)
+{
+  bool minus = false;
+  for (const char* c = text; *c && *c != 'e' && *c != 'E'; ++c) {
+    if (*c == '-') minus = true;
+    if (*c >= '1' && *c <= '9') return false;
+  }
+  return minus;
+}
+
+std::wstring FormatOne(const Spec& s, const FormatArg* arg, bool shown)
 {
   static const FormatArg kZero(0);
   const FormatArg& a = arg ? *arg : kZero;
@@ -96,6 +107,7 @@ std::wstring FormatOne(const Spec& s, const FormatArg* arg)
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
       std::string full = spec + s.conv;
       int n = FormatNumberC(buf, sizeof buf, full.c_str(), AsDouble(a));
+      if (shown && n < (int)sizeof buf && NegativeZeroText(buf)) n = FormatNumberC(buf, sizeof buf, full.c_str(), 0.0);
       if (n >= (int)sizeof buf) {
         std::string big((size_t)n + 1, '\0');
         FormatNumberC(big.data(), big.size(), full.c_str(), AsDouble(a));
@@ -125,7 +137,7 @@ std::wstring FormatOne(const Spec& s, const FormatArg* arg)
 }
 
 template <class Ch>
-std::wstring FormatCore(const Ch* format, const FormatArg* args, size_t count)
+std::wstring FormatCore(const Ch* format, const FormatArg* args, size_t count, bool shown = false)
 {
   std::wstring out;
   if (!format) return out;
@@ -193,7 +205,7 @@ std::wstring FormatCore(const Ch* format, const FormatArg* args, size_t count)
       for (const Ch* q = start; q <= p; ++q) out.push_back(widen(*q));
       continue;
     }
-    out += FormatOne(s, take());
+    out += FormatOne(s, take(), shown);
   }
   return out;
 }
@@ -203,6 +215,11 @@ std::wstring FormatCore(const Ch* format, const FormatArg* args, size_t count)
 std::wstring FormatWide(const wchar_t* format, const FormatArg* args, size_t count)
 {
   return FormatCore(format, args, count);
+}
+
+std::wstring FormatWideShown(const wchar_t* format, const FormatArg* args, size_t count)
+{
+  return FormatCore(format, args, count, true);
 }
 
 std::string FormatAnsi(const char* format, const FormatArg* args, size_t count)

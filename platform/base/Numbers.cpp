@@ -64,3 +64,13 @@ int FormatNumberC(char* buffer, unsigned long size, const char* format, ...)
   va_end(args);
   return n;
 }
+
+bool ShowsZero(const CString& text)
+{
+  bool digit = false;
+  for (wchar_t c : text.str()) {
+    if (c >= L'1' && c <= L'9') return false;
+    if (c == L'0') digit = true;
+  }
+  return digit;
+}

@@ -17,6 +17,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,7 +270,7 @@ CString OpacityGradeText(double m)
 CString OpacityIndexText(double mean)
 {
   CString s;
-  s.Format(L"Index = %.2f", (1.0 - mean) * 2.0);
+  s = FormatShown(L"Index = %.2f", (1.0 - mean) * 2.0);
   return s;
 }
 
@@ -454,7 +455,7 @@ CDispWnd* BuildPairTopographyChild(CSumWnd& screen, CCTExam& ct, CMapSettings& r
     for (int d = 0; d <= 3; ++d) {
       if (!ct.m_ringPowerValid[d]) continue;
       CString line;
-      line.Format(L"%.2f D @ D = %i mm", ct.m_ringPower[d], d);
+      line = FormatShown(L"%.2f D @ D = %i mm", ct.m_ringPower[d], d);
       lines.push_back(line);
     }
     const COLORREF text = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);

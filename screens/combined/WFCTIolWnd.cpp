@@ -18,6 +18,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/IolSelectionThresholds.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -326,7 +327,7 @@ void CWFCTIolWnd::CreateLeftDisplays(double zone)
   CZernikeSurface s = m_pWFExam->m_wavefront;
   MaskSurface(s, r[1]);
   s.RescaleToRadius(zone);
-  const CString zoneText = FormatString(L"%.2f mm", zone * 0.002);
+  const CString zoneText = FormatShown(L"%.2f mm", zone * 0.002);
   for (int d = 1; d <= 2; ++d) {
     m_Surfaces[d] = s;
     WFChildRequest q;
@@ -397,7 +398,7 @@ void CWFCTIolWnd::CreateMiddleDisplays(double zone)
   m_Surfaces[4] = cornea;
   m_Surfaces[3] = total;
   m_Surfaces[3].Subtract(cornea);
-  const CString zoneText = FormatString(L"%.2f mm", zone * 0.002);
+  const CString zoneText = FormatShown(L"%.2f mm", zone * 0.002);
 
   for (int i = 3; i < 6; ++i) {
     CMapSettings& rec = r[i];

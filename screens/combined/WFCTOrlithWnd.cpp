@@ -13,6 +13,7 @@
 #include "screens/detail/MTFWnd.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,7 @@ constexpr int kSmallestLensZone = 1250;  // µm
 CString ZoneLabel(double radius)
 {
   CString s;
-  s.Format(L"%.2f mm", radius * 0.002);
+  s = FormatShown(L"%.2f mm", radius * 0.002);
   return s;
 }
 
@@ -94,7 +95,7 @@ bool CornealAberrationWarning(double cornealRms, COLORREF& color)
 CString OrlithGradeText(double mean, double sd)
 {
   CString s;
-  s.Format(L"%.1f", OpacityGrade(mean, sd));
+  s = FormatShown(L"%.1f", OpacityGrade(mean, sd));
   return s;
 }
 

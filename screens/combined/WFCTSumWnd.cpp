@@ -12,6 +12,7 @@
 #include "screens/topography/CTChildDisplays.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <vector>
@@ -158,7 +159,7 @@ void CWFCTSumWnd::CreateGroupChild(int slot, const RECT& rect, int normalSize)
   const CZernikeSurface* surfaces[3] = {&m_Pair.internal, &m_Pair.cornea, &m_Pair.total};
   const int function = FunctionOfType(rec.type);
   CString zoneText;
-  zoneText.Format(L"%.2f mm", m_Pair.radius * 0.002);
+  zoneText = FormatShown(L"%.2f mm", m_Pair.radius * 0.002);
   CDispWnd* child = nullptr;
 
   if (rec.type == MAP_CORNEA_WAVEFRONT) {

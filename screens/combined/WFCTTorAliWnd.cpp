@@ -14,6 +14,7 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "settings/ZernikeMaskTypes.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +131,7 @@ void CWFCTTorAliWnd::CreateCheckChildren()
   CMapSettings& own = m_PrivateMapSettings;
   DeriveSurfaces(*m_pWFExam, *m_pCTExam, own, m_Pair);
   CString zoneText;
-  zoneText.Format(L"%.2f mm", m_Pair.radius * 0.002);
+  zoneText = FormatShown(L"%.2f mm", m_Pair.radius * 0.002);
   CString maskName;
   GetMaskName(GetMaskType(own.mask), maskName);
 

@@ -2,6 +2,7 @@
 
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,20 @@ struct Placed {
   bool hasLeft = false, hasRight = false;
   double dLeft = 0.0, dRight = 0.0;  // crossings on the axis, D
   int xLeft = 0, xRight = 0;
+  std::vector<POINT> points;  // the curve as drawn
 };
+
+// Whether a curve as drawn passes through r: its segments, not only its points, since a steep
+// flank drops many rows from one column to the next.
+bool CrossesBox(const std::vector<POINT>& points, const CRect& r)
+{
+  for (size_t i = 1; i < points.size(); ++i) {
+    const POINT a = points[i - 1], b = points[i];
+    if (std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right) continue;
+    if (std::max(a.y, b.y) >= r.top && std::min(a.y, b.y) <= r.bottom) return true;
+  }
+  return false;
+}
 }  // namespace
 
 CDOFCWnd::CDOFCWnd(const RECT& rect, const Matrix<double>& defocusA, const Matrix<double>& valueA,
@@ -83,14 +97,20 @@ void CDOFCWnd::RepaintMemDC()
     const int x = AxisX(start + k * 0.25);
     dc.DrawLine(x, top, x, bottom + 1, 1, k == 12 ? c.ink : c.grid);
     if (k % 2) continue;
-    s.Format(L"%.2f", start + k * 0.25);
+    s = FormatShown(L"%.2f", start + k * 0.25);
     dc.DrawTextAligned(s, CRect(x - 100, bottom + 3, x + 100, bottom + 23), &tick, c.ink, 1, (COLORREF)-1);
   }
   const int K = ValueSteps();
+  int scaleWidth = 0;
+  {
+    CFont* old = dc.SelectObject(&small);
+    scaleWidth = dc.GetTextExtent(FormatShown(L"%.1f ", K * 0.1)).cx;
+    dc.SelectObject(old);
+  }
   for (int k = 0; k <= K; ++k) {
     const int y = ValueY(k * 0.1);
     dc.DrawLine(left, y, right + 1, y, 1, k == 0 ? c.ink : k == 5 ? c.gridMiddle : c.grid);
-    s.Format(L"%.1f", k * 0.1);
+    s = FormatShown(L"%.1f", k * 0.1);
     dc.DrawTextAligned(s, CRect(right + 8, y - 100, W, y + 100), &small, c.ink, 0, (COLORREF)-1);
   }
 
@@ -111,6 +131,7 @@ void CDOFCWnd::RepaintMemDC()
     CPen* old = dc.SelectObject(&pen);
     if (points.size() > 1) dc.Polyline(points.data(), (int)points.size());
     dc.SelectObject(old);
+    p->points = std::move(points);
 
     p->yPeak = ValueY(cv.peakValue);
     p->yLevel = ValueY(0.5 * cv.peakValue);
@@ -126,24 +147,45 @@ void CDOFCWnd::RepaintMemDC()
     if (p->hasRight) dc.DrawDottedVLine(p->xRight, top, bottom, c.yellow);
   }
 
+  // A depth-of-focus label sits under its level line, centred between its crossings; where a
+  // narrow curve would run through it, it moves aside along that row (then lower) to the nearest
+  // place inside the plot where both curves and the other label pass clear of it.
+  auto clearOfCurves = [&](const CString& text, int m, int y0, const CRect& avoid) {
+    CFont* old = dc.SelectObject(&large);
+    const int half = std::max(80, dc.GetTextExtent(text).cx / 2 + 4);
+    dc.SelectObject(old);
+    const CRect first(m - half, y0, m + half, y0 + 30);
+    auto clear = [&](const CRect& box) {
+      // A few pixels of air: the curves are drawn 2 pixels wide.
+      const CRect air(box.left - 4, box.top - 4, box.right + 4, box.bottom + 4);
+      CRect both;
+      return !CrossesBox(a.points, air) && !CrossesBox(b.points, air) && !both.IntersectRect(air, avoid);
+    };
+    if (clear(first)) return first;
+    for (int y = y0; y + 30 <= bottom - 4; y += 6)
+      for (int dx = 0; dx <= right - left; dx += 10)
+        for (int side : {-1, 1}) {
+          const int c = m + side * dx;
+          const CRect box(c - half, y, c + half, y + 30);
+          if (box.left >= left && box.right <= right && clear(box)) return box;
+        }
+    return first;
+  };
+  CRect labelA;
   if (a.hasLeft && a.hasRight) {
     const int m = (a.xLeft + a.xRight) / 2;
-    s.Format(L"DOF = %.2f D", a.dRight - a.dLeft);
-    DrawCentredLabel(dc, s, CRect(m - 80, a.yLevel + 10, m + 80, a.yLevel + 40), large, kBlue);
+    s = FormatShown(L"DOF = %.2f D", a.dRight - a.dLeft);
+    labelA = clearOfCurves(s, m, a.yLevel + 10, CRect());
+    DrawCentredLabel(dc, s, labelA, large, kBlue);
   }
   if (b.hasLeft && b.hasRight) {
     const int m = (b.xLeft + b.xRight) / 2;
     // Kept clear of A's label when the two levels lie close.
-    int y0 = b.yLevel + 10, y1 = b.yLevel + 40;
-    if (b.yLevel < a.yLevel && a.yLevel < b.yLevel + 30) {
-      y0 = a.yLevel - 30;
-      y1 = a.yLevel;
-    } else if (a.yLevel < b.yLevel && b.yLevel < a.yLevel + 30) {
-      y0 = a.yLevel + 50;
-      y1 = a.yLevel + 80;
-    }
-    s.Format(L"DOF = %.2f D", b.dRight - b.dLeft);
-    DrawCentredLabel(dc, s, CRect(m - 80, y0, m + 80, y1), large, kMagenta);
+    int y0 = b.yLevel + 10;
+    if (b.yLevel < a.yLevel && a.yLevel < b.yLevel + 30) y0 = a.yLevel - 30;
+    else if (a.yLevel < b.yLevel && b.yLevel < a.yLevel + 30) y0 = a.yLevel + 50;
+    s = FormatShown(L"DOF = %.2f D", b.dRight - b.dLeft);
+    DrawCentredLabel(dc, s, clearOfCurves(s, m, y0, labelA), large, kMagenta);
   }
 
   // The curve further right takes its peak and level lines to the right edge, the other to the
@@ -162,11 +204,12 @@ void CDOFCWnd::RepaintMemDC()
     }
     // A level line starts at the crossing on its own side; without that crossing there is none.
     const double lvl = p == &a ? levelA : levelB;
-    s.Format(L"%.1f%%", lvl * 100);
+    s = FormatShown(L"%.1f%%", lvl * 100);
     const int yL = p->yLevel;
     if (toRight && p->hasRight) {
       dc.DrawDottedHLine(p->xRight, right, yL, kGreen);
-      dc.DrawTextAligned(s, CRect(right + 10, yL - 30, W, yL + 30), &small, kGreen, 0, (COLORREF)-1);
+      // The value scale's labels share this column: the level's label starts past the widest.
+      dc.DrawTextAligned(s, CRect(right + 8 + scaleWidth, yL - 30, W, yL + 30), &small, kGreen, 0, (COLORREF)-1);
     } else if (!toRight && p->hasLeft) {
       dc.DrawDottedHLine(left, p->xLeft, yL, kGreen);
       dc.DrawTextAligned(s, CRect(0, yL - 30, left - 5, yL + 30), &small, kGreen, 2, (COLORREF)-1);
@@ -190,18 +233,18 @@ void CDOFCWnd::RepaintMemDC()
     dc.SelectObject(old);
     const int mid = (x1 + x2) / 2;
     const CRect band = tw >= x2 - x1 ? CRect(mid - tw / 2, y - 55, mid - tw / 2 + tw, y - 35) : CRect(x1, y - 55, x2, y - 35);
-    s.Format(L"Effective Range of Focus = %.2fD", r.dRight - l.dLeft);
+    s = FormatShown(L"Effective Range of Focus = %.2fD", r.dRight - l.dLeft);
     dc.DrawTextAligned(s, band, &small, c.ink, 1, (COLORREF)-1);
   }
 
   if (curveA.Built()) {
     dc.DrawDottedVLine(a.x, a.yPeak, bottom + 30, kBlue);
-    s.Format(L"%.2fD", seA);
+    s = FormatShown(L"%.2fD", seA);
     DrawCentredLabel(dc, s, CRect(a.x - 25, bottom + 33, a.x + 25, bottom + 53), small, kBlue);
   }
   if (curveB.Built()) {
     dc.DrawDottedVLine(b.x, b.yPeak, bottom + 50, kMagenta);
-    s.Format(L"%.2fD", seB);
+    s = FormatShown(L"%.2fD", seB);
     DrawCentredLabel(dc, s, CRect(b.x - 25, bottom + 53, b.x + 25, bottom + 73), small, kMagenta);
   }
 }

@@ -3,6 +3,7 @@
 #include "display/Btn.h"
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -205,7 +206,7 @@ void CDOFWnd::RepaintMemDC()
   if (cursorX != kNoCursor) {
     m_MemDC.DrawDottedVLine(cursorX, top, bottom, RGB(0, 255, 255));
     CString s;
-    s.Format(L"%.2f D", curve.FirstKnot() + (cursorX - left) / ppd);
+    s = FormatShown(L"%.2f D", curve.FirstKnot() + (cursorX - left) / ppd);
     DrawCentredLabel(m_MemDC, s, CRect(cursorX - 50, bottom + 20, cursorX + 50, bottom + 50), large, RGB(0, 255, 255));
   }
 }
@@ -220,7 +221,7 @@ void CDOFWnd::DrawGrid(const CDofColors& c, CFont& tick, CFont& small, int small
     const int x = left + i * (right - left) / 24;
     dc.DrawLine(x, top, x, bottom + 1, 1, i == 12 ? c.ink : c.grid);
     if (i % 2) continue;
-    s.Format(L"%.2f", (i - 12) * 0.25);
+    s = FormatShown(L"%.2f", (i - 12) * 0.25);
     if (normal)
       dc.DrawTextAligned(s, CRect(x - 100, bottom + 3, x + 100, bottom + 3 + smallH), &small, c.ink, 1, (COLORREF)-1);
     else
@@ -231,7 +232,7 @@ void CDOFWnd::DrawGrid(const CDofColors& c, CFont& tick, CFont& small, int small
     const int y = bottom - i * (bottom - top) / intervals;
     dc.DrawLine(left, y, right + 1, y, 1, i == 0 ? c.ink : !absoluteMode && i == 5 ? c.gridMiddle : c.grid);
     if (absoluteMode) {
-      s.Format(L"%.1f", i * 0.1);
+      s = FormatShown(L"%.1f", i * 0.1);
       dc.DrawTextAligned(s, CRect(right + 8, y - 100, m_w, y + 100), &small, c.ink, 0, (COLORREF)-1);
     } else {
       s.Format(L"%i%%", i * 10);
@@ -257,7 +258,7 @@ void CDOFWnd::DrawCurve(const CDofColors& c, CFont& small, int smallH, double pp
   CString s;
   const int yP = ValueY(curve.peakValue, ppu);
   dc.DrawDottedHLine(left, right, yP, c.ink);
-  s.Format(L"VSOTF = %.3f", curve.peakValue);
+  s = FormatShown(L"VSOTF = %.3f", curve.peakValue);
   dc.DrawTextAligned(s, CRect(0, yP - 20, right - 8, yP), &small, c.ink, 2, (COLORREF)-1);
   dc.DrawTextAligned(L"100%", CRect(left + 8, yP - 20, right, yP), &small, c.ink, 0, (COLORREF)-1);
 
@@ -278,7 +279,7 @@ void CDOFWnd::DrawCurve(const CDofColors& c, CFont& small, int smallH, double pp
   const int labelTop = m_SmallButtons ? top - smallH - 30 : top - 50;
   const CRect r = curve.peakDefocus >= 2.75 ? CRect(xP - 140, labelTop, xP, top - 25)
                                              : CRect(xP - 70, labelTop, xP + 70, top - 25);
-  s.Format(L"Offset = %.2f D", curve.peakDefocus);
+  s = FormatShown(L"Offset = %.2f D", curve.peakDefocus);
   DrawCentredLabel(dc, s, r, small, c.ink);
 }
 
@@ -293,7 +294,7 @@ void CDOFWnd::DrawLevel(const CDofColors& c, CFont& small, CFont& large, double 
 
   CString s;
   dc.DrawDottedHLine(left, right, yL, green);
-  s.Format(L"%.1f%%", level * 100);
+  s = FormatShown(L"%.1f%%", level * 100);
   const CRect r = !absoluteMode    ? CRect(0, yL - 30, left - 30, yL + 30)
                   : m_SmallButtons ? CRect(0, yL - 30, left - 5, yL + 30)
                                    : CRect(10, yL - 30, left - 10, yL + 30);
@@ -304,7 +305,7 @@ void CDOFWnd::DrawLevel(const CDofColors& c, CFont& small, CFont& large, double 
   if (hasRight) dc.DrawDottedVLine(xr, top, bottom, c.yellow);
   if (hasLeft && hasRight) {
     const int m = (xl + xr) / 2;
-    s.Format(L"DOF = %.2f D", nr * 3.0 / 1500 - nl * 3.0 / 1500);
+    s = FormatShown(L"DOF = %.2f D", nr * 3.0 / 1500 - nl * 3.0 / 1500);
     DrawCentredLabel(dc, s, CRect(m - 80, yL + 10, m + 80, yL + 40), large, c.yellow);
   }
 }

@@ -5,6 +5,7 @@
 #include "exam/Indices.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailShared.h"
+#include "platform/base/Numbers.h"
 
 COLORREF IndexBandColor(int band) { return OrlithBandColor(band); }
 
@@ -70,7 +71,7 @@ void CLtrWnd::DrawIndexScale()
   const bool above = indexValue != 10.0 && indexValue <= 0.8;
   const CRect box(x1 - shaftEnd - d, above ? y0 - f2 - 8 : y0 + 8, x1, above ? y0 - 8 : y0 + 8 + f2);
   CString value;
-  value.Format(L"%.2f", indexValue);
+  value = FormatShown(L"%.2f", indexValue);
   dc.DrawTextAligned(value, box, &valueFont, c, 0, (COLORREF)-1);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,11 @@ void CMTFWnd::DrawCurveParts(double x0)
     const int y = RoundToInt(y0 - k * 0.1 * sy);
     dc.DrawLine(left, y, RoundToInt(x1 + 1), y, 1, grid);
     s.Format(L"%i%% ", 10 * k);
-    dc.DrawTextAligned(s, CRect(left - 1000, y - 100, left, y + 100), &font, text, 2, (COLORREF)-1);
+    // The result line stands at the upper left just above the plot's top: the top label goes
+    // under its line rather than across the result.
+    const bool underResult = k == 10 && !m_TypeLines[3].IsEmpty();
+    const CRect band = underResult ? CRect(left - 1000, y, left, y + f + 2) : CRect(left - 1000, y - 100, left, y + 100);
+    dc.DrawTextAligned(s, band, &font, text, 2, (COLORREF)-1);
   }
 
   // Sampling ends at the first frequency outside the matrix; later ones stay unset.
@@ -108,7 +113,7 @@ void CMTFWnd::DrawCurveParts(double x0)
     sum += value;
     ++taken;
   }
-  m_TypeLines[3].Format(L"Avg Height = %.3f", taken ? sum / taken : 0.0);
+  m_TypeLines[3] = FormatShown(L"Avg Height = %.3f", taken ? sum / taken : 0.0);
 
   auto point = [&](int i) { return CPoint(RoundToInt(x0 + i * sx), RoundToInt(y0 - v[i] * sy)); };
   for (int j = 1; j < taken; ++j) {
@@ -118,7 +123,7 @@ void CMTFWnd::DrawCurveParts(double x0)
   for (int j = 5; j < taken; j += 5) {
     const CPoint p = point(j);
     dc.DrawCircle(p.x, p.y, 3, 1, text, text);
-    s.Format(L"%.3f", v[j]);
+    s = FormatShown(L"%.3f", v[j]);
     dc.DrawTextAligned(s, CRect(p.x + 5, p.y - f, p.x + 1000, p.y), &font, text, 0, (COLORREF)-1);
   }
 }

@@ -4,6 +4,7 @@
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
+#include "platform/base/Numbers.h"
 
 
 CPSFWnd::CPSFWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
@@ -27,7 +28,7 @@ void CPSFWnd::RepaintMemDC()
 void CPSFWnd::DrawPsf()
 {
   // The values do not depend on the picture, so they show even when GL cannot draw it.
-  m_TypeLines[3].Format(L"Strehl ratio = %.5f", psf.m_strehl);
+  m_TypeLines[3] = FormatShown(L"Strehl ratio = %.5f", psf.m_strehl);
   if (showR50) m_TypeLines[4].Format(L"R50 = %i'", psf.m_r50);
   if (!DrawPsfPicture(*this, psf, zoom, showR50, m_buffers)) return;
   DrawSpacingText(*this);

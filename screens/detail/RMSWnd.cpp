@@ -8,6 +8,7 @@
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ RmsPanel MakeRmsPanel(const CZernikeSurface& surface, int maskType)
   const double* c = panel.part.m_c;
   const double sign = maskType == SettingsMask::Defocus ? c[4] : maskType == SettingsMask::Spherical ? c[12] : 0.0;
   CString value;
-  value.Format(L"%.3f \u00b5", panel.rms);
+  value = FormatShown(L"%.3f \u00b5", panel.rms);
   panel.value = (sign > 0 ? L" +" : sign < 0 ? L" -" : L" ") + value;
   const int axis = PanelAxis(maskType, c);
   if (axis >= 0) panel.value.AppendFormat(L" x %i\u00b0", axis);

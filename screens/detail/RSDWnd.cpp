@@ -5,6 +5,7 @@
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailShared.h"
+#include "platform/base/Numbers.h"
 
 #include <cmath>
 
@@ -109,7 +110,7 @@ void CRSDWnd::DrawSpots()
     }
   }
   if (std::fabs(addedDefocus) < 1e-6) m_TypeLines[1].Empty();
-  else m_TypeLines[1].Format(L"Added defocus = %.1f dpt ", addedDefocus);
+  else m_TypeLines[1] = FormatShown(L"Added defocus = %.1f dpt ", addedDefocus);
 }
 
 void CRSDWnd::DrawCursor()

@@ -16,6 +16,7 @@
 #include "screens/detail/SignalWnd.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ CString OpacityGradeText(const CSquareMap& map)
   double mean = 0.0, sd = 0.0;
   map.GetMeanAndSD(mean, sd);
   CString text;
-  text.Format(L"Grade = %.1f", OpacityGrade(mean, sd));
+  text = FormatShown(L"Grade = %.1f", OpacityGrade(mean, sd));
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ constexpr int kNoAxis = -1;
 // "-0.00 D " would suggest a sign the value does not have.
 CString ISText(double value)
 {
-  const CString s = FormatString(L"%.2f D ", value);
+  const CString s = FormatShown(L"%.2f D ", value);
   return s == CString(L"-0.00 D ") ? CString(L"0.00 D ") : s;
 }
 
@@ -56,7 +57,7 @@ public:
     const double values[4] = {m_x.m_refractiveMax, m_x.m_refractiveMin, m_x.m_refractiveCylinder, m_x.m_refractiveMean};
     const int axes[4] = {m_x.m_refractiveMaxMeridian, m_x.m_refractiveMinMeridian, m_x.m_refractiveMaxMeridian, kNoAxis};
     if (row == 3) Box(r, font, power);
-    Text(FormatString(L"%.2f D ", values[row]), Span(r, power - w1, power), font, col, 2);
+    Text(FormatShown(L"%.2f D ", values[row]), Span(r, power - w1, power), font, col, 2);
     Axis(Span(r, power, m_xR), axes[row], font, xFont, col);
   }
 
@@ -73,38 +74,38 @@ public:
     const int axes[4] = {m_x.m_steepAxis, m_x.m_flatAxis, m_x.m_steepAxis, kNoAxis};
     if (row == 3) Box(r, font, power);
     if (radii[row] >= 0.0)
-      Text(FormatString(L"%.2f mm / ", radii[row] * 0.001), Span(r, power - wb - wa, power - wb), font, col, 2);
-    Text(FormatString(L"%.2f D ", powers[row]), Span(r, power - wb, power), font, col, 2);
+      Text(FormatShown(L"%.2f mm / ", radii[row] * 0.001), Span(r, power - wb - wa, power - wb), font, col, 2);
+    Text(FormatShown(L"%.2f D ", powers[row]), Span(r, power - wb, power), font, col, 2);
     Axis(Span(r, power, m_xR), axes[row], font, xFont, col);
   }
 
   void EffectiveRP(const RECT& r, CFont* font)
   {
     Text(L"  Effective RP", r, font, m_c.text, 0);
-    if (Refractive()) Text(FormatString(L"%.2f D ", m_x.m_refractiveMean), r, font, m_c.text, 2);
+    if (Refractive()) Text(FormatShown(L"%.2f D ", m_x.m_refractiveMean), r, font, m_c.text, 2);
   }
   void Central(const RECT& r, const CString& label, CFont* font)
   {
     if (!Processed()) return;
     Text(label, r, font, m_central, 0);
-    Text(FormatString(L"%.2f mm / %.2f D ", m_x.m_apexAxialRadius * 0.001, m_x.m_apexPower), r, font, m_central, 2);
+    Text(FormatShown(L"%.2f mm / %.2f D ", m_x.m_apexAxialRadius * 0.001, m_x.m_apexPower), r, font, m_central, 2);
   }
   void BestSphere(const RECT& r, CFont* font)
   {
     Text(L" Best Fit Sphere", r, font, m_c.text, 0);
-    if (Processed()) Text(FormatString(L"R0 = %.2f mm ", m_x.m_bestSphere.m_R0 * 0.001), r, font, m_c.text, 2);
+    if (Processed()) Text(FormatShown(L"R0 = %.2f mm ", m_x.m_bestSphere.m_R0 * 0.001), r, font, m_c.text, 2);
   }
   void BestConicoid(const RECT& r, CFont* font)
   {
     Text(L" Best Fit Conicoid", r, font, m_c.text, 0);
     const CConicSurface& s = m_x.m_bestConicoid;
     if (Processed())
-      Text(FormatString(L"R0 = %.2f mm Q = %.2f e = %.2f ", s.m_R0 * 0.001, s.m_Q, s.GetEccentricity()), r, font, m_c.text, 2);
+      Text(FormatShown(L"R0 = %.2f mm Q = %.2f e = %.2f ", s.m_R0 * 0.001, s.m_Q, s.GetEccentricity()), r, font, m_c.text, 2);
   }
   void SphAb(const RECT& r, const CString& label, CFont* font)
   {
     Text(label, r, font, m_c.text, 0);
-    if (Processed()) Text(FormatString(L"%.3f µ ", m_x.m_cornealSphericalAberration), r, font, m_c.text, 2);
+    if (Processed()) Text(FormatShown(L"%.3f µ ", m_x.m_cornealSphericalAberration), r, font, m_c.text, 2);
   }
   void IS(const RECT& r, const CString& label, CFont* font)
   {
@@ -148,8 +149,8 @@ public:
   void LimbusPupil(int k)
   {
     const CEyeImage& e = m_exam->m_eyeImage;
-    const CString l = e.m_limbusFound ? FormatString(L"%.2f", e.m_limbusMeanR * 0.002) : CString(L"---");
-    const CString p = e.m_pupilFound ? FormatString(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
+    const CString l = e.m_limbusFound ? FormatShown(L"%.2f", e.m_limbusMeanR * 0.002) : CString(L"---");
+    const CString p = e.m_pupilFound ? FormatShown(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
     Text(L" Limbus / Pupil", Line(k), m_c.text, 0);
     Text(l + L" / " + p + L" mm ", Line(k), m_c.text, 2);
   }
@@ -311,9 +312,9 @@ void CSumWnd::DrawCTBrief(CCTExam* exam, RECT rect)
   }
 
   text(L" Effective Ref Pwr @ 3.00m", line(5), c.text, 0);
-  if (rows.Refractive()) text(FormatString(L"%.2f D ", exam->m_refractiveMean), line(5), c.text, 2);
+  if (rows.Refractive()) text(FormatShown(L"%.2f D ", exam->m_refractiveMean), line(5), c.text, 2);
   text(L" Corneal SphAb @ D = 6.00 mm", line(6), c.text, 0);
-  if (rows.Processed()) text(FormatString(L"%.3f µ ", exam->m_cornealSphericalAberration), line(6), c.text, 2);
+  if (rows.Processed()) text(FormatShown(L"%.3f µ ", exam->m_cornealSphericalAberration), line(6), c.text, 2);
   text(L" I-S Axial Power @ D = 6.00 mm", line(7), c.text, 0);
   if (rows.ISShown()) text(ISText(exam->m_isValue), line(7), c.text, 2);
   text(BriefNoteLine(m_MemDC, &font, hd, x1 - x0), line(8), c.text, 0);

@@ -6,6 +6,7 @@
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/IolSelectionThresholds.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,9 +70,9 @@ void CSumWnd::DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect
   const int halfB = RoundToInt(B / 2.0);
   // The first label has half an interval: the labels' font fits it there, so that it neither
   // leaves its box nor runs into the second.
-  CMFont diameters(FitTextHeight(RoundToInt(0.7 * L), 400, L"Arial", {FormatString(L"%.2fmm", 1.0)}, halfB), 400, L"Arial");
+  CMFont diameters(FitTextHeight(RoundToInt(0.7 * L), 400, L"Arial", {FormatShown(L"%.2fmm", 1.0)}, halfB), 400, L"Arial");
   for (int J = 0; J <= N; ++J) {
-    const CString s = FormatString(L"%.2fmm", J + 1.0);
+    const CString s = FormatShown(L"%.2fmm", J + 1.0);
     if (J == 0)
       Text(m_MemDC, s, CRect(plot.left, plot.bottom, plot.left + halfB, rect.bottom), &diameters, c.text, 0);
     else
@@ -84,7 +85,7 @@ void CSumWnd::DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect
     const int y = plot.bottom - RoundToInt(K * step);
     if (K >= 1 && K <= 9) m_MemDC.DrawLine(plot.left, y, plot.right, y, 1, c.dim);
     const int half = RoundToInt(step / 2.0);
-    Text(m_MemDC, FormatString(L"%.2f", minY + K * span / 10.0), CRect(rect.left + 3, y - half, plot.left - 3, y + half), &label,
+    Text(m_MemDC, FormatShown(L"%.2f", minY + K * span / 10.0), CRect(rect.left + 3, y - half, plot.left - 3, y + half), &label,
          c.text, 2);
   }
 
@@ -140,13 +141,13 @@ void CSumWnd::DrawIolChecklist(RECT rect, int refractionNormal, int cornealHoaPr
   }
 
   const IolSelectionThresholds t;
-  const CString U = FormatString(L"%.2fmm", t.AlphaUpper()), D = FormatString(L"%.2fmm", t.AlphaLower());
-  const CString C = FormatString(L"%.3fµ", t.CornealHoa()), A = FormatString(L"%.2fD", t.Astigmatism());
+  const CString U = FormatShown(L"%.2fmm", t.AlphaUpper()), D = FormatShown(L"%.2fmm", t.AlphaLower());
+  const CString C = FormatShown(L"%.3fµ", t.CornealHoa()), A = FormatShown(L"%.2fD", t.Astigmatism());
   CString S[4];
-  for (int k = 0; k < 4; ++k) S[k] = FormatString(L"%.2f", t.SA(k));
-  const CString alphaText = alpha < 0.0 ? CString(L"No value") : FormatString(L"%.3fmm", alpha);
-  const CString rmsText = FormatString(L"%.2fµ", cornealRms), astigText = FormatString(L"%.2fD", astig);
-  const CString saText = FormatString(L"%.2f", sa);
+  for (int k = 0; k < 4; ++k) S[k] = FormatShown(L"%.2f", t.SA(k));
+  const CString alphaText = alpha < 0.0 ? CString(L"No value") : FormatShown(L"%.3fmm", alpha);
+  const CString rmsText = FormatShown(L"%.2fµ", cornealRms), astigText = FormatShown(L"%.2fD", astig);
+  const CString saText = FormatShown(L"%.2f", sa);
   struct Line {
     int k;
     CString text;

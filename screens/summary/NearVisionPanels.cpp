@@ -4,6 +4,7 @@
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 void CSumWnd::DrawFarInfo(CWFExam* exam, int left, int top, int right, int bottom)
 {
@@ -20,7 +21,7 @@ void CSumWnd::DrawFarInfo(CWFExam* exam, int left, int top, int right, int botto
   double sphere = 0.0, cylinder = 0.0;
   int axis = 0;
   WFRefraction(*exam, 2000.0, true, sphere, cylinder, axis);
-  P.Text(FormatString(L"%+.2f D %+.2f D x %i\u00B0 ", sphere, cylinder, axis), CRect(P.x0 + 10, t + L + 5, P.x1 - 10, t + 2 * L + 5),
+  P.Text(FormatShown(L"%+.2f D %+.2f D x %i\u00B0 ", sphere, cylinder, axis), CRect(P.x0 + 10, t + L + 5, P.x1 - 10, t + 2 * L + 5),
          &P.large, WFGradeColor(*exam, P.c), 1);
 }
 

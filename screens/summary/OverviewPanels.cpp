@@ -5,6 +5,7 @@
 #include "foundation/NonLatinName.h"
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
+#include "platform/base/Numbers.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ CString AngleLine(CExamOffset& angle, const wchar_t* format)
 {
   if (!angle.valid) return CString();
   if (angle.distance == 0.0) angle.angle = 0;
-  return FormatString(format, angle.distance * 0.001, angle.angle);
+  return FormatShown(format, angle.distance * 0.001, angle.angle);
 }
 
 }  // namespace
@@ -59,19 +60,19 @@ void CSumWnd::DrawWFBrief(CWFExam* exam, RECT rect)
   text(L" ", 1, c.text, 2);
 
   const CEyeImage& e = exam->m_eyeImage;
-  const CString pupil = e.m_pupilFound ? FormatString(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
+  const CString pupil = e.m_pupilFound ? FormatShown(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
   text(L" Pupil / Scan", 2, c.text, 0);
-  text(pupil + L" / " + FormatString(L"%.2f", exam->m_scanDiameter * 0.001) + L" mm ", 2, c.text, 2);
+  text(pupil + L" / " + FormatShown(L"%.2f", exam->m_scanDiameter * 0.001) + L" mm ", 2, c.text, 2);
 
   double sphere, cylinder;
   int axis;
   WFRefraction(*exam, 2000.0, true, sphere, cylinder, axis);
   const COLORREF grade = WFGradeColor(*exam, c);
   text(L" Halden Refraction", 3, grade, 0);
-  text(FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), 3, grade, 2);
+  text(FormatShown(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), 3, grade, 2);
 
   text(L" HO Total", 4, c.text, 0);
-  text(FormatString(L"%6.3f µ ", WFMaskRms(*exam, kHoTotal)), 4, c.text, 2);
+  text(FormatShown(L"%6.3f µ ", WFMaskRms(*exam, kHoTotal)), 4, c.text, 2);
   text(BriefNoteLine(m_MemDC, &font, hd, x1 - x0), 5, c.text, 0);
 }
 

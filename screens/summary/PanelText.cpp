@@ -12,6 +12,7 @@
 #include "foundation/NonLatinName.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 
@@ -286,7 +287,7 @@ void CCompactPanelRows::AngleAlpha(double y, CExamOffset& alpha)
   if (alpha.distance == 0.0) alpha.angle = 0;
   const COLORREF col = alpha.distance < 300.0 ? m_c.green : alpha.distance < 500.0 ? m_c.yellow : m_c.red;
   Text(label, Row(y, m_x0, xa), &m_label, col, 0);
-  Text(FormatString(L"%.3f mm @ %i° ", alpha.distance * 0.001, alpha.angle), Row(y, xa, m_x1), &m_label, col, 2);
+  Text(FormatShown(L"%.3f mm @ %i° ", alpha.distance * 0.001, alpha.angle), Row(y, xa, m_x1), &m_label, col, 2);
 }
 
 StampedPanel::StampedPanel(CDC& dc, const RECT& r, double u, double lines, double largeScale)

@@ -9,6 +9,7 @@
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <cstdlib>
 
@@ -28,7 +29,7 @@ CPreopToricData EnhancementCopy(const CCTExam& exam)
 CString PowerAxisText(double power, int axis)
 {
   CString s;
-  if (power != kToricUnsetDouble) s += FormatString(L"%.2f D x ", power);
+  if (power != kToricUnsetDouble) s += FormatShown(L"%.2f D x ", power);
   if (axis != kToricUnsetInt) s += FormatString(L"%i\u00b0 ", axis);
   return s;
 }
@@ -75,7 +76,7 @@ CString CSumWnd::ToricRefractionText(const CWFExam& wf, COLORREF& color, double&
   int axis = 0;
   WFRefraction(wf, 2000.0, true, sphere, cylinder, axis);
   color = WFGradeColor(wf, PanelColors());
-  return FormatString(L"Halden Refraction         %+.2f D %+.2f D x %i\u00b0 ", sphere, cylinder, axis);
+  return FormatShown(L"Halden Refraction         %+.2f D %+.2f D x %i\u00b0 ", sphere, cylinder, axis);
 }
 
 void CSumWnd::ToricRotationTexts(const CCTExam& ct, CString& rotation, CString& change)
@@ -89,7 +90,7 @@ void CSumWnd::ToricRotationTexts(const CCTExam& ct, CString& rotation, CString& 
     rotation = FormatString(L"%i\u00b0", std::min(d, 180 - d)) + L" rotation ";
   }
   if (p.entireCyl != kToricUnsetDouble && p.postEntireCyl != kToricUnsetDouble)
-    change = FormatString(L"%.2f", p.entireCyl - p.postEntireCyl) + L" D change in cylinder power.";
+    change = FormatShown(L"%.2f", p.entireCyl - p.postEntireCyl) + L" D change in cylinder power.";
 }
 
 void CSumWnd::DrawPredictedRefraction(CWFExam* wf, CCTExam* ct, int left, int top, int right, int bottom)
@@ -129,5 +130,5 @@ void CSumWnd::DrawPredictedRefraction(CWFExam* wf, CCTExam* ct, int left, int to
   const double sphere = S + 0.5 * (C - P);
   const wchar_t* format = P >= 0.0 ? L"Predicted POST ROTATION Refraction*     %.2f D +%.2f D x %i\u00b0"
                                    : L"Predicted POST ROTATION Refraction*     %.2f D  %.2f D x %i\u00b0";
-  L.Text(FormatString(format, sphere, P, X), CRect(L.box.left, L.y1 - O - 15, L.box.right, L.y1 - 15), &medium, grade, 1);
+  L.Text(FormatShown(format, sphere, P, X), CRect(L.box.left, L.y1 - O - 15, L.box.right, L.y1 - 15), &medium, grade, 1);
 }

@@ -7,6 +7,7 @@
 #include "screens/summary/PanelText.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ public:
   void PupilScan(const RECT& r)
   {
     const CEyeImage& e = m_exam->m_eyeImage;
-    const CString p = e.m_pupilFound ? FormatString(L"Pupil %.2f mm  /  ", e.m_pupilMeanR * 0.002) : CString(L"Pupil ---  /  ");
-    Text(p + FormatString(L"Scan %.2f mm", m_exam->m_scanDiameter * 0.001), r, &m_row, m_c.text, 0);
+    const CString p = e.m_pupilFound ? FormatShown(L"Pupil %.2f mm  /  ", e.m_pupilMeanR * 0.002) : CString(L"Pupil ---  /  ");
+    Text(p + FormatShown(L"Scan %.2f mm", m_exam->m_scanDiameter * 0.001), r, &m_row, m_c.text, 0);
   }
   void Refraction(double y)
   {
@@ -32,13 +33,13 @@ public:
     WFRefraction(*m_exam, 2000.0, true, sphere, cylinder, axis);
     const COLORREF c = WFGradeColor(*m_exam, m_c);
     Text(L"  Halden Refraction", Row(y), &m_label, c, 0);
-    Text(FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), Row(y), &m_label, c, 2);
+    Text(FormatShown(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), Row(y), &m_label, c, 2);
   }
   int HoTotal(double y)
   {
     const int xh = m_x0 + Width(&m_label, L"   HO Total @ D <= 0.00 mm");
-    Text(FormatString(L"  HO Total @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Row(y, m_x0, xh), &m_label, m_c.text, 0);
-    Text(FormatString(L"%6.3f µ ", WFMaskRms(*m_exam, kHoTotal)), Row(y, xh, m_x1), &m_label, m_c.text, 2);
+    Text(FormatShown(L"  HO Total @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Row(y, m_x0, xh), &m_label, m_c.text, 0);
+    Text(FormatShown(L"%6.3f µ ", WFMaskRms(*m_exam, kHoTotal)), Row(y, xh, m_x1), &m_label, m_c.text, 2);
     return xh;
   }
   CWFExam* m_exam;
@@ -64,14 +65,14 @@ void CSumWnd::DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int sh
     const double y = yR + (k + 1) * 0.8 * h;
     const double radius = k < 3 ? g_Settings.zoneDiameter[k] * 0.5 : exam->m_wavefront.m_r;
     if (k < 3 && exam->m_wavefront.m_r < radius) {
-      p.Text(FormatString(L"         %.2f mm ", radius * 0.002), p.Row(y, x0, xz), &p.m_row, c.dim, 0);
+      p.Text(FormatShown(L"         %.2f mm ", radius * 0.002), p.Row(y, x0, xz), &p.m_row, c.dim, 0);
       continue;
     }
     double sphere, cylinder, shown;
     int axis;
     WFRefraction(*exam, radius, false, sphere, cylinder, axis, &shown);
-    p.Text(FormatString(L"         %.2f mm ", shown * 0.002), p.Row(y, x0, xz), &p.m_row, c.text, 0);
-    p.Text(FormatString(L"%+.2f D ", sphere) + FormatString(L"%+.2f D x ", cylinder) + FormatString(L"%i° ", axis),
+    p.Text(FormatShown(L"         %.2f mm ", shown * 0.002), p.Row(y, x0, xz), &p.m_row, c.text, 0);
+    p.Text(FormatShown(L"%+.2f D ", sphere) + FormatShown(L"%+.2f D x ", cylinder) + FormatString(L"%i° ", axis),
            p.Row(y, xz, x1), &p.m_row, c.text, 2);
   }
 
@@ -86,8 +87,8 @@ void CSumWnd::DrawWFInfoCompact(CWFExam* exam, RECT rect, int showHeader, int sh
   for (int i = 0; i < 3; ++i) {
     const double y = yR + (7 + i) * 0.8 * h;
     p.Text(L"          " + WFMaskName(rows[i].type) + rows[i].suffix, p.Row(y, x0, xh), &p.m_row, c.text, 0);
-    CString value = FormatString(L"%6.3f µ ", WFMaskRms(*exam, rows[i].type));
-    if (rows[i].type == kSpherical && z[12] != 0.0) value = (z[12] > 0.0 ? L"+" : L"-") + value;
+    CString value = FormatShown(L"%6.3f µ ", WFMaskRms(*exam, rows[i].type));
+    if (rows[i].type == kSpherical && z[12] != 0.0 && !ShowsZero(value)) value = (z[12] > 0.0 ? L"+" : L"-") + value;
     p.Text(value, p.Row(y, xv, xv + wv), &p.m_row, c.text, 2);
     if (rows[i].type == kComa) {
       p.Text(L"x", p.Row(y, xv + wv, x1), &p.m_row, c.text, 0);
@@ -139,7 +140,7 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   int axis;
   WFRefraction(*exam, 2000.0, true, sphere, cylinder, axis);
   const COLORREF grade = WFGradeColor(*exam, c);
-  text(L" Halden Refraction        " + FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), refraction,
+  text(L" Halden Refraction        " + FormatShown(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), refraction,
        &refractionFont, grade, 2);
 
   const CExamHeader& hd = exam->m_header;
@@ -151,9 +152,9 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
     const wchar_t* label;
     CString value;
   } sizes[3] = {
-      {L" Limbus ", eye.m_limbusFound ? FormatString(L"%.2f mm", eye.m_limbusMeanR * 0.002) : CString(L"---")},
-      {L" Pupil ", eye.m_pupilFound ? FormatString(L"%.2f mm", eye.m_pupilMeanR * 0.002) : CString(L"---")},
-      {L" Scan ", FormatString(L"%.2f mm", exam->m_scanDiameter * 0.001)},
+      {L" Limbus ", eye.m_limbusFound ? FormatShown(L"%.2f mm", eye.m_limbusMeanR * 0.002) : CString(L"---")},
+      {L" Pupil ", eye.m_pupilFound ? FormatShown(L"%.2f mm", eye.m_pupilMeanR * 0.002) : CString(L"---")},
+      {L" Scan ", FormatShown(L"%.2f mm", exam->m_scanDiameter * 0.001)},
   };
   for (int i = 0; i < 3; ++i) {
     text(sizes[i].label, row(information, B + (4 + i) * u), &block, c.text, 0);
@@ -169,7 +170,7 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   DrawRect(dc, complaints, selected ? c.text : c.dim, (COLORREF)-1);
   y = complaints.top + RoundToInt(0.5 * u);
   text(L" Higher-Order Total", row(complaints, y), &block, c.text, 0);
-  text(FormatString(L"%6.3f µ ", WFMaskRms(*exam, kHoTotal)), row(complaints, y), &block, c.text, 2);
+  text(FormatShown(L"%6.3f µ ", WFMaskRms(*exam, kHoTotal)), row(complaints, y), &block, c.text, 2);
   y += 3 * u;
   text(L" Potential Visual Complaints", row(complaints, y), &block, c.text, 0);
   for (const WFComplaint& item : WFComplaints(*exam)) {
@@ -190,7 +191,7 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
 
   const double D = zones.top;
   text(L"Multi-zone refraction", row(zones, D + u), &block, c.text, 0);
-  text(FormatString(L" (VD = %.2f mm)", g_Settings.vertexDistance * 0.001), row(zones, D + u), &small, c.text, 2);
+  text(FormatShown(L" (VD = %.2f mm)", g_Settings.vertexDistance * 0.001), row(zones, D + u), &small, c.text, 2);
   // The zone lines' four columns in a font that lets all four fit the block's width.
   CMFont zoneFont(FitTextHeight(RoundToInt(1.1 * u), 400, L"Arial", {L"+0.00 D+00.00 D x 000° @00.00 mm "},
                                 zones.right - zones.left),
@@ -207,9 +208,9 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
     double shown;
     WFRefraction(*exam, radius, false, sphere, cylinder, axis, &shown);
     const CRect r = row(zones, D + 2 * u + (k + 1) * u);
-    text(FormatString(L"%+.2f D ", sphere), CRect(zones.left, r.top, a, r.bottom), &zoneFont, c.text, 1);
-    text(FormatString(L"%+.2f D x ", cylinder), CRect(a, r.top, b, r.bottom), &zoneFont, c.text, 2);
+    text(FormatShown(L"%+.2f D ", sphere), CRect(zones.left, r.top, a, r.bottom), &zoneFont, c.text, 1);
+    text(FormatShown(L"%+.2f D x ", cylinder), CRect(a, r.top, b, r.bottom), &zoneFont, c.text, 2);
     text(FormatString(L"%i° ", axis), CRect(b, r.top, cc, r.bottom), &zoneFont, c.text, 2);
-    text(FormatString(L"@%.2f mm ", shown * 0.002), CRect(cc, r.top, d, r.bottom), &zoneFont, c.text, 2);
+    text(FormatShown(L"@%.2f mm ", shown * 0.002), CRect(cc, r.top, d, r.bottom), &zoneFont, c.text, 2);
   }
 }

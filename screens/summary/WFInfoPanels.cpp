@@ -13,6 +13,7 @@
 #include "screens/summary/SumWnd.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ public:
   CWFPanel(CDC& dc, CWFExam* exam, const RECT& rect, WFPanelKind kind, double slots)
       : CPanelLines(dc, exam, rect, DetailedSlots(kind), SlotHeight(rect, kind, slots),
                     NormalSize(kind), DetailedSlots(kind) ? 1.65 : 1.2),
-        m_exam(exam), m_kind(kind), m_bottom(rect.bottom), m_vd(FormatString(L"VD = %.2f mm ", g_Settings.vertexDistance * 0.001)),
+        m_exam(exam), m_kind(kind), m_bottom(rect.bottom), m_vd(FormatShown(L"VD = %.2f mm ", g_Settings.vertexDistance * 0.001)),
         // The zone line's columns were measured for narrower digits: its font shrinks until the
         // vertex distance still fits the panel, and the columns follow the font.
         m_zone(FitTextHeight(RoundToInt(m_h * NormalSize(kind)), 400, L"Arial",
@@ -68,15 +69,15 @@ public:
   CString PupilScan() const
   {
     const CEyeImage& e = m_exam->m_eyeImage;
-    const CString p = e.m_pupilFound ? FormatString(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
-    return p + L" / " + FormatString(L"%.2f", m_exam->m_scanDiameter * 0.001) + L" mm ";
+    const CString p = e.m_pupilFound ? FormatShown(L"%.2f", e.m_pupilMeanR * 0.002) : CString(L"---");
+    return p + L" / " + FormatShown(L"%.2f", m_exam->m_scanDiameter * 0.001) + L" mm ";
   }
   void PupilLine(int k)
   {
     if (m_kind == WFPanelKind::Angle || Simplified()) {
       // The simplified panels read no limbus result.
       const CEyeImage& e = m_exam->m_eyeImage;
-      const CString l = m_kind == WFPanelKind::Angle && e.m_limbusFound ? FormatString(L"%.2f", e.m_limbusMeanR * 0.002)
+      const CString l = m_kind == WFPanelKind::Angle && e.m_limbusFound ? FormatShown(L"%.2f", e.m_limbusMeanR * 0.002)
                                                                          : CString(L"---");
       Text(L" Limbus / Pupil / Scan", Line(k), m_c.text, 0);
       Text(l + L" / " + PupilScan(), Line(k), m_c.text, 2);
@@ -89,9 +90,9 @@ public:
   void FixationLine(int k)
   {
     const double f = m_exam->m_targetPosition;
-    CString v = FormatString(L"%.2f D ", std::fabs(f));
-    if (f < -0.001) v = L"- " + v;
-    else if (f > 0.001) v = L"+ " + v;
+    CString v = FormatShown(L"%.2f D ", std::fabs(f));
+    if (f < -0.001 && !ShowsZero(v)) v = L"- " + v;
+    else if (f > 0.001 && !ShowsZero(v)) v = L"+ " + v;
     Text(L" Fixation Target Position", Line(k), m_c.text, 0);
     Text(v, Line(k), m_c.text, 2);
   }
@@ -104,7 +105,7 @@ public:
     int axis;
     WFRefraction(*m_exam, 2000.0, true, sphere, cylinder, axis);
     Text(L" Halden Refraction", r, c, 0);
-    Text(FormatString(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), r, c, 2);
+    Text(FormatShown(L"%+.2f D %+.2f D x %i° ", sphere, cylinder, axis), r, c, 2);
   }
 
   void ZoneLine(int k, int zone)
@@ -116,20 +117,20 @@ public:
       int axis;
       double shown = 0.0;
       WFRefraction(*m_exam, radius, false, sphere, cylinder, axis, &shown);
-      Text(FormatString(L"%+.2f D ", sphere), Line(k, m_x0, a), m_c.text, 2, &m_zone);
-      Text(FormatString(L"%+.2f D x ", cylinder), Line(k, a, b), m_c.text, 2, &m_zone);
+      Text(FormatShown(L"%+.2f D ", sphere), Line(k, m_x0, a), m_c.text, 2, &m_zone);
+      Text(FormatShown(L"%+.2f D x ", cylinder), Line(k, a, b), m_c.text, 2, &m_zone);
       Text(FormatString(L"%i° ", axis), Line(k, b, c), m_c.text, 2, &m_zone);
-      Text(FormatString(L"@ D <= %.2f mm ", shown * 0.002), Line(k, c, d), m_c.text, 2, &m_zone);
+      Text(FormatShown(L"@ D <= %.2f mm ", shown * 0.002), Line(k, c, d), m_c.text, 2, &m_zone);
       Text(m_vd, Line(k, d, m_x1), m_c.text, 2, &m_zone);
     } else if (!Simplified()) {
-      Text(FormatString(L"@ D <= %.2f mm ", g_Settings.zoneDiameter[zone] * 0.001), Line(k, c, d), m_c.dim, 2, &m_zone);
+      Text(FormatShown(L"@ D <= %.2f mm ", g_Settings.zoneDiameter[zone] * 0.001), Line(k, c, d), m_c.dim, 2, &m_zone);
       Text(m_vd, Line(k, d, m_x1), m_c.dim, 2, &m_zone);
     }
   }
 
   void RmsHeader(int k)
   {
-    Text(FormatString(L" Root Mean Square @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Line(k), m_c.text, 0);
+    Text(FormatShown(L" Root Mean Square @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Line(k), m_c.text, 0);
   }
   // Row 0..8 of the RMS table.
   void RmsRow(int k, int row)
@@ -138,10 +139,10 @@ public:
     const int type = kTypes[row];
     const double* c = m_exam->m_wavefront.m_c;
     Text(L"     " + WFMaskName(type), Line(k, m_x0, m_xv), m_c.text, 0);
-    CString value = FormatString(L"%6.3f µ ", WFMaskRms(*m_exam, type));
+    CString value = FormatShown(L"%6.3f µ ", WFMaskRms(*m_exam, type));
     const double signOf = type == 2 ? c[4] : type == 7 ? c[12] : 0.0;
-    if (signOf > 0.0) value = L"+" + value;
-    else if (signOf < 0.0) value = L"-" + value;
+    if (signOf > 0.0 && !ShowsZero(value)) value = L"+" + value;
+    else if (signOf < 0.0 && !ShowsZero(value)) value = L"-" + value;
     if (type == 4) {
       const CRect box = Line(k, m_x0 + Width(L"     ") - 3, m_xv + m_WV);
       DrawRect(m_dc, box, m_c.text, (COLORREF)-1);

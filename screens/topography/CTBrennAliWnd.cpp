@@ -12,6 +12,7 @@
 #include "foundation/NonLatinName.h"
 #include "screens/topography/PupilByHough.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,7 +326,7 @@ void CCTBrennAliWnd::DrawTexts()
   if (m_ShowLinearRuler && im.m_linearRulerSet == 1) {
     const double L = Hypot(im.m_linearRulerX2 - im.m_linearRulerX1, im.m_linearRulerY2 - im.m_linearRulerY1);
     if (L > 0) {
-      s.Format(L"(D) = (%.3fmm)", L * 0.001);
+      s = FormatShown(L"(D) = (%.3fmm)", L * 0.001);
       m_MemDC.DrawTextAligned(L"Linear Ruler", m_LinearRect[0], &small, RGB(255, 128, 0), 0, kNone);
       m_MemDC.DrawTextAligned(s, m_LinearRect[1], &small, RGB(255, 128, 0), 0, kNone);
     } else {
@@ -334,15 +335,15 @@ void CCTBrennAliWnd::DrawTexts()
   }
   if (im.m_radialRulerSet == 1 && im.m_radialRulerR <= 0) im.m_radialRulerSet = 0;
   if (m_ShowRadialRuler && im.m_radialRulerSet == 1) {
-    s.Format(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
+    s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
     m_MemDC.DrawTextAligned(L"Radial Ruler", m_RadialRect[0], &small, RGB(255, 255, 0), 0, kNone);
     m_MemDC.DrawTextAligned(s, m_RadialRect[1], &small, RGB(255, 255, 0), 0, kNone);
   }
   if (m_ShowDisk && im.m_diskSet == 1) {
     m_MemDC.DrawTextAligned(L"DISK", m_DiskRect[0], &small, kWhite, 0, kNone);
-    s.Format(L"(D) = (%0.3fmm)", im.m_diskR * 0.002);
+    s = FormatShown(L"(D) = (%0.3fmm)", im.m_diskR * 0.002);
     m_MemDC.DrawTextAligned(s, m_DiskRect[1], &small, kWhite, 0, kNone);
-    s.Format(L"(Inner D) = (%0.3fmm)", im.m_diskInnerR * 0.002);
+    s = FormatShown(L"(Inner D) = (%0.3fmm)", im.m_diskInnerR * 0.002);
     m_MemDC.DrawTextAligned(s, m_DiskRect[2], &small, kWhite, 0, kNone);
   }
 }

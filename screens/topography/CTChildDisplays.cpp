@@ -11,6 +11,7 @@
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/MapSettings.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ bool IsCurvatureType(int type) { return type >= MAP_AXIAL && type <= MAP_REFRACT
 CString ZoneText(double zone)
 {
   CString text;
-  text.Format(L"%.2f mm", zone * 0.002);
+  text = FormatShown(L"%.2f mm", zone * 0.002);
   return text;
 }
 
@@ -119,7 +120,7 @@ void TakeMapFlags(CEyeWnd& w, const CMapSettings& record)
 void SetReferenceLines(CDispWnd& w, const CConicSurface& reference)
 {
   w.m_BottomRight[4] = L"Ref Surface";
-  w.m_BottomRight[5].Format(L"R0 = %.2f mm, Q = %.2f", reference.m_R0 * 0.001, reference.m_Q);
+  w.m_BottomRight[5] = FormatShown(L"R0 = %.2f mm, Q = %.2f", reference.m_R0 * 0.001, reference.m_Q);
   const COLORREF color = g_Printing ? 0 : 0xFFFFFF;
   for (COLORREF& c : w.m_BottomRightColors) c = color;
   w.m_BottomBkColor = (COLORREF)-1;

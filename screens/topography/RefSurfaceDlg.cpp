@@ -35,9 +35,9 @@ BOOL CRefSurfaceDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   CString text;
-  text.Format(L"%.2f", centralRadius * 0.001);
+  text = FormatShown(L"%.2f", centralRadius * 0.001);
   SetDlgItemText(IDC_RADIUS, text);
-  text.Format(L"%.2f", asphericity);
+  text = FormatShown(L"%.2f", asphericity);
   SetDlgItemText(IDC_ASPHERICITY, text);
   GotoDlgCtrl(GetDlgItem(IDC_RADIUS));
   return FALSE;

@@ -15,6 +15,7 @@
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/PanelText.h"
 #include "screens/wavefront/WFChildBuilder.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ constexpr int kNoteLines = 10;
 
 CString Dioptres(const wchar_t* label, double value)
 {
-  return value == 1e9 ? CString(label) + L"--.-- D" : CString(label) + FormatString(L"%.2f D", value);
+  return value == 1e9 ? CString(label) + L"--.-- D" : CString(label) + FormatShown(L"%.2f D", value);
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ void CLumoraSumWnd::CreateChildDisplay()
   view.showNumbers = view.showPupil = view.showVertex = view.showLimbus = view.translucent = 0;
   q.record = &view;
   q.surface = &wfExam->m_wavefront;
-  q.zoneText = FormatString(L"%.2f mm", std::min(wfExam->m_wavefront.m_r, 5000.0) * 0.002);
+  q.zoneText = FormatShown(L"%.2f mm", std::min(wfExam->m_wavefront.m_r, 5000.0) * 0.002);
   if (auto* map = dynamic_cast<CEyeWnd*>(BuildWavefrontChild(q))) {
     ShareColorStep(*rec, {map});
     m_pDispWnd[1] = map;

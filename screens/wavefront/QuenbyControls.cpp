@@ -5,6 +5,7 @@
 #include "foundation/Helpers.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/MapSettings.h"
+#include "platform/base/Numbers.h"
 
 #include <cmath>
 
@@ -36,7 +37,7 @@ int SnappedZone(double p, double R, double limit)
 CString ZoneLabel(double zone)
 {
   CString s;
-  s.Format(L"%.2f mm", zone * 0.002);
+  s = FormatShown(L"%.2f mm", zone * 0.002);
   return s;
 }
 

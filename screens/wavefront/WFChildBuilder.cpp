@@ -17,6 +17,7 @@
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/summary/SumWnd.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,21 +228,21 @@ CDispWnd* BuildDetailChild(const WFChildRequest& q)
 CString FormatLine(const wchar_t* format, double a, double b)
 {
   CString s;
-  s.Format(format, a, b);
+  s = FormatShown(format, a, b);
   return s;
 }
 
 CString FormatPolar(double distanceUm, int angle)
 {
   CString s;
-  s.Format(L"(R, A) = (%.3f, %i)", distanceUm * 0.001, angle);
+  s = FormatShown(L"(R, A) = (%.3f, %i)", distanceUm * 0.001, angle);
   return s;
 }
 
 CString FormatDiameter(const wchar_t* format, double radiusUm)
 {
   CString s;
-  s.Format(format, radiusUm * 0.002);
+  s = FormatShown(format, radiusUm * 0.002);
   return s;
 }
 
@@ -290,7 +291,7 @@ CString ZoneText(double zone, int inlay)
 {
   if (inlay == 1) return L"Vessant 2.4mm";
   CString s;
-  s.Format(L"%.2f mm", zone * 0.002);
+  s = FormatShown(L"%.2f mm", zone * 0.002);
   return s;
 }
 
@@ -310,7 +311,7 @@ CString InlayRefractionText(const CZernikeSurface& surface)
   int axis = 0;
   PanelRefraction(surface, sphere, cylinder, axis);
   CString s;
-  s.Format(L" %+.2f D %+.2f D x %i\u00B0 ", sphere, cylinder, axis);
+  s = FormatShown(L" %+.2f D %+.2f D x %i\u00B0 ", sphere, cylinder, axis);
   return s;
 }
 
@@ -574,7 +575,7 @@ void SetEyeImageLabels(CDispWnd& w, CWFExam& exam, int corrections)
   if (image.m_linearRulerSet) {
     w.m_BottomLeft[0] = L"Linear Ruler";
     CString d;
-    d.Format(L"(D) = (%.3f)",
+    d = FormatShown(L"(D) = (%.3f)",
              Hypot(image.m_linearRulerX2 - image.m_linearRulerX1, image.m_linearRulerY2 - image.m_linearRulerY1) * 0.001);
     w.m_BottomLeft[1] = d;
   }

@@ -10,6 +10,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,7 @@ void CWFMultiSumWnd::CreateChildDisplay()
     charts[2]->m_Data(k, 0) = minimum;
     charts[2]->m_Data(k, 1) = maximum;
     charts[2]->m_Data(k, 2) = ComputeZonalRefraction(s, spotRadius);
-    charts[2]->m_XLabelsTop[k].Format(L"%.1f", maximum - minimum);
+    charts[2]->m_XLabelsTop[k] = FormatShown(L"%.1f", maximum - minimum);
   }
   const int refraction = TrendRangeBound(ChartExtreme(*charts[0]));
   SetRange(*charts[0], -refraction, refraction);

@@ -15,6 +15,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
+#include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void Dress(CDispWnd& w, const wchar_t* title, const wchar_t* side, const int (&l
 CString CWFNearVisionSumWnd::NearPointTitle(double dioptres)
 {
   CString s;
-  s.Format(L"NEAR POINT   %.2fD", dioptres);
+  s = FormatShown(L"NEAR POINT   %.2fD", dioptres);
   return s;
 }
 

@@ -143,7 +143,7 @@ void CWFQuenbyCmpWnd::RepaintMemDC()
   CWFExam* exams[2] = {exam1, exam2};
   for (int c = 0; c < 3; ++c) {
     if (c < 2 && exams[c]) {
-      if (compact) DrawWFInfoCompact(exams[c], m_Rect[3 + c], 1, 1);
+      if (compact) DrawWFInfoCompact(exams[c], m_Rect[3 + c], 1, 0);
       else DrawQuenbyCmpWFInfo(exams[c], m_Rect[3 + c], kAllLines, links.hover == c + 1);
     }
     DrawRect(m_MemDC, stripRect[c], frame, (COLORREF)-1);
@@ -154,7 +154,7 @@ void CWFQuenbyCmpWnd::RepaintMemDC()
   auto difference = std::make_unique<CWFExam>();
   difference->m_wavefront = m_Surfaces[3];
   if (compact) {
-    DrawWFInfoCompact(difference.get(), m_Rect[5], 0, 1);
+    DrawWFInfoCompact(difference.get(), m_Rect[5], 0, 0);
   } else {
     int flags[22];
     for (int k = 0; k < 22; ++k) flags[k] = k >= 6;

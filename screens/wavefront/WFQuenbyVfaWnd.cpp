@@ -246,7 +246,7 @@ void CWFQuenbyVfaWnd::RepaintMemDC()
     const Eye& e = eyes[k];
     if (!e.exam) continue;
     DrawZoneColumn(k);
-    if (compact) DrawWFInfoCompact(e.exam, e.info, 1, 1);
+    if (compact) DrawWFInfoCompact(e.exam, e.info, 1, 0);
     else DrawQuenbyVfaWFInfo(e.exam, e.info, kAllLines, linkHover() == k + 1);
     DrawQuenbyVisualComplaints(e.exam, e.complaints, complaintsHover() == k + 1);
   }

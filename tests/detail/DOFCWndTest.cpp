@@ -104,6 +104,35 @@ TEST_F(DofcWndTest, MarkersAndPeaksStandOnTheirGridLines)
   }
 }
 
+// Real eyes give narrow curves, narrower than "DOF = 0.62 D" is wide: each label keeps clear of
+// both curves (the curves' own bells traced on the axis), however narrow.
+TEST_F(DofcWndTest, DepthOfFocusLabelsKeepOffTheCurves)
+{
+  const struct {
+    double hA, wA, hB, wB, seA, seB;
+  } cases[] = {{0.4, 0.3, 0.58, 0.32, -5.37, -1.25}, {0.6, 0.25, 0.5, 0.25, -1.0, -0.5}, {0.6, 0.7, 0.45, 0.9, -1.0, 0.5}};
+  for (const auto& c : cases) {
+    const auto bellA = Bell(c.hA, c.wA), bellB = Bell(c.hB, c.wB);
+    CDOFCWnd& w = Make(bellA, bellB, c.seA, c.seB);
+    const auto dof = Texts(L"DOF = ");
+    if (&c == &cases[0]) SaveRender(&w, "dofc-narrow");
+    ASSERT_EQ(dof.size(), 2u);
+    for (const DCTextEntry& e : dof) {
+      const CRect box(e.rect);
+      // The text is centred in its box; the curves are drawn 2 pixels wide.
+      const CRect ink(box.left - 1, box.top + 4, box.right + 1, box.bottom - 4);
+      for (int k = -1500; k <= 1500; ++k) {
+        const double d = k * 0.002;
+        for (const auto& [bell, se] : {std::pair{bellA, c.seA}, std::pair{bellB, c.seB}}) {
+          const CPoint p(w.AxisX(se + d), w.ValueY(bell(d)));
+          ASSERT_FALSE(ink.PtInRect(p)) << e.text.str().size() << " crossed at " << p.x << "," << p.y << " by the curve at "
+                                        << se;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DofcWndTest, EqualEquivalentsSendPeakAndLevelLinesApart)
 {
   CDOFCWnd& w = Make(Bell(0.6, 0.7), Bell(0.4, 0.7), 0.25, 0.25);

@@ -2,6 +2,7 @@
 // between the absolute and relative scales, clicks that set the level, the cursor, curves that
 // have no peak or no spline, print colours and the creator on the summary screens' hook.
 #include "display/Btn.h"
+#include "display/MFont.h"
 #include "exam/VisualStrehl.h"
 #include "exam/ZernikeSurface.h"
 #include "foundation/Helpers.h"
@@ -80,6 +81,34 @@ protected:
   }
   std::unique_ptr<CDOFWnd> wnd;
 };
+
+// A button over a display hides what the display draws under it: the collision check knows the
+// buttons' places from their own painting, moved, hidden and gone.
+TEST_F(DofWndTest, ATextUnderTheSwitchButtonIsACollision)
+{
+  CDOFWnd& w = Make(Gauss);
+  ASSERT_NE(w.absRelButton, nullptr);
+  SaveRender(&w, "dof-button-clean");
+  CRect b;
+  w.absRelButton->GetWindowRect(&b);
+  w.ScreenToClient(&b);
+  auto overButton = [] {
+    int n = 0;
+    for (const auto& f : ui::TextCollisions()) n += f.over == CString(L"[button]");
+    return n;
+  };
+  EXPECT_EQ(overButton(), 0);
+  CMFont font(14, 400, L"Arial");
+  w.m_MemDC.DrawTextAligned(L"under the button", CRect(b.left - 20, b.top, b.right + 20, b.bottom), &font, RGB(255, 255, 255), 1,
+                            (COLORREF)-1);
+  EXPECT_EQ(overButton(), 1);
+  w.absRelButton->ShowWindow(SW_HIDE);
+  EXPECT_EQ(overButton(), 0) << "a hidden button covers nothing";
+  w.RepaintMemDC();
+  w.absRelButton->ShowWindow(SW_SHOW);
+  ui::RunUntilIdle();
+  EXPECT_EQ(overButton(), 0) << "the repaint covered the text";
+}
 
 TEST_F(DofWndTest, KnownCurveGivesPeakOffsetAndDepthOfFocus)
 {

@@ -3,6 +3,7 @@
 #include "display/EyeWnd.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "platform/base/Numbers.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/display/ControlFixture.h"
 
@@ -267,8 +268,8 @@ TEST_F(EyePictureTest, DoubleClickGivesTheMapStatisticsOnlyWhileTheMapIsShown)
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   double mean, sd;
   w.m_Map.GetMeanAndSD(mean, sd);
-  CString expected;
-  expected.Format(L"Mean = %.2f\nStandard deviation = %.2f", mean, sd);
+  // As the displays show numbers: a mean that rounds to zero reads "0.00", never "-0.00".
+  const CString expected = FormatShown(L"Mean = %.2f\nStandard deviation = %.2f", mean, sd);
   EXPECT_EQ(boxes.Boxes()[0].text, expected);
   EXPECT_EQ(boxes.Boxes()[0].caption, CString(L"Information"));
 }

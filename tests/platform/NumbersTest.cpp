@@ -65,3 +65,39 @@ TEST_F(NumbersUnderUserLocale, FormattingAndParsingKeepTheDecimalPoint)
 }
 
 }  // namespace
+
+// What a display shows: a value whose shown digits are all zero has no minus, at any width,
+// sign flag or precision; every other value is formatted exactly as FormatString formats it.
+TEST(Numbers, ShownValuesNeverReadAsNegativeZero)
+{
+  const struct {
+    const wchar_t* format;
+    double value;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"%.2f D change in cylinder power.", -0.004, L"0.00 D change in cylinder power."},
+      {L"%.2f µ", -0.0049, L"0.00 µ"},
+      {L"e = %.2f", -1e-9, L"e = 0.00"},
+      {L"%.3f", -0.0004, L"0.000"},
+      {L"%.0f", -0.4, L"0"},
+      {L"%.1f", -0.0, L"0.0"},
+      {L"%+.2f", -0.001, L"+0.00"},
+      {L"%6.2f|", -0.001, L"  0.00|"},
+      {L"%-6.2f|", -0.001, L"0.00  |"},
+      {L"%.2e", -0.0, L"0.00e+00"},
+      // Not zero where shown: the minus stays, and so does every other text.
+      {L"%.2f", -0.006, L"-0.01"},
+      {L"%.3f", -0.0004999, L"0.000"},
+      {L"%.2f", -1.25, L"-1.25"},
+      {L"%.2e", -1.5e-5, L"-1.50e-05"},
+      {L"%+.2f", 0.0, L"+0.00"},
+      {L"%.2f", 0.0, L"0.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatShown(c.format, c.value), CString(c.shown)) << CString(c.format).str().size();
+  // Integers and texts pass as they are.
+  EXPECT_EQ(FormatShown(L"%d° %s %.1f", -0, L"-0", -0.04), CString(L"0° -0 0.0"));
+  // A sign put before a shown magnitude is left off when the magnitude shows as zero.
+  for (const auto& [text, zero] : {std::pair{L" 0.000 µ ", true}, {L"0.00 D", true}, {L" 0.001 µ ", false},
+                                   {L"10.00 D", false}, {L" µ ", false}})
+    EXPECT_EQ(ShowsZero(text), zero) << CString(text).str().size();
+}

@@ -103,7 +103,10 @@ std::string SaveRender(CWnd* wnd, const char* name)
     const char* d = getenv("KORVANE_RENDER_DIR");
     return d ? std::string(d) : MakeTempFolder("korvane-summary-");
   }();
-  const std::string path = folder + "/" + name + ".png";
+  // Named once ".png", whether or not the caller wrote it.
+  std::string base = name;
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
+  const std::string path = folder + "/" + base + ".png";
   EXPECT_TRUE(korvane::ui::test::RenderToPng(wnd, CString(AnsiToWide(path).c_str())));
   ExpectTextsFit(name);
   return path;

@@ -160,7 +160,7 @@ TEST_F(NewEyeWndTest, KeratometryBlocksKeepTheirRowsWithoutSimK)
     CNewEyeWnd& w = Make(51, 5000, e);
     logs.push_back(LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); }));
   }
-  const int f = kH / 24;
+  const double f = kH / 24.0;  // rows of a 24th of the height, not whole pixels
   for (const char* heading : {"Sim K (D = 3 mm)", "Central (0 <= D <= 3 mm)", "Mid-Periphery (3 <= D <= 5 mm)",
                               "Periphery (5 <= D <= 7 mm)", "Avg K"}) {
     const DCTextEntry* a = FirstText(logs[0], heading);

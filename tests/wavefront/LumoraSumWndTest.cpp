@@ -137,7 +137,7 @@ TEST_F(LumoraTest, WavefrontMapShowsTheWholeSurfaceWhateverTheRecordHeld)
   EXPECT_EQ(map->m_ShowMap, 1);
   EXPECT_EQ(s.m_pDispWnd[2], nullptr);
   EXPECT_DOUBLE_EQ(g_MaxZoneRadius, exam.m_wavefront.m_r);
-  SaveRender(&s, "lumora-screen.png");
+  SaveRender(&s, "lumora-screen");
 }
 
 TEST_F(LumoraTest, CellMenus)

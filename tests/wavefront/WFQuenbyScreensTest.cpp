@@ -340,6 +340,7 @@ protected:
   void SetUp() override
   {
     WavefrontTest::SetUp();
+    AllowNarrowMapSideWords();
     left = SmallLeftEye();
     ASSERT_DOUBLE_EQ(left.m_wavefront.m_r, 2500.0);
     compare = g_Settings.maps[20];
@@ -469,6 +470,28 @@ TEST_F(QuenbyTwoExamTest, ComparisonLinksAndDetails)
   cmp->SendMessage(WM_COMMAND, 364, 0);
   EXPECT_EQ(compare.hideDetails, flag ? 0 : 1);
   EXPECT_EQ(Utf8(cmp->m_Buttons[2].m_Tip), compare.hideDetails ? "Show Details" : "Hide Details");
+}
+
+// The compact panels of the simplified comparison and visual-function screens leave the angle
+// alpha row off, as their full-edition sisters do: no row, no valueless label, not even on the
+// difference panel, whose surface has no angle at all.
+TEST_F(QuenbyTwoExamTest, CompactPanelsHaveNoAngleAlphaRow)
+{
+  compare.hideDetails = 1;
+  vfa[0].hideDetails = 1;
+  exam.m_header.angleAlpha = CExamOffset{};
+  left.m_header.angleAlpha.valid = 1;
+  left.m_header.angleAlpha.distance = 250.0;
+  cmp = std::make_unique<CWFQuenbyCmpWnd>(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, &compare);
+  const auto cmpTexts = LogTexts(cmp->m_MemDC, [&] { cmp->RepaintMemDC(); });
+  EXPECT_GE(TextsStarting(cmpTexts, "  HO Total").size(), 2u) << "the compact panels were drawn";
+  EXPECT_TRUE(TextsStarting(cmpTexts, "  Angle Alpha").empty());
+  SaveRender(cmp.get(), "quenby-comparison-compact");
+  cmp.reset();
+  vf = std::make_unique<CWFQuenbyVfaWnd>(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, vfa);
+  const auto vfTexts = LogTexts(vf->m_MemDC, [&] { vf->RepaintMemDC(); });
+  EXPECT_TRUE(TextsStarting(vfTexts, "  Angle Alpha").empty());
+  SaveRender(vf.get(), "quenby-visual-function-compact");
 }
 
 TEST_F(QuenbyTwoExamTest, VisualFunctionCapsAndPinnedDrag)

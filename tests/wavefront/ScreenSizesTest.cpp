@@ -1,0 +1,126 @@
+// Every wavefront screen at the two screen sizes the program is run at, with both eyes and a pair
+// of exams of one eye: each text of each screen keeps off every other text, box and button, and
+// no value shows as "-0" (the screen text check of this test program).
+#include "screens/wavefront/WFDOFCWnd.h"
+#include "screens/wavefront/WFDoubleQuenbyWnd.h"
+#include "screens/wavefront/WFDoubleSumWnd.h"
+#include "screens/wavefront/WFQuenbyCmpWnd.h"
+#include "screens/wavefront/WFQuenbyVfaWnd.h"
+#include "screens/wavefront/WFSingleCmpWnd.h"
+#include "screens/wavefront/WFSingleQuenbyWnd.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+#include "tests/exam/WFSynthetic.h"
+#include "tests/wavefront/WavefrontFixture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace korvane::test;
+
+// The other eye: smaller pupil, less myopia, another astigmatism, coma and spherical aberration.
+CWFExam LeftEye()
+{
+  CWFExam x;
+  wftest::MakeExam(x, wftest::MakeSurface(3000.0, {{3, -0.4}, {4, 1.2}, {5, 0.3}, {7, 0.15}, {12, -0.1}}), 2500.0);
+  x.m_header.examId = GUID{0x5a5a0104, 1, 2, {6}};
+  x.m_header.eye = 2;
+  x.m_header.type = 1;
+  x.Process();
+  return x;
+}
+
+class ScreenSizesTest : public WavefrontTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+  void SetUp() override
+  {
+    WavefrontTest::SetUp();
+    left = LeftEye();
+    // A second exam of the right eye a year on: less myopic, with some astigmatism.
+    wftest::MakeExam(later, wftest::MakeSurface(3000.0, {{3, 0.3}, {4, 2.0}, {5, -0.5}, {7, 0.2}, {12, 0.15}}), 3000.0);
+    later.m_header.examId = GUID{0x5a5a0105, 1, 2, {7}};
+    later.m_header.eye = 1;
+    later.m_header.type = 1;
+    later.m_header.year = exam.m_header.year + 1;
+    later.Process();
+    const auto [w, h] = GetParam();
+    korvane::ui::test::PretendScreen(w, h, CRect(0, 0, w, h - 40));
+    host.MoveWindow(CRect(0, 0, w, h));
+    area = CRect(0, 0, w, h);
+    size = std::to_string(w) + "x" + std::to_string(h);
+  }
+  void TearDown() override
+  {
+    screen.reset();
+    WavefrontTest::TearDown();
+  }
+  void Show(CSumWnd* s, const std::string& name)
+  {
+    screen.reset(s);
+    korvane::ui::test::RunUntilIdle();
+    SaveRender(&host, ("sizes-" + name + "-" + size).c_str());
+  }
+
+  CWFExam left, later;
+  CRect area;
+  std::string size;
+  std::unique_ptr<CSumWnd> screen;
+};
+
+TEST_P(ScreenSizesTest, SummaryScreensOfEachEye)
+{
+  for (CWFExam* e : {&exam, &left}) {
+    for (int kind : {0, 1}) {
+      Close();
+      CWFExam shown = *e;
+      auto* s = new CWFSingleSumWnd(&host, area, nullptr, &shown, records, kind);
+      Show(s, "summary-" + std::to_string(kind) + (e == &left ? "-os" : "-od"));
+      screen.reset();
+    }
+  }
+}
+
+TEST_P(ScreenSizesTest, ComparisonScreensOfAPairAndOfBothEyes)
+{
+  CMapSettings compare = g_Settings.maps[20];
+  Show(new CWFSingleCmpWnd(&host, area, nullptr, &exam, &later, &compare), "compare");
+  compare.hideDetails = !compare.hideDetails;
+  Show(new CWFSingleCmpWnd(&host, area, nullptr, &exam, &later, &compare), "compare-other-details");
+  CMapSettings dof[4];
+  for (int i = 0; i < 4; ++i) dof[i] = g_NewSettings.dofComparisonMaps[i];
+  Show(new CWFDOFCWnd(&host, area, nullptr, &exam, new CWFExam(later), dof), "dof-compare");
+  CMapSettings six[6];
+  for (int i = 0; i < 6; ++i) six[i] = g_Settings.maps[21 + i];
+  Show(new CWFDoubleSumWnd(&host, area, nullptr, &exam, &left, six), "vfa");
+  six[0].hideDetails = !six[0].hideDetails;
+  Show(new CWFDoubleSumWnd(&host, area, nullptr, &exam, &left, six), "vfa-other-details");
+}
+
+TEST_P(ScreenSizesTest, SimplifiedScreens)
+{
+  AllowNarrowMapSideWords();
+  CMapSettings four[4];
+  for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyAberrationMaps[i];
+  Show(new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four), "quenby-aberration");
+  CMapSettings compare = g_Settings.maps[20];
+  for (int details : {0, 1}) {
+    compare.hideDetails = details;
+    Show(new CWFQuenbyCmpWnd(&host, area, nullptr, &exam, &left, &compare), "quenby-compare-" + std::to_string(details));
+  }
+  CMapSettings six[6];
+  for (int i = 0; i < 6; ++i) six[i] = g_Settings.maps[21 + i];
+  for (int details : {0, 1}) {
+    six[0].hideDetails = details;
+    Show(new CWFQuenbyVfaWnd(&host, area, nullptr, &exam, &left, six), "quenby-vfa-" + std::to_string(details));
+  }
+  for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyRefractionMaps[i];
+  Show(new CWFDoubleQuenbyWnd(&host, area, nullptr, &exam, &left, four), "quenby-both-eyes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSizesTest, ::testing::Values(std::pair{1500, 900}, std::pair{1920, 1080}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+}  // namespace
