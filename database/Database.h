@@ -11,6 +11,7 @@
 #include <vector>
 
 enum class ArchiveFault;
+struct ArchiveImport;
 enum class ExamRecordFault;
 class CCalibration;
 class CCTExam;
@@ -130,10 +131,11 @@ public:
 
   // One ZIP file for the patient in the folder; 1 when the whole archive was written.
   int ExportPatientArchive(const GUID& patientId, const CString& folder);
-  // Every member through the module's saves; 0 without a module, when the file is no archive,
-  // or when a member was damaged or misnamed (that member is not stored). fault, when given,
-  // says why (the first member refused).
-  int ImportPatientArchive(const CString& archivePath, ArchiveFault* fault = nullptr);
+  // Every member through the module's saves once all of them were read and found sound; 0
+  // without a module, when the file is no archive, when a member was damaged or misnamed
+  // (nothing is stored then) or when the module refused a save. fault, when given, says why
+  // (the first member refused); outcome adds the member's kind and the patient's name.
+  int ImportPatientArchive(const CString& archivePath, ArchiveFault* fault = nullptr, ArchiveImport* outcome = nullptr);
 
 private:
   // The unpacked exam record of a stored exam (legacy databases deliver it unpacked).
