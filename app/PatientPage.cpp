@@ -259,12 +259,72 @@ void SortPatientRows(CMainWnd& wnd)
   g_SortWnd = nullptr;
 }
 
-void RebuildPatientList(CMainWnd& wnd)
+namespace {
+
+// The load the list's rows and sort keys were last made from; another load of the patient
+// table makes them stale.
+unsigned g_listBuiltOn = 0, g_listChanges = 0;
+bool g_listBuilt = false;
+// The groups of the group list's entries after the empty one, as the list was last filled.
+std::vector<GUID> g_listedGroups;
+
+// Steps of a rebuild that need the database: the tables reloaded, sources put right and each
+// patient's registration date, from its earliest exam when it has none.
+void ReloadPatientTables(CMainWnd& wnd)
+{
+  theDatabase.LoadPatients();
+  theDatabase.LoadGroups();
+  Matrix<CPatient>& patients = theDatabase.m_patients;
+  const int n = patients.rows;
+  for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
+  for (int i = 0; i < n; ++i) {
+    CPatient& p = patients[i];
+    if (p.registrationExtra != 0 && p.registrationExtra != 1) {
+      p.registrationExtra = 0;
+      theDatabase.SavePatient(p);
+    }
+    if (p.registrationYear < 1 || p.registrationYear > 3009) {
+      theDatabase.LoadExamHeaders(p.id);
+      if (theDatabase.m_examHeaders.rows > 0) {
+        const CExamHeader& h = theDatabase.m_examHeaders[0];
+        p.registrationYear = h.year;
+        p.registrationMonth = h.month;
+        p.registrationDay = h.day;
+        p.registrationHour = h.hour;
+        p.registrationMinute = h.minute;
+      } else {
+        p.registrationYear = p.registrationMonth = p.registrationDay = p.registrationHour = p.registrationMinute = 0;
+      }
+    }
+    const int keys[5] = {p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
+                         p.registrationMinute};
+    for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
+  }
+  wnd.m_GroupNames.Create(n);
+  for (int i = 0; i < n; ++i)
+    if (CGroup* group = theDatabase.FindGroup(patients[i].groupId)) wnd.m_GroupNames[i] = group->name;
+  // The sources put right above are no change the list has not seen.
+  g_listBuiltOn = theDatabase.m_patientLoads;
+  g_listChanges = theDatabase.m_changes;
+  g_listBuilt = true;
+}
+
+}  // namespace
+
+void RebuildPatientList(CMainWnd& wnd, bool reload)
 {
   CXPListCtrla& list = wnd.m_PatientList;
   AfxGetApp()->BeginWaitCursor();
   list.DeleteAllItems();
-  theDatabase.LoadPatients();
+  // The entry chosen names a group of the list as it was filled, before any reload.
+  GUID groupId = GUID_NULL;
+  const int entry = wnd.m_GroupList.GetCurSel();
+  if (entry >= 1 && entry <= (int)g_listedGroups.size()) groupId = g_listedGroups[(size_t)entry - 1];
+  // What this program stored since is listed; a table loaded by someone else since may hold
+  // other patients at the rows' indices.
+  if (reload || !g_listBuilt || g_listChanges != theDatabase.m_changes || g_listBuiltOn != theDatabase.m_patientLoads ||
+      g_PatientSortKeys[0].rows != theDatabase.m_patients.rows)
+    ReloadPatientTables(wnd);
   Matrix<CPatient>& patients = theDatabase.m_patients;
   const int n = patients.rows;
   wnd.m_PatientTotal = n;
@@ -275,15 +335,13 @@ void RebuildPatientList(CMainWnd& wnd)
   const CString middle = wnd.m_SearchEdits[2].GetWindowText();
   const CString first = wnd.m_SearchEdits[3].GetWindowText();
 
-  GUID groupId = GUID_NULL;
-  const int entry = wnd.m_GroupList.GetCurSel();
-  if (entry >= 1 && entry <= theDatabase.m_groups.rows) groupId = theDatabase.m_groups[entry - 1].id;
-  theDatabase.LoadGroups();
   wnd.m_GroupList.ResetContent();
   wnd.m_GroupList.AddString(L"");
+  g_listedGroups.clear();
   int select = 0;
   for (int g = 0; g < theDatabase.m_groups.rows; ++g) {
     wnd.m_GroupList.AddString(theDatabase.m_groups[g].name);
+    g_listedGroups.push_back(theDatabase.m_groups[g].id);
     if (select == 0 && groupId != GUID_NULL && theDatabase.m_groups[g].id == groupId) select = g + 1;
   }
   wnd.m_GroupList.SetCurSel(select);
@@ -319,9 +377,6 @@ void RebuildPatientList(CMainWnd& wnd)
     erase->Repaint();
   }
 
-  wnd.m_GroupNames.Create(n);
-  for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
-
   DateTexts dates;
   int rowCount = 0;
   for (int i = 0; i < n; ++i) {
@@ -334,34 +389,15 @@ void RebuildPatientList(CMainWnd& wnd)
       dobMade = true;
       return dobText;
     };
-    const CString sexText = SexText(p.sex);
-    if (p.registrationExtra != 0 && p.registrationExtra != 1) {
-      p.registrationExtra = 0;
-      theDatabase.SavePatient(p);
-    }
-    if (p.registrationYear < 1 || p.registrationYear > 3009) {
-      theDatabase.LoadExamHeaders(p.id);
-      if (theDatabase.m_examHeaders.rows > 0) {
-        const CExamHeader& h = theDatabase.m_examHeaders[0];
-        p.registrationYear = h.year;
-        p.registrationMonth = h.month;
-        p.registrationDay = h.day;
-        p.registrationHour = h.hour;
-        p.registrationMinute = h.minute;
-      } else {
-        p.registrationYear = p.registrationMonth = p.registrationDay = p.registrationHour = p.registrationMinute = 0;
-      }
-    }
-    const int keys[5] = {p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
-                         p.registrationMinute};
-    for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
+    const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
+                         g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
 
     if (!PrefixNoCase(p.customId, id) || !PrefixNoCase(p.lastName, last) || !PrefixNoCase(p.firstName, first) ||
         !PrefixNoCase(p.middleName, middle))
       continue;
     if (groupId != GUID_NULL && p.groupId != groupId) continue;
     if (!dob.IsEmpty() && (dobOf().GetLength() < dob.GetLength() || dobOf().Left(dob.GetLength()) != dob)) continue;
-    if (!sex.IsEmpty() && sexText != sex) continue;
+    if (!sex.IsEmpty() && SexText(p.sex) != sex) continue;
     if (!g_RegDateFilterFrom.IsEmpty() &&
         (!IsOnOrAfterDate(keys[0], keys[1], keys[2], g_RegDateFilterFrom) ||
          !IsOnOrBeforeDate(keys[0], keys[1], keys[2], g_RegDateFilterTo)))
@@ -369,16 +405,15 @@ void RebuildPatientList(CMainWnd& wnd)
 
     const CString regText = keys[0] == 0 ? CString()
                                          : RegistrationText(dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
-    CGroup* group = theDatabase.FindGroup(p.groupId);
     CString note = p.note;
     note.Replace(L"\r\n", L"  ");
     const CString lastText = DecodeNonLatinName(p.lastName), firstText = DecodeNonLatinName(p.firstName),
                   middleText = DecodeNonLatinName(p.middleName), noteText = DecodeNonLatinName(note);
+    const CString sexText = SexText(p.sex);
     const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText, dobOf(), sexText,
-                               group ? group->name.GetString() : L"", p.registrationExtra == 1 ? L"Dicom" : L"",
+                               wnd.m_GroupNames[i], p.registrationExtra == 1 ? L"Dicom" : L"",
                                noteText};
     list.InsertItem(rowCount++, cells, 10, (DWORD_PTR)i);
-    if (group) wnd.m_GroupNames[i] = group->name;
   }
 
   SortPatientRows(wnd);
@@ -396,6 +431,12 @@ void RebuildPatientList(CMainWnd& wnd)
   }
   wnd.Invalidate(FALSE);
   AfxGetApp()->EndWaitCursor();
+}
+
+void CMainWnd::FilterPatientList()
+{
+  if (!m_ListFillEnabled) return;
+  RebuildPatientList(*this, false);
 }
 
 void CMainWnd::OnRefreshDatabase()
@@ -417,7 +458,7 @@ void CMainWnd::OnEraseSearch()
   m_GroupList.SetCurSel(0);
   m_SexList.SetCurSel(0);
   m_ListFillEnabled = 1;
-  FillPatientList();
+  FilterPatientList();
   if (CBtn* b = Button(299)) {
     b->m_Enabled = 0;
     b->Repaint();
@@ -440,7 +481,7 @@ void CMainWnd::OnRegistrationFilter()
     b->m_Text = g_RegDateFilterFrom.IsEmpty() ? CString() : g_RegDateFilterFrom + L" ~ " + g_RegDateFilterTo;
     b->Repaint();
   }
-  FillPatientList();
+  FilterPatientList();
 }
 
 void CMainWnd::OnPatientColumnClick(int column)

@@ -45,6 +45,11 @@ public:
   Matrix<CPhysician> m_physicians;
   Matrix<COperator> m_operators;
   Matrix<CPatient> m_patients;
+  // Counts the loads of m_patients, so that a list built on it knows the table was replaced.
+  unsigned m_patientLoads = 0;
+  // Counts what this program stored of patients, groups and exam headers and every open and
+  // close, so that a list made from the tables knows they may be out of date.
+  unsigned m_changes = 0;
   Matrix<CEye> m_eyes;  // of the patient last loaded
   Matrix<CExamHeader> m_examHeaders;  // of the patient last loaded
   int m_eyeCount = 0;  // what the module last reported for that patient

@@ -357,6 +357,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fa
   if (result.fault != F::None) return finish(result.fault);
 
   // In the kinds' order: groups before the patients naming them, calibrations before exams.
+  ++m_changes;
   bool stored = true;
   for (const CheckedMember& m : checked) {
     const BYTE* b = m.bytes.data();
