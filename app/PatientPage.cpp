@@ -42,9 +42,15 @@ int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 // The first n characters of field equal the text, case ignored; a longer text never matches.
 bool PrefixNoCase(const CString& field, const CString& text)
 {
-  if (text.IsEmpty()) return true;
-  if (field.GetLength() < text.GetLength()) return false;
-  return field.Left(text.GetLength()).CompareNoCase(text) == 0;
+  const int n = text.GetLength();
+  if (n == 0) return true;
+  if (field.GetLength() < n) return false;
+  // Without a copy: this runs for every patient at every letter.
+  const wchar_t* a = field.GetString();
+  const wchar_t* b = text.GetString();
+  for (int k = 0; k < n; ++k)
+    if (CString::FoldNoCase(a[k]) != CString::FoldNoCase(b[k])) return false;
+  return true;
 }
 
 int ParseLeadingInt(const CString& part)
@@ -311,6 +317,72 @@ void ReloadPatientTables(CMainWnd& wnd)
 
 }  // namespace
 
+namespace {
+
+// The text a text column sorts by, or null for the other columns.
+const CString* SortText(CMainWnd& wnd, int column, int i)
+{
+  const CPatient& p = theDatabase.m_patients[i];
+  switch (column) {
+  case 0: return &p.customId;
+  case 2: return &p.lastName;
+  case 3: return &p.firstName;
+  case 4: return &p.middleName;
+  case 7: return &wnd.m_GroupNames[i];
+  case 9: return &p.note;
+  default: return nullptr;
+  }
+}
+
+// A text column's order, as ComparePatientRows gives it, with the first eight letters (case
+// folded as CompareNoCase folds them) packed into two numbers: most comparisons of a large list
+// then touch neither the patient nor its text.
+struct TextKey {
+  uint64_t high, low;
+  bool packed;  // false when a letter does not fit the packing: the texts decide
+  const CString* text;
+  int index;
+};
+
+TextKey MakeTextKey(const CString& text, int index)
+{
+  TextKey key{0, 0, true, &text, index};
+  const wchar_t* c = text.GetString();
+  for (int k = 0; k < 8; ++k) {
+    const wchar_t folded = CString::FoldNoCase(*c);
+    if (folded < 0 || folded > 0xFFFF) key.packed = false;
+    uint64_t& part = k < 4 ? key.high : key.low;
+    part = part << 16 | ((uint64_t)folded & 0xFFFF);
+    if (*c) ++c;
+  }
+  return key;
+}
+
+// The passing rows in the list's order; false when the sort column is not a text column.
+bool OrderByText(CMainWnd& wnd, std::vector<int>& rows)
+{
+  const int column = wnd.m_PatientList.m_Header.m_SortColumn;
+  if (rows.empty() || !SortText(wnd, column, rows[0])) return false;
+  std::vector<TextKey> keys;
+  keys.reserve(rows.size());
+  for (int i : rows) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
+  const bool ascending = wnd.m_PatientList.m_Header.m_SortAscending != 0;
+  auto compare = [](const TextKey& a, const TextKey& b) {
+    if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
+      return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
+    return Sign(a.text->CompareNoCase(b.text->GetString()));
+  };
+  // Stable, as the list's own sort: equal rows stay in table order.
+  std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+    const int r = compare(a, b);
+    return ascending ? r < 0 : r > 0;
+  });
+  for (size_t k = 0; k < keys.size(); ++k) rows[k] = keys[k].index;
+  return true;
+}
+
+}  // namespace
+
 void RebuildPatientList(CMainWnd& wnd, bool reload)
 {
   CXPListCtrla& list = wnd.m_PatientList;
@@ -378,17 +450,11 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
   }
 
   DateTexts dates;
-  int rowCount = 0;
+  std::vector<int> rows;
   for (int i = 0; i < n; ++i) {
     CPatient& p = patients[i];
-    // Texts are made only where a filter or a row needs them: the rebuild runs on every keystroke.
-    CString dobText;
-    bool dobMade = false;
-    auto dobOf = [&]() -> const CString& {
-      if (!dobMade) dobText = dates.Of(p.birthYear, p.birthMonth, p.birthDay);
-      dobMade = true;
-      return dobText;
-    };
+    // The birth-date text only for a birth-date search: the filter runs on every keystroke.
+    auto dobOf = [&]() -> const CString& { return dates.Of(p.birthYear, p.birthMonth, p.birthDay); };
     const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
                          g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
 
@@ -403,6 +469,17 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
          !IsOnOrBeforeDate(keys[0], keys[1], keys[2], g_RegDateFilterTo)))
       continue;
 
+    rows.push_back(i);
+  }
+
+  // The rows go in already in the list's order where the sort column is a text; otherwise the
+  // list sorts them.
+  const bool ordered = OrderByText(wnd, rows);
+  int rowCount = 0;
+  for (int i : rows) {
+    const CPatient& p = patients[i];
+    const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
+                         g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
     const CString regText = keys[0] == 0 ? CString()
                                          : RegistrationText(dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
     CString note = p.note;
@@ -410,13 +487,13 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
     const CString lastText = DecodeNonLatinName(p.lastName), firstText = DecodeNonLatinName(p.firstName),
                   middleText = DecodeNonLatinName(p.middleName), noteText = DecodeNonLatinName(note);
     const CString sexText = SexText(p.sex);
-    const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText, dobOf(), sexText,
+    const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText,
+                               dates.Of(p.birthYear, p.birthMonth, p.birthDay), sexText,
                                wnd.m_GroupNames[i], p.registrationExtra == 1 ? L"Dicom" : L"",
                                noteText};
     list.InsertItem(rowCount++, cells, 10, (DWORD_PTR)i);
   }
-
-  SortPatientRows(wnd);
+  if (!ordered) SortPatientRows(wnd);
 
   const GUID want = wnd.m_PreselectGuid != GUID_NULL ? wnd.m_PreselectGuid : wnd.m_CurrentPatient.id;
   if (want != GUID_NULL) {

@@ -4,6 +4,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/MainWndHooks.h"
+#include "app/PatientPage.h"
 #include "database/RecordConversion.h"
 #include "platform/base/Time.h"
 
@@ -121,6 +122,41 @@ TEST_F(PatientListReloadTest, LettersSearchTheLoadedTableAndShowingThePageReload
   StoreElsewhere(Patient(L"Shaw", L"Flo"));
   Command(410);
   EXPECT_EQ(Listed(), (std::vector<CString>{L"Sand", L"Sawyer", L"Shaw", L"Smith", L"Stone"}));
+}
+
+// The rows go into the list already in order for a text column; the list's own sort of the same
+// rows must leave them where they are, whatever the case, the letters or the length.
+TEST_F(PatientListReloadTest, RowsListedInOrderAreTheOrderOfTheListsOwnSort)
+{
+  const wchar_t* const names[] = {
+    L"smith", L"Smith", L"SMITHERS", L"Smit", L"", L"Abcdefghij", L"abcdefghIk", L"ABCDEFGHij",
+    L"\u00c9mile", L"\u00e9mile", L"Eve", L"\u017dofie", L"\U0001D49Cbc", L"\U0001D49Cba", L"Zed", L"zed  ",
+  };
+  int k = 0;
+  for (const wchar_t* name : names) {
+    CPatient p = Patient(name, names[(k + 5) % std::size(names)]);
+    p.customId = names[(k + 3) % std::size(names)];
+    p.middleName = names[(k + 7) % std::size(names)];
+    p.note = names[(k + 11) % std::size(names)];
+    ++k;
+    ASSERT_EQ(theDatabase.SavePatient(p), 1);
+  }
+  CXPListCtrla& list = main->m_PatientList;
+  auto order = [&] {
+    std::vector<DWORD_PTR> rows;
+    for (int r = 0; r < list.GetItemCount(); ++r) rows.push_back(list.GetItemData(r));
+    return rows;
+  };
+  for (int column : {0, 2, 3, 4, 9})
+    for (int ascending : {1, 0}) {
+      list.m_Header.m_SortColumn = column;
+      list.m_Header.m_SortAscending = ascending;
+      Command(410);
+      const std::vector<DWORD_PTR> listed = order();
+      ASSERT_EQ(listed.size(), std::size(names));
+      SortPatientRows(*main);
+      EXPECT_EQ(order(), listed) << "column " << column << (ascending ? " ascending" : " descending");
+    }
 }
 
 }  // namespace
