@@ -484,7 +484,7 @@ bool CMainWnd::DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     const bool searchEdit = id == 1081 || id == 1082 || id == 1083 || id == 1084 || id == 1087;
     if ((searchEdit && code == EN_CHANGE) || ((id == 1085 || id == 1094) && code == CBN_SELCHANGE)) {
-      FillPatientList();
+      FilterPatientList();
       result = 0;
       return true;
     }

@@ -87,8 +87,11 @@ public:
   // Notices of the patient list and the exam lists; true when handled.
   bool OnListNotify(NMHDR* hdr, LRESULT& result);
 
-  // The patient list's fill (the list's own part does the work through its hook).
+  // The patient list's fill (the list's own part does the work through its hook): the tables
+  // reloaded from the database, then filtered.
   void FillPatientList();
+  // The rows again from the tables as last loaded, for a change of the search only.
+  void FilterPatientList();
   // Deletes every loaded exam.
   void FreeExams();
   // The exam-list column widths as fractions of the screen width, into the second settings record.

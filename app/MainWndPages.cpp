@@ -70,6 +70,8 @@ void CMainWnd::ShowPatientPage()
   for (CEdit& e : m_SearchEdits) e.ShowWindow(SW_SHOW);
   m_GroupList.ShowWindow(SW_SHOW);
   m_SexList.ShowWindow(SW_SHOW);
+  // Other workstations may have changed the patients meanwhile; searching does not reload.
+  FillPatientList();
 }
 
 void CMainWnd::HidePatientPage()

@@ -5,6 +5,7 @@
 #include "app/MainWndHooks.h"
 
 #include "database/Database.h"
+#include "database/PatientArchive.h"
 #include "export/DicomImport.h"
 #include "export/DicomMWLRecDlg.h"
 #include "export/DicomMWLResDlg.h"
@@ -38,6 +39,11 @@ CString Plural(const wchar_t* format, int n)
   CString t;
   t.Format(format, n, n == 1 ? L"" : L"s");
   return t;
+}
+
+CString FileNameOf(const CString& path)
+{
+  return path.Mid(std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')) + 1);
 }
 
 CString MergedText(const CPatient& p)
@@ -187,25 +193,32 @@ void CMainWnd::OnImportPatients()
     theDatabase.LoadPatients();
     int imported = 0, failed = 0;
     bool archiveDone = false;
+    // One line per file that failed, so the operator knows which patients to look at.
+    CString failures;
     for (const CString& path : dialog.GetPathNames()) {
       format = path.Right(3);
       if (format == L"dcm") {
         // A file that is no DICOM file would become an empty patient: it counts as failed.
-        if (!ImportDicomFile(*this, path)) ++failed;
+        if (!ImportDicomFile(*this, path)) {
+          ++failed;
+          failures += CString(L"\n'") + FileNameOf(path) + L"' was not imported: the file is not a DICOM file.";
+        }
         continue;
       }
-      if (theDatabase.ImportPatientArchive(path)) {
+      ArchiveImport outcome;
+      if (theDatabase.ImportPatientArchive(path, nullptr, &outcome)) {
         if (!archiveDone) m_PreselectGuid = GuidFromArchivePath(path);
         archiveDone = true;
         ++imported;
       } else {
         ++failed;
+        failures += L"\n" + ArchiveImportFailureText(FileNameOf(path), outcome);
       }
     }
     FillPatientList();
     m_PreselectGuid = GUID_NULL;
     if (imported >= 1) InfoBox(Plural(L"Successully imported %i patient%s.", imported));
-    if (failed >= 1) ErrorBox(Plural(L"Failed to import %i patient%s.", failed));
+    if (failed >= 1) ErrorBox(Plural(L"Failed to import %i patient%s.", failed) + L"\n" + failures);
     AfxGetApp()->EndWaitCursor();
   }
   WriteIniString(g_SystemIniSection, L"Import Format", format, g_SystemIniPath);

@@ -42,9 +42,15 @@ int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 // The first n characters of field equal the text, case ignored; a longer text never matches.
 bool PrefixNoCase(const CString& field, const CString& text)
 {
-  if (text.IsEmpty()) return true;
-  if (field.GetLength() < text.GetLength()) return false;
-  return field.Left(text.GetLength()).CompareNoCase(text) == 0;
+  const int n = text.GetLength();
+  if (n == 0) return true;
+  if (field.GetLength() < n) return false;
+  // Without a copy: this runs for every patient at every letter.
+  const wchar_t* a = field.GetString();
+  const wchar_t* b = text.GetString();
+  for (int k = 0; k < n; ++k)
+    if (CString::FoldNoCase(a[k]) != CString::FoldNoCase(b[k])) return false;
+  return true;
 }
 
 int ParseLeadingInt(const CString& part)
@@ -259,12 +265,138 @@ void SortPatientRows(CMainWnd& wnd)
   g_SortWnd = nullptr;
 }
 
-void RebuildPatientList(CMainWnd& wnd)
+namespace {
+
+// The load the list's rows and sort keys were last made from; another load of the patient
+// table makes them stale.
+unsigned g_listBuiltOn = 0, g_listChanges = 0;
+bool g_listBuilt = false;
+// The groups of the group list's entries after the empty one, as the list was last filled.
+std::vector<GUID> g_listedGroups;
+
+// Steps of a rebuild that need the database: the tables reloaded, sources put right and each
+// patient's registration date, from its earliest exam when it has none.
+void ReloadPatientTables(CMainWnd& wnd)
+{
+  theDatabase.LoadPatients();
+  theDatabase.LoadGroups();
+  Matrix<CPatient>& patients = theDatabase.m_patients;
+  const int n = patients.rows;
+  for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
+  for (int i = 0; i < n; ++i) {
+    CPatient& p = patients[i];
+    if (p.registrationExtra != 0 && p.registrationExtra != 1) {
+      p.registrationExtra = 0;
+      theDatabase.SavePatient(p);
+    }
+    if (p.registrationYear < 1 || p.registrationYear > 3009) {
+      theDatabase.LoadExamHeaders(p.id);
+      if (theDatabase.m_examHeaders.rows > 0) {
+        const CExamHeader& h = theDatabase.m_examHeaders[0];
+        p.registrationYear = h.year;
+        p.registrationMonth = h.month;
+        p.registrationDay = h.day;
+        p.registrationHour = h.hour;
+        p.registrationMinute = h.minute;
+      } else {
+        p.registrationYear = p.registrationMonth = p.registrationDay = p.registrationHour = p.registrationMinute = 0;
+      }
+    }
+    const int keys[5] = {p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
+                         p.registrationMinute};
+    for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
+  }
+  wnd.m_GroupNames.Create(n);
+  for (int i = 0; i < n; ++i)
+    if (CGroup* group = theDatabase.FindGroup(patients[i].groupId)) wnd.m_GroupNames[i] = group->name;
+  // The sources put right above are no change the list has not seen.
+  g_listBuiltOn = theDatabase.m_patientLoads;
+  g_listChanges = theDatabase.m_changes;
+  g_listBuilt = true;
+}
+
+}  // namespace
+
+namespace {
+
+// The text a text column sorts by, or null for the other columns.
+const CString* SortText(CMainWnd& wnd, int column, int i)
+{
+  const CPatient& p = theDatabase.m_patients[i];
+  switch (column) {
+  case 0: return &p.customId;
+  case 2: return &p.lastName;
+  case 3: return &p.firstName;
+  case 4: return &p.middleName;
+  case 7: return &wnd.m_GroupNames[i];
+  case 9: return &p.note;
+  default: return nullptr;
+  }
+}
+
+// A text column's order, as ComparePatientRows gives it, with the first eight letters (case
+// folded as CompareNoCase folds them) packed into two numbers: most comparisons of a large list
+// then touch neither the patient nor its text.
+struct TextKey {
+  uint64_t high, low;
+  bool packed;  // false when a letter does not fit the packing: the texts decide
+  const CString* text;
+  int index;
+};
+
+TextKey MakeTextKey(const CString& text, int index)
+{
+  TextKey key{0, 0, true, &text, index};
+  const wchar_t* c = text.GetString();
+  for (int k = 0; k < 8; ++k) {
+    const wchar_t folded = CString::FoldNoCase(*c);
+    if (folded < 0 || folded > 0xFFFF) key.packed = false;
+    uint64_t& part = k < 4 ? key.high : key.low;
+    part = part << 16 | ((uint64_t)folded & 0xFFFF);
+    if (*c) ++c;
+  }
+  return key;
+}
+
+// The passing rows in the list's order; false when the sort column is not a text column.
+bool OrderByText(CMainWnd& wnd, std::vector<int>& rows)
+{
+  const int column = wnd.m_PatientList.m_Header.m_SortColumn;
+  if (rows.empty() || !SortText(wnd, column, rows[0])) return false;
+  std::vector<TextKey> keys;
+  keys.reserve(rows.size());
+  for (int i : rows) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
+  const bool ascending = wnd.m_PatientList.m_Header.m_SortAscending != 0;
+  auto compare = [](const TextKey& a, const TextKey& b) {
+    if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
+      return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
+    return Sign(a.text->CompareNoCase(b.text->GetString()));
+  };
+  // Stable, as the list's own sort: equal rows stay in table order.
+  std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+    const int r = compare(a, b);
+    return ascending ? r < 0 : r > 0;
+  });
+  for (size_t k = 0; k < keys.size(); ++k) rows[k] = keys[k].index;
+  return true;
+}
+
+}  // namespace
+
+void RebuildPatientList(CMainWnd& wnd, bool reload)
 {
   CXPListCtrla& list = wnd.m_PatientList;
   AfxGetApp()->BeginWaitCursor();
   list.DeleteAllItems();
-  theDatabase.LoadPatients();
+  // The entry chosen names a group of the list as it was filled, before any reload.
+  GUID groupId = GUID_NULL;
+  const int entry = wnd.m_GroupList.GetCurSel();
+  if (entry >= 1 && entry <= (int)g_listedGroups.size()) groupId = g_listedGroups[(size_t)entry - 1];
+  // What this program stored since is listed; a table loaded by someone else since may hold
+  // other patients at the rows' indices.
+  if (reload || !g_listBuilt || g_listChanges != theDatabase.m_changes || g_listBuiltOn != theDatabase.m_patientLoads ||
+      g_PatientSortKeys[0].rows != theDatabase.m_patients.rows)
+    ReloadPatientTables(wnd);
   Matrix<CPatient>& patients = theDatabase.m_patients;
   const int n = patients.rows;
   wnd.m_PatientTotal = n;
@@ -275,15 +407,13 @@ void RebuildPatientList(CMainWnd& wnd)
   const CString middle = wnd.m_SearchEdits[2].GetWindowText();
   const CString first = wnd.m_SearchEdits[3].GetWindowText();
 
-  GUID groupId = GUID_NULL;
-  const int entry = wnd.m_GroupList.GetCurSel();
-  if (entry >= 1 && entry <= theDatabase.m_groups.rows) groupId = theDatabase.m_groups[entry - 1].id;
-  theDatabase.LoadGroups();
   wnd.m_GroupList.ResetContent();
   wnd.m_GroupList.AddString(L"");
+  g_listedGroups.clear();
   int select = 0;
   for (int g = 0; g < theDatabase.m_groups.rows; ++g) {
     wnd.m_GroupList.AddString(theDatabase.m_groups[g].name);
+    g_listedGroups.push_back(theDatabase.m_groups[g].id);
     if (select == 0 && groupId != GUID_NULL && theDatabase.m_groups[g].id == groupId) select = g + 1;
   }
   wnd.m_GroupList.SetCurSel(select);
@@ -319,69 +449,51 @@ void RebuildPatientList(CMainWnd& wnd)
     erase->Repaint();
   }
 
-  wnd.m_GroupNames.Create(n);
-  for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
-
   DateTexts dates;
-  int rowCount = 0;
+  std::vector<int> rows;
   for (int i = 0; i < n; ++i) {
     CPatient& p = patients[i];
-    // Texts are made only where a filter or a row needs them: the rebuild runs on every keystroke.
-    CString dobText;
-    bool dobMade = false;
-    auto dobOf = [&]() -> const CString& {
-      if (!dobMade) dobText = dates.Of(p.birthYear, p.birthMonth, p.birthDay);
-      dobMade = true;
-      return dobText;
-    };
-    const CString sexText = SexText(p.sex);
-    if (p.registrationExtra != 0 && p.registrationExtra != 1) {
-      p.registrationExtra = 0;
-      theDatabase.SavePatient(p);
-    }
-    if (p.registrationYear < 1 || p.registrationYear > 3009) {
-      theDatabase.LoadExamHeaders(p.id);
-      if (theDatabase.m_examHeaders.rows > 0) {
-        const CExamHeader& h = theDatabase.m_examHeaders[0];
-        p.registrationYear = h.year;
-        p.registrationMonth = h.month;
-        p.registrationDay = h.day;
-        p.registrationHour = h.hour;
-        p.registrationMinute = h.minute;
-      } else {
-        p.registrationYear = p.registrationMonth = p.registrationDay = p.registrationHour = p.registrationMinute = 0;
-      }
-    }
-    const int keys[5] = {p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
-                         p.registrationMinute};
-    for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
+    // The birth-date text only for a birth-date search: the filter runs on every keystroke.
+    auto dobOf = [&]() -> const CString& { return dates.Of(p.birthYear, p.birthMonth, p.birthDay); };
+    const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
+                         g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
 
     if (!PrefixNoCase(p.customId, id) || !PrefixNoCase(p.lastName, last) || !PrefixNoCase(p.firstName, first) ||
         !PrefixNoCase(p.middleName, middle))
       continue;
     if (groupId != GUID_NULL && p.groupId != groupId) continue;
     if (!dob.IsEmpty() && (dobOf().GetLength() < dob.GetLength() || dobOf().Left(dob.GetLength()) != dob)) continue;
-    if (!sex.IsEmpty() && sexText != sex) continue;
+    if (!sex.IsEmpty() && SexText(p.sex) != sex) continue;
     if (!g_RegDateFilterFrom.IsEmpty() &&
         (!IsOnOrAfterDate(keys[0], keys[1], keys[2], g_RegDateFilterFrom) ||
          !IsOnOrBeforeDate(keys[0], keys[1], keys[2], g_RegDateFilterTo)))
       continue;
 
+    rows.push_back(i);
+  }
+
+  // The rows go in already in the list's order where the sort column is a text; otherwise the
+  // list sorts them.
+  const bool ordered = OrderByText(wnd, rows);
+  int rowCount = 0;
+  for (int i : rows) {
+    const CPatient& p = patients[i];
+    const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
+                         g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
     const CString regText = keys[0] == 0 ? CString()
                                          : RegistrationText(dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
-    CGroup* group = theDatabase.FindGroup(p.groupId);
     CString note = p.note;
     note.Replace(L"\r\n", L"  ");
     const CString lastText = DecodeNonLatinName(p.lastName), firstText = DecodeNonLatinName(p.firstName),
                   middleText = DecodeNonLatinName(p.middleName), noteText = DecodeNonLatinName(note);
-    const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText, dobOf(), sexText,
-                               group ? group->name.GetString() : L"", p.registrationExtra == 1 ? L"Dicom" : L"",
+    const CString sexText = SexText(p.sex);
+    const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText,
+                               dates.Of(p.birthYear, p.birthMonth, p.birthDay), sexText,
+                               wnd.m_GroupNames[i], p.registrationExtra == 1 ? L"Dicom" : L"",
                                noteText};
     list.InsertItem(rowCount++, cells, 10, (DWORD_PTR)i);
-    if (group) wnd.m_GroupNames[i] = group->name;
   }
-
-  SortPatientRows(wnd);
+  if (!ordered) SortPatientRows(wnd);
 
   const GUID want = wnd.m_PreselectGuid != GUID_NULL ? wnd.m_PreselectGuid : wnd.m_CurrentPatient.id;
   if (want != GUID_NULL) {
@@ -396,6 +508,12 @@ void RebuildPatientList(CMainWnd& wnd)
   }
   wnd.Invalidate(FALSE);
   AfxGetApp()->EndWaitCursor();
+}
+
+void CMainWnd::FilterPatientList()
+{
+  if (!m_ListFillEnabled) return;
+  RebuildPatientList(*this, false);
 }
 
 void CMainWnd::OnRefreshDatabase()
@@ -417,7 +535,7 @@ void CMainWnd::OnEraseSearch()
   m_GroupList.SetCurSel(0);
   m_SexList.SetCurSel(0);
   m_ListFillEnabled = 1;
-  FillPatientList();
+  FilterPatientList();
   if (CBtn* b = Button(299)) {
     b->m_Enabled = 0;
     b->Repaint();
@@ -440,7 +558,7 @@ void CMainWnd::OnRegistrationFilter()
     b->m_Text = g_RegDateFilterFrom.IsEmpty() ? CString() : g_RegDateFilterFrom + L" ~ " + g_RegDateFilterTo;
     b->Repaint();
   }
-  FillPatientList();
+  FilterPatientList();
 }
 
 void CMainWnd::OnPatientColumnClick(int column)

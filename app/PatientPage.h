@@ -20,5 +20,6 @@ bool IsOnOrAfterDate(int year, int month, int day, const CString& bound);
 bool IsOnOrBeforeDate(int year, int month, int day, const CString& bound);
 int ComparePatientRows(LPARAM a, LPARAM b, LPARAM);
 void SortPatientRows(CMainWnd& wnd);
-void RebuildPatientList(CMainWnd& wnd);
+// The rows from the patient table; reload false keeps the tables as last loaded by the list.
+void RebuildPatientList(CMainWnd& wnd, bool reload = true);
 void MergeSelectedPatients(CMainWnd& wnd);

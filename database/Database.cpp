@@ -186,6 +186,7 @@ BOOL CDatabase::LoadModule(int type)
 
 void CDatabase::Close()
 {
+  ++m_changes;
   if (!m_module) return;
   if (m_Disconnect) m_Disconnect();
   FreeLibrary(m_module);
@@ -248,6 +249,7 @@ void CDatabase::OpenLinkedFolder(const CString& folder, int readOnly)
 
 void CDatabase::Open(int readOnly)
 {
+  ++m_changes;
   int type = 0;
   GetDatabaseType(type);
   CString folder, file;

@@ -11,6 +11,7 @@
 #include <vector>
 
 enum class ArchiveFault;
+struct ArchiveImport;
 enum class ExamRecordFault;
 class CCalibration;
 class CCTExam;
@@ -44,6 +45,11 @@ public:
   Matrix<CPhysician> m_physicians;
   Matrix<COperator> m_operators;
   Matrix<CPatient> m_patients;
+  // Counts the loads of m_patients, so that a list built on it knows the table was replaced.
+  unsigned m_patientLoads = 0;
+  // Counts what this program stored of patients, groups and exam headers and every open and
+  // close, so that a list made from the tables knows they may be out of date.
+  unsigned m_changes = 0;
   Matrix<CEye> m_eyes;  // of the patient last loaded
   Matrix<CExamHeader> m_examHeaders;  // of the patient last loaded
   int m_eyeCount = 0;  // what the module last reported for that patient
@@ -130,10 +136,11 @@ public:
 
   // One ZIP file for the patient in the folder; 1 when the whole archive was written.
   int ExportPatientArchive(const GUID& patientId, const CString& folder);
-  // Every member through the module's saves; 0 without a module, when the file is no archive,
-  // or when a member was damaged or misnamed (that member is not stored). fault, when given,
-  // says why (the first member refused).
-  int ImportPatientArchive(const CString& archivePath, ArchiveFault* fault = nullptr);
+  // Every member through the module's saves once all of them were read and found sound; 0
+  // without a module, when the file is no archive, when a member was damaged or misnamed
+  // (nothing is stored then) or when the module refused a save. fault, when given, says why
+  // (the first member refused); outcome adds the member's kind and the patient's name.
+  int ImportPatientArchive(const CString& archivePath, ArchiveFault* fault = nullptr, ArchiveImport* outcome = nullptr);
 
 private:
   // The unpacked exam record of a stored exam (legacy databases deliver it unpacked).

@@ -197,6 +197,7 @@ bool UndoExamSave(CDatabase& db, const GUID& examId, const PendingSave& p,
                   int (CDatabase::*loadHeaders)(const GUID&, std::vector<ExamHeaderRecord>&))
 {
   if (!db.m_module) return false;
+  ++db.m_changes;
   if (p.existed == kNew) {
     if (IsWhole(db, examId, p.header.patientId, loadHeaders)) return true;
     return db.m_DeleteExam && db.m_DeleteExam(&examId);
@@ -354,6 +355,7 @@ int CDatabase::StoreExamRecord(CExam& exam, const std::vector<BYTE>& record)
       DeleteFile(PendingPath(examId));
   };
 
+  ++m_changes;
   if (!m_SaveExamHeader(&header)) {
     // The header may have been stored although the server could not say so.
     undo();

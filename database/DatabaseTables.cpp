@@ -144,6 +144,7 @@ void CDatabase::LoadGroups()
 int CDatabase::SaveGroup(CGroup& group)
 {
   if (!m_module || !m_SaveGroup) return 0;
+  ++m_changes;
   EnsureId(group);
   GroupRecord record;
   GroupToRecord(group, record);
@@ -205,12 +206,14 @@ COperator* CDatabase::FindOperator(const GUID& id) { return FindIn(m_operators, 
 
 void CDatabase::LoadPatients()
 {
+  ++m_patientLoads;
   LoadTable<CPatient, PatientRecord>(*this, m_patients, m_GetPatientsCount, m_LoadPatients, RecordToPatient);
 }
 
 int CDatabase::SavePatient(CPatient& patient)
 {
   if (!m_module || !m_SavePatient) return 0;
+  ++m_changes;
   EnsureId(patient);
   PatientRecord record;
   PatientToRecord(patient, record);
@@ -281,6 +284,7 @@ int CDatabase::LoadExamHeaderRecords(const GUID& patientId, std::vector<ExamHead
 int CDatabase::SaveExamHeader(const CExamHeader& header)
 {
   if (!m_module || !m_SaveExamHeader) return 0;
+  ++m_changes;
   ExamHeaderRecord record;
   FillExamHeaderRecord(header, record);
   return m_SaveExamHeader(&record);

@@ -185,34 +185,89 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
   return 1;
 }
 
-int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fault)
+namespace {
+
+// A member that passed every check, held until the whole archive has.
+struct CheckedMember {
+  std::string kind;
+  GUID id{};
+  std::vector<BYTE> bytes;
+  ExamHeaderRecord header{};  // exams only
+};
+
+const wchar_t* KindWord(const std::string& kind)
+{
+  static const struct {
+    const char* kind;
+    const wchar_t* word;
+  } kWords[] = {{"group", L"group"},     {"patient", L"patient"},     {"eye", L"eye"},
+                {"cal", L"calibration"}, {"clinic", L"clinic"},       {"physician", L"physician"},
+                {"operator", L"operator"}, {"exam", L"exam"},         {"ave", L"exam side"}};
+  for (const auto& w : kWords)
+    if (kind == w.kind) return w.word;
+  return nullptr;
+}
+
+}  // namespace
+
+CString ArchiveImportFailureText(const CString& file, const ArchiveImport& outcome)
+{
+  CString why;
+  switch (outcome.fault) {
+  case ArchiveFault::None: return CString();
+  case ArchiveFault::NoDatabase: why = L"no database is open"; break;
+  case ArchiveFault::NotAnArchive: why = L"the file is not a ZIP archive"; break;
+  case ArchiveFault::SaveRefused: why = L"the database did not store all of it"; break;
+  default:
+    if (const wchar_t* word = KindWord(outcome.member))
+      why = CString(L"a damaged ") + word + L" record in it";
+    else
+      why = L"a damaged member in it";
+    break;
+  }
+  CString text = CString(L"'") + file + L"' was not imported: " + why + L".";
+  if (outcome.fault == ArchiveFault::SaveRefused)
+    text += CString(L" Patient '") + outcome.patient + L"' may be stored in part.";
+  else if (!outcome.patient.IsEmpty())
+    text += CString(L" Nothing of patient '") + outcome.patient + L"' was stored.";
+  else
+    text += L" Nothing of it was stored.";
+  return text;
+}
+
+int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fault, ArchiveImport* outcome)
 {
   using F = ArchiveFault;
-  F first = F::None;
-  if (fault) *fault = F::None;
-  auto refuse = [&](F why) {
-    if (first == F::None) first = why;
+  ArchiveImport result;
+  auto finish = [&](F why) {
+    if (result.fault == F::None) result.fault = why;
+    if (fault) *fault = result.fault;
+    if (outcome) *outcome = result;
+    return result.fault == F::None ? 1 : 0;
   };
-  if (!m_module) {
-    if (fault) *fault = F::NoDatabase;
-    return 0;
-  }
+  if (!m_module) return finish(F::NoDatabase);
   unzFile zip = unzOpen64(MapPath(archivePath).c_str());
-  if (!zip) {
-    if (fault) *fault = F::NotAnArchive;
-    return 0;
-  }
+  if (!zip) return finish(F::NotAnArchive);
   const long long fileSize = GetFileSize(archivePath);
   const uint64_t archiveSize = fileSize > 0 ? (uint64_t)fileSize : 0;
+  auto refuse = [&](F why, const std::string& kind) {
+    if (result.fault != F::None) return;
+    result.fault = why;
+    result.member = kind;
+  };
 
+  // Nothing is stored until every member has been read and checked: a patient comes in whole
+  // or not at all. The members are held packed, as they are stored.
+  std::vector<CheckedMember> checked;
   static const char* const kKinds[] = {"group", "patient", "eye", "cal", "clinic", "physician", "operator", "exam", "ave"};
+  // The first refusal decides: the rest is not read.
   for (const char* kindWord : kKinds) {
     const std::string kind = kindWord;
-    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK && result.fault == F::None; more = unzGoToNextFile(zip)) {
       char name[512];
       unz_file_info64 info{};
       if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        refuse(F::MemberEntry);
+        refuse(F::MemberEntry, "");
         continue;
       }
       const std::string member(name, strnlen(name, sizeof name));
@@ -221,7 +276,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fa
       // Only a well-formed GUID names anything: the member name itself never reaches a path.
       const std::string guidText = member.substr(0, member.size() - kind.size() - 1);
       if (member[member.size() - kind.size() - 1] != '.' || !IsGuidText(guidText)) {
-        refuse(F::MemberName);
+        refuse(F::MemberName, kind);
         continue;
       }
       GUID id{};
@@ -231,7 +286,7 @@ int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fa
       if ((expected && info.uncompressed_size != expected) || info.uncompressed_size == 0 ||
           info.uncompressed_size > kMaxMemberSize || info.compressed_size > archiveSize ||
           info.uncompressed_size > (info.compressed_size + 1) * DEFLATE_MAX_RATIO) {
-        refuse(F::MemberSize);
+        refuse(F::MemberSize, kind);
         continue;
       }
       std::vector<BYTE> bytes((size_t)info.uncompressed_size);
@@ -242,70 +297,89 @@ int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fa
         if (unzCloseCurrentFile(zip) != UNZ_OK) read = false;
       }
       if (!read) {
-        refuse(F::MemberData);
+        refuse(F::MemberData, kind);
         continue;
       }
 
+      CheckedMember sound{kind, id, {}, {}};
       // The record's own identity must be the one its name gives.
-      if (kind == "group") {
-        if (!HasId<GroupRecord>(bytes, id)) { refuse(F::RecordId); continue; }
-        m_SaveGroup(reinterpret_cast<const GroupRecord*>(bytes.data()));
-      } else if (kind == "patient") {
-        if (!HasId<PatientRecord>(bytes, id)) { refuse(F::RecordId); continue; }
-        m_SavePatient(reinterpret_cast<const PatientRecord*>(bytes.data()));
-      } else if (kind == "eye") {
-        if (!HasId<EyeRecord>(bytes, id)) { refuse(F::RecordId); continue; }
-        m_SaveEye(reinterpret_cast<const EyeRecord*>(bytes.data()));
-      } else if (kind == "clinic") {
-        if (!HasId<ClinicRecord>(bytes, id)) { refuse(F::RecordId); continue; }
-        m_SaveClinic(reinterpret_cast<const ClinicRecord*>(bytes.data()));
-      } else if (kind == "physician") {
-        if (!HasId<PhysicianRecord>(bytes, id)) { refuse(F::RecordId); continue; }
-        m_SavePhysician(reinterpret_cast<const PhysicianRecord*>(bytes.data()));
-      } else if (kind == "operator") {
-        if (!HasId<OperatorRecord>(bytes, id)) { refuse(F::RecordId); continue; }
-        m_SaveOperator(reinterpret_cast<const OperatorRecord*>(bytes.data()));
+      bool ownId = true;
+      if (kind == "group") ownId = HasId<GroupRecord>(bytes, id);
+      else if (kind == "patient") ownId = HasId<PatientRecord>(bytes, id);
+      else if (kind == "eye") ownId = HasId<EyeRecord>(bytes, id);
+      else if (kind == "clinic") ownId = HasId<ClinicRecord>(bytes, id);
+      else if (kind == "physician") ownId = HasId<PhysicianRecord>(bytes, id);
+      else if (kind == "operator") ownId = HasId<OperatorRecord>(bytes, id);
+      if (!ownId) {
+        refuse(F::RecordId, kind);
+        continue;
+      }
+      if (kind == "patient" && result.patient.IsEmpty()) {
+        PatientRecord p;
+        std::memcpy(&p, bytes.data(), sizeof p);
+        result.patient = DecodeNonLatinName(FieldToString(p.firstName, sizeof p.firstName)) + L" " +
+                         DecodeNonLatinName(FieldToString(p.lastName, sizeof p.lastName));
       } else if (kind == "cal") {
         const int size = (int)bytes.size();
         std::vector<BYTE> unpacked(sizeof(CCalibration));
         if (GetUnpackedSize(bytes.data(), size) != (int)sizeof(CCalibration)) {
-          refuse(F::UnpackedSize);
+          refuse(F::UnpackedSize, kind);
           continue;
         }
         if (!UnpackData(bytes.data(), size, unpacked.data(), (int)unpacked.size())) {
-          refuse(F::Digest);
+          refuse(F::Digest, kind);
           continue;
         }
-        m_SaveCalibration(&id, bytes.data(), size);
       } else if (kind == "exam") {
         const int size = (int)bytes.size();
         const int unpackedSize = GetCheckedUnpackedSize(bytes.data(), size, EXAM_RECORD_MAX_SIZE);
         std::vector<BYTE> unpacked;
         if (unpackedSize >= EXAM_RECORD_FIXED_START) unpacked.resize((size_t)unpackedSize);
-        ExamHeaderRecord header{};
         if (unpacked.empty()) {
-          refuse(F::UnpackedSize);
+          refuse(F::UnpackedSize, kind);
           continue;
         }
         if (!UnpackData(bytes.data(), size, unpacked.data(), unpackedSize)) {
-          refuse(F::Digest);
+          refuse(F::Digest, kind);
           continue;
         }
-        std::memcpy(&header, unpacked.data(), sizeof header);
-        if (header.examId != id) {
-          refuse(F::RecordId);
+        std::memcpy(&sound.header, unpacked.data(), sizeof sound.header);
+        if (sound.header.examId != id) {
+          refuse(F::RecordId, kind);
           continue;
         }
-        m_SaveExamHeader(&header);
-        m_SaveExam(&id, bytes.data(), size);
-      } else if (kind == "ave") {
-        CExamSideRecord side;
-        std::memcpy(&side, bytes.data(), sizeof side);
-        SaveExamSideFile(side, GetExamSideFilePath(id));
       }
+      sound.bytes = std::move(bytes);
+      checked.push_back(std::move(sound));
     }
   }
   unzClose(zip);
-  if (fault) *fault = first;
-  return first == F::None ? 1 : 0;
+  if (result.fault != F::None) return finish(result.fault);
+
+  // In the kinds' order: groups before the patients naming them, calibrations before exams.
+  ++m_changes;
+  bool stored = true;
+  for (const CheckedMember& m : checked) {
+    const BYTE* b = m.bytes.data();
+    const int size = (int)m.bytes.size();
+    int ok = 1;
+    if (m.kind == "group") ok = m_SaveGroup(reinterpret_cast<const GroupRecord*>(b));
+    else if (m.kind == "patient") ok = m_SavePatient(reinterpret_cast<const PatientRecord*>(b));
+    else if (m.kind == "eye") ok = m_SaveEye(reinterpret_cast<const EyeRecord*>(b));
+    else if (m.kind == "clinic") ok = m_SaveClinic(reinterpret_cast<const ClinicRecord*>(b));
+    else if (m.kind == "physician") ok = m_SavePhysician(reinterpret_cast<const PhysicianRecord*>(b));
+    else if (m.kind == "operator") ok = m_SaveOperator(reinterpret_cast<const OperatorRecord*>(b));
+    else if (m.kind == "cal") ok = m_SaveCalibration(&m.id, b, size);
+    else if (m.kind == "exam") ok = m_SaveExamHeader(&m.header) && m_SaveExam(&m.id, b, size);
+    else if (m.kind == "ave") {
+      CExamSideRecord side;
+      std::memcpy(&side, b, sizeof side);
+      SaveExamSideFile(side, GetExamSideFilePath(m.id));
+    }
+    if (!ok && stored) {
+      stored = false;
+      result.member = m.kind;
+    }
+  }
+  return finish(stored ? F::None : F::SaveRefused);
 }

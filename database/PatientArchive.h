@@ -18,7 +18,19 @@ enum class ArchiveFault {
   RecordId,        // a record whose own identity is not the one its name gives
   UnpackedSize,    // a packed record claiming an unpacked size it cannot have
   Digest,          // a packed record that does not unpack to its digest
+  SaveRefused,     // every member sound, but the module refused to store one of them
 };
+
+// What an archive import did: the fault, the kind of the member it concerns ("" when none
+// is known) and the patient's decoded name when the patient record was read.
+struct ArchiveImport {
+  ArchiveFault fault = ArchiveFault::None;
+  std::string member;
+  CString patient;
+};
+
+// The line the import's failure box gives the archive file: its name, why, and what was stored.
+CString ArchiveImportFailureText(const CString& fileName, const ArchiveImport& outcome);
 
 // Exactly the braced 38-character GUID form, hexadecimal digits of either case.
 bool IsGuidText(const std::string& text);

@@ -271,6 +271,8 @@ int CString::Compare(const wchar_t* s) const
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+wchar_t CString::FoldNoCase(wchar_t c) { return AsciiLower(c); }
+
 int CString::CompareNoCase(const wchar_t* s) const
 {
   const wchar_t* a = m_s.c_str();

@@ -132,6 +132,8 @@ public:
 
   int Compare(const wchar_t* s) const;
   int CompareNoCase(const wchar_t* s) const;
+  // The letter as CompareNoCase folds it, for callers that compare letter by letter.
+  static wchar_t FoldNoCase(wchar_t c);
 
   template <class... A>
   void Format(const wchar_t* format, const A&... args)

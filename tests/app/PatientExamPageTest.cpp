@@ -235,14 +235,14 @@ TEST_F(PatientExamPageTest, SearchFieldsFilterByPrefixAndTheDateRangeByDay)
     EXPECT_EQ(main->Button(299)->m_Enabled, 1);
   }
 
-  // Erasing rebuilds once, whatever number of fields it empties.
+  // Erasing is a change of the search: the rows come from the table as loaded, nothing is reloaded.
   main->m_SearchEdits[0].SetWindowText(L"x");
   g_realLoadPatients = theDatabase.m_LoadPatients;
   theDatabase.m_LoadPatients = &CountingLoadPatients;
   g_loadPatientCalls = 0;
   main->OnEraseSearch();
   theDatabase.m_LoadPatients = g_realLoadPatients;
-  EXPECT_EQ(g_loadPatientCalls, 1);
+  EXPECT_EQ(g_loadPatientCalls, 0);
   EXPECT_EQ(main->m_PatientList.GetItemCount(), 4);
   EXPECT_EQ(main->Button(299)->m_Enabled, 0);
 

@@ -112,7 +112,10 @@ TEST_F(PatientImportTest, ArchivesGoOutAndComeBackWithTheFirstGoodOneSelected)
   ASSERT_TRUE(WriteWholeFile(out + L"\\" + archives[0], std::vector<BYTE>{'P', 'K', 3, 4, 1, 2}));
   boxes.Clear();
   Import({out + L"\\" + archives[0], out + L"\\" + archives[1], out + L"\\" + archives[2]});
-  EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Successully imported 2 patients.", L"Failed to import 1 patient."}));
+  EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Successully imported 2 patients.",
+                                              L"Failed to import 1 patient.\n\n'" + archives[0] +
+                                                L"' was not imported: the file is not a ZIP archive. Nothing of it "
+                                                L"was stored."}));
   EXPECT_EQ(SelectedPatient(), b.id);
   EXPECT_EQ(Stored(a.id), nullptr);
   EXPECT_NE(Stored(c.id), nullptr);
@@ -175,12 +178,15 @@ TEST_F(PatientImportTest, FilesThatAreNoDicomOrNotLowerCaseDcmFailAndSaveNothing
   struct Case {
     CString file;
     const wchar_t* format;
+    const wchar_t* line;
   };
-  for (const Case& c : {Case{text, L"dcm"}, Case{upper, L"DCM"}}) {
+  for (const Case& c : {Case{text, L"dcm", L"'x.dcm' was not imported: the file is not a DICOM file."},
+                        Case{upper, L"DCM",
+                             L"'y.DCM' was not imported: the file is not a ZIP archive. Nothing of it was stored."}}) {
     const int before = Count();
     boxes.Clear();
     Import({c.file});
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Failed to import 1 patient."}) << c.file.ToUtf8();
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Failed to import 1 patient.\n\n" + CString(c.line)}) << c.file.ToUtf8();
     theDatabase.LoadPatients();
     EXPECT_EQ(Count(), before);
     EXPECT_EQ(ReadIniString(g_SystemIniSection, L"Import Format", g_SystemIniPath), CString(c.format));

@@ -3,9 +3,9 @@
 #include "database/RecordConversion.h"
 #include "exam/RecordFiles.h"
 #include "foundation/GuidText.h"
+#include "tests/database/ArchiveMembers.h"
 #include "tests/database/DatabaseTestSupport.h"
 
-#include <minizip/zip.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -206,26 +206,82 @@ TEST_F(PatientArchiveTest, ExportRefusesLegacyDatabasesUnknownPatientsAndUnwrita
   EXPECT_FALSE(FolderExists(L"C:\\Export"));
 }
 
+void WriteArchive(const CString& path, const std::vector<std::pair<std::string, std::vector<BYTE>>>& members)
+{
+  ASSERT_TRUE(korvane::test::WriteArchiveMembers(path, members));
+}
+
+TEST_F(PatientArchiveTest, ADamagedSecondExamStoresNothingOfThePatient)
+{
+  OpenJet(L"C:\\Data\\Source");
+  FillDatabase();
+  ASSERT_EQ(theDatabase.ExportPatientArchive(m_patient.id, L"C:\\Export"), 1);
+  const CString archive = CString(L"C:\\Export\\Ann Lee ") + CString(kPatientGuid) + L".zip";
+  auto members = korvane::test::ReadArchiveMembers(archive);
+  int exams = 0;
+  for (auto& [name, bytes] : members)
+    if (Kind(name) == "exam" && ++exams == 2) bytes[bytes.size() / 2] ^= 0x5A;
+  ASSERT_EQ(exams, 2);
+  const CString damaged = L"C:\\Export\\damaged.zip";
+  WriteArchive(damaged, members);
+
+  theDatabase.Close();
+  DeleteFile(GetExamSideFilePath(m_wf.m_header.examId));
+  OpenJet(L"C:\\Data\\Target");
+  ArchiveImport outcome;
+  m_boxes.Clear();
+  EXPECT_EQ(theDatabase.ImportPatientArchive(damaged, nullptr, &outcome), 0);
+  EXPECT_EQ(outcome.fault, ArchiveFault::Digest);
+  EXPECT_EQ(outcome.member, "exam");
+  EXPECT_EQ(outcome.patient, CString(L"Ann Lee"));
+  theDatabase.LoadPatients();
+  theDatabase.LoadGroups();
+  theDatabase.LoadClinics();
+  theDatabase.LoadPhysicians();
+  theDatabase.LoadOperators();
+  theDatabase.LoadEyes(m_patient.id);
+  theDatabase.LoadExamHeaders(m_patient.id);
+  EXPECT_EQ(std::vector<int>({theDatabase.m_patients.GetCount(), theDatabase.m_groups.GetCount(),
+                              theDatabase.m_clinics.GetCount(), theDatabase.m_physicians.GetCount(),
+                              theDatabase.m_operators.GetCount(), theDatabase.m_eyes.GetCount(),
+                              theDatabase.m_examCount}),
+            std::vector<int>(7, 0));
+  EXPECT_LE(theDatabase.m_GetCalibrationSize(&m_wf.m_calibration.id), 0) << "not even the calibration";
+  EXPECT_FALSE(FileExists(GetExamSideFilePath(m_wf.m_header.examId)));
+
+  // The sound archive then comes in whole.
+  ASSERT_EQ(theDatabase.ImportPatientArchive(archive, nullptr, &outcome), 1);
+  EXPECT_EQ(outcome.fault, ArchiveFault::None);
+  theDatabase.LoadExamHeaders(m_patient.id);
+  EXPECT_EQ(theDatabase.m_examCount, 2);
+}
+
+TEST(ArchiveImportFailureText, NamesTheFileWhyAndWhatWasStored)
+{
+  using F = ArchiveFault;
+  const struct {
+    ArchiveImport outcome;
+    const wchar_t* text;
+  } cases[] = {
+    {{F::Digest, "exam", L"Ann Lee"},
+     L"'a.zip' was not imported: a damaged exam record in it. Nothing of patient 'Ann Lee' was stored."},
+    {{F::MemberSize, "cal", L"Ann Lee"},
+     L"'a.zip' was not imported: a damaged calibration record in it. Nothing of patient 'Ann Lee' was stored."},
+    {{F::MemberName, "group", L""}, L"'a.zip' was not imported: a damaged group record in it. Nothing of it was stored."},
+    {{F::MemberEntry, "", L""}, L"'a.zip' was not imported: a damaged member in it. Nothing of it was stored."},
+    {{F::NotAnArchive, "", L""}, L"'a.zip' was not imported: the file is not a ZIP archive. Nothing of it was stored."},
+    {{F::SaveRefused, "eye", L"Ann Lee"},
+     L"'a.zip' was not imported: the database did not store all of it. Patient 'Ann Lee' may be stored in part."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ArchiveImportFailureText(L"a.zip", c.outcome), CString(c.text));
+}
+
 // ---- Hostile archives, against a module that only records what it is given ----
 
 struct ImportLog {
   std::vector<std::string> saves;
 } g_import;
 
-void WriteArchive(const CString& path, const std::vector<std::pair<std::string, std::vector<BYTE>>>& members)
-{
-  zipFile zip = zipOpen(MapPath(path).c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, bytes] : members) {
-    zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-    if (!bytes.empty()) {
-      ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), (unsigned)bytes.size()), ZIP_OK);
-    }
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-}
 
 template <class Record>
 std::vector<BYTE> Bytes(const Record& r)
@@ -294,11 +350,9 @@ TEST_F(HostileArchiveTest, MisnamedShortOrDamagedMembersAreRefusedAndTheImportFa
   ArchiveFault why = ArchiveFault::None;
   EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), 0) << "a damaged member fails the patient";
   EXPECT_EQ(why, ArchiveFault::MemberName) << "the first member refused: the short group GUID";
-  EXPECT_EQ(g_import.saves, std::vector<std::string>{std::string("group ") + kGood})
-    << "only the sound, rightly named group is stored";
-  // The one sound side record is written under the re-formatted GUID, nothing else anywhere.
-  EXPECT_TRUE(FileExists(L"C:\\Halden\\Data\\{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"));
-  EXPECT_EQ(ListFolder(L"C:\\Halden\\Data").size(), 1u);
+  EXPECT_EQ(g_import.saves, std::vector<std::string>{}) << "not even the sound, rightly named group is stored";
+  // Nor the sound side record, nor anything anywhere.
+  EXPECT_TRUE(ListFolder(L"C:\\Halden\\Data").empty());
   EXPECT_FALSE(PathFileExists(L"C:\\Import\\x"));
   EXPECT_FALSE(PathFileExists(L"C:\\x.ave"));
 }
@@ -395,8 +449,7 @@ TEST_F(HostileArchiveTest, ExamMemberClaimingHugeRecordIsRefusedWithoutAllocatin
                           {Text(exam.m_header.examId) + ".exam", inflated},
                         });
   EXPECT_EQ(theDatabase.ImportPatientArchive(archive), 0) << "the patient is reported as failed";
-  EXPECT_EQ(g_import.saves, std::vector<std::string>{"patient " + std::string(kPatientGuid)})
-    << "neither header nor record of the exam is stored";
+  EXPECT_EQ(g_import.saves, std::vector<std::string>{}) << "nothing of the patient is stored";
   EXPECT_LT(PeakKilobytes(), 100 * 1024);
 
   // The same archive with the honest member imports the exam.
@@ -441,6 +494,22 @@ TEST_F(HostileArchiveTest, NoModuleOrNoArchiveImportsNothing)
   EXPECT_EQ(theDatabase.ImportPatientArchive(L"C:\\Data\\not.zip", &why), 0);
   EXPECT_EQ(why, ArchiveFault::NoDatabase);
   EXPECT_TRUE(g_import.saves.empty());
+}
+
+TEST_F(HostileArchiveTest, AStoreTheModuleRefusesFailsTheImport)
+{
+  PatientRecord patient{};
+  patient.id = Guid(kPatientGuid);
+  EyeRecord eye{};
+  eye.id = Guid("{11111111-2222-3333-4444-555555555555}");
+  const CString archive = L"C:\\Import\\refused.zip";
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\Import"));
+  WriteArchive(archive, {{std::string(kPatientGuid) + ".patient", Bytes(patient)}, {Text(eye.id) + ".eye", Bytes(eye)}});
+  theDatabase.m_SaveEye = [](const EyeRecord*) { return 0; };
+  ArchiveImport outcome;
+  EXPECT_EQ(theDatabase.ImportPatientArchive(archive, nullptr, &outcome), 0);
+  EXPECT_EQ(outcome.fault, ArchiveFault::SaveRefused);
+  EXPECT_EQ(outcome.member, "eye");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The patient page on 100,000 patients of the embedded database: the first show of the page and
-// the rebuild after one letter in "Last name", against the module's own table load in the
-// same run.
+// the answer to each letter typed in "Last name", against the module's own table load in the
+// same run. The rows a search shows are checked against the names the fill gave the patients,
+// so that no shortcut is timed.
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
 #include "database/Database.h"
@@ -15,7 +16,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +28,9 @@ double Seconds(std::chrono::steady_clock::time_point since)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
+
+// The last name Fill gives patient i: a first letter of 26, a second of 26, then the number.
+void LastName(int i, char (&last)[32]) { std::snprintf(last, sizeof last, "%c%cname%d", 'A' + i % 26, 'a' + (i / 26) % 26, i); }
 
 bool Fill(const std::string& file, int patients)
 {
@@ -42,7 +48,7 @@ bool Fill(const std::string& file, int patients)
   for (int i = 0; i < patients; ++i) {
     std::snprintf(id, sizeof id, "{%08x-0000-0000-0000-000000000000}", i);
     std::snprintf(custom, sizeof custom, "C%07d", i);
-    std::snprintf(last, sizeof last, "%c%cname%d", 'A' + i % 26, 'a' + (i / 26) % 26, i);
+    LastName(i, last);
     sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, custom, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, last, -1, SQLITE_TRANSIENT);
@@ -53,6 +59,21 @@ bool Fill(const std::string& file, int patients)
   const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
+}
+
+// How many of the patients Fill made have a last name starting with text, case ignored.
+int Matching(int patients, const wchar_t* text)
+{
+  const std::wstring typed = text;
+  int n = 0;
+  char last[32];
+  for (int i = 0; i < patients; ++i) {
+    LastName(i, last);
+    bool same = typed.size() <= std::strlen(last);
+    for (size_t k = 0; same && k < typed.size(); ++k) same = std::tolower(last[k]) == std::tolower((int)typed[k]);
+    n += same;
+  }
+  return n;
 }
 
 }  // namespace
@@ -93,27 +114,48 @@ int main(int argc, char** argv)
     theDatabase.LoadPatients();
     load = std::min(load, Seconds(start));
   }
-  double rebuild = 1e9;
-  int found = 0;
+
+  // Typed letter by letter after an empty field, as the operator types; the fastest of three.
+  struct Letter {
+    const wchar_t* text;
+    double seconds;
+    int rows;
+  };
+  Letter letters[] = {{L"B", 1e9, 0}, {L"Bb", 1e9, 0}, {L"Bbn", 1e9, 0}, {L"", 1e9, 0}};
+  bool right = true;
+  CEdit& edit = main->m_SearchEdits[1];
   for (int run = 0; run < 3; ++run) {
-    main->m_SearchEdits[1].SetWindowText(L"");
+    edit.SetWindowText(L"");
     korvane::ui::test::RunUntilIdle();
-    start = std::chrono::steady_clock::now();
-    main->m_SearchEdits[1].SetWindowText(L"B");
-    korvane::ui::test::RunUntilIdle();
-    main->UpdateWindow();
-    rebuild = std::min(rebuild, Seconds(start));
-    found = main->m_PatientList.GetItemCount();
+    for (Letter& letter : letters) {
+      start = std::chrono::steady_clock::now();
+      edit.SetWindowText(letter.text);
+      korvane::ui::test::RunUntilIdle();
+      main->UpdateWindow();
+      letter.seconds = std::min(letter.seconds, Seconds(start));
+      letter.rows = main->m_PatientList.GetItemCount();
+      const int expected = Matching(patients, letter.text);
+      if (letter.rows != expected) right = false;
+      for (int r = 0; r < letter.rows; ++r) {
+        const CString last = main->m_PatientList.GetItemText(r, 2);
+        const CString typed = letter.text;
+        if (last.Left(typed.GetLength()).CompareNoCase(typed) != 0) right = false;
+      }
+    }
   }
-  std::printf("patients: %d listed at start, %d found by \"B\"\n", shown, found);
+  std::printf("patients: %d listed at start\n", shown);
   std::printf("module patient-table load: %.3f s (reference)\n", load);
-  std::printf("first show of the page: %.3f s (goal under 1 s)\n", firstShow);
-  std::printf("rebuild after one letter: %.3f s, %.3f s above the table load (goal under 0.050 s), ratio %.2f\n",
-              rebuild, rebuild - load, rebuild / load);
+  std::printf("first show of the page: %.3f s (goal under 1 s), ratio %.2f to the table load\n", firstShow,
+              firstShow / load);
+  for (const Letter& letter : letters)
+    std::printf("search \"%ls\" (%s): %.3f s for %d rows (goal under 0.050 s), ratio %.3f to the table load\n",
+                letter.text, *letter.text ? "a letter typed" : "the field emptied", letter.seconds, letter.rows,
+                letter.seconds / load);
+  if (!right) std::printf("WRONG: a search listed other patients than the ones its letters name\n");
   main->DestroyWindow();
   korvane::ui::test::RunUntilIdle();
   theApp.ExitInstance();
   DestroyGlobalObjects();
   std::filesystem::remove_all(root);
-  return shown == patients ? 0 : 1;
+  return shown == patients && right ? 0 : 1;
 }
