@@ -1,0 +1,161 @@
+// The lens-order screen reached from the exam page as the operator reaches it: a combined pair of
+// the simulated instrument viewed, then "Lumora Display"; the axial map of the topography exam,
+// its panel and its cell's menu, the wavefront exam's fitted map and panel.
+#include "tests/app/AppFixture.h"
+#include "tests/app/SimulatedExams.h"
+
+#include "app/DisplayTables.h"
+#include "app/MainWndHooks.h"
+#include "display/EyeWnd.h"
+#include "screens/wavefront/LumoraSumWnd.h"
+#include "settings/Settings.h"
+#include "tests/database/DatabaseTestSupport.h"
+#include "tests/summary/SummaryFixture.h"
+
+#include <algorithm>
+#include <string>
+
+namespace apptest {
+namespace {
+
+using korvane::test::LogTexts;
+using korvane::test::Utf8;
+using tables_test::NewGuid;
+
+class LensOrderRoadTest : public AppTest {
+protected:
+  void SetUp() override
+  {
+    AppTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    // Taken before the program starts: the taking resets the simulator.
+    SimulatedWF();
+    SimulatedCT();
+    Start();
+    ASSERT_NE(main, nullptr);
+    g_Settings.lumoraEnabled = 1;
+  }
+  // The simulated pair of the right eye, linked, with the order data the exam dialog leaves.
+  std::pair<GUID, GUID> StorePair(const CPatient& p)
+  {
+    CWFExam wf = SimulatedWF();
+    CCTExam ct = SimulatedCT();
+    wf.m_header.examId = NewGuid();
+    ct.m_header.examId = NewGuid();
+    for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
+      h->patientId = p.id;
+      h->eye = 1;
+      h->physicianId = h->clinicId = GUID_NULL;
+    }
+    wf.m_header.linkedExamId = ct.m_header.examId;
+    ct.m_header.linkedExamId = wf.m_header.examId;
+    wf.m_trialLensPower = -2.5;
+    wf.m_baseCurve = 1;
+    wf.m_otherBaseCurve = L"";
+    wf.m_manifestSphere = -2.25;
+    wf.m_manifestCylinder = -0.5;
+    wf.m_manifestAxis = 95;
+    wf.m_lensNotes = L"Left the trial lens on for ten minutes.";
+    EXPECT_EQ(theDatabase.SaveExam(wf), 1);
+    EXPECT_EQ(theDatabase.SaveExam(ct), 1);
+    return {wf.m_header.examId, ct.m_header.examId};
+  }
+  void View(const std::vector<GUID>& ids)
+  {
+    OpenExamPageOf(m_patient);
+    int found = 0;
+    for (CXPListCtrl& l : main->m_ExamLists)
+      for (int r = 0; r < l.GetItemCount(); ++r) {
+        const GUID& id = theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId;
+        const bool mine = std::find(ids.begin(), ids.end(), id) != ids.end();
+        l.SetItemState(r, mine ? (UINT)LVIS_SELECTED : 0u, LVIS_SELECTED | LVIS_FOCUSED);
+        found += mine;
+      }
+    ASSERT_EQ(found, (int)ids.size());
+    RunMainWndCommandHook(*main, 1023);
+    ui::RunUntilIdle();
+  }
+  void Press(int id)
+  {
+    CBtn* b = main->Button(id);
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(b->IsWindowVisible()) << id;
+    CRect face;
+    b->GetClientRect(&face);
+    ui::Click(b, face.CenterPoint());
+    ui::RunUntilIdle();
+  }
+  // The menu of a cell as its right click opens it, answered with command (0: none).
+  std::string MenuOfCell(CLumoraSumWnd& screen, int cell, UINT command)
+  {
+    std::string seen;
+    ui::UiScript script;
+    script.InspectMenu([&](const CMenu& menu) {
+      if (auto* xp = dynamic_cast<const CXPMenu*>(&menu)) seen = Utf8(xp->Dump());
+    });
+    script.AnswerMenu(command);
+    CRect r;
+    screen.m_pDispWnd[cell]->GetClientRect(&r);
+    ui::Click(screen.m_pDispWnd[cell], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+    return seen;
+  }
+  CPatient m_patient;
+};
+
+TEST_F(LensOrderRoadTest, PairShowsTheAxialMapItsPanelAndItsMenu)
+{
+  m_patient = StorePatient();
+  const auto [wfId, ctId] = StorePair(m_patient);
+  View({wfId, ctId});
+  ASSERT_FALSE(HasFatalFailure());
+  SavePicture(main, "road-lens-order-viewed.png");
+  Press(1027);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* screen = dynamic_cast<CLumoraSumWnd*>(main->m_Display);
+  ASSERT_NE(screen, nullptr) << "Lumora Display shows the lens-order screen";
+  ASSERT_NE(screen->ctExam, nullptr) << "the pair's topography exam comes along";
+  for (int cell = 0; cell < 3; ++cell) ASSERT_NE(screen->m_pDispWnd[cell], nullptr) << cell;
+
+  // The wavefront exam carries its fit, and the zone is held to the smaller of the two surfaces.
+  const CWFExam& wf = *screen->wfExam;
+  EXPECT_GT(wf.m_wavefront.m_r, 0.0);
+  EXPECT_GT(std::fabs(wf.m_wavefront.m_c[4]), 0.0) << "the model eye's defocus is fitted";
+  EXPECT_DOUBLE_EQ(g_MaxZoneRadius, std::min(wf.m_wavefront.m_r, screen->ctExam->m_cornealWavefront.m_r));
+  auto* axial = dynamic_cast<CEyeWnd*>(screen->m_pDispWnd[2]);
+  ASSERT_NE(axial, nullptr);
+  EXPECT_EQ(axial->m_Units, CString(L"D"));
+
+  // What is drawn in the two exam panels and the lens panel.
+  std::vector<DCTextEntry> drawn = LogTexts(screen->m_MemDC, [&] { screen->RepaintMemDC(); });
+  auto inside = [&](const RECT& box, const wchar_t* text) {
+    return std::any_of(drawn.begin(), drawn.end(), [&](const DCTextEntry& e) {
+      const CPoint c((e.rect.left + e.rect.right) / 2, (e.rect.top + e.rect.bottom) / 2);
+      return e.text == CString(text) && CRect(box).PtInRect(c);
+    });
+  };
+  EXPECT_TRUE(inside(screen->m_CTInfoRect, L" Best Fit Sphere")) << "the topography panel is drawn";
+  EXPECT_TRUE(inside(screen->m_LensRect, L"   Power  -2.50 D"));
+  EXPECT_TRUE(inside(screen->m_LensRect, L"   Base Curve  Median"));
+  EXPECT_TRUE(inside(screen->m_LensRect, L"   Sph  -2.25 D   Cyl  -0.50 D x 95°"));
+  SavePicture(main, "road-lens-order-pair.png");
+
+  // Cell 2's menu: the eye image, the units with the dioptres marked, the middle value, step, colours.
+  const std::string menu = MenuOfCell(*screen, 2, 5161);
+  const char* eyeMark = RecordsOf(Records::LensOrder)[2].showEyeImage ? "C" : "-";
+  EXPECT_EQ(menu.rfind(std::string("5124\t") + eyeMark + "\tShow eye image\t\n---\n5160\tR\tDiopters\t\n5161\t-\tMillimeters\t\n---\n"
+                       "> Map middle value\n",
+                       0),
+            0u)
+      << menu;
+  EXPECT_NE(menu.find("5143\tR\tAuto\t"), std::string::npos) << menu;
+  // Millimeters rebuilds the axial map in millimetres.
+  axial = dynamic_cast<CEyeWnd*>(screen->m_pDispWnd[2]);
+  ASSERT_NE(axial, nullptr);
+  EXPECT_EQ(axial->m_Units, CString(L"mm"));
+  EXPECT_EQ(RecordsOf(Records::LensOrder)[2].unitsMm, 1);
+  SavePicture(main, "road-lens-order-pair-mm.png");
+}
+
+}  // namespace
+}  // namespace apptest
