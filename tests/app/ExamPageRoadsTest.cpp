@@ -1,18 +1,25 @@
-// The lens-order screen reached from the exam page as the operator reaches it: a combined pair of
-// the simulated instrument viewed, then "Lumora Display"; the axial map of the topography exam,
-// its panel and its cell's menu, the wavefront exam's fitted map and panel.
+// Screens reached from the exam page as the operator reaches them, on a combined pair of the
+// simulated instrument: the lens-order screen ("Lumora Display") with its axial map, panel and
+// cell menu; the angle screen ("Angle K/A") and its eye-image review, stored with the exam.
 #include "tests/app/AppFixture.h"
 #include "tests/app/SimulatedExams.h"
 
 #include "app/DisplayTables.h"
 #include "app/MainWndHooks.h"
 #include "display/EyeWnd.h"
+#include "imagereview/ImageDlg3.h"
+#include "imagereview/ImageReviewDlg.h"
+#include "imagereview/ImageReviewHooks.h"
+#include "display/ImageReviewOpeners.h"
+#include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/wavefront/LumoraSumWnd.h"
 #include "settings/Settings.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tests/summary/SummaryFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace apptest {
@@ -22,7 +29,7 @@ using korvane::test::LogTexts;
 using korvane::test::Utf8;
 using tables_test::NewGuid;
 
-class LensOrderRoadTest : public AppTest {
+class PairRoadTest : public AppTest {
 protected:
   void SetUp() override
   {
@@ -33,13 +40,25 @@ protected:
     SimulatedCT();
     Start();
     ASSERT_NE(main, nullptr);
+    // The review dialogs sit above the application library: the program's start fills their hooks.
+    RegisterImageReviewHooks();
     g_Settings.lumoraEnabled = 1;
   }
+  void TearDown() override
+  {
+    AppTest::TearDown();
+    g_OpenImageDlgHook = nullptr;
+    g_OpenImageDlg1Hook = nullptr;
+    g_OpenImageDlg2Hook = nullptr;
+    g_OpenImageDlg3Hook = nullptr;
+    g_CircleVotingHook = nullptr;
+  }
   // The simulated pair of the right eye, linked, with the order data the exam dialog leaves.
-  std::pair<GUID, GUID> StorePair(const CPatient& p)
+  std::pair<GUID, GUID> StorePair(const CPatient& p, const std::function<void(CWFExam&, CCTExam&)>& tweak = {})
   {
     CWFExam wf = SimulatedWF();
     CCTExam ct = SimulatedCT();
+    if (tweak) tweak(wf, ct);
     wf.m_header.examId = NewGuid();
     ct.m_header.examId = NewGuid();
     for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
@@ -75,6 +94,13 @@ protected:
     RunMainWndCommandHook(*main, 1023);
     ui::RunUntilIdle();
   }
+  // The main window's visible button with that caption, or 0.
+  int ButtonCalled(const wchar_t* caption)
+  {
+    for (int id = 300; id < 1200; ++id)
+      if (CBtn* b = main->Button(id); b && b->IsWindowVisible() && b->m_Text == CString(caption)) return id;
+    return 0;
+  }
   void Press(int id)
   {
     CBtn* b = main->Button(id);
@@ -103,7 +129,7 @@ protected:
   CPatient m_patient;
 };
 
-TEST_F(LensOrderRoadTest, PairShowsTheAxialMapItsPanelAndItsMenu)
+TEST_F(PairRoadTest, LensOrderShowsTheAxialMapItsPanelAndItsMenu)
 {
   m_patient = StorePatient();
   const auto [wfId, ctId] = StorePair(m_patient);
@@ -155,6 +181,68 @@ TEST_F(LensOrderRoadTest, PairShowsTheAxialMapItsPanelAndItsMenu)
   EXPECT_EQ(axial->m_Units, CString(L"mm"));
   EXPECT_EQ(RecordsOf(Records::LensOrder)[2].unitsMm, 1);
   SavePicture(main, "road-lens-order-pair-mm.png");
+}
+
+TEST_F(PairRoadTest, AngleScreenReviewsTheEyeImageBesideTheTopographyPictureAndStoresTheDisk)
+{
+  m_patient = StorePatient();
+  // The screen wants an exam taken on the visual axis and a limbus on the topography picture (the
+  // simulated cornea's, 5.8 mm about the vertex).
+  const auto [wfId, ctId] = StorePair(m_patient, [](CWFExam& wf, CCTExam& ct) {
+    wf.m_alignedOnIrDots = 1;
+    CEyeImage& e = ct.m_eyeImage;
+    e.m_limbusFound = 1;
+    e.m_limbusX = e.m_limbusY = 0.0;
+    std::fill(std::begin(e.m_limbusR), std::end(e.m_limbusR), 5800.0);
+    e.m_limbusMinR = e.m_limbusMaxR = e.m_limbusMeanR = 5800.0;
+  });
+  View({wfId, ctId});
+  ASSERT_FALSE(HasFatalFailure());
+  const int angle = ButtonCalled(L"Angle K/A");
+  ASSERT_NE(angle, 0) << "the combined panel offers Angle K/A";
+  Press(angle);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* screen = dynamic_cast<CWFCTAngleSumWnd*>(main->m_Display);
+  ASSERT_NE(screen, nullptr) << "Angle K/A shows the angle screen, not " << angle << " "
+                             << (main->m_Display ? typeid(*main->m_Display).name() : "nothing");
+  auto* eye = dynamic_cast<CDispWnd*>(screen->m_pDispWnd[0]);
+  ASSERT_NE(eye, nullptr);
+  ASSERT_EQ(main->m_CTExams[0]->m_header.examId, ctId);
+  EXPECT_EQ(Utf8(eye->m_BottomLeft[6]), "") << "no disk yet";
+
+  ui::UiScript script;
+  script.AnswerMenu(5051);
+  int reviews = 0;
+  script.AnswerDialog([&](CDialog& dialog) {
+    ++reviews;
+    auto* d = dynamic_cast<CImageDlg3*>(&dialog);
+    ASSERT_NE(d, nullptr) << "the review with the second picture";
+    EXPECT_EQ(d->ExamImage2, &main->m_CTExams[0]->m_eyeImage) << "the pair's topography picture beside it";
+    ui::PressButton(d, IDC_IR_DISK);
+    ui::PressButton(d, IDC_IR_DISK_AUTO);
+    EXPECT_EQ(Utf8(ui::GetText(d, IDC_IR_STATUS)), "Disk : (D) = (2.000mm)");
+    SavePicture(d, "road-angle-review.png");
+    ui::PressButton(d, IDOK);
+  });
+  CRect r;
+  eye->GetClientRect(&r);
+  ui::Click(eye, r.CenterPoint(), ui::Button::Right);
+  ui::RunUntilIdle();
+  ASSERT_EQ(reviews, 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  // The labels are written again from the new measurement, in white.
+  eye = dynamic_cast<CDispWnd*>(screen->m_pDispWnd[0]);
+  ASSERT_NE(eye, nullptr);
+  EXPECT_EQ(Utf8(eye->m_BottomLeft[6]), "Disk");
+  EXPECT_EQ(Utf8(eye->m_BottomLeft[7]), "(D) = (2.000)");
+  EXPECT_EQ(eye->m_BottomLeftColors[7], RGB(255, 255, 255));
+  SavePicture(main, "road-angle-disk.png");
+
+  // The exam came from the database, so it is stored again with its disk.
+  CWFExam stored;
+  ASSERT_EQ(theDatabase.LoadWFExam(wfId, stored), 1);
+  EXPECT_EQ(stored.m_eyeImage.m_diskSet, 1);
+  EXPECT_DOUBLE_EQ(stored.m_eyeImage.m_diskR, 1000.0);
 }
 
 }  // namespace
