@@ -1,6 +1,7 @@
 // Screens reached from the exam page as the operator reaches them, on a combined pair of the
 // simulated instrument: the lens-order screen ("Lumora Display") with its axial map, panel and
-// cell menu; the angle screen ("Angle K/A") and its eye-image review, stored with the exam.
+// cell menu; the angle screen ("Angle K/A") and its eye-image review, stored with the exam; the
+// iris overlay's review, stored and shown again after a restart on the same data.
 #include "tests/app/AppFixture.h"
 #include "tests/app/SimulatedExams.h"
 
@@ -12,6 +13,8 @@
 #include "imagereview/ImageReviewHooks.h"
 #include "display/ImageReviewOpeners.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
+#include "screens/topography/CTBrennAliWnd.h"
+#include "imagereview/ImageDlg1.h"
 #include "screens/wavefront/LumoraSumWnd.h"
 #include "settings/Settings.h"
 #include "tests/database/DatabaseTestSupport.h"
@@ -40,7 +43,11 @@ protected:
     SimulatedCT();
     Start();
     ASSERT_NE(main, nullptr);
-    // The review dialogs sit above the application library: the program's start fills their hooks.
+    Started();
+  }
+  // What the program's own start adds: the review dialogs sit above the application library.
+  void Started()
+  {
     RegisterImageReviewHooks();
     g_Settings.lumoraEnabled = 1;
   }
@@ -243,6 +250,69 @@ TEST_F(PairRoadTest, AngleScreenReviewsTheEyeImageBesideTheTopographyPictureAndS
   ASSERT_EQ(theDatabase.LoadWFExam(wfId, stored), 1);
   EXPECT_EQ(stored.m_eyeImage.m_diskSet, 1);
   EXPECT_DOUBLE_EQ(stored.m_eyeImage.m_diskR, 1000.0);
+}
+
+TEST_F(PairRoadTest, IrisOverlayReviewIsStoredAndShownAfterARestart)
+{
+  m_patient = StorePatient();
+  const GUID ctId = StorePair(m_patient).second;
+  // The topography summary's first cell, "Brenn Iris Imaging": the overlay on the exam's picture.
+  auto openOverlay = [&]() -> CCTBrennAliWnd* {
+    View({ctId});
+    if (HasFatalFailure()) return nullptr;
+    auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
+    EXPECT_NE(summary, nullptr) << "the topography exam's summary";
+    if (!summary || !summary->m_pDispWnd[0]) return nullptr;
+    ui::UiScript script;
+    script.AnswerMenu(307);
+    CRect r;
+    summary->m_pDispWnd[0]->GetClientRect(&r);
+    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+    auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
+    EXPECT_TRUE(overlay && overlay->IsWindowVisible()) << "the overlay opens";
+    return overlay && overlay->IsWindowVisible() ? overlay : nullptr;
+  };
+  CCTBrennAliWnd* overlay = openOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(overlay->m_Image, nullptr);
+  EXPECT_EQ(overlay->m_Image->m_diskSet, 0);
+
+  {
+    ui::UiScript script;
+    script.AnswerMenu(IDC_EDIT_EYE_IMAGE);
+    int reviews = 0;
+    script.AnswerDialog([&](CDialog& dialog) {
+      ++reviews;
+      auto* d = dynamic_cast<CImageDlg1*>(&dialog);
+      ASSERT_NE(d, nullptr) << "the review with rulers and disk";
+      ui::PressButton(d, IDC_IR_DISK);
+      ui::PressButton(d, IDC_IR_DISK_AUTO);
+      EXPECT_EQ(Utf8(ui::GetText(d, IDC_IR_STATUS)), "Disk : (D) = (2.000mm)");
+      SavePicture(d, "road-iris-review.png");
+      ui::PressButton(d, IDOK);
+    });
+    CRect r;
+    overlay->GetClientRect(&r);
+    ui::Click(overlay, r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+    ASSERT_EQ(reviews, 1);
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(overlay->m_Image->m_diskSet, 1);
+  SavePicture(main, "road-iris-disk.png");
+
+  // The program ends and starts again on the same data: the overlay shows the stored disk.
+  Stop();
+  Start();
+  ASSERT_NE(main, nullptr);
+  Started();
+  overlay = openOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(overlay->m_Image, nullptr);
+  EXPECT_EQ(overlay->m_Image->m_diskSet, 1);
+  EXPECT_DOUBLE_EQ(overlay->m_Image->m_diskR, 1000.0);
+  SavePicture(main, "road-iris-disk-after-restart.png");
 }
 
 }  // namespace
