@@ -1,7 +1,8 @@
 // Screens reached from the exam page as the operator reaches them, on a combined pair of the
 // simulated instrument: the lens-order screen ("Lumora Display") with its axial map, panel and
 // cell menu; the angle screen ("Angle K/A") and its eye-image review, stored with the exam; the
-// iris overlay's review, stored and shown again after a restart on the same data.
+// iris overlay's review, stored and shown again after a restart on the same data; "Select eye
+// image" of an exam averaged on viewing.
 #include "tests/app/AppFixture.h"
 #include "tests/app/SimulatedExams.h"
 
@@ -14,6 +15,8 @@
 #include "display/ImageReviewOpeners.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
+#include "screens/wavefront/WFSingleSumWnd.h"
+#include "database/SelectImgDlg.h"
 #include "imagereview/ImageDlg1.h"
 #include "screens/wavefront/LumoraSumWnd.h"
 #include "settings/Settings.h"
@@ -313,6 +316,76 @@ TEST_F(PairRoadTest, IrisOverlayReviewIsStoredAndShownAfterARestart)
   EXPECT_EQ(overlay->m_Image->m_diskSet, 1);
   EXPECT_DOUBLE_EQ(overlay->m_Image->m_diskR, 1000.0);
   SavePicture(main, "road-iris-disk-after-restart.png");
+}
+
+TEST_F(PairRoadTest, SelectEyeImageOfAnExamAveragedOnViewing)
+{
+  m_patient = StorePatient();
+  // Two exams of one series, the second with a brighter picture, viewed together: one averaged exam.
+  std::vector<GUID> ids;
+  for (int k = 0; k < 2; ++k) {
+    CWFExam e = SimulatedWF();
+    e.m_header.examId = NewGuid();
+    e.m_header.patientId = m_patient.id;
+    e.m_header.eye = 1;
+    e.m_header.linkedExamId = e.m_header.physicianId = e.m_header.clinicId = GUID_NULL;
+    e.m_header.seriesNumber = 1;
+    e.m_header.note = L"taken";
+    if (k == 1)
+      for (int i = 0; i < e.m_eyeImage.m_pixels.rows * e.m_eyeImage.m_pixels.cols; ++i)
+        e.m_eyeImage.m_pixels.data[i] = (BYTE)std::min(255, e.m_eyeImage.m_pixels.data[i] + 40);
+    ASSERT_EQ(theDatabase.SaveExam(e), 1);
+    ids.push_back(e.m_header.examId);
+  }
+  g_Settings.defaultWfDisplay = 0;
+  View(ids);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* screen = dynamic_cast<CWFSingleSumWnd*>(main->m_Display);
+  ASSERT_NE(screen, nullptr) << (main->m_Display ? typeid(*main->m_Display).name() : "nothing");
+  ASSERT_EQ(screen->examGuidCount, 2);
+  CWFExam& shown = *screen->exam;
+  const double fitted = shown.m_wavefront.m_c[4];
+  screen->m_Active = 2;
+
+  // The second exam's picture, chosen from a map cell's menu.
+  ui::UiScript script;
+  script.AnswerMenu(352);
+  int picks = 0;
+  script.AnswerDialog([&](CDialog& d) {
+    ++picks;
+    auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->m_count, 2);
+    CRect face;
+    pick->m_nextButton.GetClientRect(&face);
+    ui::Click(&pick->m_nextButton, face.CenterPoint());
+    ui::RunUntilIdle();
+    EXPECT_EQ(pick->m_index, 1);
+    SavePicture(pick, "road-select-eye-image.png");
+    ui::PressButton(pick, IDOK);
+  });
+  CRect r;
+  screen->m_pDispWnd[2]->GetClientRect(&r);
+  ui::Click(screen->m_pDispWnd[2], r.CenterPoint(), ui::Button::Right);
+  ui::RunUntilIdle();
+  ASSERT_EQ(picks, 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(Utf8(shown.m_header.note), "Averaged Exam");
+  // The pictures as the database gives them back.
+  CWFExam first, second;
+  ASSERT_EQ(theDatabase.LoadWFExam(ids[0], first), 1);
+  ASSERT_EQ(theDatabase.LoadWFExam(ids[1], second), 1);
+  const auto& got = shown.m_eyeImage.m_pixels;
+  const auto& chosen = second.m_eyeImage.m_pixels;
+  ASSERT_FALSE(std::equal(chosen.data, chosen.data + chosen.rows * chosen.cols, first.m_eyeImage.m_pixels.data));
+  ASSERT_EQ(got.rows * got.cols, chosen.rows * chosen.cols);
+  ASSERT_GT(got.rows * got.cols, 0);
+  EXPECT_TRUE(std::equal(got.data, got.data + got.rows * got.cols, chosen.data)) << "the chosen exam's picture";
+
+  EXPECT_EQ(screen->m_Active, 0);
+  EXPECT_EQ(screen->m_pMapSettings[0].showEyeImage, 1);
+  EXPECT_NEAR(shown.m_wavefront.m_c[4], fitted, 1e-9 + 1e-3 * std::fabs(fitted)) << "refitted to the same wavefront";
+  SavePicture(main, "road-select-eye-image-summary.png");
 }
 
 }  // namespace
