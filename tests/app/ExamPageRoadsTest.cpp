@@ -15,10 +15,13 @@
 #include "display/ImageReviewOpeners.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
+#include "screens/wavefront/WFDoubleQuenbyWnd.h"
+#include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
 #include "database/SelectImgDlg.h"
 #include "imagereview/ImageDlg1.h"
 #include "screens/wavefront/LumoraSumWnd.h"
+#include "settings/NewSettings.h"
 #include "settings/Settings.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tests/summary/SummaryFixture.h"
@@ -44,10 +47,12 @@ protected:
     // Taken before the program starts: the taking resets the simulator.
     SimulatedWF();
     SimulatedCT();
+    WriteSystemIni(Edition());
     Start();
     ASSERT_NE(main, nullptr);
     Started();
   }
+  virtual int Edition() const { return 1; }
   // What the program's own start adds: the review dialogs sit above the application library.
   void Started()
   {
@@ -88,6 +93,27 @@ protected:
     EXPECT_EQ(theDatabase.SaveExam(wf), 1);
     EXPECT_EQ(theDatabase.SaveExam(ct), 1);
     return {wf.m_header.examId, ct.m_header.examId};
+  }
+  // Two right-eye exams of one series, the second with a brighter picture: viewed together, one
+  // exam averaged from both.
+  std::vector<GUID> StoreSeries()
+  {
+    std::vector<GUID> ids;
+    for (int k = 0; k < 2; ++k) {
+      CWFExam e = SimulatedWF();
+      e.m_header.examId = NewGuid();
+      e.m_header.patientId = m_patient.id;
+      e.m_header.eye = 1;
+      e.m_header.linkedExamId = e.m_header.physicianId = e.m_header.clinicId = GUID_NULL;
+      e.m_header.seriesNumber = 1;
+      e.m_header.note = L"taken";
+      if (k == 1)
+        for (int i = 0; i < e.m_eyeImage.m_pixels.rows * e.m_eyeImage.m_pixels.cols; ++i)
+          e.m_eyeImage.m_pixels.data[i] = (BYTE)std::min(255, e.m_eyeImage.m_pixels.data[i] + 40);
+      EXPECT_EQ(theDatabase.SaveExam(e), 1);
+      ids.push_back(e.m_header.examId);
+    }
+    return ids;
   }
   void View(const std::vector<GUID>& ids)
   {
@@ -322,21 +348,7 @@ TEST_F(PairRoadTest, SelectEyeImageOfAnExamAveragedOnViewing)
 {
   m_patient = StorePatient();
   // Two exams of one series, the second with a brighter picture, viewed together: one averaged exam.
-  std::vector<GUID> ids;
-  for (int k = 0; k < 2; ++k) {
-    CWFExam e = SimulatedWF();
-    e.m_header.examId = NewGuid();
-    e.m_header.patientId = m_patient.id;
-    e.m_header.eye = 1;
-    e.m_header.linkedExamId = e.m_header.physicianId = e.m_header.clinicId = GUID_NULL;
-    e.m_header.seriesNumber = 1;
-    e.m_header.note = L"taken";
-    if (k == 1)
-      for (int i = 0; i < e.m_eyeImage.m_pixels.rows * e.m_eyeImage.m_pixels.cols; ++i)
-        e.m_eyeImage.m_pixels.data[i] = (BYTE)std::min(255, e.m_eyeImage.m_pixels.data[i] + 40);
-    ASSERT_EQ(theDatabase.SaveExam(e), 1);
-    ids.push_back(e.m_header.examId);
-  }
+  const std::vector<GUID> ids = StoreSeries();
   g_Settings.defaultWfDisplay = 0;
   View(ids);
   ASSERT_FALSE(HasFatalFailure());
@@ -386,6 +398,81 @@ TEST_F(PairRoadTest, SelectEyeImageOfAnExamAveragedOnViewing)
   EXPECT_EQ(screen->m_pMapSettings[0].showEyeImage, 1);
   EXPECT_NEAR(shown.m_wavefront.m_c[4], fitted, 1e-9 + 1e-3 * std::fabs(fitted)) << "refitted to the same wavefront";
   SavePicture(main, "road-select-eye-image-summary.png");
+}
+
+PFN_LoadExam g_realLoad = nullptr;
+int FailedLoad(const GUID*, void*, int) { return 0; }
+
+class SimplifiedRoadTest : public PairRoadTest {
+protected:
+  int Edition() const override { return 0; }
+  void TearDown() override
+  {
+    if (main && g_realLoad) theDatabase.m_LoadExam = g_realLoad;
+    g_realLoad = nullptr;
+    PairRoadTest::TearDown();
+  }
+};
+
+// The simplified both-eye and aberration screens: a chosen picture whose exam no longer loads
+// leaves the shown exam, its picture and the active cell as they were.
+TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
+{
+  m_patient = StorePatient();
+  const std::vector<GUID> ids = StoreSeries();
+  g_NewSettings.quenbyDisplay = 1;
+  View(ids);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    const char* name;
+    int command;  // 0: the screen the view opened
+  } cases[] = {{"both-eye refraction", 0}, {"aberration analysis", 1044}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.command) {
+      RunMainWndCommandHook(*main, c.command);
+      ui::RunUntilIdle();
+    }
+    auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
+    ASSERT_NE(screen, nullptr);
+    CWFExam* exam = nullptr;
+    if (auto* both = dynamic_cast<CWFDoubleQuenbyWnd*>(screen)) exam = both->rightExam;
+    if (auto* one = dynamic_cast<CWFSingleQuenbyWnd*>(screen)) exam = one->exam;
+    ASSERT_NE(exam, nullptr) << typeid(*screen).name();
+    const CString note = exam->m_header.note;
+    const std::vector<BYTE> picture(exam->m_eyeImage.m_pixels.data,
+                                    exam->m_eyeImage.m_pixels.data + exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols);
+    // An exam averaged on viewing starts without a picture of its own.
+    screen->m_Active = 1;
+    ui::UiScript script;
+    script.AnswerMenu(352);
+    int picks = 0;
+    script.AnswerDialog([&](CDialog& d) {
+      ++picks;
+      auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
+      ASSERT_NE(pick, nullptr);
+      CRect face;
+      pick->m_nextButton.GetClientRect(&face);
+      ui::Click(&pick->m_nextButton, face.CenterPoint());
+      ui::RunUntilIdle();
+      // The exam goes from the database while the picker is open.
+      g_realLoad = theDatabase.m_LoadExam;
+      theDatabase.m_LoadExam = &FailedLoad;
+      ui::PressButton(pick, IDOK);
+    });
+    CRect r;
+    screen->m_pDispWnd[1]->GetClientRect(&r);
+    ui::Click(screen->m_pDispWnd[1], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+    theDatabase.m_LoadExam = g_realLoad;
+    g_realLoad = nullptr;
+    ASSERT_EQ(picks, 1);
+    EXPECT_EQ(exam->m_header.note, note);
+    ASSERT_EQ((size_t)(exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols), picture.size());
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), exam->m_eyeImage.m_pixels.data)) << "the picture stays";
+    EXPECT_EQ(screen->m_Active, 1);
+    SavePicture(main, std::string("road-select-eye-image-failed-") + (c.command ? "aberration" : "both-eyes") + ".png");
+  }
 }
 
 }  // namespace
