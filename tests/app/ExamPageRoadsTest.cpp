@@ -115,6 +115,15 @@ protected:
     }
     return ids;
   }
+  // The picker's arrow to the second source exam, clicked.
+  static void NextImage(CSelectImgDlg& pick)
+  {
+    CRect face;
+    pick.m_nextButton.GetClientRect(&face);
+    ui::Click(&pick.m_nextButton, face.CenterPoint());
+    ui::RunUntilIdle();
+    EXPECT_EQ(pick.m_index, 1);
+  }
   void View(const std::vector<GUID>& ids)
   {
     OpenExamPageOf(m_patient);
@@ -368,11 +377,7 @@ TEST_F(PairRoadTest, SelectEyeImageOfAnExamAveragedOnViewing)
     auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
     ASSERT_NE(pick, nullptr);
     EXPECT_EQ(pick->m_count, 2);
-    CRect face;
-    pick->m_nextButton.GetClientRect(&face);
-    ui::Click(&pick->m_nextButton, face.CenterPoint());
-    ui::RunUntilIdle();
-    EXPECT_EQ(pick->m_index, 1);
+    NextImage(*pick);
     SavePicture(pick, "road-select-eye-image.png");
     ui::PressButton(pick, IDOK);
   });
@@ -451,10 +456,7 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
       ++picks;
       auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
       ASSERT_NE(pick, nullptr);
-      CRect face;
-      pick->m_nextButton.GetClientRect(&face);
-      ui::Click(&pick->m_nextButton, face.CenterPoint());
-      ui::RunUntilIdle();
+      NextImage(*pick);
       // The exam goes from the database while the picker is open.
       g_realLoad = theDatabase.m_LoadExam;
       theDatabase.m_LoadExam = &FailedLoad;
