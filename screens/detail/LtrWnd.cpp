@@ -7,6 +7,8 @@
 #include "screens/detail/DetailShared.h"
 #include "platform/base/Numbers.h"
 
+#include <algorithm>
+
 COLORREF IndexBandColor(int band) { return OrlithBandColor(band); }
 
 CLtrWnd::CLtrWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
@@ -69,9 +71,14 @@ void CLtrWnd::DrawIndexScale()
 
   const int d = indexValue == 10.0 ? 2 * f2 : large ? RoundToInt(1.8 * f2) : f2;
   const bool above = indexValue != 10.0 && indexValue <= 0.8;
-  const CRect box(x1 - shaftEnd - d, above ? y0 - f2 - 8 : y0 + 8, x1, above ? y0 - 8 : y0 + 8 + f2);
+  CRect box(x1 - shaftEnd - d, above ? y0 - f2 - 8 : y0 + 8, x1, above ? y0 - 8 : y0 + 8 + f2);
   CString value;
   value = FormatShown(L"%.2f", indexValue);
+  // In a cell the box is narrower than four figures of the value font: it grows to the left
+  // rather than let the value run past the arrow's tip into the scale's labels.
+  CFont* oldFont = dc.SelectObject(&valueFont);
+  box.left = std::min<LONG>(box.left, x1 - dc.GetTextExtent(value).cx);
+  dc.SelectObject(oldFont);
   dc.DrawTextAligned(value, box, &valueFont, c, 0, (COLORREF)-1);
 }
 

@@ -94,8 +94,13 @@ TEST_F(SwitchTest, PlannerImageHidesThePanelAndBringsItBack)
     main->m_Display = CreateDisplayWindow("CPlannerWnd", MainDisplayRequest(*main, nullptr));
     main->m_DisplayId = 42;
     main->ShowDisplayCommands();
-    main->ShowWFCTPanel();
-    ASSERT_TRUE(Visible(1058));
+    // The panel the image covers: the WF/CT panel, or the running task's display buttons.
+    const int panelButton = task < 0 ? 1058 : kTaskDisplayButtons[0];
+    if (task < 0)
+      main->ShowWFCTPanel();
+    else
+      main->ShowTaskPanel(task);
+    ASSERT_TRUE(Visible(panelButton)) << task;
     Post(WM_TOGGLE_PLAN_VIEW, 0, 0);
     const int withImage = g_alive;
     EXPECT_EQ(main->m_DisplayId, 43);
@@ -103,14 +108,12 @@ TEST_F(SwitchTest, PlannerImageHidesThePanelAndBringsItBack)
     ASSERT_NE(main->m_PlanBigWnd, nullptr);
     EXPECT_EQ(g_made.back().request.dicomRecord, &main->m_DicomRecord);
     EXPECT_EQ(g_made.back().request.rect.right, main->m_ScreenRect.right);
-    EXPECT_FALSE(Visible(1058));
+    EXPECT_FALSE(Visible(panelButton)) << task;
     EXPECT_FALSE(main->m_Display->IsWindowVisible());
     Post(WM_TOGGLE_PLAN_VIEW, 0, 0);
     EXPECT_EQ(main->m_DisplayId, 42);
     EXPECT_TRUE(main->m_Display->IsWindowVisible());
-    if (task < 0) {
-      EXPECT_TRUE(Visible(1058));
-    }
+    EXPECT_TRUE(Visible(panelButton)) << task;
     // A second image replaces the first.
     Post(WM_TOGGLE_PLAN_VIEW, 0, 0);
     EXPECT_EQ(g_alive, withImage);

@@ -178,8 +178,11 @@ TEST(CombinedPair, InternalSurfaceIsTotalLessCorneaAtTheCommonRadius)
   // Spherical aberration: 0.2 × k⁴ of the total less the corneal 0.25, held to the smaller.
   const double internal12 = Microns(s.internal, 12), total12 = Microns(s.total, 12);
   EXPECT_NEAR(Microns(s.residual, 12), std::fabs(internal12) <= std::fabs(total12) ? internal12 : total12, 1e-12);
-  // The corneal surface has its astigmatism on 0°/90° (term 5 positive): plus cylinder at 0 or 90.
-  EXPECT_TRUE(s.axis[kGroupCornea] == 0 || s.axis[kGroupCornea] == 90) << s.axis[kGroupCornea];
+  // Plus-cylinder axes: the cornea's term 5 is positive with no term 3 (doubled angle 0, axis 0); the
+  // internal optics carry it negated (doubled angle 180°, axis 90); the total eye has no astigmatism.
+  EXPECT_EQ(s.axis[kGroupCornea], 0);
+  EXPECT_EQ(s.axis[kGroupInternal], 90);
+  EXPECT_EQ(s.axis[kGroupTotal], 0);
 
   // A mask without astigmatism takes term 5 out of both.
   SetMask(r0.mask, 4);

@@ -3,6 +3,8 @@
 #include "exam/LetterImage.h"
 #include "exam/ZernikeSurface.h"
 #include "foundation/Helpers.h"
+#include "platform/base/CodePage.h"
+#include "platform/ui/TestDriver.h"
 #include "exam/ZernikeMask.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/EEFWnd.h"
@@ -24,9 +26,9 @@ int Grey(COLORREF c) { return GetGValue(c); }
 class LtrWndTest : public ControlTest {
 protected:
   void TearDown() override { g_Printing = 0; }
-  CLtrWnd& Make(double defocus, int orientation, double index = -1.0)
+  CLtrWnd& Make(double defocus, int orientation, double index = -1.0, int size = 400)
   {
-    wnd = std::make_unique<CLtrWnd>(CRect(0, 0, 400, 400), &host);
+    wnd = std::make_unique<CLtrWnd>(CRect(0, 0, size, size), &host);
     wnd->m_TypeLines[0] = L"Letter";
     CZernikeSurface surface;
     surface.m_r = 3000;
@@ -185,6 +187,35 @@ TEST_F(LtrWndTest, IndexScaleArrowColourAndValuePlace)
   SaveRender(&top, "letter_index10");
   EXPECT_EQ(MemPixel(top, x1, RoundToInt(0.1 * H)), RGB(17, 247, 100));
   EXPECT_EQ(MemPixel(top, xL + 5, RoundToInt(0.1 * H) + 2), RGB(17, 247, 100));
+}
+
+// In a cell (small buttons) the value's box is narrower than four figures of the value font: the
+// whole value is still drawn, ending at the arrow's tip, clear of the scale's labels.
+TEST_F(LtrWndTest, ValueInACellIsDrawnWholeBeforeTheArrowTip)
+{
+  // A cell as tall as a summary screen's.
+  const int H = 520, f1 = RoundToInt(0.045 * H);
+  const int xL = H - RoundToInt(0.05 * H) - 10, x1 = xL - f1 - 4;
+  for (double value : {8.9, 4.5, 0.5}) {
+    korvane::ui::test::CheckTextFit(true);
+    korvane::ui::test::ClearTextFitFindings();
+    CLtrWnd& w = Make(0.0, 0, value, H);
+    ASSERT_TRUE(w.m_SmallButtons);
+    std::vector<korvane::ui::test::TextFitFinding> cut = korvane::ui::test::TextFitFindings();
+    korvane::ui::test::CheckTextFit(false);
+    for (const auto& f : cut)
+      ADD_FAILURE() << value << ": \"" << WideToUtf8(std::wstring(f.text.GetString())) << "\" leaves its box";
+    const int y0 = RoundToInt((10 - value) * 0.08 * H + 0.1 * H), f2 = RoundToInt(0.085 * H);
+    const COLORREF c = IndexBandColor(std::min(9, RoundToInt(10 - value)));
+    const int top = value <= 0.8 ? y0 - f2 - 8 : y0 + 8;
+    int left = 0, right = 0;
+    for (int y = top; y < top + f2; ++y) {
+      for (int x = 0; x <= x1; ++x) left += MemPixel(w, x, y) == c;
+      for (int x = x1 + 1; x < xL; ++x) right += MemPixel(w, x, y) == c;
+    }
+    EXPECT_GT(left, 10) << value;
+    EXPECT_EQ(right, 0) << value;
+  }
 }
 
 TEST_F(LtrWndTest, NoScaleOutsideTheRange)

@@ -171,7 +171,8 @@ TEST_F(SettingsClickRulesTest, TaskBoxesWriteTheirFlagAtOnceAndKeepTheRadioOnAnE
       seen.keptRadio = d.Checked(7295);
       Press(d, IDCANCEL);
     });
-    if (!seen.canUncheck) GTEST_SKIP() << "radios of a group cannot be unchecked one by one here yet";
+    // The rules below leave a group with no radio checked: the dialog must be able to.
+    ASSERT_TRUE(seen.canUncheck) << combined;
     EXPECT_EQ(seen.advancedOff, 1) << combined;
     EXPECT_EQ(seen.anyRadio, 0) << combined;
     EXPECT_EQ(seen.radio3, 1) << combined;

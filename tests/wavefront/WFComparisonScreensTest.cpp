@@ -417,13 +417,23 @@ TEST_F(DofCompareTest, DisplayTypeCommandsRebuildTheSameChartFromTheKeptCurves)
   EXPECT_FALSE(Has(MenuOfScreen(*dofc, 0), 403)) << "only an edition with topography";
 }
 
+// A second exam that counts its living copies, so that a plain run sees one left behind.
+struct CountedExam : CWFExam {
+  static inline int live = 0;
+  explicit CountedExam(const CWFExam& e) : CWFExam(e) { ++live; }
+  ~CountedExam() override { --live; }
+};
+
 TEST_F(DofCompareTest, OpenedAndClosedTwiceFreesTheSecondExamEachTime)
 {
-  // The screen owns the second exam; a sanitizer run sees any exam left behind.
+  CountedExam::live = 0;
   for (int k = 0; k < 2; ++k) {
-    OpenDof();
+    dofc = std::make_unique<CWFDOFCWnd>(&host, CRect(0, 0, 1500, 900), nullptr, &exam,
+                                        new CountedExam(SmallerExamPrototype()), &record);
     ASSERT_NE(dofc->secondExam, nullptr);
+    EXPECT_EQ(CountedExam::live, 1) << "open " << k;
     dofc.reset();
+    EXPECT_EQ(CountedExam::live, 0) << "closed " << k;
   }
   EXPECT_EQ(g_dof.made, 2);
 }
