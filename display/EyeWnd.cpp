@@ -865,9 +865,11 @@ void CEyeWnd::DrawNasalTemporal()
   if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return;
   const bool od = exam->m_header.IsOD();
   const int f = RoundToInt(m_h * 0.045);
-  const int y = RoundToInt(m_cy);
-  m_MemDC.DrawRotatedText(od ? L"temporal" : L"nasal", m_LabelIndent + f, y, 90, f, 400, L"Arial", Fg());
-  m_MemDC.DrawRotatedText(od ? L"nasal" : L"temporal", m_w - f, y, 90, f, 400, L"Arial", Fg());
+  const int y = RoundToInt(m_cy), half = RoundToInt(f / 2.0);
+  // Turned upright, each word takes one font height across: it lies against its edge and leaves
+  // the angle labels inside it free.
+  m_MemDC.DrawRotatedText(od ? L"temporal" : L"nasal", m_LabelIndent + half, y, 90, f, 400, L"Arial", Fg());
+  m_MemDC.DrawRotatedText(od ? L"nasal" : L"temporal", m_w - half, y, 90, f, 400, L"Arial", Fg());
 }
 
 void CEyeWnd::DrawColorBar()
