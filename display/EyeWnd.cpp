@@ -630,19 +630,6 @@ void CEyeWnd::DrawDisk()
   }
 }
 
-namespace {
-// The upright box around a text turned by turn degrees about its centre.
-CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font)
-{
-  CFont* old = dc.SelectObject(&font);
-  const CSize ext = dc.GetTextExtent(s);
-  dc.SelectObject(old);
-  const double t = turn * M_PI / 180, c = std::fabs(std::cos(t)), n = std::fabs(std::sin(t));
-  const int hx = RoundToInt((ext.cx * c + ext.cy * n) / 2), hy = RoundToInt((ext.cx * n + ext.cy * c) / 2);
-  return CRect(centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy);
-}
-}  // namespace
-
 void CEyeWnd::DrawGrid()
 {
   if (!EyeTypeHasGrid(m_Type)) return;
