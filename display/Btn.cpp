@@ -8,9 +8,24 @@
 #include "foundation/NonLatinName.h"
 #include "platform/ui/OwnerDraw.h"
 
-CBtn::CBtn() : m_BkColor(GetSysColor(COLOR_BTNFACE)) {}
+CBtn::CBtn() : m_BkColor(GetSysColor(COLOR_BTNFACE)) { m_MemDC.SetTextFitOwner(this); }
 
-CBtn::~CBtn() { CloseTip(); }
+CBtn::~CBtn()
+{
+  korvane::ui::ForgetTextBox(this);
+  CloseTip();
+}
+
+// The button hides whatever its parent draws under it.
+void CBtn::NoteOverParent()
+{
+  CWnd* parent = GetParent();
+  if (!parent || !IsWindowVisible()) return;
+  CRect r;
+  GetWindowRect(&r);
+  parent->ScreenToClient(&r);
+  korvane::ui::NoteTextBox(parent, this, r, L"button");
+}
 
 BOOL CBtn::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -152,6 +167,7 @@ void CBtn::ShowTip()
 
 void CBtn::OnPaint()
 {
+  NoteOverParent();
   CPaintDC dc(this);
   CRect r;
   GetClientRect(&r);
@@ -161,6 +177,7 @@ void CBtn::OnPaint()
 void CBtn::OnShowWindow(BOOL show, UINT status)
 {
   if (show) Repaint();
+  else korvane::ui::ForgetTextBox(this);
   CWnd::OnShowWindow(show, status);
 }
 

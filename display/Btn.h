@@ -54,6 +54,7 @@ public:
 
 private:
   void CloseTip();
+  void NoteOverParent();
 };
 
 // A caption broken into at most 8 lines that fit width, measured in dc's selected font; a

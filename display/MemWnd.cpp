@@ -289,6 +289,7 @@ void CMemWnd::SaveBits()
   size_t size = (size_t)m_h * m_MemDC.Stride();
   try {
     m_SavedBits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + size);
+    m_MemDC.KeepDrawnTexts();
   } catch (const std::bad_alloc&) {
     m_SavedBits.clear();
   }
@@ -299,6 +300,7 @@ void CMemWnd::RestoreBits()
   ASSERT(!m_SavedBits.empty());
   if (m_SavedBits.empty() || !m_MemDC.m_RGBData) return;
   std::memcpy(m_MemDC.m_RGBData, m_SavedBits.data(), m_SavedBits.size());
+  m_MemDC.RestoreDrawnTexts();
 }
 
 void CMemWnd::OnPaint()

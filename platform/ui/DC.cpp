@@ -312,6 +312,7 @@ BOOL CDC::Polyline(const POINT* pts, int count)
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
   m_impl->bk = color;
+  if (TextFitChecked()) CoverDrawnTexts(RECT{x, y, x + cx, y + cy});
   DCImpl& d = *m_impl;
   if (d.IsPicture() && !d.clip) {
     // The common case of every repaint: straight into the bytes.

@@ -100,6 +100,13 @@ public:
   // is never shown opts out of the fit check.
   void SetTextFitOwner(const CWnd* owner) { m_fitOwner = owner; }
   void SkipTextFitCheck() { m_fitCheck = false; }
+  // Texts of this context and of every other drawn for the same window paint over each other
+  // (a window's paint and its picture): both record under the window.
+  void ShareTextsWith(const CWnd* wnd) { m_textKey = wnd; }
+  // The texts and boxes drawn here, as a saved copy of the picture keeps them; Restore brings
+  // them back with the picture's bits.
+  void KeepDrawnTexts();
+  void RestoreDrawnTexts();
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
@@ -113,15 +120,48 @@ public:
   // This layer's side of the device context.
   korvane::ui::DCImpl* Impl() const { return m_impl.get(); }
 
-private:
-  void LogText(const CString& text, const RECT& rect, UINT format) const;
+protected:
   bool TextFitChecked() const;
+  // A fill, a copied picture or an opaque text background over r hides what was drawn under it.
+  void CoverDrawnTexts(const RECT& r) const;
+
+private:
+  // Where text's ink lies now, until something is painted over all of it.
+  void NoteDrawnText(const CString& text, const RECT& ink) const;
+  void LogText(const CString& text, const RECT& rect, UINT format) const;
   void CheckTextFit(const CString& text, const RECT& rect, const RECT& extent, bool rectBinds, bool lines = false) const;
+  const void* DrawnTextKey() const { return m_textKey ? m_textKey : this; }
+  friend class CTextBox;
   std::unique_ptr<korvane::ui::DCImpl> m_impl;
   std::vector<DCTextEntry>* m_textLog = nullptr;
   const CWnd* m_fitOwner = nullptr;
+  const void* m_textKey = nullptr;
+  long m_openBox = -1;
   bool m_fitCheck = true;
 };
+
+// A legend, a value block or any other block of texts drawn as one: texts dc draws while the
+// box is alive are its own, any other text of the window drawn over it collides with it.
+class CTextBox {
+public:
+  CTextBox(CDC& dc, const RECT& rect, const wchar_t* kind);
+  ~CTextBox();
+  CTextBox(const CTextBox&) = delete;
+  CTextBox& operator=(const CTextBox&) = delete;
+
+private:
+  CDC& m_dc;
+  long m_outer;
+};
+
+namespace korvane::ui {
+// A window of its own over owner's client area (a button), rect in owner's client coordinates:
+// owner's texts must keep off it. Noted again as it moves; forgotten when hidden or gone.
+void NoteTextBox(const CWnd* owner, const void* source, const RECT& rect, const wchar_t* kind);
+void ForgetTextBox(const void* source);
+// A window or picture that is gone takes its texts and boxes with it.
+void ForgetDrawnTexts(const void* key);
+}  // namespace korvane::ui
 
 // The window device contexts come with the device context.
 #include "platform/ui/ClientDC.h"

@@ -18,6 +18,7 @@ BOOL CDC::CreateCompatibleDC(CDC*)
 
 BOOL CDC::DeleteDC()
 {
+  if (!m_textKey) ForgetDrawnTexts(this);
   m_impl->EndPainter();
   if (m_impl->bitmap) m_impl->bitmap->m_selectedIn = nullptr;
   m_impl->image = nullptr;
@@ -100,6 +101,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, DWORD 
     return TRUE;
   }
   if (!source || !source->m_impl->IsPicture() || w <= 0 || h <= 0) return FALSE;
+  if (rop == SRCCOPY && TextFitChecked()) CoverDrawnTexts(RECT{x, y, x + w, y + h});
   const DCImpl& s = *source->m_impl;
   if (rop == SRCCOPY && d.IsPicture() && !d.clip) {
     int x0 = std::max({0, x, x - xs}), x1 = std::min({d.width, x + w, x + (s.width - xs)});
@@ -123,6 +125,7 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, in
 {
   if (ws == w && hs == h) return BitBlt(x, y, w, h, source, xs, ys, rop);
   if (!source || !source->m_impl->IsPicture() || ws <= 0 || hs <= 0 || w == 0 || h == 0) return FALSE;
+  if (rop == SRCCOPY && TextFitChecked()) CoverDrawnTexts(RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)});
   QPainter* p = m_impl->Painter();
   if (!p) return FALSE;
   QImage img = TopDown(*source->m_impl, xs, ys, ws, hs);

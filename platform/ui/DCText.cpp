@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
+#include <map>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -53,17 +55,84 @@ const CFont& CreatedFont(const CFont* f)
 
 const QFont& FontOf(const CFont* f) { return QtFont(CreatedFont(f)); }
 
+// A text as it stays on a window's picture until something is painted over all of it.
+struct DrawnText {
+  const void* key;  // the picture (or the window, for its paint)
+  const CWnd* owner;
+  CString text;
+  RECT ink;
+  long box;  // the box it belongs to, -1 for none
+};
+struct DrawnBox {
+  const void* key;  // null for a window of its own
+  const CWnd* owner;
+  const void* source;  // that window
+  CString kind;
+  RECT rect;
+  long id;
+};
+
 // Texts that did not fit, gathered while a test asks for them; drawing may happen on any thread.
 struct TextFitRecord {
   std::atomic<bool> on{false};
+  std::atomic<bool> collisions{false};
   std::mutex lock;
   std::vector<korvane::ui::test::TextFitFinding> findings;
+  std::vector<DrawnText> texts;
+  std::vector<DrawnBox> boxes;
+  std::map<const void*, std::pair<std::vector<DrawnText>, std::vector<DrawnBox>>> kept;
+  long nextBox = 0;
 };
 
 TextFitRecord& FitRecord()
 {
   static TextFitRecord record;
   return record;
+}
+
+bool Inside(const RECT& in, const RECT& out)
+{
+  return in.left >= out.left && in.right <= out.right && in.top >= out.top && in.bottom <= out.bottom;
+}
+
+// More than a pixel of overlap each way: glyphs that merely touch, or share a row of
+// antialiasing, stay readable.
+bool Overlap(const RECT& a, const RECT& b)
+{
+  return std::min(a.right, b.right) - std::max(a.left, b.left) > 1 && std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 1;
+}
+
+// The same text again within two pixels is a redraw, a shadow or an outline pass.
+bool SameText(const DrawnText& a, const DrawnText& b)
+{
+  return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 2 && std::abs(a.ink.top - b.ink.top) <= 2;
+}
+
+bool Blank(const CString& text)
+{
+  for (wchar_t c : text.str())
+    if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r') return false;
+  return true;
+}
+
+// A minus before a value whose every shown digit is zero ("-0", "-0.00", "- 0.000"); a dash
+// inside a word, a date or an exponent is no sign.
+bool NegativeZero(const std::wstring& s)
+{
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != L'-' && s[i] != 0x2212) continue;
+    if (i > 0 && (std::iswalnum(s[i - 1]) || s[i - 1] == L'.')) continue;
+    size_t j = i + 1;
+    while (j < s.size() && s[j] == L' ') ++j;
+    if (j >= s.size() || s[j] != L'0') continue;
+    bool zero = true;
+    while (j < s.size() && (std::iswdigit(s[j]) || s[j] == L'.')) {
+      if (s[j] >= L'1' && s[j] <= L'9') zero = false;
+      ++j;
+    }
+    if (zero) return true;
+  }
+  return false;
 }
 
 CString ClassNameOf(const CWnd* wnd)
@@ -89,6 +158,16 @@ void korvane::ui::test::CheckTextFit(bool on)
   r.on = on;
 }
 
+void korvane::ui::test::CheckTextCollisions(bool on)
+{
+  TextFitRecord& r = FitRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.texts.clear();
+  r.boxes.clear();
+  r.kept.clear();
+  r.collisions = on;
+}
+
 std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextFitFindings()
 {
   TextFitRecord& r = FitRecord();
@@ -103,11 +182,126 @@ void korvane::ui::test::ClearTextFitFindings()
   r.findings.clear();
 }
 
+std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextCollisions()
+{
+  using korvane::ui::test::TextFitFinding;
+  TextFitRecord& r = FitRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  std::vector<TextFitFinding> out;
+  for (size_t i = 0; i < r.texts.size(); ++i) {
+    const DrawnText& a = r.texts[i];
+    for (size_t j = i + 1; j < r.texts.size(); ++j) {
+      const DrawnText& b = r.texts[j];
+      if (b.owner != a.owner || SameText(a, b) || !Overlap(a.ink, b.ink)) continue;
+      out.push_back({ClassNameOf(a.owner), a.text, a.ink, b.ink, TextFitFinding::Collision, b.text});
+    }
+    for (const DrawnBox& box : r.boxes) {
+      if (box.owner != a.owner || box.id == a.box || !Overlap(a.ink, box.rect)) continue;
+      out.push_back({ClassNameOf(a.owner), a.text, a.ink, box.rect, TextFitFinding::Collision, L"[" + box.kind + L"]"});
+    }
+  }
+  return out;
+}
+
+void CDC::NoteDrawnText(const CString& text, const RECT& ink) const
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions || !m_fitCheck || !m_fitOwner || Blank(text) || ink.right <= ink.left || ink.bottom <= ink.top) return;
+  DrawnText t{DrawnTextKey(), m_fitOwner, text, ink, m_openBox};
+  std::lock_guard<std::mutex> g(r.lock);
+  std::erase_if(r.texts, [&](const DrawnText& old) { return old.key == t.key && SameText(old, t); });
+  if (r.texts.size() < 5000) r.texts.push_back(std::move(t));
+}
+
+void CDC::CoverDrawnTexts(const RECT& cover) const
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions || !m_fitCheck || !m_fitOwner) return;
+  const void* key = DrawnTextKey();
+  std::lock_guard<std::mutex> g(r.lock);
+  std::erase_if(r.texts, [&](const DrawnText& t) { return t.key == key && Inside(t.ink, cover); });
+  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key && Inside(b.rect, cover); });
+}
+
+void CDC::KeepDrawnTexts()
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions) return;
+  const void* key = DrawnTextKey();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto& kept = r.kept[key];
+  kept.first.clear();
+  kept.second.clear();
+  for (const DrawnText& t : r.texts)
+    if (t.key == key) kept.first.push_back(t);
+  for (const DrawnBox& b : r.boxes)
+    if (b.key == key) kept.second.push_back(b);
+}
+
+void CDC::RestoreDrawnTexts()
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions) return;
+  const void* key = DrawnTextKey();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.kept.find(key);
+  if (it == r.kept.end()) return;
+  std::erase_if(r.texts, [&](const DrawnText& t) { return t.key == key; });
+  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key; });
+  r.texts.insert(r.texts.end(), it->second.first.begin(), it->second.first.end());
+  r.boxes.insert(r.boxes.end(), it->second.second.begin(), it->second.second.end());
+}
+
+CTextBox::CTextBox(CDC& dc, const RECT& rect, const wchar_t* kind) : m_dc(dc), m_outer(dc.m_openBox)
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions || !dc.m_fitCheck || !dc.m_fitOwner) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  const long id = r.nextBox++;
+  r.boxes.push_back({dc.DrawnTextKey(), dc.m_fitOwner, nullptr, kind, rect, id});
+  dc.m_openBox = id;
+}
+
+CTextBox::~CTextBox() { m_dc.m_openBox = m_outer; }
+
+void korvane::ui::NoteTextBox(const CWnd* owner, const void* source, const RECT& rect, const wchar_t* kind)
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions || !owner) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.source == source; });
+  r.boxes.push_back({nullptr, owner, source, kind, rect, r.nextBox++});
+}
+
+void korvane::ui::ForgetTextBox(const void* source)
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.source == source; });
+}
+
+void korvane::ui::ForgetDrawnTexts(const void* key)
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  std::erase_if(r.texts, [&](const DrawnText& t) { return t.key == key || t.owner == key; });
+  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key || b.owner == key || b.source == key; });
+  r.kept.erase(key);
+}
+
 // A pixel of slack: glyph advances round differently from one font engine to the next.
 void CDC::CheckTextFit(const CString& text, const RECT& rect, const RECT& extent, bool rectBinds, bool lines) const
 {
   TextFitRecord& r = FitRecord();
-  if (!r.on || !m_fitCheck || text.IsEmpty() || extent.right <= extent.left) return;
+  if (!r.on || !m_fitCheck || text.IsEmpty()) return;
+  if (r.collisions && NegativeZero(text.str())) {
+    std::lock_guard<std::mutex> g(r.lock);
+    if (r.findings.size() < 1000)
+      r.findings.push_back({ClassNameOf(m_fitOwner), text, rect, extent, korvane::ui::test::TextFitFinding::NegativeZero, {}});
+  }
+  if (extent.right <= extent.left) return;
   bool out = false;
   if (rectBinds) out = extent.left < rect.left - 1 || extent.right > rect.right + 1;
   if (lines) out = out || extent.bottom > rect.bottom + 1;
@@ -120,7 +314,7 @@ void CDC::CheckTextFit(const CString& text, const RECT& rect, const RECT& extent
   }
   if (!out) return;
   std::lock_guard<std::mutex> g(r.lock);
-  if (r.findings.size() < 1000) r.findings.push_back({ClassNameOf(m_fitOwner), text, rect, extent});
+  if (r.findings.size() < 1000) r.findings.push_back({ClassNameOf(m_fitOwner), text, rect, extent, korvane::ui::test::TextFitFinding::Cut, {}});
 }
 
 CSize CDC::GetTextExtent(const CString& text) const
@@ -192,6 +386,8 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
     const QRect ink = fm.tightBoundingRect(q);
     const int baseline = y + top + fm.ascent();
     CheckTextFit(text, RECT{x, y, x, y}, RECT{x + left, baseline + ink.top(), x + left + w, baseline + ink.bottom() + 1}, false);
+    if (m_impl->bkMode == OPAQUE) CoverDrawnTexts(RECT{x + left, y + top, x + left + w, y + top + h});
+    NoteDrawnText(text, RECT{x + left + ink.left(), baseline + ink.top(), x + left + ink.right() + 1, baseline + ink.bottom() + 1});
   }
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -395,6 +591,13 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
       const int baseline = (int)std::lround(origin.y());
       CheckTextFit(text, *rect, RECT{bound.left(), baseline + ink.top(), bound.left() + bound.width(), baseline + ink.bottom() + 1},
                    !(format & DT_NOCLIP) && !elided);
+      QRect shown = QRect(bound.left() + ink.left(), baseline + ink.top(), ink.width(), ink.height());
+      if (!(format & DT_NOCLIP)) shown &= qr;
+      if (m_impl->bkMode == OPAQUE) {
+        const QRect back = !(format & DT_NOCLIP) ? bound & qr : bound;
+        CoverDrawnTexts(RECT{back.left(), back.top(), back.left() + back.width(), back.top() + back.height()});
+      }
+      if (!shown.isEmpty()) NoteDrawnText(text, RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
     }
     bool clip = !(format & DT_NOCLIP) && !qr.contains(bound);
     DCImpl& d = *m_impl;
@@ -430,6 +633,11 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     const bool binds = !(format & DT_NOCLIP) && !elided;
     RECT ext{bound.left(), bound.top(), bound.left() + bound.width(), bound.top() + bound.height()};
     CheckTextFit(text, *rect, ext, binds, binds && !single && bound.height() > fm.height());
+    if (TextFitChecked()) {
+      QRect shown = binds ? bound & qr : bound;
+      if (m_impl->bkMode == OPAQUE) CoverDrawnTexts(RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
+      if (!shown.isEmpty()) NoteDrawnText(text, RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
+    }
   }
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -19,6 +19,9 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd)
     m_ps.rcPaint = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
   }
   m_ps.hdc = m_hDC;
+  // What this paint draws replaces what the window's last paint drew there.
+  ShareTextsWith(wnd);
+  if (TextFitChecked()) CoverDrawnTexts(m_ps.rcPaint);
   if (wnd && wnd->GetFont()) SelectObject(wnd->GetFont());
 }
 

@@ -84,17 +84,26 @@ void PressKey(CWnd* wnd, UINT virtualKey, bool shift = false, bool control = fal
 void TypeText(CWnd* wnd, const CString& text);
 
 // Texts drawn wider than their rectangle (DrawText without an ellipsis or DT_NOCLIP), wrapped
-// past its bottom, or out of their picture or window, while the check is on.
+// past its bottom, or out of their picture or window, while the check is on; with collisions
+// on, also a shown value that rounded to zero and kept its minus, and (TextCollisions) texts
+// that lie over another text, a box or a button of their window.
 struct TextFitFinding {
+  enum Kind { Cut, NegativeZero, Collision };
   CString windowClass;  // the window whose picture or paint it was; "(picture)" for none
   CString text;
-  RECT rect;  // TextOut: the reference point as an empty rectangle
-  RECT extent;  // where the text went
+  RECT rect;  // TextOut: the reference point as an empty rectangle; a collision: the text's ink
+  RECT extent;  // where the text went; a collision: where the other text or the box is
+  Kind kind = Cut;
+  CString over;  // a collision: the other text, or the box's kind in brackets ("[button]")
 };
 // Starts (or stops) recording, from an empty record.
 void CheckTextFit(bool on);
+// Also the texts that stay on a window's pictures (from an empty record), and negative zeros.
+void CheckTextCollisions(bool on);
 std::vector<TextFitFinding> TextFitFindings();
 void ClearTextFitFindings();
+// Every pair of texts, and of text and box, of one window that overlap now, each once.
+std::vector<TextFitFinding> TextCollisions();
 
 // Where the program put the pointer (SetCursorPos, screen coordinates), oldest first, since the
 // last clear; the off-screen platform has no pointer of its own to ask.

@@ -366,6 +366,7 @@ CWnd::CWnd() : m_impl(std::make_unique<WndImpl>()) {}
 CWnd::~CWnd()
 {
   if (m_hWnd) DestroyWindow();
+  korvane::ui::ForgetDrawnTexts(this);
   delete m_impl->dirty;
 }
 
@@ -487,6 +488,7 @@ BOOL CWnd::DestroyWindow()
   return OnUiThread([&]() -> BOOL {
     if (!m_hWnd || m_impl->destroying) return FALSE;
     m_impl->destroying = true;
+    korvane::ui::ForgetDrawnTexts(this);
     WindowProc(WM_DESTROY, 0, 0);
     for (CWnd* child : GetChildren()) child->DestroyWindow();
     for (auto& t : m_impl->timers) delete t.second;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -339,6 +340,129 @@ TEST_F(PictureTest, TextThatLeavesItsRectangleOrPictureIsRecorded)
   CRect narrow(0, 0, 4, 14);
   dc.DrawText(L"30720", &narrow, DT_SINGLELINE);
   EXPECT_TRUE(TextFitFindings().empty());
+}
+
+// Texts that stay on a window's picture are held against each other and against the boxes
+// (legends, value blocks) and buttons of that window.
+TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
+{
+  using namespace korvane::ui::test;
+  korvane::ui::EnsureApplication();
+  CFont font;
+  font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  CWnd window;  // the owner is only named
+  struct Case {
+    const char* what;
+    std::function<void(CDC&)> draw;
+    const wchar_t* over;  // the other side of the one collision expected, null for none
+  } cases[] = {
+    {"clean: texts side by side, a legend with its own labels, a button apart",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"Sphere");
+       dc.TextOut(100, 5, L"Cylinder");
+       CTextBox legend(dc, CRect(5, 30, 60, 60), L"legend");
+       dc.TextOut(8, 32, L"Clarity");
+       dc.TextOut(8, 46, L"Opacity");
+       korvane::ui::NoteTextBox(&window, &font, CRect(150, 30, 190, 55), L"button");
+     },
+     nullptr},
+    {"clean: the same text redrawn, and its shadow a pixel off",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"DOF = 1.25 D");
+       dc.TextOut(5, 5, L"DOF = 1.25 D");
+       dc.TextOut(6, 6, L"DOF = 1.25 D");
+     },
+     nullptr},
+    {"clean: a text painted over, then another in its place",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"0.3");
+       dc.FillSolidRect(0, 0, 200, 30, 0);
+       dc.TextOut(5, 5, L"50.0%");
+     },
+     nullptr},
+    {"clean: an opaque text over another hides it",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"0.3");
+       dc.SetBkMode(OPAQUE);
+       dc.TextOut(5, 5, L"0.33");
+       dc.SetBkMode(TRANSPARENT);
+     },
+     nullptr},
+    {"two texts", [&](CDC& dc) {
+       dc.TextOut(5, 5, L"0.3");
+       CRect r(8, 0, 80, 30);
+       dc.DrawText(L"50.0%", &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+     },
+     L"50.0%"},
+    {"text over a legend",
+     [&](CDC& dc) {
+       {
+         CTextBox legend(dc, CRect(5, 30, 60, 60), L"legend");
+         dc.TextOut(8, 32, L"Clarity");
+       }
+       dc.TextOut(40, 47, L" % ");
+     },
+     L"[legend]"},
+    {"text over a button",
+     [&](CDC& dc) {
+       korvane::ui::NoteTextBox(&window, &font, CRect(150, 0, 190, 25), L"button");
+       dc.TextOut(140, 5, L"Zone 6.00 mm");
+     },
+     L"[button]"},
+  };
+  for (const Case& c : cases) {
+    CDC dc;
+    CBitmap bitmap;
+    dc.CreateCompatibleDC(nullptr);
+    ASSERT_NE(bitmap.CreateDIBSection(200, 60), nullptr);
+    dc.SelectObject(&bitmap);
+    dc.SetTextFitOwner(&window);
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    CheckTextFit(true);
+    CheckTextCollisions(true);
+    c.draw(dc);
+    std::vector<TextFitFinding> found = TextCollisions();
+    korvane::ui::ForgetTextBox(&font);
+    CheckTextCollisions(false);
+    CheckTextFit(false);
+    ASSERT_EQ(found.size(), c.over ? 1u : 0u) << c.what;
+    if (!c.over) continue;
+    EXPECT_EQ(found[0].kind, TextFitFinding::Collision) << c.what;
+    EXPECT_EQ(found[0].over, CString(c.over)) << c.what;
+    EXPECT_EQ(found[0].windowClass, CString(L"CWnd")) << c.what;
+  }
+}
+
+// A shown value that rounds to zero keeps no minus; a dash that is no sign is left alone.
+TEST(TextCollisionTest, NegativeZerosAreFoundInDrawnTexts)
+{
+  using namespace korvane::ui::test;
+  korvane::ui::EnsureApplication();
+  CDC dc;
+  CBitmap bitmap;
+  dc.CreateCompatibleDC(nullptr);
+  ASSERT_NE(bitmap.CreateDIBSection(400, 30), nullptr);
+  dc.SelectObject(&bitmap);
+  const struct {
+    const wchar_t* text;
+    bool found;
+  } cases[] = {
+      {L"-0.00 D change in cylinder power.", true}, {L"-0.00 \u00b5", true}, {L"e = -0.00", true},
+      {L"Spherical Aberration - 0.000 \u00b5", true}, {L"-0", true}, {L"(-0.0)", true},
+      {L"-0.05", false}, {L"-0.001", false}, {L"-10", false}, {L"0.00", false},
+      {L"2026-01-05", false}, {L"1.2e-05", false}, {L"WF-0", false}, {L"Tilt -1.00", false},
+  };
+  for (const auto& c : cases) {
+    CheckTextFit(true);
+    CheckTextCollisions(true);
+    dc.TextOut(2, 2, c.text);
+    const auto found = TextFitFindings();
+    CheckTextCollisions(false);
+    CheckTextFit(false);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << CString(c.text).str().size();
+    if (c.found) EXPECT_EQ(found[0].kind, TextFitFinding::NegativeZero);
+  }
 }
 
 TEST(FontTest, FittedHeightIsTheLargestAtWhichEveryTextFits)
