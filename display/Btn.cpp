@@ -141,6 +141,11 @@ void CBtn::Repaint()
     if (HasNonLatinChar(m_Text)) m_FontName = L"宋体";
     CMFont font(m_FontHeight, m_FontWeight, m_FontName);
     CRect t(r.left + 4, r.top, r.left + RoundToInt(r.Width() * m_TextWidth) - 4, r.bottom);
+    // Beside a picture set off to the right, the caption wraps before the picture's left edge.
+    if (m_Image.HasPixels() && m_ImageOffset > 0) {
+      const int imageLeft = (r.left + r.right) / 2 + RoundToInt(r.Width() * m_ImageOffset) + 3 - m_Image.m_width / 2;
+      if (imageLeft - 4 > t.left) t.right = std::min(t.right, (LONG)(imageLeft - 4));
+    }
     if (m_Pressed || m_Down) {
       if (m_TextWidth == 1.0) {
         t.left += 3;

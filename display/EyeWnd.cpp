@@ -663,8 +663,8 @@ void CEyeWnd::DrawGrid()
     s.Format(L" %i°", a);
     const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
     m_MemDC.DrawRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
-    // The upper labels share their rows with the type lines, which end before them.
-    if (a > 0 && a < 180) m_LabelKeepOut.push_back(RotatedTextBox(m_MemDC, s, p, turn, font));
+    // The type lines and the value blocks share their rows with the labels and end before them.
+    m_LabelKeepOut.push_back(RotatedTextBox(m_MemDC, s, p, turn, font));
   }
 }
 
@@ -737,12 +737,23 @@ void CEyeWnd::DrawKeratometry()
 void CEyeWnd::DrawKeratometryTexts()
 {
   const CCTExam& e = *m_pCTExam;
-  const int fh = RoundToInt(m_h * 0.04), row = m_h / 24, x = RoundToInt(m_w * 0.015);
-  CMFont font(fh, 400, L"Arial");
+  const int fh = RoundToInt(m_h * 0.04), x = RoundToInt(m_w * 0.015);
+  int row = m_h / 24;
   const COLORREF white = Fg();
+  // The picture of the zones stands in the upper right: the left column's lines end before its
+  // outer circle, and the average-K lines start below it, in the rows left there.
+  const double k = m_k * 1.2, from = (m_Zoned ? 4000 : 4800) * k, outer = 3500 * k;
+  const int pictureLeft = RoundToInt(m_w - from - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
+  int leftHeight = fh;
+  if (!m_Zoned && pictureLeft - x > 0)
+    leftHeight = FitTextHeight(fh, 400, L"Arial",
+                               {L"Mid-Periphery (3 <= D <= 5 mm)", L"00.00 D (00.00 mm) @ 000°", L"Delta 00.00 D @ 000°"},
+                               pictureLeft - x, RoundToInt(0.6 * fh));
+  CMFont leftFont(leftHeight, 400, L"Arial");
+  CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
   auto line = [&](const CString& s, COLORREF col, int left, double top) {
-    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top) + row), &font, col, 0, kNone);
+    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top) + row), font, col, 0, kNone);
   };
   CString s;
   line(L"Sim K (D = 3 mm)", white, x, y);
@@ -780,7 +791,16 @@ void CEyeWnd::DrawKeratometryTexts()
     }
   }
   int column = RoundToInt(m_w * 0.4);
-  y = m_h - 7.5 * row;
+  double avgTop = m_h - 7.5 * row;
+  int avgHeight = fh;
+  if (!m_Zoned && avgTop < pictureBottom) {
+    row = std::max(1, (m_h - 2 - pictureBottom) / 7);
+    avgTop = pictureBottom;
+    avgHeight = std::min(fh, RoundToInt(row / 1.15));
+  }
+  CMFont avgFont(avgHeight, 400, L"Arial");
+  font = &avgFont;
+  y = avgTop;
   line(L"Avg K", white, column, y), y += row;
   int entries = 0;
   for (int d = 0; d < CT_RING_POWER_CIRCLES; ++d) {
@@ -791,7 +811,7 @@ void CEyeWnd::DrawKeratometryTexts()
     if (!e.m_ringPowerValid[d]) continue;
     if (!m_Zoned && ++entries == 7) {
       column = RoundToInt(m_w * 0.7);
-      y = m_h - 6.5 * row;
+      y = avgTop + row;
     }
     s.Format(L"%.2f D @ D = %i mm", e.m_ringPower[d], d);
     line(s, white, column, y), y += row;
@@ -880,13 +900,19 @@ void CEyeWnd::DrawColorBar()
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {
-    m_MemDC.DrawTextAligned(L" % ", last, &font, Fg(), 1, kNone);
     CMFont small(RoundToInt(H * 0.025), 400, L"Arial");
-    CRect lower = last;
-    lower.OffsetRect(0, RoundToInt(cell / 2));
-    // Half a cell lower would take the word below the window's edge in short windows.
-    if (lower.bottom > H - 2) lower.OffsetRect(0, H - 2 - lower.bottom);
-    m_MemDC.DrawTextAligned(L"Clarity", lower, &small, Fg(), 1, kNone);
+    // " % " over "Clarity", each row as high as its font really is: half a cell apart the two
+    // run into each other. The pair stays inside the window, above its lower edge.
+    CFont* old = m_MemDC.SelectObject(&font);
+    const int unitH = m_MemDC.GetTextExtent(L" % ").cy;
+    m_MemDC.SelectObject(&small);
+    const int wordH = m_MemDC.GetTextExtent(L"Clarity").cy;
+    m_MemDC.SelectObject(old);
+    int unitTop = (last.top + last.bottom - unitH) / 2;
+    if (unitTop + unitH + wordH > H - 2) unitTop = H - 2 - unitH - wordH;
+    m_MemDC.DrawTextAligned(L" % ", CRect(last.left, unitTop, last.right, unitTop + unitH), &font, Fg(), 1, kNone);
+    m_MemDC.DrawTextAligned(L"Clarity", CRect(last.left, unitTop + unitH, last.right, unitTop + unitH + wordH), &small, Fg(), 1,
+                            kNone);
   } else {
     m_MemDC.DrawTextAligned(m_Units, last, &font, Fg(), 1, kNone);
   }

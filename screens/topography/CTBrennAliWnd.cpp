@@ -152,8 +152,9 @@ void CCTBrennAliWnd::Layout()
   const int W = m_w, H = m_h, u = RoundToInt(0.02 * W), r = RoundToInt(0.1 * W);
   m_MarkerRect[0] = CRect(W - r - 2, H - 2 * u - 8, W - r + 14, H - u - 8);
   m_MarkerRect[1] = CRect(W - r - 2, H - u - 8, W - r + 14, H - 8);
-  m_ModeRect[0] = CRect(W - r + 11, H - 2 * u - 8, W - 2, H - u - 8);
-  m_ModeRect[1] = CRect(W - r + 11, H - u - 8, W - 2, H - 8);
+  // The mode labels start where their markers end.
+  m_ModeRect[0] = CRect(W - r + 15, H - 2 * u - 8, W - 2, H - u - 8);
+  m_ModeRect[1] = CRect(W - r + 15, H - u - 8, W - 2, H - 8);
   m_NameRect = CRect(W - 5 * r, 3, W - 8, RoundToInt(1.5 * u));
   m_IdRect = CRect(W - 5 * r, RoundToInt(1.5 * u), W - 8, 3 * u);
   m_EyeRect = CRect(W - r - 2, 3 * u, W - 2, RoundToInt(4.5 * u));

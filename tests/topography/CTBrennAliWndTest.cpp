@@ -426,6 +426,8 @@ TEST_F(CTBrennAliTest, RenderOfAToricExamInBothModes)
   w.OnLButtonUp(0, CPoint(v.x + 200, v.y + 260));
   // Zoomed in, the scale runs past the window's top, and its upright label with it.
   AllowTextCut(L"CCTBrennAliWnd", L" 90°");
+  AllowTextOverlap(L"CCTBrennAliWnd", L" 90°",
+                   L"each zoom level's upright label lies above the window's top, where no repaint covers it");
   Wheel(1, 25);
   w.Repaint();
   EXPECT_FALSE(SaveRender(&w, "iris-overlay-rays").empty());
