@@ -92,6 +92,19 @@ void DrawCaptionLines(CDC& dc, const std::vector<CString>& lines, const RECT& t,
     DrawTextAligned(dc, lines[k], CRect(t.left, t.top + k * step, t.right, t.top + (k + 2) * step), font, color, 1, background);
 }
 
+int FitCaptionHeight(CDC& dc, const CString& text, int width, int boxHeight, int height, std::vector<CString>& lines)
+{
+  for (int h = height;; --h) {
+    CMFont font(h, 400, L"Arial");
+    CFont* old = dc.SelectObject(&font);
+    lines = WrapCaption(dc, text, width);
+    const int line = dc.GetTextExtent(L"Ag").cy;
+    dc.SelectObject(old);
+    // Each line is centred on its own row of boxHeight / (lines + 1).
+    if (h <= 8 || line * ((int)lines.size() + 1) <= boxHeight) return h;
+  }
+}
+
 void CBtn::Repaint()
 {
   if (!m_MemDC.m_RGBData) return;

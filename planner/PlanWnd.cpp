@@ -309,6 +309,17 @@ void CPlanWnd::PlaceOrientationWords()
   m_Words[2] = level(surgeonView ? L"inferior" : L"superior", 0);
   m_Words[3] = level(surgeonView ? L"superior" : L"inferior", H - large);
   m_MemDC.SelectObject(old);
+  // In a narrow plan the buttons of the lower right reach the middle: the lower word moves left
+  // until it ends before them.
+  for (CWnd* b : std::initializer_list<CWnd*>{&viewButton, &toolButton, &alignmentButton, rotateMinusButton, rotatePlusButton}) {
+    if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible()) continue;
+    CRect r;
+    b->GetWindowRect(&r);
+    ScreenToClient(&r);
+    CRect& w = m_Words[3].box;
+    CRect both;
+    if (both.IntersectRect(w, r)) w.OffsetRect(r.left - 4 - w.right, 0);
+  }
 }
 
 void CPlanWnd::Arc(double cxUm, double cyUm, int radius, int width, int from, int to, COLORREF colour)
@@ -876,7 +887,8 @@ void CPlanWnd::DrawLegend()
   for (int i = 0; i < 2; ++i)
     dc.DrawRotatedText(m_Words[i].text, m_Words[i].box.CenterPoint().x, H / 2, 90, large, 400, L"Arial", text);
   dc.DrawTextAligned(m_Words[2].text, CRect(leftMargin, 0, W, large), &largeFont, text, 1, (COLORREF)-1);
-  dc.DrawTextAligned(m_Words[3].text, CRect(leftMargin, H - large, W, H), &largeFont, text, 1, (COLORREF)-1);
+  dc.DrawTextAligned(m_Words[3].text, CRect(m_Words[3].box.left, H - large, m_Words[3].box.right, H), &largeFont, text, 1,
+                     (COLORREF)-1);
 
   dc.DrawRect(CRect(0, 0, leftMargin, H), g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64), g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
   if (surgeonView)
