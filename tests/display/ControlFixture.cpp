@@ -93,6 +93,3 @@ std::vector<double> RunCentres(CBitmap& shot, COLORREF color, bool rows)
 }
 
 }  // namespace korvane::test
-
-// The screens of this program are held to the whole text check.
-static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);

@@ -5,6 +5,7 @@
 #include "foundation/Helpers.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/display/ControlFixture.h"
+#include "tests/common/TextFit.h"
 
 #include <cmath>
 #include <cstring>
@@ -451,3 +452,6 @@ TEST_F(EyeViewTest, WithoutFillOrGridOnlyTheFrameworkAndInPrintColours)
 }
 
 }  // namespace
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);
