@@ -177,6 +177,8 @@ void CMDC::DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont*
   for (POINT d : kRing) {
     CRect r(rect);
     r.OffsetRect(d.x, d.y);
+    // A ring pass beyond the picture's edge would only be cut away there.
+    if (r.left < 0 || r.top < 0 || r.right > m_w || r.bottom > m_h) continue;
     DrawTextAligned(text, r, font, ring, align, (COLORREF)-1);
   }
   DrawTextAligned(text, rect, font, color, align, (COLORREF)-1);
