@@ -500,7 +500,16 @@ void CMainWnd::OnPaint()
     CString version;
     GetVersionString(version);
     if (g_IsVessantEdition) version += CString(L" (") + EditionCode() + L")";
-    m.DrawTextAligned(L"Version " + version, m_StatusRect, m_VersionFont.get(), text, 0, (COLORREF)-1);
+    // The line's font is taller than its strip at the window's foot: the row rises to the
+    // font's real height so that the descenders stay on the window.
+    CRect status = m_StatusRect;
+    {
+      CFont* old = m.SelectObject(m_VersionFont.get());
+      const int textH = m.GetTextExtent(L"Version " + version).cy;
+      m.SelectObject(old);
+      if (status.Height() < textH) status.top = status.bottom - textH;
+    }
+    m.DrawTextAligned(L"Version " + version, status, m_VersionFont.get(), text, 0, (COLORREF)-1);
   }
   dc.BitBlt(0, 0, W, H, &m, 0, 0, SRCCOPY);
 }

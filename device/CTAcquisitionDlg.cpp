@@ -57,23 +57,23 @@ void CCTAcquisitionDlg::DrawTexts()
   const int w = m_liveWidth, h = m_liveHeight;
   const CCTAcquisition& worker = *m_ctWorker;
   CMFont font(16, 600, L"Arial");
-  dc.DrawTextAligned(worker.m_autoCapture ? L"Auto" : L"Manual", CRect(0, 5, w - 10, 21), &font, kYellow, 2, kTransparent);
+  dc.DrawOutlinedTextAligned(worker.m_autoCapture ? L"Auto" : L"Manual", CRect(0, 5, w - 10, 21), &font, kYellow, 2);
   CString seconds;
   seconds.Format(L"%i", (int)worker.m_remainingMs / 1000);
-  dc.DrawTextAligned(seconds, CRect(0, 21, w - 10, 37), &font, kCyan, 2, kTransparent);
+  dc.DrawOutlinedTextAligned(seconds, CRect(0, 21, w - 10, 37), &font, kCyan, 2);
   const int eye = worker.m_eye;
-  dc.DrawTextAligned(L"Eye", CRect(10, 5, 200, 21), &font, kYellow, 0, kTransparent);
-  dc.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", CRect(10, 5, 200, 21), &font, kYellow, 2, kTransparent);
+  dc.DrawOutlinedTextAligned(L"Eye", CRect(10, 5, 200, 21), &font, kYellow, 0);
+  dc.DrawOutlinedTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", CRect(10, 5, 200, 21), &font, kYellow, 2);
   const wchar_t* instruction =
       worker.m_colorCapturePhase
           ? L"Please push button or 'SPACE' bar to capture the color image, or press 'ESC' to abort."
           : L"CT acquisition must be made while moving the Korvane toward the patient.";
-  dc.DrawTextAligned(instruction, CRect(0, h - 16, w, h), &font, kYellow, 1, kTransparent);
+  dc.DrawOutlinedTextAligned(instruction, CRect(0, h - 16, w, h), &font, kYellow, 1);
   if (worker.m_hardware && worker.m_hardware->m_calibration.ctAlignmentMode == 1) {
     CString sensor;
     sensor.Format(L"%i", worker.m_sensorDistance);
-    dc.DrawTextAligned(L"Sensor", CRect(10, 21, 200, 37), &font, kYellow, 0, kTransparent);
-    dc.DrawTextAligned(sensor, CRect(10, 21, 200, 37), &font, kYellow, 2, kTransparent);
+    dc.DrawOutlinedTextAligned(L"Sensor", CRect(10, 21, 200, 37), &font, kYellow, 0);
+    dc.DrawOutlinedTextAligned(sensor, CRect(10, 21, 200, 37), &font, kYellow, 2);
   }
 }
 
@@ -106,8 +106,8 @@ void CCTAcquisitionDlg::DrawDiagnostics()
   CString frames, time;
   frames.Format(L"%u", (unsigned int)m_ctWorker->m_frameCount);
   time.Format(L"%.1f ms", (double)m_ctWorker->m_msPerFrame);
-  dc.DrawTextAligned(frames, CRect(0, h - 32, w - 10, h - 16), &font, kYellow, 2, kTransparent);
-  dc.DrawTextAligned(time, CRect(0, h - 16, w - 10, h), &font, kYellow, 2, kTransparent);
+  dc.DrawOutlinedTextAligned(frames, CRect(0, h - 32, w - 10, h - 16), &font, kYellow, 2);
+  dc.DrawOutlinedTextAligned(time, CRect(0, h - 16, w - 10, h), &font, kYellow, 2);
 }
 
 int CCTAcquisitionDlg::UpdateLiveView(WPARAM, LPARAM phase)

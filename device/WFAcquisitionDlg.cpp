@@ -228,11 +228,11 @@ void CWFAcquisitionDlg::DrawTextPanel()
   const bool automatic = w.m_captureMode == WF_CAPTURE_AUTO;
   auto row = [](int top) { return CRect(10, top, 200, top + kRowHeight); };
   auto left = [&](int top, const CString& label, const CString& value, COLORREF colour) {
-    dc.DrawTextAligned(label, row(top), &font, colour, 0, kTransparent);
-    dc.DrawTextAligned(value, row(top), &font, colour, 2, kTransparent);
+    dc.DrawOutlinedTextAligned(label, row(top), &font, colour, 0);
+    dc.DrawOutlinedTextAligned(value, row(top), &font, colour, 2);
   };
   auto right = [&](int top, const CString& text, COLORREF colour) {
-    dc.DrawTextAligned(text, CRect(0, top, kLiveWidth - 10, top + kRowHeight), &font, colour, 2, kTransparent);
+    dc.DrawOutlinedTextAligned(text, CRect(0, top, kLiveWidth - 10, top + kRowHeight), &font, colour, 2);
   };
 
   left(5, L"Eye", w.m_eye == 1 || w.m_eye == 4 ? L"OD" : L"OS", kYellow);
@@ -245,9 +245,9 @@ void CWFAcquisitionDlg::DrawTextPanel()
     w.m_fixationCountdown = lightTime - 60 + w.m_remainingMs / 1000;
     CString count;
     count.Format(L"%i", w.m_fixationCountdown.load());
-    dc.DrawTextAligned(L"Fixation light", row(69), &font, kGreen, 0, kTransparent);
-    dc.DrawTextAligned(L"On", CRect(10, 69, 180, 85), &font, kGreen, 2, kTransparent);
-    dc.DrawTextAligned(count, CRect(180, 69, 200, 85), &font, kGreen, 2, kTransparent);
+    dc.DrawOutlinedTextAligned(L"Fixation light", row(69), &font, kGreen, 0);
+    dc.DrawOutlinedTextAligned(L"On", CRect(10, 69, 180, 85), &font, kGreen, 2);
+    dc.DrawOutlinedTextAligned(count, CRect(180, 69, 200, 85), &font, kGreen, 2);
   } else {
     const bool on = w.m_fixationLightOn != 0;
     left(69, L"Fixation light", on ? L"On" : L"Off", on ? kGreen : kYellow);
@@ -362,7 +362,7 @@ void CWFAcquisitionDlg::DrawCountdown()
   if (text == L"-1") return;
   CMFont font(50, 600, L"Arial");
   const int cx = RoundToInt(m_centreX), cy = RoundToInt(m_centreY);
-  m_liveView.m_MemDC.DrawTextAligned(text, CRect(cx - 25, cy - 25, cx + 25, cy + 25), &font, kBlue, 1, kTransparent);
+  m_liveView.m_MemDC.DrawOutlinedTextAligned(text, CRect(cx - 25, cy - 25, cx + 25, cy + 25), &font, kBlue, 1);
 }
 
 void CWFAcquisitionDlg::DrawDiagnostics()
@@ -387,9 +387,9 @@ void CWFAcquisitionDlg::DrawDiagnostics()
   CMFont font(16, 600, L"Arial");
   CString text;
   text.Format(L"%u", m_wfWorker->m_frameCount.load());
-  dc.DrawTextAligned(text, CRect(0, H - 32, W - 10, H - 16), &font, kYellow, 2, kTransparent);
+  dc.DrawOutlinedTextAligned(text, CRect(0, H - 32, W - 10, H - 16), &font, kYellow, 2);
   text.Format(L"%.1f ms", m_wfWorker->m_msPerFrame.load());
-  dc.DrawTextAligned(text, CRect(0, H - 16, W - 10, H), &font, kYellow, 2, kTransparent);
+  dc.DrawOutlinedTextAligned(text, CRect(0, H - 16, W - 10, H), &font, kYellow, 2);
 }
 
 int CWFAcquisitionDlg::UpdateLiveView(WPARAM, LPARAM)

@@ -92,6 +92,19 @@ void DrawCaptionLines(CDC& dc, const std::vector<CString>& lines, const RECT& t,
     DrawTextAligned(dc, lines[k], CRect(t.left, t.top + k * step, t.right, t.top + (k + 2) * step), font, color, 1, background);
 }
 
+int FitCaptionHeight(CDC& dc, const CString& text, int width, int boxHeight, int height, std::vector<CString>& lines)
+{
+  for (int h = height;; --h) {
+    CMFont font(h, 400, L"Arial");
+    CFont* old = dc.SelectObject(&font);
+    lines = WrapCaption(dc, text, width);
+    const int line = dc.GetTextExtent(L"Ag").cy;
+    dc.SelectObject(old);
+    // Each line is centred on its own row of boxHeight / (lines + 1).
+    if (h <= 8 || line * ((int)lines.size() + 1) <= boxHeight) return h;
+  }
+}
+
 void CBtn::Repaint()
 {
   if (!m_MemDC.m_RGBData) return;
@@ -141,6 +154,11 @@ void CBtn::Repaint()
     if (HasNonLatinChar(m_Text)) m_FontName = L"宋体";
     CMFont font(m_FontHeight, m_FontWeight, m_FontName);
     CRect t(r.left + 4, r.top, r.left + RoundToInt(r.Width() * m_TextWidth) - 4, r.bottom);
+    // Beside a picture set off to the right, the caption wraps before the picture's left edge.
+    if (m_Image.HasPixels() && m_ImageOffset > 0) {
+      const int imageLeft = (r.left + r.right) / 2 + RoundToInt(r.Width() * m_ImageOffset) + 3 - m_Image.m_width / 2;
+      if (imageLeft - 4 > t.left) t.right = std::min(t.right, (LONG)(imageLeft - 4));
+    }
     if (m_Pressed || m_Down) {
       if (m_TextWidth == 1.0) {
         t.left += 3;

@@ -62,3 +62,6 @@ private:
 std::vector<CString> WrapCaption(CDC& dc, const CString& text, int width);
 // The lines centred one under the other over t, each on one line (background -1: transparent).
 void DrawCaptionLines(CDC& dc, const std::vector<CString>& lines, const RECT& t, CFont* font, COLORREF color, COLORREF background);
+// The largest font height, from height down, at which text wrapped to width gives lines that
+// DrawCaptionLines keeps apart in rows of a box of boxHeight; lines gets that wrapping.
+int FitCaptionHeight(CDC& dc, const CString& text, int width, int boxHeight, int height, std::vector<CString>& lines);

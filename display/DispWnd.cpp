@@ -126,7 +126,17 @@ void CDispWnd::DrawLabels()
   }
 
   if (!m_Title[0].IsEmpty()) {
-    CMFont font(iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05), 400, L"Arial");
+    int f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
+    // The title ends before a label of the picture in its row.
+    int room = right - left;
+    for (const CRect& k : m_LabelKeepOut)
+      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - 2 - left);
+    if (room > 0 && room < right - left) {
+      CString line = m_Title[0];
+      if (!m_Title[1].IsEmpty()) line += L"  " + m_Title[1];
+      f = FitTextHeight(f, 400, L"Arial", {line}, room);
+    }
+    CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
     dc.DrawTextAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
     dc.DrawTextAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
@@ -148,12 +158,10 @@ void CDispWnd::DrawLabels()
         else if (m_LargeLabels) f = RoundToInt(1.5 * e);
         else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
           f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
-        // A small line beside one of the picture's own labels ends before it; the group titles
-        // run above them.
-        const bool groupTitle = i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"});
+        // A line beside one of the picture's own labels ends before it.
         int room = right - left;
         for (const CRect& k : m_LabelKeepOut)
-          if (!groupTitle && k.top < y + rowH && k.bottom > y && k.left > left) room = std::min(room, k.left - 2 - left);
+          if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, k.left - 2 - left);
         if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room);
         CMFont font(f, 400, L"Arial");
         dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
@@ -205,7 +213,25 @@ void CDispWnd::DrawLabels()
       dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
-    const int f = RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), rowH = RoundToInt(0.9 * f);
+    int f = RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9));
+    {
+      // The block ends right of a label of the picture that it would cover.
+      std::vector<CString> lines;
+      for (const CString& line : m_BottomRight)
+        if (!line.IsEmpty()) lines.push_back(line);
+      const int blockTop = bottom - 6 * RoundToInt(0.9 * f);
+      CMFont probe(f, 400, L"Arial");
+      CFont* old = dc.SelectObject(&probe);
+      int width = 0;
+      for (const CString& line : lines) width = std::max(width, (int)dc.GetTextExtent(line).cx);
+      dc.SelectObject(old);
+      int room = width;
+      for (const CRect& k : m_LabelKeepOut)
+        if (k.bottom > blockTop && k.top < bottom && k.right < right && k.right + 2 > right - width)
+          room = std::min(room, right - (int)k.right - 2);
+      if (!lines.empty() && room < width && room > 0) f = FitTextHeight(f, 400, L"Arial", lines, room);
+    }
+    const int rowH = RoundToInt(0.9 * f);
     CMFont font(f, 400, L"Arial");
     for (int i = 0; i < 6; ++i) {
       if (m_BottomRight[i].IsEmpty()) continue;

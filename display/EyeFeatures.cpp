@@ -46,6 +46,66 @@ Crossings FindCrossings(const EyeMapping& m, const CEyeImage& im, POINT c, int r
 
 double PixelDistance(POINT a, POINT b) { return std::hypot((double)(a.x - b.x), (double)(a.y - b.y)); }
 
+// Two pixels of air round a kept-out label.
+constexpr int kAir = 2;
+
+const CRect* Hit(const CRect& r, const std::vector<CRect>* keepOut)
+{
+  if (!keepOut) return nullptr;
+  for (const CRect& k : *keepOut) {
+    CRect both;
+    if (both.IntersectRect(r, CRect(k.left - kAir, k.top - kAir, k.right + kAir, k.bottom + kAir))) return &k;
+  }
+  return nullptr;
+}
+
+// A bar filled except where it would cross a kept-out label.
+void FillAround(CDC& dc, CRect bar, bool horizontal, const std::vector<CRect>* keepOut, COLORREF color)
+{
+  std::vector<CRect> pieces{bar};
+  if (keepOut)
+    for (const CRect& k : *keepOut) {
+      std::vector<CRect> next;
+      for (const CRect& p : pieces) {
+        CRect both;
+        if (!both.IntersectRect(p, CRect(k.left - kAir, k.top - kAir, k.right + kAir, k.bottom + kAir))) {
+          next.push_back(p);
+          continue;
+        }
+        if (horizontal) {
+          if (both.left > p.left) next.push_back(CRect(p.left, p.top, both.left, p.bottom));
+          if (both.right < p.right) next.push_back(CRect(both.right, p.top, p.right, p.bottom));
+        } else {
+          if (both.top > p.top) next.push_back(CRect(p.left, p.top, p.right, both.top));
+          if (both.bottom < p.bottom) next.push_back(CRect(p.left, both.bottom, p.right, p.bottom));
+        }
+      }
+      pieces.swap(next);
+    }
+  for (CRect& p : pieces) dc.FillSolidRect(&p, color);
+}
+
+// A gap text's box moved off a kept-out label: along its gap (lo..hi on the axis the gap runs)
+// to either side of the label when it fits there, else across, past the label.
+CRect PlaceOff(CRect r, bool horizontal, int lo, int hi, const std::vector<CRect>* keepOut)
+{
+  const CRect* k = Hit(r, keepOut);
+  if (!k) return r;
+  const int size = horizontal ? r.Width() : r.Height();
+  const int nearEnd = (horizontal ? k->left : k->top) - kAir - 1, farEnd = (horizontal ? k->right : k->bottom) + kAir + 1;
+  for (int start : {farEnd, nearEnd - size}) {
+    if (start < lo || start + size > hi) continue;
+    CRect moved = r;
+    if (horizontal) moved.OffsetRect(start - r.left, 0);
+    else moved.OffsetRect(0, start - r.top);
+    if (!Hit(moved, keepOut)) return moved;
+  }
+  CRect across = r;
+  if (horizontal) across.OffsetRect(0, k->bottom + kAir + 1 - r.top);
+  else across.OffsetRect(k->right + kAir + 1 - r.left, 0);
+  return across;
+}
+
 }  // namespace
 
 POINT EyeMapping::At(double x, double y) const
@@ -166,20 +226,38 @@ void DrawDiskAndGaps(CMDC& dc, const EyeMapping& m, CEyeImage& im, const DiskSty
     if (!k.found[s]) continue;
     const POINT e = k.edge[s], x = k.at[s];
     if (s < 2)
-    {
-      const CRect bar(std::min(e.x, x.x), c.y - 4, std::max(e.x, x.x), c.y + 4);
-      dc.FillSolidRect(&bar, RGB(80, 80, 80));
-    } else {
-      const CRect bar(c.x - 4, std::min(e.y, x.y), c.x + 4, std::max(e.y, x.y));
-      dc.FillSolidRect(&bar, RGB(80, 80, 80));
-    }
+      FillAround(dc, CRect(std::min(e.x, x.x), c.y - 4, std::max(e.x, x.x), c.y + 4), true, style.keepOut, RGB(80, 80, 80));
+    else
+      FillAround(dc, CRect(c.x - 4, std::min(e.y, x.y), c.x + 4, std::max(e.y, x.y)), false, style.keepOut, RGB(80, 80, 80));
     if (perUm <= 0) continue;
     CString text;
     text = FormatShown(L"%.3fmm", PixelDistance(e, x) / perUm * 0.001);
-    if (s < 2)
-      dc.DrawTextAligned(text, CRect(std::min(e.x, x.x), c.y + 10, std::max(e.x, x.x), c.y + style.sideTextBottom), &font,
-                         RGB(0, 0, 0), 1, kNone);
-    else
-      dc.DrawRotatedText(text, c.x + 15, (e.y + x.y) / 2, 90, style.fontHeight, 300, L"Arial", RGB(0, 0, 0));
+    if (s < 2) {
+      const int lo = std::min(e.x, x.x), hi = std::max(e.x, x.x);
+      CFont* old = dc.SelectObject(&font);
+      const int w = dc.GetTextExtent(text).cx;
+      dc.SelectObject(old);
+      // Centred on its gap as long as no label is in the way.
+      const int left = (lo + hi - w) / 2;
+      const CRect placed = PlaceOff(CRect(left, c.y + 10, left + w, c.y + style.sideTextBottom), true, lo, hi, style.keepOut);
+      dc.DrawTextAligned(text, placed, &font, RGB(0, 0, 0), 1, kNone);
+    } else {
+      CMFont thin(style.fontHeight, 300, L"Arial");
+      const POINT at{c.x + 15, (e.y + x.y) / 2};
+      const CRect box = RotatedTextBox(dc, text, at, 90, thin);
+      const CRect placed = PlaceOff(box, false, std::min(e.y, x.y), std::max(e.y, x.y), style.keepOut);
+      dc.DrawRotatedText(text, at.x + placed.left - box.left, at.y + placed.top - box.top, 90, style.fontHeight, 300, L"Arial",
+                         RGB(0, 0, 0));
+    }
   }
+}
+
+CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font)
+{
+  CFont* old = dc.SelectObject(&font);
+  const CSize ext = dc.GetTextExtent(s);
+  dc.SelectObject(old);
+  const double t = turn * M_PI / 180, c = std::fabs(std::cos(t)), n = std::fabs(std::sin(t));
+  const int hx = RoundToInt((ext.cx * c + ext.cy * n) / 2), hy = RoundToInt((ext.cx * n + ext.cy * c) / 2);
+  return CRect(centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy);
 }

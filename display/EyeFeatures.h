@@ -5,8 +5,13 @@
 
 #include "platform/base/Types.h"
 
+#include <vector>
+
+class CDC;
 class CEyeImage;
 class CMDC;
+class CMFont;
+class CString;
 
 // Image µm to window pixels: a point (x, y) µm (y upward) is drawn at
 // (cx + zoom · (x − ox) · pxPerUmX, cy − zoom · (y − oy) · pxPerUmY), rounded.
@@ -43,7 +48,13 @@ struct DiskStyle {
   // Pixels left of this column are not tinted (the colour-bar strip).
   int firstColumn = 0;
   int fontHeight = 10;
+  // Labels already drawn (a degree scale): the gap bars break around them and the gap texts
+  // move off them.
+  const std::vector<CRect>* keepOut = nullptr;
 };
+
+// The upright box around a text turned by turn degrees about its centre.
+CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font);
 
 // The disk ring tinted, its dashed edges and centre cross, and, when the limbus is found, the
 // limbus circle and the gap from the disk edge to the limbus on each side where the limbus lies

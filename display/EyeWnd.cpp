@@ -644,19 +644,6 @@ void CEyeWnd::DrawDisk()
   }
 }
 
-namespace {
-// The upright box around a text turned by turn degrees about its centre.
-CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font)
-{
-  CFont* old = dc.SelectObject(&font);
-  const CSize ext = dc.GetTextExtent(s);
-  dc.SelectObject(old);
-  const double t = turn * M_PI / 180, c = std::fabs(std::cos(t)), n = std::fabs(std::sin(t));
-  const int hx = RoundToInt((ext.cx * c + ext.cy * n) / 2), hy = RoundToInt((ext.cx * n + ext.cy * c) / 2);
-  return CRect(centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy);
-}
-}  // namespace
-
 void CEyeWnd::DrawGrid()
 {
   if (!EyeTypeHasGrid(m_Type)) return;
@@ -690,8 +677,8 @@ void CEyeWnd::DrawGrid()
     s.Format(L" %i°", a);
     const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
     m_MemDC.DrawRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
-    // The upper labels share their rows with the type lines, which end before them.
-    if (a > 0 && a < 180) m_LabelKeepOut.push_back(RotatedTextBox(m_MemDC, s, p, turn, font));
+    // The type lines and the value blocks share their rows with the labels and end before them.
+    m_LabelKeepOut.push_back(RotatedTextBox(m_MemDC, s, p, turn, font));
   }
 }
 
@@ -772,12 +759,22 @@ void CEyeWnd::DrawKeratometryTexts()
   // Rows of a 24th of the height as it is: whole rows would put each block lower the further
   // it sits from the top.
   const int fh = RoundToInt(m_h * 0.04), x = RoundToInt(m_w * 0.015);
-  const double row = m_h / 24.0;
-  CMFont font(fh, 400, L"Arial");
+  double row = m_h / 24.0;
   const COLORREF white = Fg();
+  // The picture of the zones stands in the upper right: the left column's lines end before its
+  // outer circle, and the average-K lines start below it, in the rows left there.
+  const double k = m_k * 1.2, from = (m_Zoned ? 4000 : 4800) * k, outer = 3500 * k;
+  const int pictureLeft = RoundToInt(m_w - from - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
+  int leftHeight = fh;
+  if (!m_Zoned && pictureLeft - x > 0)
+    leftHeight = FitTextHeight(fh, 400, L"Arial",
+                               {L"Mid-Periphery (3 <= D <= 5 mm)", L"00.00 D (00.00 mm) @ 000°", L"Delta 00.00 D @ 000°"},
+                               pictureLeft - x, RoundToInt(0.6 * fh));
+  CMFont leftFont(leftHeight, 400, L"Arial");
+  CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
   auto line = [&](const CString& s, COLORREF col, int left, double top) {
-    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), &font, col, 0, kNone);
+    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, col, 0, kNone);
   };
   CString s;
   line(L"Sim K (D = 3 mm)", white, x, y);
@@ -815,7 +812,16 @@ void CEyeWnd::DrawKeratometryTexts()
     }
   }
   int column = RoundToInt(m_w * 0.4);
-  y = m_h - 7.5 * row;
+  double avgTop = m_h - 7.5 * row;
+  int avgHeight = fh;
+  if (!m_Zoned && avgTop < pictureBottom) {
+    row = std::max(1.0, (m_h - 2 - pictureBottom) / 7.0);
+    avgTop = pictureBottom;
+    avgHeight = std::min(fh, RoundToInt(row / 1.15));
+  }
+  CMFont avgFont(avgHeight, 400, L"Arial");
+  font = &avgFont;
+  y = avgTop;
   line(L"Avg K", white, column, y), y += row;
   int entries = 0;
   for (int d = 0; d < CT_RING_POWER_CIRCLES; ++d) {
@@ -826,7 +832,7 @@ void CEyeWnd::DrawKeratometryTexts()
     if (!e.m_ringPowerValid[d]) continue;
     if (!m_Zoned && ++entries == 7) {
       column = RoundToInt(m_w * 0.7);
-      y = m_h - 6.5 * row;
+      y = avgTop + row;
     }
     s = FormatShown(L"%.2f D @ D = %i mm", e.m_ringPower[d], d);
     line(s, white, column, y), y += row;
@@ -887,9 +893,11 @@ void CEyeWnd::DrawNasalTemporal()
   if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return;
   const bool od = exam->m_header.IsOD();
   const int f = RoundToInt(m_h * 0.045);
-  const int y = RoundToInt(m_cy);
-  m_MemDC.DrawRotatedText(od ? L"temporal" : L"nasal", m_LabelIndent + f, y, 90, f, 400, L"Arial", Fg());
-  m_MemDC.DrawRotatedText(od ? L"nasal" : L"temporal", m_w - f, y, 90, f, 400, L"Arial", Fg());
+  const int y = RoundToInt(m_cy), half = RoundToInt(f / 2.0);
+  // Turned upright, each word takes one font height across: it lies against its edge and leaves
+  // the angle labels inside it free.
+  m_MemDC.DrawRotatedText(od ? L"temporal" : L"nasal", m_LabelIndent + half, y, 90, f, 400, L"Arial", Fg());
+  m_MemDC.DrawRotatedText(od ? L"nasal" : L"temporal", m_w - half, y, 90, f, 400, L"Arial", Fg());
 }
 
 void CEyeWnd::DrawColorBar()
@@ -914,13 +922,19 @@ void CEyeWnd::DrawColorBar()
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {
-    m_MemDC.DrawTextAligned(L" % ", last, &font, Fg(), 1, kNone);
     CMFont small(RoundToInt(H * 0.025), 400, L"Arial");
-    CRect lower = last;
-    lower.OffsetRect(0, RoundToInt(cell / 2));
-    // Half a cell lower would take the word below the window's edge in short windows.
-    if (lower.bottom > H - 2) lower.OffsetRect(0, H - 2 - lower.bottom);
-    m_MemDC.DrawTextAligned(L"Clarity", lower, &small, Fg(), 1, kNone);
+    // " % " over "Clarity", each row as high as its font really is: half a cell apart the two
+    // run into each other. The pair stays inside the window, above its lower edge.
+    CFont* old = m_MemDC.SelectObject(&font);
+    const int unitH = m_MemDC.GetTextExtent(L" % ").cy;
+    m_MemDC.SelectObject(&small);
+    const int wordH = m_MemDC.GetTextExtent(L"Clarity").cy;
+    m_MemDC.SelectObject(old);
+    int unitTop = (last.top + last.bottom - unitH) / 2;
+    if (unitTop + unitH + wordH > H - 2) unitTop = H - 2 - unitH - wordH;
+    m_MemDC.DrawTextAligned(L" % ", CRect(last.left, unitTop, last.right, unitTop + unitH), &font, Fg(), 1, kNone);
+    m_MemDC.DrawTextAligned(L"Clarity", CRect(last.left, unitTop + unitH, last.right, unitTop + unitH + wordH), &small, Fg(), 1,
+                            kNone);
   } else {
     m_MemDC.DrawTextAligned(m_Units, last, &font, Fg(), 1, kNone);
   }

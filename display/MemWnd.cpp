@@ -161,6 +161,37 @@ void CMDC::DrawTextAligned(const CString& text, const RECT& rect, CFont* font, C
   ::DrawTextAligned(*this, text, rect, font, color, align, background);
 }
 
+COLORREF CMDC::OutlineColor(COLORREF color)
+{
+  const double luminance = 0.3 * GetRValue(color) + 0.59 * GetGValue(color) + 0.11 * GetBValue(color);
+  return luminance > 127 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+}
+
+namespace {
+constexpr POINT kRing[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+}
+
+void CMDC::DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align)
+{
+  const COLORREF ring = OutlineColor(color);
+  for (POINT d : kRing) {
+    CRect r(rect);
+    r.OffsetRect(d.x, d.y);
+    // A ring pass beyond the picture's edge would only be cut away there.
+    if (r.left < 0 || r.top < 0 || r.right > m_w || r.bottom > m_h) continue;
+    DrawTextAligned(text, r, font, ring, align, (COLORREF)-1);
+  }
+  DrawTextAligned(text, rect, font, color, align, (COLORREF)-1);
+}
+
+void CMDC::DrawOutlinedRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
+                                   COLORREF color)
+{
+  const COLORREF ring = OutlineColor(color);
+  for (POINT d : kRing) DrawRotatedText(text, x + d.x, y + d.y, angle, height, weight, face, ring);
+  DrawRotatedText(text, x, y, angle, height, weight, face, color);
+}
+
 void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFont* font, COLORREF color, int align, COLORREF background)
 {
   if (CDC* dc = DCFromHandle(hdc)) ::DrawTextAligned(*dc, text, rect, font, color, align, background);

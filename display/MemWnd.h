@@ -54,6 +54,12 @@ public:
   void DrawTriangle(POINT a, POINT b, POINT c, COLORREF outline, COLORREF fill);
   void DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background);
   void DrawRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face, COLORREF color);
+  // Labels over a photograph or the live video: a one-pixel ring in the contrasting colour
+  // (black round a light text, white round a dark one) keeps them readable on any picture.
+  void DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align);
+  void DrawOutlinedRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
+                               COLORREF color);
+  static COLORREF OutlineColor(COLORREF color);
   // Blends the image in with its alpha plane; (x, y) is its top-left, centre or bottom-right
   // corner by the alignments 0, 1, other. Disabled artwork is drawn in light grey.
   void DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAlign, BOOL enabled);

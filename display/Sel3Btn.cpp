@@ -75,7 +75,7 @@ void CSel3Btn::OnPaint()
   for (int k = 0; k < 3; ++k)
     if (!m_Wrap[k]) single.push_back(m_Captions[k]);
   const int largeHeight = FitTextHeight(RoundToInt(0.9 * (hi - 10)), 400, L"Arial", single, m_SegWidth - 8);
-  CMFont large(largeHeight, 400, L"Arial"), small(RoundToInt(0.6 * (hi - 10)), 400, L"Arial");
+  CMFont large(largeHeight, 400, L"Arial");
   for (int k = 0; k < 3; ++k) {
     CRect inner(m_SegRects[k]);
     inner.DeflateRect(1, 1);
@@ -86,9 +86,10 @@ void CSel3Btn::OnPaint()
       DrawTextAligned(dc, m_Captions[k], inner, &large, text, 1, back);
       continue;
     }
-    CFont* old = m_MemDC.SelectObject(&small);
-    std::vector<CString> lines = WrapCaption(m_MemDC, m_Captions[k], inner.Width() - 10);
-    m_MemDC.SelectObject(old);
+    // A wrapped caption's lines keep apart: the font comes down until they do.
+    std::vector<CString> lines;
+    const int smallHeight = FitCaptionHeight(m_MemDC, m_Captions[k], inner.Width() - 10, inner.Height(), RoundToInt(0.6 * (hi - 10)), lines);
+    CMFont small(smallHeight, 400, L"Arial");
     DrawCaptionLines(dc, lines, inner, &small, text, back);
   }
 }

@@ -140,8 +140,9 @@ CPlanBigWnd::CPlanBigWnd(CWnd* parent, const RECT* rect, DicomPatientRecord pati
   checkMark1.ShowWindow(SW_SHOW);
   checkMark2.ShowWindow(SW_HIDE);
 
-  modeRect1 = CRect(W - v + 11, H - 7 * u - 8, W - 2, H - 6 * u - 8);
-  modeRect2 = CRect(W - v + 11, H - 6 * u - 8, W - 2, H - 5 * u - 8);
+  // The mode labels start where their check marks end.
+  modeRect1 = CRect(W - v + 15, H - 7 * u - 8, W - 2, H - 6 * u - 8);
+  modeRect2 = CRect(W - v + 15, H - 6 * u - 8, W - 2, H - 5 * u - 8);
   nameRect = CRect(W - 5 * v, 3, W - 8, RoundToInt(1.5 * u));
   idRect = CRect(W - 5 * v, RoundToInt(1.5 * u), W - 8, 3 * u);
   eyeRect = CRect(W - v - 2, 3 * u, W - 2, RoundToInt(4.5 * u));

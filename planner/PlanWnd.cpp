@@ -1,5 +1,6 @@
 #include "planner/PlanWnd.h"
 
+#include "display/EyeFeatures.h"
 #include "display/MFont.h"
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
@@ -210,11 +211,115 @@ void CPlanWnd::Dashes(int angle, double lastEnd, COLORREF colour)
   for (double r = 5000.0; r + 100.0 <= lastEnd + 0.5; r += 200.0) Radial(angle, r, r + 100.0, 1, colour);
 }
 
+namespace {
+bool Touches(const CRect& box, const CRect& other)
+{
+  CRect both;
+  return both.IntersectRect(box, CRect(other.left - 2, other.top - 2, other.right + 2, other.bottom + 2)) != 0;
+}
+}  // namespace
+
 void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
 {
-  const CPoint p = EyePixel(r, angle);
-  m_MemDC.DrawRotatedText(Degrees(value), p.x, p.y, LabelTurn(ReduceAngle(angle), surgeonView), RoundToInt(0.045 * m_h), 400,
-                          L"Arial", colour);
+  const CString text = Degrees(value);
+  const int turn = LabelTurn(ReduceAngle(angle), surgeonView), height = RoundToInt(0.045 * m_h);
+  CMFont font(height, 400, L"Arial");
+  auto onWord = [&](const CRect& box) {
+    for (const Word& w : m_Words)
+      if (!w.text.IsEmpty() && Touches(box, w.box)) return true;
+    return false;
+  };
+  auto onScale = [&](const CRect& box) {
+    for (const CRect& k : m_ScaleLabels)
+      if (Touches(box, k)) return true;
+    return false;
+  };
+  // Never further in than the scale's own labels.
+  const double inmost = std::min(r, 5000.0 + 100.0 * (showAngleScale ? g_AngleScaleOffset : 0) + 900.0);
+  CPoint p = EyePixel(r, angle);
+  CRect box = RotatedTextBox(m_MemDC, text, p, turn, font);
+  if (onWord(box)) {
+    CPoint firstOff = p;
+    bool found = false, off = false;
+    for (double q = r - 25; q >= inmost; q -= 25) {
+      const CPoint at = EyePixel(q, angle);
+      const CRect b = RotatedTextBox(m_MemDC, text, at, turn, font);
+      if (onWord(b)) continue;
+      if (!off) firstOff = at, off = true;
+      if (!onScale(b)) {
+        p = at, found = true;
+        break;
+      }
+    }
+    if (!found && off) p = firstOff;
+    box = RotatedTextBox(m_MemDC, text, p, turn, font);
+  }
+  m_MemDC.DrawRotatedText(text, p.x, p.y, turn, height, 400, L"Arial", colour);
+  // The title line ends before a label in its row.
+  m_LabelKeepOut.push_back(box);
+}
+
+void CPlanWnd::RadialAroundLabels(int angle, double r1, double r2, int width, COLORREF colour)
+{
+  const CPoint a = EyePixel(r1, angle), b = EyePixel(r2, angle);
+  const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+  const int pad = 2 + width / 2;
+  // Held against each label's own turned box: its upright box would also take in the corners
+  // beside a turned label.
+  auto clear = [&](int x, int y) {
+    for (const TurnedBox& k : m_ScaleLabelShapes) {
+      const double t = k.turn * M_PI / 180, dx = x - k.centre.x, dy = k.centre.y - y;
+      const double u = dx * std::cos(t) + dy * std::sin(t), v = -dx * std::sin(t) + dy * std::cos(t);
+      if (std::fabs(u) <= k.halfWidth + pad && std::fabs(v) <= k.halfHeight + pad) return false;
+    }
+    return true;
+  };
+  auto at = [&](int i) { return CPoint(a.x + RoundToInt((b.x - a.x) * (double)i / std::max(1, n)), a.y + RoundToInt((b.y - a.y) * (double)i / std::max(1, n))); };
+  int start = -1;
+  for (int i = 0; i <= n; ++i) {
+    const CPoint q = at(i);
+    const bool free = clear(q.x, q.y);
+    if (free && start < 0) start = i;
+    if ((!free || i == n) && start >= 0) {
+      const CPoint from = at(start), to = at(free ? i : i - 1);
+      if (to != from) m_MemDC.DrawLine(from.x, from.y, to.x, to.y, width, colour);
+      start = -1;
+    }
+  }
+}
+
+void CPlanWnd::PlaceOrientationWords()
+{
+  const int W = m_w, H = m_h, large = RoundToInt(0.045 * H);
+  const bool right = exam->m_header.eye == 1 || exam->m_header.eye == 4;
+  const bool temporalLeft = right != (surgeonView != 0);
+  CMFont font(large, 400, L"Arial");
+  CFont* old = m_MemDC.SelectObject(&font);
+  auto upright = [&](const wchar_t* text, int x) {
+    return Word{text, RotatedTextBox(m_MemDC, text, CPoint(x, H / 2), 90, font), true};
+  };
+  auto level = [&](const wchar_t* text, int top) {
+    const CSize ext = m_MemDC.GetTextExtent(text);
+    const int middle = (leftMargin + W) / 2;
+    // DrawTextAligned centres the text in its row as this box does.
+    return Word{text, CRect(middle - ext.cx / 2, top + (large - ext.cy) / 2, middle - ext.cx / 2 + ext.cx, top + (large - ext.cy) / 2 + ext.cy), false};
+  };
+  m_Words[0] = upright(temporalLeft ? L"temporal" : L"nasal", leftMargin + RoundToInt(0.5 * large));
+  m_Words[1] = upright(temporalLeft ? L"nasal" : L"temporal", W - RoundToInt(0.5 * large));
+  m_Words[2] = level(surgeonView ? L"inferior" : L"superior", 0);
+  m_Words[3] = level(surgeonView ? L"superior" : L"inferior", H - large);
+  m_MemDC.SelectObject(old);
+  // In a narrow plan the buttons of the lower right reach the middle: the lower word moves left
+  // until it ends before them.
+  for (CWnd* b : std::initializer_list<CWnd*>{&viewButton, &toolButton, &alignmentButton, rotateMinusButton, rotatePlusButton}) {
+    if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible()) continue;
+    CRect r;
+    b->GetWindowRect(&r);
+    ScreenToClient(&r);
+    CRect& w = m_Words[3].box;
+    CRect both;
+    if (both.IntersectRect(w, r)) w.OffsetRect(r.left - 4 - w.right, 0);
+  }
 }
 
 void CPlanWnd::Arc(double cxUm, double cyUm, int radius, int width, int from, int to, COLORREF colour)
@@ -297,6 +402,8 @@ void CPlanWnd::RepaintMemDC()
 
 void CPlanWnd::DrawOverlays(bool lensFirst)
 {
+  PlaceOrientationWords();
+  m_LabelKeepOut.push_back(m_Words[2].box);
   DrawAngleScale();
   if (showIncision)
     DrawIncision();
@@ -423,6 +530,8 @@ void CPlanWnd::DrawAngleScale()
   if (g_AngleScaleOffset != 0)
     m_MemDC.DrawEllipse(cx, cy, RoundToInt(R * scaleX), RoundToInt(R * scaleY), 3, colour, (COLORREF)-1);
   const int step = g_AngleScaleOffset >= 10 ? 1 : 5;
+  m_ScaleLabels.clear();
+  m_ScaleLabelShapes.clear();
   for (int t = 0; t < 360; t += step) {
     if (t % 15 == 0)
       Radial(t, R + 100, R + 400, RoundToInt(0.006 * H), colour);
@@ -434,7 +543,14 @@ void CPlanWnd::DrawAngleScale()
     CString text;
     text.Format(L" %i\u00b0", v);
     const CPoint p = EyePixel(R + 900, t);
-    m_MemDC.DrawRotatedText(text, p.x, p.y, Mod(surgeonView ? t + 90 : t - 90, 360), RoundToInt(0.045 * H), 400, L"Arial", colour);
+    const int turn = Mod(surgeonView ? t + 90 : t - 90, 360);
+    m_MemDC.DrawRotatedText(text, p.x, p.y, turn, RoundToInt(0.045 * H), 400, L"Arial", colour);
+    CMFont font(RoundToInt(0.045 * H), 400, L"Arial");
+    m_ScaleLabels.push_back(RotatedTextBox(m_MemDC, text, p, turn, font));
+    CFont* old = m_MemDC.SelectObject(&font);
+    const CSize ext = m_MemDC.GetTextExtent(text);
+    m_MemDC.SelectObject(old);
+    m_ScaleLabelShapes.push_back({p, turn, ext.cx / 2, ext.cy / 2});
   }
 }
 
@@ -644,12 +760,12 @@ void CPlanWnd::DrawCaliper()
   M2 = Mod(M2, 360);
   const int w = RoundToInt(0.01 * m_h);
   const COLORREF marks = caliperPushed ? pushedColour : caliperColour;
-  Radial(M1, 5100, 6400, w, marks);
-  Radial(M2, 5100, 6400, w, marks);
+  RadialAroundLabels(M1, 5100, 6400, w, marks);
+  RadialAroundLabels(M2, 5100, 6400, w, marks);
   int A;
   if (!CaliperAxis(&A)) return;
-  Radial(A, 5100, 6400, w, lensColour);
-  Radial(A + 180, 5100, 6400, w, lensColour);
+  RadialAroundLabels(A, 5100, 6400, w, lensColour);
+  RadialAroundLabels(A + 180, 5100, 6400, w, lensColour);
   for (auto [axis, mark] : {std::pair{A, M1}, std::pair{A + 180, M2}}) {
     const int d = Mod(axis - mark, 360);
     if (d <= 179)
@@ -768,12 +884,11 @@ void CPlanWnd::DrawLegend()
     dc.DrawTextAligned(range, CRect(0, 20, W, 20 + small), &font, text, 2, (COLORREF)-1);
   }
 
-  const bool right = exam->m_header.eye == 1 || exam->m_header.eye == 4;
-  const bool temporalLeft = right != (surgeonView != 0);
-  dc.DrawRotatedText(temporalLeft ? L"temporal" : L"nasal", leftMargin + RoundToInt(0.5 * large), H / 2, 90, large, 400, L"Arial", text);
-  dc.DrawRotatedText(temporalLeft ? L"nasal" : L"temporal", W - RoundToInt(0.5 * large), H / 2, 90, large, 400, L"Arial", text);
-  dc.DrawTextAligned(surgeonView ? L"inferior" : L"superior", CRect(leftMargin, 0, W, large), &largeFont, text, 1, (COLORREF)-1);
-  dc.DrawTextAligned(surgeonView ? L"superior" : L"inferior", CRect(leftMargin, H - large, W, H), &largeFont, text, 1, (COLORREF)-1);
+  for (int i = 0; i < 2; ++i)
+    dc.DrawRotatedText(m_Words[i].text, m_Words[i].box.CenterPoint().x, H / 2, 90, large, 400, L"Arial", text);
+  dc.DrawTextAligned(m_Words[2].text, CRect(leftMargin, 0, W, large), &largeFont, text, 1, (COLORREF)-1);
+  dc.DrawTextAligned(m_Words[3].text, CRect(m_Words[3].box.left, H - large, m_Words[3].box.right, H), &largeFont, text, 1,
+                     (COLORREF)-1);
 
   dc.DrawRect(CRect(0, 0, leftMargin, H), g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64), g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
   if (surgeonView)

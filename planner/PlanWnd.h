@@ -10,6 +10,8 @@
 #include "foundation/Map.h"
 #include "platform/ui/Controls.h"
 
+#include <vector>
+
 class CCTExam;
 class CEyeImage;
 class CPreopToricData;
@@ -82,6 +84,12 @@ public:
   int dragMode = 0;  // 0 none, 1 lens, 2 incision, 3 caliper mark
   int surgeonView = 0;
   double legendLines = 0.0;
+  std::vector<CRect> m_ScaleLabels;  // the angle scale's labels of the last repaint (upright boxes)
+  struct TurnedBox {
+    CPoint centre;
+    int turn, halfWidth, halfHeight;
+  };
+  std::vector<TurnedBox> m_ScaleLabelShapes;  // the same labels as turned
   CString rotationText;
   int rotationClockwise = 0;
   int caliperMark = 0;
@@ -161,9 +169,21 @@ private:
   void Radial(int angle, double r1, double r2, int width, COLORREF colour, int shift = 0);
   void Dot(double r, int angle, COLORREF colour);
   void Dashes(int angle, double lastEnd, COLORREF colour);
+  // Moved inward along its direction, as little as it takes, off an orientation word.
   void AngleLabel(int value, double r, int angle, COLORREF colour);
+  // A radial line broken where it would cross a label of the angle scale.
+  void RadialAroundLabels(int angle, double r1, double r2, int width, COLORREF colour);
+  // Where the orientation words go: temporal or nasal at the left and right edges (turned
+  // upright), superior or inferior centred on the top and bottom rows.
+  void PlaceOrientationWords();
   void Arc(double cxUm, double cyUm, int radius, int width, int from, int to, COLORREF colour);
 
+  struct Word {
+    CString text;
+    CRect box;
+    bool upright;  // turned by 90°, centred in box
+  };
+  Word m_Words[4];
   CEyeImage* m_colourCopy = nullptr;  // the colour picture with the detection the plan needs
   int m_bw = 0, m_bh = 0;
 };

@@ -182,6 +182,8 @@ BOOL CDC::Rectangle(int l, int t, int r, int b)
     } else {
       p->fillRect(QRect(l, t, r - l - shrink, b - t - shrink), MakeBrush(d.brush));
     }
+    // A solid face hides what was written under it, as a fill does.
+    if (d.brush->m_hatch < 0 && d.rop2 == R2_COPYPEN && TextFitChecked()) CoverDrawnTexts(RECT{l, t, r - shrink, b - shrink});
   }
   if (!nullPen && r - l > 0 && b - t > 0 && ThinLine(d, d.pen, l, t, r, t)) {
     ThinLine(d, d.pen, l, b - 1, r, b - 1);

@@ -7,9 +7,37 @@
 
 #include <QMessageBox>
 
+#include <cwctype>
+
 namespace korvane::ui {
 
 std::atomic<bool> g_boxesShownOffscreen{false};
+
+namespace {
+// The box wraps its text at word ends; a path ("C:\Halden\Export Excel Data\...", up to a quote or
+// the line's end) is one word to the reader, so it is shown joined: no break inside it.
+QString ShownText(const CString& text)
+{
+  const std::wstring& s = text.str();
+  std::wstring out;
+  bool inPath = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const wchar_t c = s[i];
+    if (!inPath && i + 2 < s.size() && std::iswalpha(c) && s[i + 1] == L':' && s[i + 2] == L'\\' &&
+        (i == 0 || !std::iswalnum(s[i - 1])))
+      inPath = true;
+    else if (inPath && (c == L'\'' || c == L'"' || c == L'\n'))
+      inPath = false;
+    if (!inPath) {
+      out += c;
+      continue;
+    }
+    if (!out.empty() && out.back() != L'\n' && i > 0 && s[i - 1] != L' ') out += L'\u2060';
+    out += c == L' ' ? L'\u00A0' : c;
+  }
+  return ToQ(CString(out.c_str()));
+}
+}  // namespace
 
 int ShowMessageBoxDialog(const MessageBoxRequest& box)
 {
@@ -18,7 +46,7 @@ int ShowMessageBoxDialog(const MessageBoxRequest& box)
     if (NobodyCanAnswer() && !g_boxesShownOffscreen) return;
     QMessageBox mb;
     mb.setWindowTitle(ToQ(box.caption));
-    mb.setText(ToQ(box.text));
+    mb.setText(ShownText(box.text));
     switch (box.flags & 0xF0) {
     case MB_ICONERROR: mb.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: mb.setIcon(QMessageBox::Question); break;

@@ -78,7 +78,7 @@ void CWFCTOrlithPtWnd::CreateChildDisplay()
     }
   }
   if (made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
-    m_pDispWnd[3] = BuildPairTopographyChild(*this, *m_pCTExam, r[3], d.cornea, cell(3), normal, d.radius, true);
+    m_pDispWnd[3] = BuildOrlithTopography(*this, *m_pCTExam, r[3], m_Orlith, cell(3), normal);
 
   if (active < kLetters)
     for (int i = 0; i < kLetters; ++i) r[i].zoneRadius = r[active].zoneRadius;

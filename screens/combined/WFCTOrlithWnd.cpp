@@ -166,6 +166,16 @@ CEyeWnd* BuildOrlithOpacity(CSumWnd& screen, const RECT& rect, int normalSize, c
   return w;
 }
 
+CDispWnd* BuildOrlithTopography(CSumWnd& screen, CCTExam& ct, CMapSettings& record, const OrlithPairState& state,
+                                const RECT& rect, int normalSize)
+{
+  CDispWnd* child =
+      BuildPairTopographyChild(screen, ct, record, state.display.cornea, rect, normalSize, state.display.radius, true);
+  if (child && record.type >= MAP_AXIAL && record.type <= MAP_REFRACTIVE)
+    child->m_TypeLines[0] = L"CORNEA  " + child->m_TypeLines[0];
+  return child;
+}
+
 int ClearOrlithChildren(CSumWnd& screen, int count)
 {
   for (int i = 0; i < count; ++i) {
@@ -349,8 +359,7 @@ void CWFCTOrlithWnd::CreateChildDisplay()
                                       L"Orlith Index", true);
   if (made(2) && r[2].type == MAP_OPACITY) m_pDispWnd[2] = BuildOrlithOpacity(*this, cell(2), normal, r[2], *m_pWFExam);
   if (made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
-    m_pDispWnd[3] = BuildPairTopographyChild(*this, *m_pCTExam, r[3], m_Orlith.display.cornea, cell(3), normal,
-                                             m_Orlith.display.radius, true);
+    m_pDispWnd[3] = BuildOrlithTopography(*this, *m_pCTExam, r[3], m_Orlith, cell(3), normal);
 
   if (active == 0) r[1].zoneRadius = r[0].zoneRadius;
   else if (active == 1) r[0].zoneRadius = r[1].zoneRadius;

@@ -55,6 +55,10 @@ CDispWnd* BuildOrlithLetter(CSumWnd& screen, const RECT& rect, int normalSize, C
 // The opacity map of the wavefront exam with its grade.
 CEyeWnd* BuildOrlithOpacity(CSumWnd& screen, const RECT& rect, int normalSize, const CMapSettings& record,
                             CWFExam& wf);
+// The corneal map of both lens screens: the pair screens' topography display, its curvature
+// maps titled as the cornea's.
+CDispWnd* BuildOrlithTopography(CSumWnd& screen, CCTExam& ct, CMapSettings& record, const OrlithPairState& state,
+                                const RECT& rect, int normalSize);
 // The first count child slots emptied; the first of as many records shown large, -1 for none.
 int ClearOrlithChildren(CSumWnd& screen, int count);
 // "Increase zone size" off at or beyond the zone limit, "Decrease zone size" off at 1250 µm.

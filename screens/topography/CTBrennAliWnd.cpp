@@ -153,8 +153,9 @@ void CCTBrennAliWnd::Layout()
   const int W = m_w, H = m_h, u = RoundToInt(0.02 * W), r = RoundToInt(0.1 * W);
   m_MarkerRect[0] = CRect(W - r - 2, H - 2 * u - 8, W - r + 14, H - u - 8);
   m_MarkerRect[1] = CRect(W - r - 2, H - u - 8, W - r + 14, H - 8);
-  m_ModeRect[0] = CRect(W - r + 11, H - 2 * u - 8, W - 2, H - u - 8);
-  m_ModeRect[1] = CRect(W - r + 11, H - u - 8, W - 2, H - 8);
+  // The mode labels start where their markers end.
+  m_ModeRect[0] = CRect(W - r + 15, H - 2 * u - 8, W - 2, H - u - 8);
+  m_ModeRect[1] = CRect(W - r + 15, H - u - 8, W - 2, H - 8);
   m_NameRect = CRect(W - 5 * r, 3, W - 8, RoundToInt(1.5 * u));
   m_IdRect = CRect(W - 5 * r, RoundToInt(1.5 * u), W - 8, 3 * u);
   m_EyeRect = CRect(W - r - 2, 3 * u, W - 2, RoundToInt(4.5 * u));
@@ -181,6 +182,7 @@ void CCTBrennAliWnd::RepaintMemDC()
   DrawRay(1);
   DrawDegreeRing();
   DrawFeatures();
+  DrawRayAngleText();
   DrawTexts();
 }
 
@@ -234,6 +236,14 @@ void CCTBrennAliWnd::DrawRayAngle()
     m_MemDC.DrawArc(v.x, v.y, r, std::max(1, RoundToInt(0.002 * m_h)), A, B, kBlack);
   else
     m_MemDC.DrawArc(v.x, v.y, r, std::max(1, RoundToInt(0.002 * m_h)), B, A, kBlack);
+}
+
+void CCTBrennAliWnd::DrawRayAngleText()
+{
+  if (!m_RaysShown || m_RayLength[0] == 0.0 || m_RayLength[1] == 0.0) return;
+  const int A = m_RayAngle[0], B = m_RayAngle[1];
+  const POINT v = Vertex();
+  const int r = RoundToInt(std::min(m_RayLength[0], m_RayLength[1]) * 0.9 * Zoom() * m_sx);
   int d = std::abs(A - B);
   if (d > 180) d = 360 - d;
   int m = (std::min(A, B) + std::max(A, B)) / 2;
@@ -241,8 +251,8 @@ void CCTBrennAliWnd::DrawRayAngle()
   const double at = r + 15;
   CString text;
   text.Format(L"%i°", d);
-  m_MemDC.DrawRotatedText(text, RoundToInt(v.x + at * g_CosDeg[m]), RoundToInt(v.y - at * g_SinDeg[m]), Mod360(m - 91),
-                          RoundToInt(0.02 * m_h), 400, L"Arial", kBlack);
+  m_MemDC.DrawOutlinedRotatedText(text, RoundToInt(v.x + at * g_CosDeg[m]), RoundToInt(v.y - at * g_SinDeg[m]), Mod360(m - 91),
+                                  RoundToInt(0.02 * m_h), 400, L"Arial", kBlack);
 }
 
 void CCTBrennAliWnd::DrawRay(int which)
@@ -272,14 +282,18 @@ void CCTBrennAliWnd::DrawDegreeRing()
                      std::max(1, RoundToInt((major ? 0.006 : 0.003) * m_h)), color);
   }
   const int every = step < 20 ? 30 : 5;
+  m_RingLabels.clear();
   for (int a = 0; a < 360; a += every) {
     const bool small = step >= 20 && a % 15 != 0;
     const double at = R + (small ? 500 : 900);
     const int value = g_AngleScaleHalfLabels && a > 180 ? a - 180 : a;
     CString text;
     text.Format(L" %i°", value);
-    m_MemDC.DrawRotatedText(text, RoundToInt(v.x + at * g_CosDeg[a] * m_sx), RoundToInt(v.y - at * g_SinDeg[a] * m_sy), a - 90,
-                            RoundToInt((small ? 0.025 : 0.045) * m_h), 400, L"Arial", color);
+    const POINT p{RoundToInt(v.x + at * g_CosDeg[a] * m_sx), RoundToInt(v.y - at * g_SinDeg[a] * m_sy)};
+    const int height = RoundToInt((small ? 0.025 : 0.045) * m_h);
+    m_MemDC.DrawOutlinedRotatedText(text, p.x, p.y, a - 90, height, 400, L"Arial", color);
+    CMFont font(height, 400, L"Arial");
+    m_RingLabels.push_back(RotatedTextBox(m_MemDC, text, p, a - 90, font));
   }
 }
 
@@ -296,7 +310,7 @@ void CCTBrennAliWnd::DrawFeatures()
   if (m_ShowPupil && im.m_pupilFound) DrawFeatureOutline(m_MemDC, m, im.m_pupilX, im.m_pupilY, im.m_pupilR, 3, RGB(0, 255, 0));
   if (m_ShowRadialRuler) DrawRadialRuler(m_MemDC, m, im);
   if (m_ShowLinearRuler) DrawLinearRuler(m_MemDC, m, im);
-  if (m_ShowDisk && im.m_diskSet == 1) DrawDiskAndGaps(m_MemDC, m, im, DiskStyle{0, 30, 0, RoundToInt(0.02 * m_h)});
+  if (m_ShowDisk && im.m_diskSet == 1) DrawDiskAndGaps(m_MemDC, m, im, DiskStyle{0, 30, 0, RoundToInt(0.02 * m_h), &m_RingLabels});
 }
 
 void CCTBrennAliWnd::DrawTexts()

@@ -8,6 +8,7 @@
 #include "display/MemWnd.h"
 
 #include <memory>
+#include <vector>
 
 class CBtn;
 class CCTExam;
@@ -78,6 +79,7 @@ public:
   int m_ShowLimbus = 1, m_ShowPupil = 1, m_ShowRadialRuler = 1, m_ShowLinearRuler = 1, m_ShowDisk = 1;
   int m_RaysShown = 0;
   int m_RayAngle[2] = {0, 0};
+  std::vector<CRect> m_RingLabels;  // where the degree ring's labels went at the last repaint
   double m_RayLength[2] = {0.0, 0.0};
   COLORREF m_RayColor[2] = {RGB(255, 0, 255), RGB(0, 255, 255)};
   CBtn* m_Marker[2] = {nullptr, nullptr};
@@ -90,6 +92,8 @@ private:
   void Layout();
   void DrawZoomedPicture();
   void DrawRayAngle();
+  // Over the picture, its tints and the features, so that nothing washes it out.
+  void DrawRayAngleText();
   void DrawRay(int which);
   void DrawDegreeRing();
   void DrawFeatures();

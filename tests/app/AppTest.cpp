@@ -1,4 +1,5 @@
-#include "tests/app/AppFixture.h"
+#include "tests/common/TextFit.h"
+#include "tests//app/AppFixture.h"
 
 #include "app/MainWndHooks.h"
 #include "foundation/Helpers.h"
@@ -508,3 +509,6 @@ TEST_F(AppTest, TaskPanelFramesEachDisplayByItsKind)
 
 }  // namespace
 }  // namespace apptest
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);

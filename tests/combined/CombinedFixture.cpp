@@ -1,4 +1,5 @@
-#include "tests/combined/CombinedFixture.h"
+#include "tests/common/TextFit.h"
+#include "tests//combined/CombinedFixture.h"
 
 #include "display/XPMenu.h"
 #include "screens/detail/DetailDisplays.h"
@@ -129,3 +130,6 @@ void CombinedTest::PairCommand(int index, UINT id)
 CDispWnd* CombinedTest::Child(int index) const { return dynamic_cast<CDispWnd*>(sum->m_pDispWnd[index]); }
 
 }  // namespace korvane::test
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);

@@ -180,10 +180,10 @@ TEST_F(OrlithTest, AnalysisScreenZonesLettersOpacityAndCornea)
   EXPECT_EQ(Utf8(opacity->m_BottomRight[0]), "Grade = ");
   EXPECT_EQ(opacity->m_BottomRight[1].GetLength(), 3);
   ASSERT_NE(ChildOf(analysis, 3), nullptr);
-  EXPECT_EQ(Utf8(ChildOf(analysis, 3)->m_TypeLines[0]), "Axial Map");
+  EXPECT_EQ(Utf8(ChildOf(analysis, 3)->m_TypeLines[0]), "CORNEA  Axial Map");
   EXPECT_FALSE(analysis->m_WFDetailsButton.IsWindowVisible());
   EXPECT_TRUE(analysis->m_CTDetailsButton.IsWindowVisible());
-  SaveRender(analysis, "orlith-analysis.png");
+  SaveRender(analysis, "orlith-analysis");
 
   // The smallest lens zone on the letter reaches the MTF; both lose "Decrease zone size".
   Pick(analysis, 1, 5101);
@@ -251,7 +251,7 @@ TEST_F(OrlithTest, LensPanelIndexColourAndZoneText)
     analysis->RepaintMemDC();
     EXPECT_GT(CountColor(analysis, indexRow, c.color), 20) << c.index;
   }
-  SaveRender(analysis, "orlith-panel-index.png");
+  SaveRender(analysis, "orlith-panel-index");
 
   const struct {
     double radius;
@@ -316,7 +316,9 @@ TEST_F(OrlithTest, PatientDisplayLettersShareMaskAndZone)
     EXPECT_EQ(Utf8(letter->m_TypeLines[3]), labels[i]);
     EXPECT_EQ(letter->indexValue, i == 1 ? patientWnd->m_Orlith.index : -1.0) << i;
   }
-  EXPECT_NE(dynamic_cast<CEyeWnd*>(ChildOf(patientWnd, 3)), nullptr);
+  auto* cornea = dynamic_cast<CEyeWnd*>(ChildOf(patientWnd, 3));
+  ASSERT_NE(cornea, nullptr);
+  EXPECT_EQ(Utf8(cornea->m_TypeLines[0]), "CORNEA  Axial Map");
   auto* opacity = dynamic_cast<CEyeWnd*>(ChildOf(patientWnd, 4));
   ASSERT_NE(opacity, nullptr);
   EXPECT_EQ(Utf8(opacity->m_TypeLines[0]), "TOTAL EYE - Opacity Map");
@@ -327,7 +329,7 @@ TEST_F(OrlithTest, PatientDisplayLettersShareMaskAndZone)
   ASSERT_NE(olx, nullptr);
   EXPECT_GE(olx->rect.left, patientWnd->m_Rect[5].left);
   EXPECT_GE(olx->rect.top, patientWnd->m_Rect[5].top);
-  SaveRender(patientWnd, "orlith-patient.png");
+  SaveRender(patientWnd, "orlith-patient");
 
   // Coma chosen on the cornea letter reaches the other two letters.
   Pick(patientWnd, 0, 5118);

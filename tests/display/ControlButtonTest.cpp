@@ -3,6 +3,7 @@
 #include "display/MFont.h"
 #include "display/TipWnd.h"
 #include "tests/display/ControlFixture.h"
+#include "tests/common/TextFit.h"
 
 #include <algorithm>
 
@@ -267,3 +268,6 @@ TEST_F(ControlTest, TipBoxIsTwoPixelsLargerThanItsTextAndStaysOnTheScreen)
 }
 
 }  // namespace
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);

@@ -6,6 +6,7 @@
 #include "platform/base/Numbers.h"
 #include "tests/common/DataRootFixture.h"
 #include "tests/display/ControlFixture.h"
+#include "tests/common/TextFit.h"
 
 #include <cmath>
 #include <cstring>
@@ -452,3 +453,6 @@ TEST_F(EyeViewTest, WithoutFillOrGridOnlyTheFrameworkAndInPrintColours)
 }
 
 }  // namespace
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);

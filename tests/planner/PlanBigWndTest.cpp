@@ -461,14 +461,14 @@ TEST_F(PlanBigTest, ReferenceMarksArePlacedTakenAndRemoved)
   EXPECT_EQ(p.markAngle1, CPlanBigWnd::EncodeReferenceMarks(200, 260, 300));
   const auto texts = Texts([&] { w.RepaintMemDC(); });
   for (const char* t : {"1", "2", "3"}) EXPECT_EQ(Count(texts, t), 1) << t;
-  SaveRender(&w, "plan-view-reference-marks.png");
+  SaveRender(&w, "plan-view-reference-marks");
 
   // Dragged into the centre, reference mark 1 goes and the others move down.
   Drag(About(3000, 200), About(300, 200));
   EXPECT_EQ(p.markAngle1, CPlanBigWnd::EncodeReferenceMarks(260, 300, 370));
   EXPECT_EQ(w.marks[3].angle, -1);
   EXPECT_EQ(p.markValues[3], 0.0);
-  SaveRender(&w, "plan-view-two-reference-marks.png");
+  SaveRender(&w, "plan-view-two-reference-marks");
   // The plan display shows the stored marks.
   CPlanWnd& plan = MakePlan();
   plan.showTool = 1;
@@ -492,7 +492,7 @@ TEST_F(PlanBigTest, CaliperRender)
   ScaleMode();
   w.OnLButtonDown(MK_LBUTTON, About(5600, 70));
   w.OnMouseMove(MK_LBUTTON, About(5600, 40));
-  SaveRender(&w, "plan-view-caliper.png");
+  SaveRender(&w, "plan-view-caliper");
   EXPECT_EQ(w.showMarks, 1) << "beyond 5400 µm the handle shows";
   w.OnLButtonUp(0, About(5600, 40));
 }

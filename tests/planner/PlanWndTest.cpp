@@ -1,6 +1,7 @@
 // The plan display: its 16 mm field and the surgeon's view, the axial map classes, the labels
 // that move with the legend and the views, the protractor's mark code, and the drags.
 #include "tests/planner/PlanFixture.h"
+#include "tests/common/TextFit.h"
 
 #include <cstring>
 
@@ -177,6 +178,57 @@ TEST_F(PlanTest, IncisionLabelMovesInWithATallLegend)
                          Class{215, 0, 6.5, 0}, Class{230, 0, 3.5, 0}, Class{90, 0, 2.5, 1}, Class{50, 1, 5.5, 1},
                          Class{120, 1, 0.5, 1}, Class{300, 1, 0.5, 0}})
     EXPECT_EQ(CPlanWnd::IncisionLabelClass(k.b, k.surgeon, k.L), k.expected) << k.b << " " << k.surgeon << " " << k.L;
+}
+
+// A plan cell about as wide as high leaves little room beside the 16 mm field: the labels along
+// the axes stay off the orientation words and the title, and the caliper's lines break around
+// the scale's labels.
+TEST_F(PlanTest, LabelsKeepOffTheWordsTheTitleAndTheScale)
+{
+  struct Case {
+    int mode, eye, surgeon, incision;
+  };
+  for (const Case& c : {Case{0, 1, 0, 180}, Case{0, 2, 0, 0}, Case{0, 1, 1, 0}, Case{0, 2, 1, 180}, Case{1, 1, 0, 90},
+                        Case{1, 2, 1, 90}}) {
+    CPreopToricData& r = exam->m_preopToric;
+    r.mode = c.mode;
+    r.incisionAxis = c.incision;
+    r.postEntireAxis = c.mode == 1 ? 90 : r.postEntireAxis;
+    r.internalAxis = 100;
+    r.placementAxis = 25;
+    exam->m_header.eye = c.eye;
+    CPlanWnd& p = MakePlan(1000, 1000);
+    p.surgeonView = c.surgeon;
+    p.showIncision = c.mode == 0;
+    p.RepaintMemDC();
+    korvane::test::ExpectTextsFit("plan " + std::to_string(c.mode) + " eye " + std::to_string(c.eye) + " view " +
+                                  std::to_string(c.surgeon) + " incision " + std::to_string(c.incision));
+  }
+
+  // The caliper on marks at 0° and 180° with the lens axis at 90°: its four lines cross the
+  // labels " 0°", " 90°", "180°" and "270°".
+  CPreopToricData& r = exam->m_preopToric;
+  r.mode = 0;
+  r.markAngle1 = 0, r.markAngle2 = 180;
+  r.placementAxis = 90;
+  exam->m_header.eye = 1;
+  CPlanWnd& p = MakePlan(1000, 1000);
+  p.showTool = 1;
+  p.RepaintMemDC();
+  int A = 0;
+  ASSERT_TRUE(CaliperLensAxis(r, &A));
+  ASSERT_EQ(A, 90);
+  ASSERT_EQ(p.m_ScaleLabels.size(), 12u);
+  for (int k : {0, 3, 6, 9}) {
+    const CRect& label = p.m_ScaleLabels[k];
+    int line = 0;
+    for (int y = std::max(0, (int)label.top); y < std::min(p.m_h, (int)label.bottom); ++y)
+      for (int x = std::max(0, (int)label.left); x < std::min(p.m_w, (int)label.right); ++x) {
+        const COLORREF c = PixelOf(p.m_MemDC, x, y);
+        if (c == p.lensColour || c == p.caliperColour) ++line;
+      }
+    EXPECT_EQ(line, 0) << "a caliper line through the scale label at " << k * 30 << "°";
+  }
 }
 
 TEST_F(PlanTest, EnhancementRotationAndReferenceMarks)
@@ -379,3 +431,6 @@ TEST_F(PlanTest, WheelMovesTheScaleWithinItsRange)
 
 }  // namespace
 }  // namespace plannertest
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);

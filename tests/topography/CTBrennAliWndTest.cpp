@@ -3,6 +3,7 @@
 // disk gaps at any zoom, the features' flags, the menu's posts and the image edit that saves,
 // the colour image's preparation and a frame buffer that cannot be had.
 #include "display/ImageReviewOpeners.h"
+#include "display/MFont.h"
 #include "display/XPMenu.h"
 #include "exam/ExamHooks.h"
 #include "screens/topography/CTBrennAliWnd.h"
@@ -167,9 +168,10 @@ TEST_F(CTBrennAliTest, RaysAreMeasuredFromTheVertexAndTheirAngleNeverPasses180)
     w.m_RayAngle[0] = c.a, w.m_RayAngle[1] = c.b;
     w.m_RayLength[0] = w.m_RayLength[1] = 2000;
     const auto texts = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
-    const DCTextEntry* t = FirstText(texts, c.label);
-    ASSERT_NE(t, nullptr) << c.a << " " << c.b;
-    EXPECT_EQ(t->color, RGB(0, 0, 0));
+    // Its outline is drawn first; the label itself is black.
+    const auto all = TextsStarting(texts, c.label);
+    ASSERT_FALSE(all.empty()) << c.a << " " << c.b;
+    EXPECT_EQ(all.back()->color, RGB(0, 0, 0));
   }
 
   // With both rays placed a move takes the ray nearer in angle to the pointer.
@@ -216,6 +218,88 @@ TEST_F(CTBrennAliTest, DiskGapsReadTheSameAtAnyZoomAndEmptyMarksLoseTheirFlags)
   EXPECT_EQ(w.m_ShowDisk, 0);
   const auto hidden = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
   EXPECT_EQ(FirstText(hidden, "DISK"), nullptr);
+}
+
+// The degree ring's labels are what the operator aligns by: the disk's gap bars break around
+// them, the gap lengths move off them, and the angle between the rays stays black over the
+// disk's tint.
+TEST_F(CTBrennAliTest, GapsAndTheRayAngleLeaveTheRingLabelsReadable)
+{
+  auto e = Plain();
+  CEyeImage& im = e->m_eyeImage;
+  im.m_limbusFound = 1;
+  im.m_limbusX = im.m_limbusY = 0;
+  im.m_limbusMeanR = 6200;
+  im.m_diskSet = 1;
+  im.m_diskR = 4000, im.m_diskInnerR = 2000;
+  CCTBrennAliWnd& w = Open(e.get());
+  w.SendMessage(WM_COMMAND, IDC_DYNAMIC_SCALE, 0);
+  w.m_RaysShown = 1;
+  w.m_RayAngle[0] = 20, w.m_RayAngle[1] = 70;
+  w.m_RayLength[0] = w.m_RayLength[1] = 3300;
+  const auto texts = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
+  ASSERT_EQ(w.m_RingLabels.size(), 12u);
+
+  int gapTexts = 0;
+  CMFont thin(RoundToInt(0.02 * w.m_h), 300, L"Arial");
+  for (const DCTextEntry& t : texts) {
+    const std::string s = Utf8(t.text);
+    if (s.size() < 3 || s.compare(s.size() - 2, 2, "mm") != 0 || s[0] == '(') continue;
+    ++gapTexts;
+    CRect box = t.rect;
+    if (box.IsRectEmpty()) {
+      // Turned upright: from its reference point the text runs upwards, its height to the right.
+      CFont* old = w.m_MemDC.SelectObject(&thin);
+      const CSize ext = w.m_MemDC.GetTextExtent(t.text);
+      w.m_MemDC.SelectObject(old);
+      box = CRect(t.rect.left, t.rect.top - ext.cx, t.rect.left + ext.cy, t.rect.top);
+    }
+    for (const CRect& label : w.m_RingLabels) {
+      CRect both;
+      EXPECT_FALSE(both.IntersectRect(box, label)) << s << " over a degree label at " << label.left << "," << label.top;
+    }
+  }
+  EXPECT_EQ(gapTexts, 4);
+
+  // No bar pixel (grey 80 on a picture of grey 120) inside a label that a bar crosses: the
+  // label's own edges blend through that grey too, so the picture without the disk says which.
+  const BYTE* bits = w.m_MemDC.m_RGBData;
+  const int stride = w.m_MemDC.Stride();
+  const POINT v = w.Vertex();
+  auto barGrey = [&](const CRect& box) {
+    int n = 0;
+    for (int y = std::max(0, (int)box.top); y < std::min(w.m_h, (int)box.bottom); ++y)
+      for (int x = std::max(0, (int)box.left); x < std::min(w.m_w, (int)box.right); ++x) {
+        const BYTE* px = w.m_MemDC.m_RGBData + (size_t)(w.m_h - 1 - y) * stride + 3 * (size_t)x;
+        if (px[0] == 80 && px[1] == 80 && px[2] == 80) ++n;
+      }
+    return n;
+  };
+  std::vector<CRect> crossed;
+  std::vector<int> withDisk;
+  for (const CRect& label : w.m_RingLabels)
+    if ((label.top <= v.y && label.bottom >= v.y) || (label.left <= v.x && label.right >= v.x)) {
+      crossed.push_back(label);
+      withDisk.push_back(barGrey(label));
+    }
+  ASSERT_EQ(crossed.size(), 4u);
+  const std::vector<BYTE> shown = Picture();
+  w.m_ShowDisk = 0;
+  w.RepaintMemDC();
+  for (size_t i = 0; i < crossed.size(); ++i)
+    EXPECT_EQ(withDisk[i], barGrey(crossed[i])) << "a gap bar through the label at " << crossed[i].left << "," << crossed[i].top;
+  std::memcpy(w.m_MemDC.m_RGBData, shown.data(), shown.size());
+
+  // The angle's label lies on the tinted ring: its strokes are black, not tinted.
+  const double at = RoundToInt(3300 * 0.9 * w.Zoom() * w.m_sx) + 15;
+  const int lx = RoundToInt(v.x + at * g_CosDeg[45]), ly = RoundToInt(v.y - at * g_SinDeg[45]);
+  int black = 0;
+  for (int y = ly - 12; y <= ly + 12; ++y)
+    for (int x = lx - 12; x <= lx + 12; ++x) {
+      const BYTE* px = bits + (size_t)(w.m_h - 1 - y) * stride + 3 * (size_t)x;
+      if (px[0] == 0 && px[1] == 0 && px[2] == 0) ++black;
+    }
+  EXPECT_GT(black, 10) << "the ray angle washed out by the disk tint";
 }
 
 TEST_F(CTBrennAliTest, MenuPostsItsDisplaysAndTheEditSavesOnce)
@@ -365,6 +449,8 @@ TEST_F(CTBrennAliTest, RenderOfAToricExamInBothModes)
   w.OnLButtonUp(0, CPoint(v.x + 200, v.y + 260));
   // Zoomed in, the scale runs past the window's top, and its upright label with it.
   AllowTextCut(L"CCTBrennAliWnd", L" 90°");
+  AllowTextOverlap(L"CCTBrennAliWnd", L" 90°",
+                   L"each zoom level's upright label lies above the window's top, where no repaint covers it");
   Wheel(1, 25);
   w.Repaint();
   EXPECT_FALSE(SaveRender(&w, "iris-overlay-rays").empty());

@@ -98,6 +98,35 @@ size_t DifferentBytes(const std::vector<BYTE>& a, const std::vector<BYTE>& b)
 // The maps and letter images are computed beside the opening screen's drawing and their
 // children drawn as they arrive: the picture must be the one a repaint of the whole screen gives,
 // whichever cells hold them.
+// The screen as an operator sees it on the two screens the program is used on, with the maps
+// whose texts crowd most: the keratometry display in its cell and large, the 3-D elevation and
+// an axial map of each eye. Every text is held against every other one (the fixture's check).
+TEST_F(CTSummaryTest, ScreensReadOnBothScreenSizes)
+{
+  struct Size {
+    int w, h;
+    const char* name;
+  };
+  for (const Size& size : {Size{1500, 900, "1500"}, Size{1920, 1080, "1920"}}) {
+    korvane::ui::test::PretendScreen(size.w, size.h, CRect(0, 0, size.w, size.h - 40));
+    for (int eye : {1, 2}) {
+      exam->m_header.eye = eye;
+      DefaultRecords();
+      ctRecords[0].type = 51;
+      ctRecords[3].type = 34;
+      ctRecords[3].view3d = 1;
+      BuildCT(0, exam.get(), size.w, size.h);
+      SaveRender(ct, (std::string("ct-screens-") + size.name + (eye == 1 ? "-od" : "-os")).c_str());
+    }
+    for (CMapSettings& r : ctRecords) r.normalSize = 1;
+    ctRecords[0].type = 51;
+    ctRecords[0].normalSize = 0;
+    BuildCT(1, exam.get(), size.w, size.h);
+    SaveRender(ct, (std::string("ct-keratometry-large-") + size.name).c_str());
+  }
+  exam->m_header.eye = 1;
+}
+
 TEST_F(CTSummaryTest, OpeningDrawsWhatARepaintDraws)
 {
   struct Case {

@@ -1,4 +1,5 @@
-#include "tests/topography/TopographyFixture.h"
+#include "tests/common/TextFit.h"
+#include "tests//topography/TopographyFixture.h"
 
 #include "screens/summary/DetailDisplayHooks.h"
 #include "settings/RunState.h"
@@ -128,3 +129,6 @@ int TopographyTest::ChildCount() const
 }
 
 }  // namespace korvane::test
+
+// The screens of this program are held to the whole text check.
+static const bool g_screenTextCheck = (korvane::test::ScreenTextCheckOn() = true);
