@@ -46,6 +46,19 @@ void SaveFailed(int code)
   ErrorBox(text);
 }
 
+// What every exam save starts with: a writable database and the exam's calibration stored
+// first, so that no exam refers to a calibration the database lacks. now: the save's time.
+bool ReadyToSave(CDatabase& db, CExam& exam, SYSTEMTIME& now)
+{
+  if (!db.IsModuleLoaded() || !IsDatabaseWritable()) return false;
+  if (!db.SaveCalibration(exam.m_calibration.id, exam.m_calibration)) {
+    SaveFailed(1);
+    return false;
+  }
+  GetLocalTime(&now);
+  return true;
+}
+
 // ---- the note of an unfinished exam save ----
 // A new exam is stored in two calls, header and data, each committed by itself. A note beside
 // the program, written before the header is sent and removed once the exam is whole or put back,
@@ -257,13 +270,8 @@ int CDatabase::SaveExam(CExam& exam)
 
 int CDatabase::SaveWFExam(CWFExam& exam)
 {
-  if (!m_module || !IsDatabaseWritable()) return 0;
-  if (!SaveCalibration(exam.m_calibration.id, exam.m_calibration)) {
-    SaveFailed(1);
-    return 0;
-  }
   SYSTEMTIME now{};
-  GetLocalTime(&now);
+  if (!ReadyToSave(*this, exam, now)) return 0;
   std::vector<BYTE> record;
   if (!WriteWFExamRecord(exam, now, record)) {
     SaveFailed(4);
@@ -274,13 +282,8 @@ int CDatabase::SaveWFExam(CWFExam& exam)
 
 int CDatabase::SaveCTExam(CCTExam& exam)
 {
-  if (!m_module || !IsDatabaseWritable()) return 0;
-  if (!SaveCalibration(exam.m_calibration.id, exam.m_calibration)) {
-    SaveFailed(1);
-    return 0;
-  }
   SYSTEMTIME now{};
-  GetLocalTime(&now);
+  if (!ReadyToSave(*this, exam, now)) return 0;
   std::vector<BYTE> record;
   const int built = WriteCTExamRecord(exam, now, record);
   if (built == EXAM_RECORD_NO_IMAGE) {

@@ -102,95 +102,52 @@ MYSQL_EXPORT int CreateCalibrationTable() { return CreateWith<CCalibrationTable>
   std::string password = ReadAccountPassword(); \
   T table(password.c_str())
 
-MYSQL_EXPORT int GetGroupsCount()
+namespace {
+
+// The whole-table count and load of the tables whose rows belong to no patient; the save of a
+// row of any table.
+template <class T>
+int CountRows(Table t)
 {
-  TABLE(CPatientGroupTable);
-  return Remember(Groups, table.Count());
+  TABLE(T);
+  return Remember(t, table.Count());
 }
 
-MYSQL_EXPORT int LoadGroups(GroupRecord* r)
+template <class T, class R>
+int LoadRows(Table t, R* r)
 {
-  TABLE(CPatientGroupTable);
-  return table.Load(r, sizeof *r, Bound(Groups));
+  TABLE(T);
+  return table.Load(r, sizeof *r, Bound(t));
 }
 
-MYSQL_EXPORT int SaveGroup(const GroupRecord* r)
+template <class T, class R>
+int SaveRow(const R* r)
 {
-  TABLE(CPatientGroupTable);
+  TABLE(T);
   return table.Save(r);
 }
 
-MYSQL_EXPORT int GetClinicsCount()
-{
-  TABLE(CClinicTable);
-  return Remember(Clinics, table.Count());
-}
+}  // namespace
 
-MYSQL_EXPORT int LoadClinics(ClinicRecord* r)
-{
-  TABLE(CClinicTable);
-  return table.Load(r, sizeof *r, Bound(Clinics));
-}
+MYSQL_EXPORT int GetGroupsCount() { return CountRows<CPatientGroupTable>(Groups); }
+MYSQL_EXPORT int LoadGroups(GroupRecord* r) { return LoadRows<CPatientGroupTable>(Groups, r); }
+MYSQL_EXPORT int SaveGroup(const GroupRecord* r) { return SaveRow<CPatientGroupTable>(r); }
 
-MYSQL_EXPORT int SaveClinic(const ClinicRecord* r)
-{
-  TABLE(CClinicTable);
-  return table.Save(r);
-}
+MYSQL_EXPORT int GetClinicsCount() { return CountRows<CClinicTable>(Clinics); }
+MYSQL_EXPORT int LoadClinics(ClinicRecord* r) { return LoadRows<CClinicTable>(Clinics, r); }
+MYSQL_EXPORT int SaveClinic(const ClinicRecord* r) { return SaveRow<CClinicTable>(r); }
 
-MYSQL_EXPORT int GetPhysiciansCount()
-{
-  TABLE(CPhysicianTable);
-  return Remember(Physicians, table.Count());
-}
+MYSQL_EXPORT int GetPhysiciansCount() { return CountRows<CPhysicianTable>(Physicians); }
+MYSQL_EXPORT int LoadPhysicians(PhysicianRecord* r) { return LoadRows<CPhysicianTable>(Physicians, r); }
+MYSQL_EXPORT int SavePhysician(const PhysicianRecord* r) { return SaveRow<CPhysicianTable>(r); }
 
-MYSQL_EXPORT int LoadPhysicians(PhysicianRecord* r)
-{
-  TABLE(CPhysicianTable);
-  return table.Load(r, sizeof *r, Bound(Physicians));
-}
+MYSQL_EXPORT int GetOperatorsCount() { return CountRows<COperatorTable>(Operators); }
+MYSQL_EXPORT int LoadOperators(OperatorRecord* r) { return LoadRows<COperatorTable>(Operators, r); }
+MYSQL_EXPORT int SaveOperator(const OperatorRecord* r) { return SaveRow<COperatorTable>(r); }
 
-MYSQL_EXPORT int SavePhysician(const PhysicianRecord* r)
-{
-  TABLE(CPhysicianTable);
-  return table.Save(r);
-}
-
-MYSQL_EXPORT int GetOperatorsCount()
-{
-  TABLE(COperatorTable);
-  return Remember(Operators, table.Count());
-}
-
-MYSQL_EXPORT int LoadOperators(OperatorRecord* r)
-{
-  TABLE(COperatorTable);
-  return table.Load(r, sizeof *r, Bound(Operators));
-}
-
-MYSQL_EXPORT int SaveOperator(const OperatorRecord* r)
-{
-  TABLE(COperatorTable);
-  return table.Save(r);
-}
-
-MYSQL_EXPORT int GetPatientsCount()
-{
-  TABLE(CPatientTable);
-  return Remember(Patients, table.Count());
-}
-
-MYSQL_EXPORT int LoadPatients(PatientRecord* r)
-{
-  TABLE(CPatientTable);
-  return table.Load(r, sizeof *r, Bound(Patients));
-}
-
-MYSQL_EXPORT int SavePatient(const PatientRecord* r)
-{
-  TABLE(CPatientTable);
-  return table.Save(r);
-}
+MYSQL_EXPORT int GetPatientsCount() { return CountRows<CPatientTable>(Patients); }
+MYSQL_EXPORT int LoadPatients(PatientRecord* r) { return LoadRows<CPatientTable>(Patients, r); }
+MYSQL_EXPORT int SavePatient(const PatientRecord* r) { return SaveRow<CPatientTable>(r); }
 
 MYSQL_EXPORT int DeletePatient(const GUID* id)
 {
@@ -213,11 +170,7 @@ MYSQL_EXPORT int LoadEyes(const GUID* id, EyeRecord* r)
   return table.Load(r, sizeof *r, Bound(Eyes, id), "patient_id", id);
 }
 
-MYSQL_EXPORT int SaveEye(const EyeRecord* r)
-{
-  TABLE(CEyeTable);
-  return table.Save(r);
-}
+MYSQL_EXPORT int SaveEye(const EyeRecord* r) { return SaveRow<CEyeTable>(r); }
 
 MYSQL_EXPORT int DeleteEye(const GUID* id)
 {
@@ -240,11 +193,7 @@ MYSQL_EXPORT int LoadExamHeaders(const GUID* id, ExamHeaderRecord* r)
   return table.Load(r, sizeof *r, Bound(ExamHeaders, id), "patient_id", id);
 }
 
-MYSQL_EXPORT int SaveExamHeader(const ExamHeaderRecord* r)
-{
-  TABLE(CExamTable);
-  return table.Save(r);
-}
+MYSQL_EXPORT int SaveExamHeader(const ExamHeaderRecord* r) { return SaveRow<CExamTable>(r); }
 
 MYSQL_EXPORT int GetExamSize(const GUID* id)
 {

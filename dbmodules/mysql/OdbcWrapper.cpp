@@ -47,6 +47,17 @@ std::string Braced(const char* text)
 // letters and some were refused outright.
 constexpr int kUtf8BytesPerCharacter = 4;
 
+// A NULL column or a failed read gives 0, as an unset field of the record reads.
+template <typename T>
+T ReadScalar(void* stmt, int16_t& rc, int column, SQLSMALLINT type)
+{
+  T value = 0;
+  SQLLEN indicator = 0;
+  if (!stmt) return 0;
+  rc = SQLGetData(stmt, (SQLUSMALLINT)column, type, &value, 0, &indicator);
+  return Succeeded(rc) && indicator != SQL_NULL_DATA ? value : 0;
+}
+
 }  // namespace
 
 // ---- parameters ----
@@ -290,32 +301,11 @@ void COdbcWrapper::ReadAnsi(int column, char* field, size_t max)
   std::memcpy(field, ansi.data(), std::min(ansi.size(), max - 1));
 }
 
-int32_t COdbcWrapper::ReadInt(int column)
-{
-  SQLINTEGER value = 0;
-  SQLLEN indicator = 0;
-  if (!m_stmt) return 0;
-  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_SLONG, &value, 0, &indicator);
-  return Succeeded(m_rc) && indicator != SQL_NULL_DATA ? value : 0;
-}
+int32_t COdbcWrapper::ReadInt(int column) { return ReadScalar<SQLINTEGER>(m_stmt, m_rc, column, SQL_C_SLONG); }
 
-uint32_t COdbcWrapper::ReadUInt(int column)
-{
-  SQLUINTEGER value = 0;
-  SQLLEN indicator = 0;
-  if (!m_stmt) return 0;
-  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_ULONG, &value, 0, &indicator);
-  return Succeeded(m_rc) && indicator != SQL_NULL_DATA ? value : 0;
-}
+uint32_t COdbcWrapper::ReadUInt(int column) { return ReadScalar<SQLUINTEGER>(m_stmt, m_rc, column, SQL_C_ULONG); }
 
-double COdbcWrapper::ReadDouble(int column)
-{
-  SQLDOUBLE value = 0;
-  SQLLEN indicator = 0;
-  if (!m_stmt) return 0;
-  m_rc = SQLGetData(m_stmt, (SQLUSMALLINT)column, SQL_C_DOUBLE, &value, 0, &indicator);
-  return Succeeded(m_rc) && indicator != SQL_NULL_DATA ? value : 0;
-}
+double COdbcWrapper::ReadDouble(int column) { return ReadScalar<SQLDOUBLE>(m_stmt, m_rc, column, SQL_C_DOUBLE); }
 
 bool COdbcWrapper::ReadBinary(int column, void* buffer, int size)
 {

@@ -112,6 +112,44 @@ CMapSettings* RecordOfColumn(CMapSettings* records, int active)
   return column < 0 ? nullptr : &records[column];
 }
 
+void SetAxialColumnDefaults(CMapSettings& r)
+{
+  r.type = MAP_AXIAL;
+  r.view3d = r.unitsMm = r.showNumbers = r.showPupil = r.showLimbus = r.showVertex = r.translucent = 0;
+  r.showKeratometry = 0;
+  r.showMap = r.showEyeImage = 1;
+  r.GetColorScale().step = 0.5;
+  r.SetDefaultColors(1);
+}
+
+bool AxialColumnAtDefault(CMapSettings& r)
+{
+  return r.type == MAP_AXIAL && r.view3d == 0 && r.unitsMm == 0 && r.showPupil == 0 && r.translucent == 0 &&
+         r.showMap == 1 && r.showEyeImage == 1 && r.GetColorScale().step == 0.5 && r.IsDefaultPalette(1);
+}
+
+void SetRefractionColumnDefaults(CMapSettings& r)
+{
+  r.type = MAP_REFRACTION;
+  r.zoneRadius = 5000;
+  SetMask(r.mask, kMaskHighOrder);
+  r.pistonFlag = r.tiltFlag = 0;
+  r.SetDefaultColors(1);
+}
+
+void SetLetterColumnDefaults(CMapSettings& r)
+{
+  SetMask(r.mask, kMaskHighOrder);
+  r.letterType = 0;
+  r.letterSize = 70;
+  r.letterRotation = 0;
+}
+
+bool LetterColumnAtDefault(CMapSettings& r)
+{
+  return GetMaskType(r.mask) == kMaskHighOrder && r.letterType == 0 && r.letterSize == 70 && r.letterRotation == 0;
+}
+
 LRESULT ShareStepOfEyeMaps(CSumWnd& screen, WPARAM sender)
 {
   auto* a = dynamic_cast<CEyeWnd*>(screen.m_pDispWnd[0]);
@@ -517,12 +555,11 @@ bool CWFCTIolWnd::IsActiveDisplayDefault()
   const int mask = GetMaskType(r.mask);
   switch (m_Active) {
     case 0:
-      return r.type == MAP_AXIAL && r.view3d == 0 && r.unitsMm == 0 && r.showPupil == 0 && r.translucent == 0 &&
-             r.showMap == 1 && r.showEyeImage == 1 && r.GetColorScale().step == 0.5 && r.IsDefaultPalette(1);
+      return AxialColumnAtDefault(r);
     case 1:
       return r.type == MAP_REFRACTION && mask == kMaskHighOrder && r.IsDefaultPalette(1);
     case 2:
-      return mask == kMaskHighOrder && r.letterType == 0 && r.letterSize == 70 && r.letterRotation == 0;
+      return LetterColumnAtDefault(r);
     default:
       return r.type == kMiddleTypes[m_Active - 3][0] && r.view3d == 0 && r.normalSize == 1 && mask == kMaskHighOrder;
   }
@@ -537,25 +574,16 @@ void CWFCTIolWnd::OnReturnToDefault()
   r.viewChoice = 0;
   switch (m_Active) {
     case 0:
-      r.type = MAP_AXIAL;
-      r.view3d = r.unitsMm = r.showNumbers = r.showPupil = r.showLimbus = r.showVertex = r.translucent = 0;
-      r.showKeratometry = 0;
-      r.showMap = r.showEyeImage = 1;
-      r.GetColorScale().step = 0.5;
-      r.SetDefaultColors(1);
+      SetAxialColumnDefaults(r);
       break;
     case 1:
-      r.type = MAP_REFRACTION;
-      r.zoneRadius = 5000;
+      // One mask serves all six displays of this page.
       for (int i = 0; i < 6; ++i) SetMask(all[i].mask, kMaskHighOrder);
-      r.pistonFlag = r.tiltFlag = 0;
-      r.SetDefaultColors(1);
+      SetRefractionColumnDefaults(r);
       break;
     case 2:
       for (int i = 0; i < 6; ++i) SetMask(all[i].mask, kMaskHighOrder);
-      r.letterType = 0;
-      r.letterSize = 70;
-      r.letterRotation = 0;
+      SetLetterColumnDefaults(r);
       break;
     default:
       r.type = kMiddleTypes[m_Active - 3][0];

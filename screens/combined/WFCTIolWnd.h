@@ -22,6 +22,14 @@ IolThresholdsDialogHook SetIolThresholdsDialogHook(IolThresholdsDialogHook hook)
 // d and d + 3 share record d on the both-eye screens; a negative display keeps its sign.
 CMapSettings* RecordOfColumn(CMapSettings* records, int active);
 
+// "Return to default" of the three columns the lens-selection pages share: the axial map, the
+// refraction map and the letter, each with the higher-order mask of its own record.
+void SetAxialColumnDefaults(CMapSettings& record);
+bool AxialColumnAtDefault(CMapSettings& record);
+void SetRefractionColumnDefaults(CMapSettings& record);
+void SetLetterColumnDefaults(CMapSettings& record);
+bool LetterColumnAtDefault(CMapSettings& record);
+
 class CWFCTIolWnd : public CSumWnd, public IolClassification {
 public:
   static constexpr UINT kReturnToDefault = 351;

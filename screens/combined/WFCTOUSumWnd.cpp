@@ -355,13 +355,12 @@ bool CWFCTOUSumWnd::IsDefaultColumn(int column)
   CMapSettings& r = m_Records[column];
   switch (column) {
     case 0:
-      return r.type == MAP_AXIAL && r.view3d == 0 && r.unitsMm == 0 && r.showPupil == 0 && r.translucent == 0 &&
-             r.showMap == 1 && r.showEyeImage == 1 && r.GetColorScale().step == 0.5 && r.IsDefaultPalette(1);
+      return AxialColumnAtDefault(r);
     case 1:
       return r.type == MAP_REFRACTION && GetMaskType(r.mask) == kMaskHighOrder && r.pistonFlag == 0 &&
              r.tiltFlag == 0 && r.IsDefaultPalette(1);
     default:
-      return GetMaskType(r.mask) == kMaskHighOrder && r.letterType == 0 && r.letterSize == 70 && r.letterRotation == 0;
+      return LetterColumnAtDefault(r);
   }
 }
 
@@ -374,25 +373,13 @@ void CWFCTOUSumWnd::OnReturnToDefault()
   r.viewChoice = 0;
   switch (column) {
     case 0:
-      r.type = MAP_AXIAL;
-      r.view3d = r.unitsMm = r.showNumbers = r.showPupil = r.showLimbus = r.showVertex = r.translucent = 0;
-      r.showKeratometry = 0;
-      r.showMap = r.showEyeImage = 1;
-      r.GetColorScale().step = 0.5;
-      r.SetDefaultColors(1);
+      SetAxialColumnDefaults(r);
       break;
     case 1:
-      r.type = MAP_REFRACTION;
-      r.zoneRadius = 5000;
-      SetMask(r.mask, kMaskHighOrder);
-      r.pistonFlag = r.tiltFlag = 0;
-      r.SetDefaultColors(1);
+      SetRefractionColumnDefaults(r);
       break;
     default:
-      SetMask(r.mask, kMaskHighOrder);
-      r.letterType = 0;
-      r.letterSize = 70;
-      r.letterRotation = 0;
+      SetLetterColumnDefaults(r);
       break;
   }
   m_Active = column;

@@ -46,14 +46,11 @@ CWFCTOrlithPtWnd::CWFCTOrlithPtWnd(CWnd* parent, const RECT& rect, CPatient* pat
 
 void CWFCTOrlithPtWnd::CreateChildDisplay()
 {
-  const int large = ClearOrlithChildren(*this, 5);
-  if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return;
+  ChildCells c;
+  if (!ClearChildren(c)) return;
   CMapSettings* r = m_pMapSettings;
-  const int active = std::clamp(m_Active, 0, 4);
-  m_LargeWindow = large >= 0 ? 1 : 0;
-  auto made = [&](int i) { return large < 0 || large == i; };
-  auto cell = [&](int i) { return large < 0 ? m_Rect[i] : m_LargeRect; };
-  const int normal = large < 0 ? 1 : 0;
+  const int active = c.active;
+  const int normal = c.NormalSize();
 
   if (active < kLetters) {
     for (int i = 0; i < kLetters; ++i)
@@ -68,17 +65,17 @@ void CWFCTOrlithPtWnd::CreateChildDisplay()
   const CZernikeSurface* surfaces[5] = {&d.cornea, &d.internal, &d.total, nullptr, &d.internal};
   static const wchar_t* const kPrefixes[5] = {L"CORNEA", L"INTERNAL", L"TOTAL EYE", L"", L"INTERNAL"};
   for (int i : {0, 1, 2, 4}) {
-    if (!made(i)) continue;
+    if (!c.Made(i)) continue;
     if (r[i].type == MAP_OPACITY) {
-      m_pDispWnd[i] = BuildOrlithOpacity(*this, cell(i), normal, r[i], *m_pWFExam);
+      m_pDispWnd[i] = BuildOrlithOpacity(*this, c.Cell(i), normal, r[i], *m_pWFExam);
     } else if (IsLetterType(r[i].type)) {
       const bool internal = r[i].type == MAP_INTERNAL_ACUITY;
-      m_pDispWnd[i] = BuildOrlithLetter(*this, cell(i), normal, r[i], *surfaces[i], m_Orlith, kPrefixes[i],
+      m_pDispWnd[i] = BuildOrlithLetter(*this, c.Cell(i), normal, r[i], *surfaces[i], m_Orlith, kPrefixes[i],
                                         IndexLabelOf(r[i].type), internal);
     }
   }
-  if (made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
-    m_pDispWnd[3] = BuildOrlithTopography(*this, *m_pCTExam, r[3], m_Orlith, cell(3), normal);
+  if (c.Made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
+    m_pDispWnd[3] = BuildOrlithTopography(*this, *m_pCTExam, r[3], m_Orlith, c.Cell(3), normal);
 
   if (active < kLetters)
     for (int i = 0; i < kLetters; ++i) r[i].zoneRadius = r[active].zoneRadius;

@@ -284,6 +284,17 @@ void COrlithScreen::AppendMenuEnd(bool coefficients)
   }
 }
 
+bool COrlithScreen::ClearChildren(ChildCells& cells)
+{
+  cells.large = ClearOrlithChildren(*this, m_RecordCount);
+  if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return false;
+  cells.active = std::clamp(m_Active, 0, m_RecordCount - 1);
+  cells.cells = m_Rect;
+  cells.largeCell = m_LargeRect;
+  m_LargeWindow = cells.large >= 0 ? 1 : 0;
+  return true;
+}
+
 void COrlithScreen::OnToggleWFDetails()
 {
   if (m_pMapSettings) TogglePanelDetails(*this, m_pMapSettings[0].hideDetails, m_WFDetailsButton);
@@ -336,14 +347,11 @@ CWFCTOrlithWnd::CWFCTOrlithWnd(CWnd* parent, const RECT& rect, CPatient* patient
 
 void CWFCTOrlithWnd::CreateChildDisplay()
 {
-  const int large = ClearOrlithChildren(*this, 4);
-  if (!m_pMapSettings || !m_pWFExam || !m_pCTExam) return;
+  ChildCells c;
+  if (!ClearChildren(c)) return;
   CMapSettings* r = m_pMapSettings;
-  const int active = std::clamp(m_Active, 0, 3);
-  m_LargeWindow = large >= 0 ? 1 : 0;
-  auto made = [&](int i) { return large < 0 || large == i; };
-  auto cell = [&](int i) { return large < 0 ? m_Rect[i] : m_LargeRect; };
-  const int normal = large < 0 ? 1 : 0;
+  const int active = c.active;
+  const int normal = c.NormalSize();
 
   if (active == 0) std::memcpy(r[1].mask, r[0].mask, sizeof r[0].mask);
   else if (active == 1) std::memcpy(r[0].mask, r[1].mask, sizeof r[0].mask);
@@ -352,14 +360,15 @@ void CWFCTOrlithWnd::CreateChildDisplay()
   DeriveOrlithDisplay(*m_pWFExam, *m_pCTExam, r[active], m_Orlith);
 
   if (r[1].type != MAP_INTERNAL_ACUITY) r[1].type = MAP_INTERNAL_ACUITY;
-  if (made(0) && r[0].type == MAP_INTERNAL_MTF)
-    m_pDispWnd[0] = BuildOrlithMtf(*this, cell(0), normal, r[0], m_Orlith, L"INTERNAL");
-  if (made(1))
-    m_pDispWnd[1] = BuildOrlithLetter(*this, cell(1), normal, r[1], m_Orlith.display.internal, m_Orlith, L"INTERNAL",
+  if (c.Made(0) && r[0].type == MAP_INTERNAL_MTF)
+    m_pDispWnd[0] = BuildOrlithMtf(*this, c.Cell(0), normal, r[0], m_Orlith, L"INTERNAL");
+  if (c.Made(1))
+    m_pDispWnd[1] = BuildOrlithLetter(*this, c.Cell(1), normal, r[1], m_Orlith.display.internal, m_Orlith, L"INTERNAL",
                                       L"Orlith Index", true);
-  if (made(2) && r[2].type == MAP_OPACITY) m_pDispWnd[2] = BuildOrlithOpacity(*this, cell(2), normal, r[2], *m_pWFExam);
-  if (made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
-    m_pDispWnd[3] = BuildOrlithTopography(*this, *m_pCTExam, r[3], m_Orlith, cell(3), normal);
+  if (c.Made(2) && r[2].type == MAP_OPACITY)
+    m_pDispWnd[2] = BuildOrlithOpacity(*this, c.Cell(2), normal, r[2], *m_pWFExam);
+  if (c.Made(3) && r[3].type >= MAP_CT_EYE_IMAGE && r[3].type <= MAP_Z_ELEVATION)
+    m_pDispWnd[3] = BuildOrlithTopography(*this, *m_pCTExam, r[3], m_Orlith, c.Cell(3), normal);
 
   if (active == 0) r[1].zoneRadius = r[0].zoneRadius;
   else if (active == 1) r[0].zoneRadius = r[1].zoneRadius;

@@ -105,6 +105,20 @@ protected:
   // "Return to default" while the active record is not at its defaults.
   void AppendMenuEnd(bool coefficients);
 
+  // Where CreateChildDisplay makes the children again: each slot in its cell, or only the one
+  // the records show large, in the large rectangle.
+  struct ChildCells {
+    int large = -1;  // the slot shown large, -1 for none
+    int active = 0;  // the active slot, within the records
+    const RECT* cells = nullptr;
+    RECT largeCell = {};
+    bool Made(int i) const { return large < 0 || large == i; }
+    const RECT& Cell(int i) const { return large < 0 ? cells[i] : largeCell; }
+    int NormalSize() const { return large < 0 ? 1 : 0; }
+  };
+  // The children emptied; false, with nothing more to make, without the records or the pair.
+  bool ClearChildren(ChildCells& cells);
+
   int m_RecordCount;
 };
 

@@ -125,6 +125,38 @@ TEST_F(ExamSaveTest, StoredRecordIsPackedAndHeaderIsItsFirstBytes)
   }());
 }
 
+TEST_F(ExamSaveTest, StoredRecordCarriesTheTimeOfTheSave)
+{
+  const SYSTEMTIME saved = {2025, 11, 1, 3, 14, 27, 51, 0};  // a Monday
+  SetFixedLocalTime(&saved);
+  struct ClockBack {
+    ~ClockBack() { SetFixedLocalTime(nullptr); }
+  } clockBack;
+  const std::vector<int> expected = {2025, 11, 3, 14, 27, 51};
+  auto savedTime = [](const CExamHeader& h) {
+    return std::vector<int>{h.year2, h.month2, h.day2, h.hour2, h.minute2, h.second2};
+  };
+  auto unpacked = [] {
+    std::vector<BYTE> record(GetUnpackedSize(g_save.stored.data(), (int)g_save.stored.size()));
+    EXPECT_EQ(UnpackData(g_save.stored.data(), (int)g_save.stored.size(), record.data(), (int)record.size()), 1);
+    return record;
+  };
+
+  CWFExam wf, wfBack;
+  MakeWFExam(wf, 4, 0);
+  ASSERT_EQ(theDatabase.SaveExam(wf), 1);
+  std::vector<BYTE> record = unpacked();
+  ASSERT_EQ(ReadWFExamRecord(record.data(), record.size(), wfBack, 1, nullptr), 1);
+  EXPECT_EQ(savedTime(wfBack.m_header), expected);
+
+  CCTExam ct, ctBack;
+  MakeCTExam(ct, false);
+  ASSERT_EQ(theDatabase.SaveExam(ct), 1);
+  record = unpacked();
+  ASSERT_EQ(ReadCTExamRecord(record.data(), record.size(), ctBack, 1, nullptr), 1);
+  EXPECT_EQ(savedTime(ctBack.m_header), expected);
+}
+
 // ---- Round trips through the real modules ----
 
 void ExpectSameExam(const CWFExam& a, const CWFExam& b)
