@@ -9,6 +9,7 @@
 #include "database/DicomPatientRecord.h"
 #include "database/PatientDlg.h"
 #include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Thread.h"
 #include "settings/NewSettings.h"
@@ -261,6 +262,38 @@ TEST_F(PatientExamPageTest, SearchFieldsFilterByPrefixAndTheDateRangeByDay)
   main->OnRegistrationFilter();
   EXPECT_EQ(main->m_PatientList.GetItemCount(), 4);
   EXPECT_EQ(main->Button(274)->m_Text, L"");
+}
+
+// Each cell as the operator reads it: names stored in their encoded form shown as typed, a
+// note's line breaks as two spaces, the registration as date and time, sex and source as words.
+TEST_F(PatientExamPageTest, EveryCellOfARowShowsThePatientAsTyped)
+{
+  CPatient chinese = AddPatient(L"", L"", 2021, 5, 2);
+  chinese.customId = L"C-17";
+  chinese.lastName = EncodeNonLatinName(L"张");
+  chinese.firstName = EncodeNonLatinName(L"伟");
+  chinese.middleName = L"a*b";
+  chinese.sex = 1;
+  chinese.registrationExtra = 1;
+  chinese.note = L"first line\r\nsecond";
+  ASSERT_EQ(theDatabase.SavePatient(chinese), 1);
+  CPatient latin = AddPatient(L"Müller-Åström", L"José", 2019, 11, 23);
+  latin.registrationHour = 17;
+  latin.registrationMinute = 0;
+  latin.note = L"one line";
+  ASSERT_EQ(theDatabase.SavePatient(latin), 1);
+  Refill();
+  using Cells = std::vector<CString>;
+  auto cells = [&](const CPatient& p) {
+    Cells out;
+    const int row = RowOf(p);
+    for (int c = 0; c < 10; ++c) out.push_back(main->m_PatientList.GetItemText(row, c));
+    return out;
+  };
+  EXPECT_EQ(cells(chinese), (Cells{L"C-17", L"05-02-2021 08:05", L"张", L"伟", L"a*b", L"12-31-1970", L"M", L"",
+                                   L"Dicom", L"first line  second"}));
+  EXPECT_EQ(cells(latin), (Cells{L"", L"11-23-2019 17:00", L"Müller-Åström", L"José", L"", L"12-31-1970", L"F", L"",
+                                 L"", L"one line"}));
 }
 
 TEST_F(PatientExamPageTest, BirthDateSearchGetsItsDashesOnlyWhileTyping)
