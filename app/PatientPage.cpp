@@ -267,6 +267,16 @@ bool g_listBuilt = false;
 // The groups of the group list's entries after the empty one, as the list was last filled.
 std::vector<GUID> g_listedGroups;
 
+// The whole table in the list's order for a text column, made once per load, column and
+// direction: the sort is stable, so the rows a search passes keep their order in it, and no
+// keystroke sorts.
+struct TableOrder {
+  bool made = false;
+  int column = -1;
+  bool ascending = true;
+  std::vector<int> rows;
+} g_tableOrder;
+
 // Steps of a rebuild that need the database: the tables reloaded, sources put right and each
 // patient's registration date, from its earliest exam when it has none.
 void ReloadPatientTables(CMainWnd& wnd)
@@ -306,6 +316,7 @@ void ReloadPatientTables(CMainWnd& wnd)
   g_listBuiltOn = theDatabase.m_patientLoads;
   g_listChanges = theDatabase.m_changes;
   g_listBuilt = true;
+  g_tableOrder.made = false;
 }
 
 }  // namespace
@@ -351,26 +362,42 @@ TextKey MakeTextKey(const CString& text, int index)
   return key;
 }
 
-// The passing rows in the list's order; false when the sort column is not a text column.
+// The passing rows (in table order) in the list's order; false when the sort column is not a
+// text column.
 bool OrderByText(CMainWnd& wnd, std::vector<int>& rows)
 {
   const int column = wnd.m_PatientList.m_Header.m_SortColumn;
+  const int n = theDatabase.m_patients.rows;
   if (rows.empty() || !SortText(wnd, column, rows[0])) return false;
-  std::vector<TextKey> keys;
-  keys.reserve(rows.size());
-  for (int i : rows) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
   const bool ascending = wnd.m_PatientList.m_Header.m_SortAscending != 0;
-  auto compare = [](const TextKey& a, const TextKey& b) {
-    if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
-      return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
-    return Sign(a.text->CompareNoCase(b.text->GetString()));
-  };
-  // Stable, as the list's own sort: equal rows stay in table order.
-  std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
-    const int r = compare(a, b);
-    return ascending ? r < 0 : r > 0;
-  });
-  for (size_t k = 0; k < keys.size(); ++k) rows[k] = keys[k].index;
+  TableOrder& order = g_tableOrder;
+  if (!order.made || order.column != column || order.ascending != ascending || (int)order.rows.size() != n) {
+    std::vector<TextKey> keys;
+    keys.reserve((size_t)n);
+    for (int i = 0; i < n; ++i) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
+    auto compare = [](const TextKey& a, const TextKey& b) {
+      if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
+        return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
+      return Sign(a.text->CompareNoCase(b.text->GetString()));
+    };
+    // Stable, as the list's own sort: equal rows stay in table order.
+    std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+      const int r = compare(a, b);
+      return ascending ? r < 0 : r > 0;
+    });
+    order.rows.resize((size_t)n);
+    for (int k = 0; k < n; ++k) order.rows[(size_t)k] = keys[(size_t)k].index;
+    order = TableOrder{true, column, ascending, std::move(order.rows)};
+  }
+  if ((int)rows.size() == n) {
+    rows = order.rows;
+    return true;
+  }
+  std::vector<char> passed((size_t)n, 0);
+  for (int i : rows) passed[(size_t)i] = 1;
+  rows.clear();
+  for (int i : order.rows)
+    if (passed[(size_t)i]) rows.push_back(i);
   return true;
 }
 

@@ -296,6 +296,40 @@ TEST_F(PatientExamPageTest, EveryCellOfARowShowsThePatientAsTyped)
                                  L"", L"one line"}));
 }
 
+// A search lists its rows in the list's order, whichever column it is on, and a patient renamed
+// since the last load moves to its new place.
+TEST_F(PatientExamPageTest, SearchedRowsFollowTheSortColumnAndRenames)
+{
+  CPatient adams = AddPatient(L"Adams", L"Cy");
+  AddPatient(L"baker", L"Bo");
+  AddPatient(L"Abel", L"Al");
+  AddPatient(L"Cole", L"Ann");
+  main->m_PatientList.m_Header.m_SortColumn = 2;
+  main->m_PatientList.m_Header.m_SortAscending = 1;
+  Refill();
+  using Names = std::vector<CString>;
+  EXPECT_EQ(Column(2), (Names{L"Abel", L"Adams", L"baker", L"Cole"}));
+  main->m_SearchEdits[1].SetWindowText(L"a");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(2), (Names{L"Abel", L"Adams"}));
+
+  adams.lastName = L"Zeta";
+  ASSERT_EQ(theDatabase.SavePatient(adams), 1);
+  main->m_SearchEdits[1].SetWindowText(L"");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(2), (Names{L"Abel", L"baker", L"Cole", L"Zeta"}));
+
+  main->OnPatientColumnClick(3);  // first names, ascending
+  EXPECT_EQ(Column(3), (Names{L"Al", L"Ann", L"Bo", L"Cy"}));
+  main->m_SearchEdits[3].SetWindowText(L"a");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(3), (Names{L"Al", L"Ann"}));
+  main->OnPatientColumnClick(3);  // descending
+  main->m_SearchEdits[3].SetWindowText(L"");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(3), (Names{L"Cy", L"Bo", L"Ann", L"Al"}));
+}
+
 TEST_F(PatientExamPageTest, BirthDateSearchGetsItsDashesOnlyWhileTyping)
 {
   const struct {
