@@ -22,6 +22,7 @@
 #include "settings/SystemConfig.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <unordered_map>
 #include <vector>
 
@@ -80,7 +81,7 @@ int CompareDate(int y, int m, int d, const CString& bound)
   return 0;
 }
 
-CString SexText(int sex) { return sex == 1 ? L"M" : sex == 2 ? L"F" : L""; }
+LPCTSTR SexText(int sex) { return sex == 1 ? L"M" : sex == 2 ? L"F" : L""; }
 
 // Dates as the settings write them, made once per day: patients share birth and registration
 // days, and the list is rebuilt on every keystroke.
@@ -108,27 +109,19 @@ private:
   std::unordered_map<Key, CString, Hash> m_texts;
 };
 
-// "%02i" of a number.
-void AppendTwoDigits(CString& text, int v)
+// The registration cell, the date as the settings write it and " hh:mm", into out: made for
+// every listed row, so without a format or an allocation.
+void RegistrationText(wchar_t (&out)[40], DateTexts& dates, int y, int mo, int d, int h, int mi)
 {
-  if (v < 0 || v > 99) {
-    CString t;
-    t.Format(L"%02i", v);
-    text += t;
+  const CString& date = dates.Of(y, mo, d);
+  if (date.GetLength() > 26 || h < 0 || h > 99 || mi < 0 || mi > 99) {
+    std::swprintf(out, 40, L"%ls %02i:%02i", (LPCTSTR)date, h, mi);
     return;
   }
-  const wchar_t digits[] = {(wchar_t)(L'0' + v / 10), (wchar_t)(L'0' + v % 10), 0};
-  text += digits;
-}
-
-CString RegistrationText(DateTexts& dates, int y, int mo, int d, int h, int mi)
-{
-  CString t = dates.Of(y, mo, d);
-  t += L" ";
-  AppendTwoDigits(t, h);
-  t += L":";
-  AppendTwoDigits(t, mi);
-  return t;
+  wchar_t* at = std::wmemcpy(out, date.GetString(), (size_t)date.GetLength()) + date.GetLength();
+  for (wchar_t c : {L' ', (wchar_t)(L'0' + h / 10), (wchar_t)(L'0' + h % 10), L':', (wchar_t)(L'0' + mi / 10),
+                    (wchar_t)(L'0' + mi % 10), L'\0'})
+    *at++ = c;
 }
 
 void FillPatientListNow(CMainWnd& wnd) { RebuildPatientList(wnd); }
@@ -274,6 +267,16 @@ bool g_listBuilt = false;
 // The groups of the group list's entries after the empty one, as the list was last filled.
 std::vector<GUID> g_listedGroups;
 
+// The whole table in the list's order for a text column, made once per load, column and
+// direction: the sort is stable, so the rows a search passes keep their order in it, and no
+// keystroke sorts.
+struct TableOrder {
+  bool made = false;
+  int column = -1;
+  bool ascending = true;
+  std::vector<int> rows;
+} g_tableOrder;
+
 // Steps of a rebuild that need the database: the tables reloaded, sources put right and each
 // patient's registration date, from its earliest exam when it has none.
 void ReloadPatientTables(CMainWnd& wnd)
@@ -313,6 +316,7 @@ void ReloadPatientTables(CMainWnd& wnd)
   g_listBuiltOn = theDatabase.m_patientLoads;
   g_listChanges = theDatabase.m_changes;
   g_listBuilt = true;
+  g_tableOrder.made = false;
 }
 
 }  // namespace
@@ -358,26 +362,42 @@ TextKey MakeTextKey(const CString& text, int index)
   return key;
 }
 
-// The passing rows in the list's order; false when the sort column is not a text column.
+// The passing rows (in table order) in the list's order; false when the sort column is not a
+// text column.
 bool OrderByText(CMainWnd& wnd, std::vector<int>& rows)
 {
   const int column = wnd.m_PatientList.m_Header.m_SortColumn;
+  const int n = theDatabase.m_patients.rows;
   if (rows.empty() || !SortText(wnd, column, rows[0])) return false;
-  std::vector<TextKey> keys;
-  keys.reserve(rows.size());
-  for (int i : rows) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
   const bool ascending = wnd.m_PatientList.m_Header.m_SortAscending != 0;
-  auto compare = [](const TextKey& a, const TextKey& b) {
-    if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
-      return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
-    return Sign(a.text->CompareNoCase(b.text->GetString()));
-  };
-  // Stable, as the list's own sort: equal rows stay in table order.
-  std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
-    const int r = compare(a, b);
-    return ascending ? r < 0 : r > 0;
-  });
-  for (size_t k = 0; k < keys.size(); ++k) rows[k] = keys[k].index;
+  TableOrder& order = g_tableOrder;
+  if (!order.made || order.column != column || order.ascending != ascending || (int)order.rows.size() != n) {
+    std::vector<TextKey> keys;
+    keys.reserve((size_t)n);
+    for (int i = 0; i < n; ++i) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
+    auto compare = [](const TextKey& a, const TextKey& b) {
+      if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
+        return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
+      return Sign(a.text->CompareNoCase(b.text->GetString()));
+    };
+    // Stable, as the list's own sort: equal rows stay in table order.
+    std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+      const int r = compare(a, b);
+      return ascending ? r < 0 : r > 0;
+    });
+    order.rows.resize((size_t)n);
+    for (int k = 0; k < n; ++k) order.rows[(size_t)k] = keys[(size_t)k].index;
+    order = TableOrder{true, column, ascending, std::move(order.rows)};
+  }
+  if ((int)rows.size() == n) {
+    rows = order.rows;
+    return true;
+  }
+  std::vector<char> passed((size_t)n, 0);
+  for (int i : rows) passed[(size_t)i] = 1;
+  rows.clear();
+  for (int i : order.rows)
+    if (passed[(size_t)i]) rows.push_back(i);
   return true;
 }
 
@@ -463,7 +483,7 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
       continue;
     if (groupId != GUID_NULL && p.groupId != groupId) continue;
     if (!dob.IsEmpty() && (dobOf().GetLength() < dob.GetLength() || dobOf().Left(dob.GetLength()) != dob)) continue;
-    if (!sex.IsEmpty() && SexText(p.sex) != sex) continue;
+    if (!sex.IsEmpty() && sex != SexText(p.sex)) continue;
     if (!g_RegDateFilterFrom.IsEmpty() &&
         (!IsOnOrAfterDate(keys[0], keys[1], keys[2], g_RegDateFilterFrom) ||
          !IsOnOrBeforeDate(keys[0], keys[1], keys[2], g_RegDateFilterTo)))
@@ -475,24 +495,39 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
   // The rows go in already in the list's order where the sort column is a text; otherwise the
   // list sorts them.
   const bool ordered = OrderByText(wnd, rows);
-  int rowCount = 0;
-  for (int i : rows) {
+  // Cells that need no change are handed over as they are stored: no copy per cell and row.
+  CString lastText, firstText, middleText, noteText, noteOneLine;
+  auto shown = [](const CString& stored, CString& decoded) -> LPCTSTR {
+    if (stored.Find(L'*') < 0) return stored;  // every encoded name holds its tokens' stars
+    decoded = DecodeNonLatinName(stored);
+    return decoded;
+  };
+  wchar_t regText[40];
+  list.AppendItems((int)rows.size(), 10, [&](int k, LPCTSTR* cells) -> DWORD_PTR {
+    const int i = rows[(size_t)k];
     const CPatient& p = patients[i];
     const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
                          g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
-    const CString regText = keys[0] == 0 ? CString()
-                                         : RegistrationText(dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
-    CString note = p.note;
-    note.Replace(L"\r\n", L"  ");
-    const CString lastText = DecodeNonLatinName(p.lastName), firstText = DecodeNonLatinName(p.firstName),
-                  middleText = DecodeNonLatinName(p.middleName), noteText = DecodeNonLatinName(note);
-    const CString sexText = SexText(p.sex);
-    const LPCTSTR cells[10] = {p.customId, regText, lastText, firstText, middleText,
-                               dates.Of(p.birthYear, p.birthMonth, p.birthDay), sexText,
-                               wnd.m_GroupNames[i], p.registrationExtra == 1 ? L"Dicom" : L"",
-                               noteText};
-    list.InsertItem(rowCount++, cells, 10, (DWORD_PTR)i);
-  }
+    regText[0] = 0;
+    if (keys[0] != 0) RegistrationText(regText, dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
+    const CString* note = &p.note;
+    if (p.note.Find(L'\r') >= 0) {
+      noteOneLine = p.note;
+      noteOneLine.Replace(L"\r\n", L"  ");
+      note = &noteOneLine;
+    }
+    cells[0] = p.customId;
+    cells[1] = regText;
+    cells[2] = shown(p.lastName, lastText);
+    cells[3] = shown(p.firstName, firstText);
+    cells[4] = shown(p.middleName, middleText);
+    cells[5] = dates.Of(p.birthYear, p.birthMonth, p.birthDay);
+    cells[6] = SexText(p.sex);
+    cells[7] = wnd.m_GroupNames[i];
+    cells[8] = p.registrationExtra == 1 ? L"Dicom" : L"";
+    cells[9] = shown(*note, noteText);
+    return (DWORD_PTR)i;
+  });
   if (!ordered) SortPatientRows(wnd);
 
   const GUID want = wnd.m_PreselectGuid != GUID_NULL ? wnd.m_PreselectGuid : wnd.m_CurrentPatient.id;

@@ -513,6 +513,20 @@ int CListCtrl::GetColumnWidth(int column) const
 
 int CListCtrl::InsertItem(int index, LPCTSTR text) { return InsertItem(index, &text, 1, 0); }
 
+namespace {
+ListRow MakeRow(const LPCTSTR* texts, int count, DWORD_PTR data)
+{
+  auto cell = [&](int c) { return texts[c] ? std::wstring_view(texts[c]) : std::wstring_view(); };
+  size_t characters = 0;
+  for (int c = 0; c < count; ++c) characters += cell(c).size() + 1;
+  ListRow row;
+  row.texts.reserve(characters);
+  for (int c = 0; c < count; ++c) row.texts.push_back(cell(c));
+  row.data = data;
+  return row;
+}
+}  // namespace
+
 int CListCtrl::InsertItem(int index, const LPCTSTR* texts, int count, DWORD_PTR data)
 {
   return OnUiThread([&]() -> int {
@@ -522,18 +536,32 @@ int CListCtrl::InsertItem(int index, const LPCTSTR* texts, int count, DWORD_PTR 
     if (index < 0 || index > n) index = n;
     // Texts past the last column are dropped, as SetItemText refuses them.
     count = std::min(count, std::max<int>(1, (int)m->columns.size()));
-    auto cell = [&](int c) { return texts[c] ? std::wstring_view(texts[c]) : std::wstring_view(); };
-    size_t characters = 0;
-    for (int c = 0; c < count; ++c) characters += cell(c).size() + 1;
-    ListRow row;
-    row.texts.reserve(characters);
-    for (int c = 0; c < count; ++c) row.texts.push_back(cell(c));
-    row.data = data;
-    m->rows.insert(m->rows.begin() + index, std::move(row));
+    m->rows.insert(m->rows.begin() + index, MakeRow(texts, count, data));
     if (m->mark >= index) ++m->mark;
     Layout(this);
     if (m->ChangesView(index, true)) Invalidate(FALSE);
     return index;
+  });
+}
+
+int CListCtrl::AppendItems(int rows, int count, const std::function<DWORD_PTR(int, LPCTSTR*)>& row)
+{
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m || rows < 1 || count < 1) return -1;
+    const int first = (int)m->rows.size();
+    // As InsertItem: texts past the last column are dropped.
+    const int kept = std::min(count, std::max<int>(1, (int)m->columns.size()));
+    std::vector<LPCTSTR> texts((size_t)count);
+    m->rows.reserve(m->rows.size() + (size_t)rows);
+    for (int k = 0; k < rows; ++k) {
+      std::fill(texts.begin(), texts.end(), nullptr);
+      const DWORD_PTR data = row(k, texts.data());
+      m->rows.push_back(MakeRow(texts.data(), kept, data));
+    }
+    Layout(this);
+    if (m->ChangesView(first, true)) Invalidate(FALSE);
+    return first;
   });
 }
 

@@ -9,6 +9,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/OwnerDraw.h"
 
+#include <functional>
+
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 
 enum : UINT { LVS_EX_TRACKSELECT = 0x8, LVS_EX_HEADERDRAGDROP = 0x10, LVS_EX_ONECLICKACTIVATE = 0x40 };
@@ -93,6 +95,10 @@ public:
   // A row with its cell texts and item data in one call, as InsertItem, SetItemText for the
   // further cells and SetItemData would make it; for lists filled with many rows at once.
   int InsertItem(int index, const LPCTSTR* texts, int count, DWORD_PTR data);
+  // Rows appended at the end, each as that InsertItem makes it, with one layout and one repaint
+  // for all of them: row(k, texts) fills the count texts of the k-th and gives its item data.
+  // Returns the index of the first, or -1.
+  int AppendItems(int rows, int count, const std::function<DWORD_PTR(int, LPCTSTR*)>& row);
   BOOL SetItemText(int index, int subItem, LPCTSTR text);
   CString GetItemText(int index, int subItem) const;
   BOOL DeleteItem(int index);

@@ -9,6 +9,7 @@
 #include "database/DicomPatientRecord.h"
 #include "database/PatientDlg.h"
 #include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Thread.h"
 #include "settings/NewSettings.h"
@@ -261,6 +262,72 @@ TEST_F(PatientExamPageTest, SearchFieldsFilterByPrefixAndTheDateRangeByDay)
   main->OnRegistrationFilter();
   EXPECT_EQ(main->m_PatientList.GetItemCount(), 4);
   EXPECT_EQ(main->Button(274)->m_Text, L"");
+}
+
+// Each cell as the operator reads it: names stored in their encoded form shown as typed, a
+// note's line breaks as two spaces, the registration as date and time, sex and source as words.
+TEST_F(PatientExamPageTest, EveryCellOfARowShowsThePatientAsTyped)
+{
+  CPatient chinese = AddPatient(L"", L"", 2021, 5, 2);
+  chinese.customId = L"C-17";
+  chinese.lastName = EncodeNonLatinName(L"张");
+  chinese.firstName = EncodeNonLatinName(L"伟");
+  chinese.middleName = L"a*b";
+  chinese.sex = 1;
+  chinese.registrationExtra = 1;
+  chinese.note = L"first line\r\nsecond";
+  ASSERT_EQ(theDatabase.SavePatient(chinese), 1);
+  CPatient latin = AddPatient(L"Müller-Åström", L"José", 2019, 11, 23);
+  latin.registrationHour = 17;
+  latin.registrationMinute = 0;
+  latin.note = L"one line";
+  ASSERT_EQ(theDatabase.SavePatient(latin), 1);
+  Refill();
+  using Cells = std::vector<CString>;
+  auto cells = [&](const CPatient& p) {
+    Cells out;
+    const int row = RowOf(p);
+    for (int c = 0; c < 10; ++c) out.push_back(main->m_PatientList.GetItemText(row, c));
+    return out;
+  };
+  EXPECT_EQ(cells(chinese), (Cells{L"C-17", L"05-02-2021 08:05", L"张", L"伟", L"a*b", L"12-31-1970", L"M", L"",
+                                   L"Dicom", L"first line  second"}));
+  EXPECT_EQ(cells(latin), (Cells{L"", L"11-23-2019 17:00", L"Müller-Åström", L"José", L"", L"12-31-1970", L"F", L"",
+                                 L"", L"one line"}));
+}
+
+// A search lists its rows in the list's order, whichever column it is on, and a patient renamed
+// since the last load moves to its new place.
+TEST_F(PatientExamPageTest, SearchedRowsFollowTheSortColumnAndRenames)
+{
+  CPatient adams = AddPatient(L"Adams", L"Cy");
+  AddPatient(L"baker", L"Bo");
+  AddPatient(L"Abel", L"Al");
+  AddPatient(L"Cole", L"Ann");
+  main->m_PatientList.m_Header.m_SortColumn = 2;
+  main->m_PatientList.m_Header.m_SortAscending = 1;
+  Refill();
+  using Names = std::vector<CString>;
+  EXPECT_EQ(Column(2), (Names{L"Abel", L"Adams", L"baker", L"Cole"}));
+  main->m_SearchEdits[1].SetWindowText(L"a");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(2), (Names{L"Abel", L"Adams"}));
+
+  adams.lastName = L"Zeta";
+  ASSERT_EQ(theDatabase.SavePatient(adams), 1);
+  main->m_SearchEdits[1].SetWindowText(L"");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(2), (Names{L"Abel", L"baker", L"Cole", L"Zeta"}));
+
+  main->OnPatientColumnClick(3);  // first names, ascending
+  EXPECT_EQ(Column(3), (Names{L"Al", L"Ann", L"Bo", L"Cy"}));
+  main->m_SearchEdits[3].SetWindowText(L"a");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(3), (Names{L"Al", L"Ann"}));
+  main->OnPatientColumnClick(3);  // descending
+  main->m_SearchEdits[3].SetWindowText(L"");
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(3), (Names{L"Cy", L"Bo", L"Ann", L"Al"}));
 }
 
 TEST_F(PatientExamPageTest, BirthDateSearchGetsItsDashesOnlyWhileTyping)

@@ -140,4 +140,61 @@ TEST(ListCtrlTest, CellTextsReadBackThroughEveryEdit)
   EXPECT_EQ(cells(1), (Cells{L"", L"longer b", L"C2", L"", L""}));
 }
 
+COLORREF PixelAt(CBitmap& shot, int x, int y)
+{
+  const BYTE* px = shot.GetBits() + (size_t)(shot.GetHeight() - 1 - y) * CBitmap::Stride(shot.GetWidth()) + 3 * x;
+  return RGB(px[2], px[1], px[0]);
+}
+
+// Rows appended in one call read back as rows inserted one by one would, behind the rows already
+// there, the selection mark staying on its row; the list lays itself out once for all of them,
+// so its scroll bar reaches the last row.
+TEST(ListCtrlTest, RowsAppendedInOneCallAreWholeAndScrollable)
+{
+  EnsureApplication();
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 300), &host, 7));
+  for (int c = 0; c < 3; ++c) list.InsertColumn(c, L"C", LVCFMT_LEFT, 100);
+  const LPCTSTR first[] = {L"first", L"f1", L"f2"};
+  ASSERT_EQ(list.InsertItem(0, first, 3, 5), 0);
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetSelectionMark(0);
+  CBitmap before;
+  ASSERT_TRUE(test::RenderToBitmap(&list, before));
+  EXPECT_EQ(PixelAt(before, 392, 150), RGB(255, 255, 255));
+
+  const int n = 1000;
+  std::vector<CString> names;
+  for (int k = 0; k < n; ++k) names.push_back(CString(L"row " + std::to_wstring(k)));
+  EXPECT_EQ(list.AppendItems(n, 4, [&](int k, LPCTSTR* cells) -> DWORD_PTR {
+    cells[0] = names[(size_t)k];
+    cells[1] = k % 2 ? L"odd" : nullptr;  // a null cell is empty
+    cells[2] = L"two";
+    cells[3] = L"past the columns";
+    return (DWORD_PTR)(100 + k);
+  }), 1);
+  ASSERT_EQ(list.GetItemCount(), n + 1);
+  EXPECT_EQ(list.GetItemText(0, 0), L"first");
+  EXPECT_EQ(list.GetItemData(0), 5u);
+  EXPECT_EQ(list.GetSelectionMark(), 0);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+  for (int k : {0, 1, 500, n - 1}) {
+    EXPECT_EQ(list.GetItemText(k + 1, 0), names[(size_t)k]);
+    EXPECT_EQ(list.GetItemText(k + 1, 1), k % 2 ? L"odd" : L"");
+    EXPECT_EQ(list.GetItemText(k + 1, 2), L"two");
+    EXPECT_EQ(list.GetItemText(k + 1, 3), L"");
+    EXPECT_EQ(list.GetItemData(k + 1), (DWORD_PTR)(100 + k));
+  }
+  EXPECT_EQ(list.AppendItems(0, 3, [](int, LPCTSTR*) -> DWORD_PTR { return 0; }), -1);
+
+  // Past the columns, the scroll bar is all that can paint over the background.
+  CBitmap shot;
+  ASSERT_TRUE(test::RenderToBitmap(&list, shot));
+  EXPECT_NE(PixelAt(shot, 392, 150), RGB(255, 255, 255));
+  list.EnsureVisible(n, FALSE);
+  EXPECT_EQ(list.GetTopIndex() + list.GetCountPerPage(), n + 1);
+}
+
 }  // namespace
