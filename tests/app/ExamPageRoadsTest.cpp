@@ -15,9 +15,13 @@
 #include "display/ImageReviewOpeners.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
+#include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/wavefront/WFQuenbyCmpWnd.h"
+#include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
+#include "database/SelectExamDlg.h"
 #include "database/SelectImgDlg.h"
 #include "imagereview/ImageDlg1.h"
 #include "screens/wavefront/LumoraSumWnd.h"
@@ -126,7 +130,15 @@ protected:
   }
   void View(const std::vector<GUID>& ids)
   {
-    OpenExamPageOf(m_patient);
+    if (main->m_Display) {
+      // Back from the shown screen to the exam list, as the operator goes.
+      ui::PressKey(main, VK_ESCAPE);
+      ui::RunUntilIdle();
+      ASSERT_EQ(main->m_Page, 1);
+      ASSERT_EQ(main->m_Display, nullptr);
+    } else {
+      OpenExamPageOf(m_patient);
+    }
     int found = 0;
     for (CXPListCtrl& l : main->m_ExamLists)
       for (int r = 0; r < l.GetItemCount(); ++r) {
@@ -170,6 +182,100 @@ protected:
     ui::Click(screen.m_pDispWnd[cell], r.CenterPoint(), ui::Button::Right);
     ui::RunUntilIdle();
     return seen;
+  }
+  // The wavefront comparison as the operator asks for it, its second exam averaged from ids.
+  void CompareWith(const std::vector<GUID>& ids)
+  {
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      auto* pick = dynamic_cast<CSelectExamDlg*>(&d);
+      ASSERT_NE(pick, nullptr) << "the exam picker first";
+      pick->m_selectedId = ids.front();
+      pick->m_selectedCount = (int)ids.size();
+      std::copy(ids.begin(), ids.end(), pick->m_selectedIds);
+      d.EndDialog(IDOK);
+    });
+    RunMainWndCommandHook(*main, 1048);
+    ui::RunUntilIdle();
+    EXPECT_EQ(script.DialogsSeen(), 1);
+  }
+  // The exam a cell of a wavefront screen shows, or null.
+  static CWFExam* ExamOfCell(CSumWnd& s, int cell)
+  {
+    if (auto* w = dynamic_cast<CWFSingleSumWnd*>(&s)) return w->exam;
+    if (auto* w = dynamic_cast<CWFSingleCmpWnd*>(&s)) return cell == 1 ? w->examB : w->examA;
+    if (auto* w = dynamic_cast<CWFQuenbyCmpWnd*>(&s)) return cell == 1 ? w->exam2 : w->exam1;
+    if (auto* w = dynamic_cast<CWFDoubleQuenbyWnd*>(&s)) return cell < 2 ? w->rightExam : w->leftExam;
+    if (auto* w = dynamic_cast<CWFSingleQuenbyWnd*>(&s)) return w->exam;
+    if (auto* w = dynamic_cast<CWFSingleVrfWnd*>(&s)) return w->exam;
+    return nullptr;
+  }
+  static std::vector<BYTE> Picture(const CWFExam& e)
+  {
+    const auto& p = e.m_eyeImage.m_pixels;
+    return std::vector<BYTE>(p.data, p.data + p.rows * p.cols);
+  }
+  // A screen with the command, how the operator reaches it from the viewed series, the cell whose
+  // menu is used and the cell active afterwards.
+  struct SelectCase {
+    const char* name;
+    std::function<void()> reach;
+    int cell;
+    int activeAfter;
+    bool activeRecord;  // the clicked cell's record shows the eye image, else record 0
+    // A collision of texts this screen shows on every exam, not made by the command: the
+    // picture is kept without the text check.
+    const char* knownCollision = nullptr;
+  };
+  // "Select eye image" from each screen's cell menu, the second source picture chosen: the cell's
+  // exam takes that picture and the note, is fitted again, and the eye image is shown.
+  void SelectSecondPictureOn(const std::vector<GUID>& ids, const std::vector<SelectCase>& cases)
+  {
+    CWFExam stored;
+    ASSERT_EQ(theDatabase.LoadWFExam(ids[1], stored), 1);
+    const std::vector<BYTE> chosen = Picture(stored);
+    for (const SelectCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      // Viewed afresh: the averaged exam as the view makes it, without an earlier case's picture.
+      View(ids);
+      ASSERT_FALSE(HasFatalFailure());
+      c.reach();
+      ASSERT_FALSE(HasFatalFailure());
+      auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
+      ASSERT_NE(screen, nullptr);
+      CWFExam* exam = ExamOfCell(*screen, c.cell);
+      ASSERT_NE(exam, nullptr) << typeid(*screen).name();
+      ASSERT_NE(Picture(*exam), chosen) << "a picture to change";
+      const double fitted = exam->m_wavefront.m_c[4];
+      screen->m_Active = c.cell;
+      CMapSettings* shown = c.activeRecord ? screen->GetActiveMapSettings() : &screen->m_pMapSettings[0];
+      ASSERT_NE(shown, nullptr);
+      shown->showEyeImage = 0;
+
+      ui::UiScript script;
+      script.AnswerMenu(352);
+      script.AnswerDialog([&](CDialog& d) {
+        auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(pick->m_count, 2);
+        NextImage(*pick);
+        ui::PressButton(pick, IDOK);
+      });
+      CRect r;
+      screen->m_pDispWnd[c.cell]->GetClientRect(&r);
+      ui::Click(screen->m_pDispWnd[c.cell], r.CenterPoint(), ui::Button::Right);
+      ui::RunUntilIdle();
+      ASSERT_EQ(script.DialogsSeen(), 1) << "the cell's menu offers the command";
+      ASSERT_EQ(main->m_Display, screen);
+      EXPECT_TRUE(boxes.Boxes().empty());
+      EXPECT_EQ(Utf8(exam->m_header.note), "Averaged Exam");
+      EXPECT_TRUE(Picture(*exam) == chosen) << "the chosen exam's picture";
+      EXPECT_NEAR(exam->m_wavefront.m_c[4], fitted, 1e-9 + 1e-3 * std::fabs(fitted)) << "refitted to the same wavefront";
+      EXPECT_EQ(screen->m_Active, c.activeAfter);
+      EXPECT_EQ(shown->showEyeImage, 1);
+      const std::string picture = std::string("road-select-eye-image-") + c.name + ".png";
+      SavePicture(main, picture, c.knownCollision == nullptr);
+    }
   }
   CPatient m_patient;
 };
@@ -405,6 +511,29 @@ TEST_F(PairRoadTest, SelectEyeImageOfAnExamAveragedOnViewing)
   SavePicture(main, "road-select-eye-image-summary.png");
 }
 
+// The comparison and the verification screens of the full edition (the summary above, the angle
+// screen shares its command).
+TEST_F(PairRoadTest, SelectEyeImageOnTheComparisonAndVerificationScreens)
+{
+  m_patient = StorePatient();
+  const std::vector<GUID> ids = StoreSeries();
+  g_Settings.defaultWfDisplay = 0;
+  const auto command = [this](UINT id) {
+    return [this, id] {
+      RunMainWndCommandHook(*main, id);
+      ui::RunUntilIdle();
+    };
+  };
+  const auto compare = [&] { CompareWith(ids); };
+  // The verification screen rebuilds its cells each made active in turn: the last stays active.
+  SelectSecondPictureOn(ids, {
+                                 {"comparison-first", compare, 0, 0, false},
+                                 {"comparison-second", compare, 1, 0, false},
+                                 {"verification", command(1043), 1, 3, true,
+                                  "the signal plots' bottom label 0 under their ruler buttons"},
+                             });
+}
+
 PFN_LoadExam g_realLoad = nullptr;
 int FailedLoad(const GUID*, void*, int) { return 0; }
 
@@ -475,6 +604,28 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
     EXPECT_EQ(screen->m_Active, 1);
     SavePicture(main, std::string("road-select-eye-image-failed-") + (c.command ? "aberration" : "both-eyes") + ".png");
   }
+}
+
+// The simplified edition's screens with the command: both-eye refraction (the view's own),
+// aberration analysis and comparison.
+TEST_F(SimplifiedRoadTest, SelectEyeImageOnTheSimplifiedScreens)
+{
+  m_patient = StorePatient();
+  const std::vector<GUID> ids = StoreSeries();
+  g_NewSettings.quenbyDisplay = 1;
+  const auto compare = [&] { CompareWith(ids); };
+  const auto aberration = [this] {
+    RunMainWndCommandHook(*main, 1044);
+    ui::RunUntilIdle();
+  };
+  SelectSecondPictureOn(ids, {
+                                 {"both-eyes", [] {}, 1, 0, false},
+                                 {"aberration", aberration, 1, 0, true},
+                                 {"simplified-comparison-first", compare, 0, 0, false,
+                                  "the maps' 0 and 180 degree labels under nasal and temporal"},
+                                 {"simplified-comparison-second", compare, 1, 0, false,
+                                  "the maps' 0 and 180 degree labels under nasal and temporal"},
+                             });
 }
 
 }  // namespace
