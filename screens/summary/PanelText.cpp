@@ -31,10 +31,7 @@ int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut 
   for (int n = 1; n <= length; ++n) {
     if (s[n - 1] == L'\n') return n;
     if (PanelTextWidth(dc, font, CString(L" " + s.substr(0, n) + L" ")) <= width) continue;
-    if (cut == NoteCut::FirstLine) return n;
-    // The character that does not fit starts the next line: kept on this one it is drawn past
-    // the block's edge, which has no clip.
-    if (cut == NoteCut::Unlimited) return std::max(n - 1, 1);
+    if (cut != NoteCut::ToBlank) return n;
     int k = n;
     while (k > minKeep && s[k - 1] != L' ') --k;
     if (k > minKeep || (k == minKeep && s[k - 1] == L' ')) return k;

@@ -17,8 +17,7 @@ enum class NoteCut {
   // One line: up to and including the first line feed, else to the first character that no
   // longer fits (kept, and clipped by the line's edge).
   FirstLine,
-  // Every line of the text, each up to and including its line feed or up to the last character
-  // that fits (at least one).
+  // Every line of the text, each as FirstLine cuts it.
   Unlimited,
 };
 

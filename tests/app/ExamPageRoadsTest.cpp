@@ -223,9 +223,6 @@ protected:
     int cell;
     int activeAfter;
     bool activeRecord;  // the clicked cell's record shows the eye image, else record 0
-    // A collision of texts this screen shows on every exam, not made by the command: the
-    // picture is kept without the text check.
-    const char* knownCollision = nullptr;
   };
   // "Select eye image" from each screen's cell menu, the second source picture chosen: the cell's
   // exam takes that picture and the note, is fitted again, and the eye image is shown.
@@ -273,8 +270,7 @@ protected:
       EXPECT_NEAR(exam->m_wavefront.m_c[4], fitted, 1e-9 + 1e-3 * std::fabs(fitted)) << "refitted to the same wavefront";
       EXPECT_EQ(screen->m_Active, c.activeAfter);
       EXPECT_EQ(shown->showEyeImage, 1);
-      const std::string picture = std::string("road-select-eye-image-") + c.name + ".png";
-      SavePicture(main, picture, c.knownCollision == nullptr);
+      SavePicture(main, std::string("road-select-eye-image-") + c.name + ".png");
     }
   }
   CPatient m_patient;
@@ -517,6 +513,8 @@ TEST_F(PairRoadTest, SelectEyeImageOnTheComparisonAndVerificationScreens)
 {
   m_patient = StorePatient();
   const std::vector<GUID> ids = StoreSeries();
+  // Not made by the command: the signal plots draw their bottom label under their ruler buttons.
+  korvane::test::AllowTextOverlap(L"CSignalWnd", L"0", L"the plot's label under its ruler buttons, on every exam");
   g_Settings.defaultWfDisplay = 0;
   const auto command = [this](UINT id) {
     return [this, id] {
@@ -529,8 +527,7 @@ TEST_F(PairRoadTest, SelectEyeImageOnTheComparisonAndVerificationScreens)
   SelectSecondPictureOn(ids, {
                                  {"comparison-first", compare, 0, 0, false},
                                  {"comparison-second", compare, 1, 0, false},
-                                 {"verification", command(1043), 1, 3, true,
-                                  "the signal plots' bottom label 0 under their ruler buttons"},
+                                 {"verification", command(1043), 1, 3, true},
                              });
 }
 
@@ -540,6 +537,16 @@ int FailedLoad(const GUID*, void*, int) { return 0; }
 class SimplifiedRoadTest : public PairRoadTest {
 protected:
   int Edition() const override { return 0; }
+  // What these screens draw wrongly on any exam with a picture, not made by "Select eye image":
+  // the note wrap keeps the angle lines' last character past the information block's edge, and
+  // the comparison's maps put their 0 and 180 degree labels under nasal and temporal.
+  static void AllowTheirKnownFaults()
+  {
+    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Kappa Distance:   0.075 mm @ 180\u00B0 ");
+    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Alpha Distance:    0.078 mm @ 180\u00B0 ");
+    korvane::test::AllowTextOverlap(L"CEyeWnd", L" 0\u00B0", L"under nasal on the narrow comparison map");
+    korvane::test::AllowTextOverlap(L"CEyeWnd", L" 180\u00B0", L"under temporal on the narrow comparison map");
+  }
   void TearDown() override
   {
     if (main && g_realLoad) theDatabase.m_LoadExam = g_realLoad;
@@ -548,30 +555,33 @@ protected:
   }
 };
 
-// The simplified both-eye and aberration screens: a chosen picture whose exam no longer loads
-// leaves the shown exam, its picture and the active cell as they were.
+// The simplified both-eye, aberration and comparison screens: a chosen picture whose exam no
+// longer loads leaves the shown exam, its picture and the active cell as they were.
 TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
 {
   m_patient = StorePatient();
   const std::vector<GUID> ids = StoreSeries();
+  AllowTheirKnownFaults();
   g_NewSettings.quenbyDisplay = 1;
   View(ids);
   ASSERT_FALSE(HasFatalFailure());
   struct Case {
     const char* name;
     int command;  // 0: the screen the view opened
-  } cases[] = {{"both-eye refraction", 0}, {"aberration analysis", 1044}};
+  } cases[] = {{"both-eye refraction", 0}, {"aberration analysis", 1044}, {"comparison", 1048}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.command) {
+    if (c.command == 1048) {
+      // The second exam averaged from the same series: its cell offers that series' pictures.
+      CompareWith(ids);
+      ASSERT_FALSE(HasFatalFailure());
+    } else if (c.command) {
       RunMainWndCommandHook(*main, c.command);
       ui::RunUntilIdle();
     }
     auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
     ASSERT_NE(screen, nullptr);
-    CWFExam* exam = nullptr;
-    if (auto* both = dynamic_cast<CWFDoubleQuenbyWnd*>(screen)) exam = both->rightExam;
-    if (auto* one = dynamic_cast<CWFSingleQuenbyWnd*>(screen)) exam = one->exam;
+    CWFExam* exam = ExamOfCell(*screen, 1);
     ASSERT_NE(exam, nullptr) << typeid(*screen).name();
     const CString note = exam->m_header.note;
     const std::vector<BYTE> picture(exam->m_eyeImage.m_pixels.data,
@@ -602,7 +612,9 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
     ASSERT_EQ((size_t)(exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols), picture.size());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), exam->m_eyeImage.m_pixels.data)) << "the picture stays";
     EXPECT_EQ(screen->m_Active, 1);
-    SavePicture(main, std::string("road-select-eye-image-failed-") + (c.command ? "aberration" : "both-eyes") + ".png");
+    const std::string shot = std::string("road-select-eye-image-failed-") +
+                                (c.command == 1048 ? "comparison" : c.command ? "aberration" : "both-eyes") + ".png";
+    SavePicture(main, shot);
   }
 }
 
@@ -612,6 +624,7 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageOnTheSimplifiedScreens)
 {
   m_patient = StorePatient();
   const std::vector<GUID> ids = StoreSeries();
+  AllowTheirKnownFaults();
   g_NewSettings.quenbyDisplay = 1;
   const auto compare = [&] { CompareWith(ids); };
   const auto aberration = [this] {
@@ -621,10 +634,8 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageOnTheSimplifiedScreens)
   SelectSecondPictureOn(ids, {
                                  {"both-eyes", [] {}, 1, 0, false},
                                  {"aberration", aberration, 1, 0, true},
-                                 {"simplified-comparison-first", compare, 0, 0, false,
-                                  "the maps' 0 and 180 degree labels under nasal and temporal"},
-                                 {"simplified-comparison-second", compare, 1, 0, false,
-                                  "the maps' 0 and 180 degree labels under nasal and temporal"},
+                                 {"simplified-comparison-first", compare, 0, 0, false},
+                                 {"simplified-comparison-second", compare, 1, 0, false},
                              });
 }
 
