@@ -2,7 +2,7 @@
 // simulated instrument: the lens-order screen ("Lumora Display") with its axial map, panel and
 // cell menu; the angle screen ("Angle K/A") and its eye-image review, stored with the exam; the
 // iris overlay's review, stored and shown again after a restart on the same data; "Select eye
-// image" of an exam averaged on viewing.
+// image" of an exam averaged on viewing, on every screen that offers it, and its failed load.
 #include "tests/app/AppFixture.h"
 #include "tests/app/SimulatedExams.h"
 
