@@ -168,14 +168,13 @@ protected:
     main->OnSelectPatient();
     ASSERT_EQ(main->m_Page, 1);
   }
-  // Renders a window into $KORVANE_RENDER_DIR, else into a folder of its own, and checks that
-  // its texts fit unless told not to.
-  static void SavePicture(CWnd* wnd, const std::string& name, bool checkTexts = true)
+  // Renders a window into $KORVANE_RENDER_DIR, else into a folder of its own.
+  static void SavePicture(CWnd* wnd, const std::string& name)
   {
     const char* d = getenv("KORVANE_RENDER_DIR");
     static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-app-pictures-");
     EXPECT_TRUE(ui::RenderToPng(wnd, CString(Utf8ToWide(folder + "/" + name).c_str())));
-    if (checkTexts) korvane::test::ExpectTextsFit(name);
+    korvane::test::ExpectTextsFit(name);
   }
   std::vector<std::string> CallsOf(const std::vector<std::string>& names) const
   {
