@@ -2,7 +2,7 @@
 // simulated instrument: the lens-order screen ("Lumora Display") with its axial map, panel and
 // cell menu; the angle screen ("Angle K/A") and its eye-image review, stored with the exam; the
 // iris overlay's review, stored and shown again after a restart on the same data; "Select eye
-// image" of an exam averaged on viewing.
+// image" of an exam averaged on viewing, on every screen that offers it, and its failed load.
 #include "tests/app/AppFixture.h"
 #include "tests/app/SimulatedExams.h"
 
@@ -15,9 +15,13 @@
 #include "display/ImageReviewOpeners.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
+#include "screens/detail/WFSingleVrfWnd.h"
+#include "screens/wavefront/WFQuenbyCmpWnd.h"
+#include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
+#include "database/SelectExamDlg.h"
 #include "database/SelectImgDlg.h"
 #include "imagereview/ImageDlg1.h"
 #include "screens/wavefront/LumoraSumWnd.h"
@@ -126,7 +130,15 @@ protected:
   }
   void View(const std::vector<GUID>& ids)
   {
-    OpenExamPageOf(m_patient);
+    if (main->m_Display) {
+      // Back from the shown screen to the exam list, as the operator goes.
+      ui::PressKey(main, VK_ESCAPE);
+      ui::RunUntilIdle();
+      ASSERT_EQ(main->m_Page, 1);
+      ASSERT_EQ(main->m_Display, nullptr);
+    } else {
+      OpenExamPageOf(m_patient);
+    }
     int found = 0;
     for (CXPListCtrl& l : main->m_ExamLists)
       for (int r = 0; r < l.GetItemCount(); ++r) {
@@ -170,6 +182,96 @@ protected:
     ui::Click(screen.m_pDispWnd[cell], r.CenterPoint(), ui::Button::Right);
     ui::RunUntilIdle();
     return seen;
+  }
+  // The wavefront comparison as the operator asks for it, its second exam averaged from ids.
+  void CompareWith(const std::vector<GUID>& ids)
+  {
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      auto* pick = dynamic_cast<CSelectExamDlg*>(&d);
+      ASSERT_NE(pick, nullptr) << "the exam picker first";
+      pick->m_selectedId = ids.front();
+      pick->m_selectedCount = (int)ids.size();
+      std::copy(ids.begin(), ids.end(), pick->m_selectedIds);
+      d.EndDialog(IDOK);
+    });
+    RunMainWndCommandHook(*main, 1048);
+    ui::RunUntilIdle();
+    EXPECT_EQ(script.DialogsSeen(), 1);
+  }
+  // The exam a cell of a wavefront screen shows, or null.
+  static CWFExam* ExamOfCell(CSumWnd& s, int cell)
+  {
+    if (auto* w = dynamic_cast<CWFSingleSumWnd*>(&s)) return w->exam;
+    if (auto* w = dynamic_cast<CWFSingleCmpWnd*>(&s)) return cell == 1 ? w->examB : w->examA;
+    if (auto* w = dynamic_cast<CWFQuenbyCmpWnd*>(&s)) return cell == 1 ? w->exam2 : w->exam1;
+    if (auto* w = dynamic_cast<CWFDoubleQuenbyWnd*>(&s)) return cell < 2 ? w->rightExam : w->leftExam;
+    if (auto* w = dynamic_cast<CWFSingleQuenbyWnd*>(&s)) return w->exam;
+    if (auto* w = dynamic_cast<CWFSingleVrfWnd*>(&s)) return w->exam;
+    return nullptr;
+  }
+  static std::vector<BYTE> Picture(const CWFExam& e)
+  {
+    const auto& p = e.m_eyeImage.m_pixels;
+    return std::vector<BYTE>(p.data, p.data + p.rows * p.cols);
+  }
+  // A screen with the command, how the operator reaches it from the viewed series, the cell whose
+  // menu is used and the cell active afterwards.
+  struct SelectCase {
+    const char* name;
+    std::function<void()> reach;
+    int cell;
+    int activeAfter;
+    bool activeRecord;  // the clicked cell's record shows the eye image, else record 0
+  };
+  // "Select eye image" from each screen's cell menu, the second source picture chosen: the cell's
+  // exam takes that picture and the note, is fitted again, and the eye image is shown.
+  void SelectSecondPictureOn(const std::vector<GUID>& ids, const std::vector<SelectCase>& cases)
+  {
+    CWFExam stored;
+    ASSERT_EQ(theDatabase.LoadWFExam(ids[1], stored), 1);
+    const std::vector<BYTE> chosen = Picture(stored);
+    for (const SelectCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      // Viewed afresh: the averaged exam as the view makes it, without an earlier case's picture.
+      View(ids);
+      ASSERT_FALSE(HasFatalFailure());
+      c.reach();
+      ASSERT_FALSE(HasFatalFailure());
+      auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
+      ASSERT_NE(screen, nullptr);
+      CWFExam* exam = ExamOfCell(*screen, c.cell);
+      ASSERT_NE(exam, nullptr) << typeid(*screen).name();
+      ASSERT_NE(Picture(*exam), chosen) << "a picture to change";
+      const double fitted = exam->m_wavefront.m_c[4];
+      screen->m_Active = c.cell;
+      CMapSettings* shown = c.activeRecord ? screen->GetActiveMapSettings() : &screen->m_pMapSettings[0];
+      ASSERT_NE(shown, nullptr);
+      shown->showEyeImage = 0;
+
+      ui::UiScript script;
+      script.AnswerMenu(352);
+      script.AnswerDialog([&](CDialog& d) {
+        auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(pick->m_count, 2);
+        NextImage(*pick);
+        ui::PressButton(pick, IDOK);
+      });
+      CRect r;
+      screen->m_pDispWnd[c.cell]->GetClientRect(&r);
+      ui::Click(screen->m_pDispWnd[c.cell], r.CenterPoint(), ui::Button::Right);
+      ui::RunUntilIdle();
+      ASSERT_EQ(script.DialogsSeen(), 1) << "the cell's menu offers the command";
+      ASSERT_EQ(main->m_Display, screen);
+      EXPECT_TRUE(boxes.Boxes().empty());
+      EXPECT_EQ(Utf8(exam->m_header.note), "Averaged Exam");
+      EXPECT_TRUE(Picture(*exam) == chosen) << "the chosen exam's picture";
+      EXPECT_NEAR(exam->m_wavefront.m_c[4], fitted, 1e-9 + 1e-3 * std::fabs(fitted)) << "refitted to the same wavefront";
+      EXPECT_EQ(screen->m_Active, c.activeAfter);
+      EXPECT_EQ(shown->showEyeImage, 1);
+      SavePicture(main, std::string("road-select-eye-image-") + c.name + ".png");
+    }
   }
   CPatient m_patient;
 };
@@ -405,12 +507,46 @@ TEST_F(PairRoadTest, SelectEyeImageOfAnExamAveragedOnViewing)
   SavePicture(main, "road-select-eye-image-summary.png");
 }
 
+// The comparison and the verification screens of the full edition (the summary above, the angle
+// screen shares its command).
+TEST_F(PairRoadTest, SelectEyeImageOnTheComparisonAndVerificationScreens)
+{
+  m_patient = StorePatient();
+  const std::vector<GUID> ids = StoreSeries();
+  // Not made by the command: the signal plots draw their bottom label under their ruler buttons.
+  korvane::test::AllowTextOverlap(L"CSignalWnd", L"0", L"the plot's label under its ruler buttons, on every exam");
+  g_Settings.defaultWfDisplay = 0;
+  const auto command = [this](UINT id) {
+    return [this, id] {
+      RunMainWndCommandHook(*main, id);
+      ui::RunUntilIdle();
+    };
+  };
+  const auto compare = [&] { CompareWith(ids); };
+  // The verification screen rebuilds its cells each made active in turn: the last stays active.
+  SelectSecondPictureOn(ids, {
+                                 {"comparison-first", compare, 0, 0, false},
+                                 {"comparison-second", compare, 1, 0, false},
+                                 {"verification", command(1043), 1, 3, true},
+                             });
+}
+
 PFN_LoadExam g_realLoad = nullptr;
 int FailedLoad(const GUID*, void*, int) { return 0; }
 
 class SimplifiedRoadTest : public PairRoadTest {
 protected:
   int Edition() const override { return 0; }
+  // What these screens draw wrongly on any exam with a picture, not made by "Select eye image":
+  // the note wrap keeps the angle lines' last character past the information block's edge, and
+  // the comparison's maps put their 0 and 180 degree labels under nasal and temporal.
+  static void AllowTheirKnownFaults()
+  {
+    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Kappa Distance:   0.075 mm @ 180\u00B0 ");
+    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Alpha Distance:    0.078 mm @ 180\u00B0 ");
+    korvane::test::AllowTextOverlap(L"CEyeWnd", L" 0\u00B0", L"under nasal on the narrow comparison map");
+    korvane::test::AllowTextOverlap(L"CEyeWnd", L" 180\u00B0", L"under temporal on the narrow comparison map");
+  }
   void TearDown() override
   {
     if (main && g_realLoad) theDatabase.m_LoadExam = g_realLoad;
@@ -419,30 +555,33 @@ protected:
   }
 };
 
-// The simplified both-eye and aberration screens: a chosen picture whose exam no longer loads
-// leaves the shown exam, its picture and the active cell as they were.
+// The simplified both-eye, aberration and comparison screens: a chosen picture whose exam no
+// longer loads leaves the shown exam, its picture and the active cell as they were.
 TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
 {
   m_patient = StorePatient();
   const std::vector<GUID> ids = StoreSeries();
+  AllowTheirKnownFaults();
   g_NewSettings.quenbyDisplay = 1;
   View(ids);
   ASSERT_FALSE(HasFatalFailure());
   struct Case {
     const char* name;
     int command;  // 0: the screen the view opened
-  } cases[] = {{"both-eye refraction", 0}, {"aberration analysis", 1044}};
+  } cases[] = {{"both-eye refraction", 0}, {"aberration analysis", 1044}, {"comparison", 1048}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.command) {
+    if (c.command == 1048) {
+      // The second exam averaged from the same series: its cell offers that series' pictures.
+      CompareWith(ids);
+      ASSERT_FALSE(HasFatalFailure());
+    } else if (c.command) {
       RunMainWndCommandHook(*main, c.command);
       ui::RunUntilIdle();
     }
     auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
     ASSERT_NE(screen, nullptr);
-    CWFExam* exam = nullptr;
-    if (auto* both = dynamic_cast<CWFDoubleQuenbyWnd*>(screen)) exam = both->rightExam;
-    if (auto* one = dynamic_cast<CWFSingleQuenbyWnd*>(screen)) exam = one->exam;
+    CWFExam* exam = ExamOfCell(*screen, 1);
     ASSERT_NE(exam, nullptr) << typeid(*screen).name();
     const CString note = exam->m_header.note;
     const std::vector<BYTE> picture(exam->m_eyeImage.m_pixels.data,
@@ -473,8 +612,31 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
     ASSERT_EQ((size_t)(exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols), picture.size());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), exam->m_eyeImage.m_pixels.data)) << "the picture stays";
     EXPECT_EQ(screen->m_Active, 1);
-    SavePicture(main, std::string("road-select-eye-image-failed-") + (c.command ? "aberration" : "both-eyes") + ".png");
+    const std::string shot = std::string("road-select-eye-image-failed-") +
+                                (c.command == 1048 ? "comparison" : c.command ? "aberration" : "both-eyes") + ".png";
+    SavePicture(main, shot);
   }
+}
+
+// The simplified edition's screens with the command: both-eye refraction (the view's own),
+// aberration analysis and comparison.
+TEST_F(SimplifiedRoadTest, SelectEyeImageOnTheSimplifiedScreens)
+{
+  m_patient = StorePatient();
+  const std::vector<GUID> ids = StoreSeries();
+  AllowTheirKnownFaults();
+  g_NewSettings.quenbyDisplay = 1;
+  const auto compare = [&] { CompareWith(ids); };
+  const auto aberration = [this] {
+    RunMainWndCommandHook(*main, 1044);
+    ui::RunUntilIdle();
+  };
+  SelectSecondPictureOn(ids, {
+                                 {"both-eyes", [] {}, 1, 0, false},
+                                 {"aberration", aberration, 1, 0, true},
+                                 {"simplified-comparison-first", compare, 0, 0, false},
+                                 {"simplified-comparison-second", compare, 1, 0, false},
+                             });
 }
 
 }  // namespace
