@@ -6,6 +6,7 @@
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,7 +95,10 @@ void CEyeWnd::Draw3D()
         double rad = m * M_PI / 180, r = t * map.m_step / 5000.0;
         p.x = (float)(std::cos(rad) * r);
         p.y = (float)(std::sin(rad) * r);
-        p.z = flat || !p.valid ? 0.0f : (float)((value - m_Middle) / (high - m_Middle));
+        // A value beyond the scale takes the end colour and stands at the scale's end: a fixed
+        // step far smaller than the map would otherwise raise the surface out of the view and
+        // through the depth range, where its clipped remains hide the rim and the labels.
+        p.z = flat || !p.valid ? 0.0f : (float)std::clamp((value - m_Middle) / (high - m_Middle), -1.0, 1.0);
         p.c = p.valid ? colour(value) : Rgb{0, 0, 0};
       }
     auto at = [&](int t, int m) -> const Vertex& { return v[(size_t)t * 360 + (m % 360)]; };

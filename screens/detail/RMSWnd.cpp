@@ -213,10 +213,12 @@ void CRMSWnd::DrawTable()
     }
   };
 
-  // The full table's rows follow the width; in a window too short for that (a wide cell of a
-  // screen) they follow the height instead, so that the last row stays inside.
-  const double S = std::min((double)W, (H - 2) / 0.73);
-  const double rowHeight = compact ? H / 14.5 : 0.0245 * S;
+  // The header and the order gaps follow the width; in a window too short for that (a wide cell
+  // of a screen) they follow the height instead, so that the last row stays inside. The compact
+  // rows follow the height already: only the header top and two gaps are left to place, and the
+  // header keeps its full offset where it fits, clear of the buttons at the top.
+  const double rowHeight = compact ? H / 14.5 : 0.0245 * std::min((double)W, (H - 2) / 0.73);
+  const double S = compact ? std::min((double)W, (H - 2 - 12 * rowHeight) / 0.066) : std::min((double)W, (H - 2) / 0.73);
   const double headerTop = 0.05 * S;
   const CRect header(barLeft, RoundToInt(headerTop), RoundToInt(edges[count]) + 1,
                      RoundToInt(compact ? headerTop + rowHeight + 1 : 0.0745 * S + 1));

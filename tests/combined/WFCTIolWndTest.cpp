@@ -360,6 +360,39 @@ TEST_F(IolScreenTest, FullHdRender)
   SaveRender(iol, "iol-selection-full-hd");
 }
 
+// The compact zoom and zone buttons at the top of the middle trio hide what lies under them: the
+// table's header line and its scale label "1" must start below them, on both screen sizes.
+TEST_F(IolScreenTest, MiddleColumnButtonsCoverNothingOfTheTable)
+{
+  struct Size {
+    int w, h;
+  };
+  for (const Size& size : {Size{1500, 900}, Size{1920, 1080}}) {
+    korvane::ui::test::PretendScreen(size.w, size.h, CRect(0, 0, size.w, size.h - 40));
+    OpenIol(size.w, size.h);
+    for (int i = 3; i <= 5; ++i) {
+      auto* rms = dynamic_cast<CRMSWnd*>(iol->m_pDispWnd[i]);
+      ASSERT_NE(rms, nullptr) << i;
+      const COLORREF back = rms->m_MemDC.GetPixel(rms->m_w / 2, 1);
+      for (CBtn* b : {rms->zoomInButton, rms->zoomOutButton, rms->m_ZoneLargerButton, rms->m_ZoneSmallerButton}) {
+        ASSERT_NE(b, nullptr) << i;
+        CRect r;
+        b->GetWindowRect(&r);
+        rms->ScreenToClient(&r);
+        int drawn = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) drawn += rms->m_MemDC.GetPixel(x, y) != back;
+        EXPECT_EQ(drawn, 0) << size.w << " display " << i << " button at " << r.left << "," << r.top;
+      }
+      // The last row still ends inside the display.
+      int last = -1;
+      for (int y = 0; y < rms->m_h - 1; ++y)
+        if (rms->m_MemDC.GetPixel(rms->m_w / 2, y) != back) last = y;
+      EXPECT_LE(last, rms->m_h - 2) << size.w << " display " << i;
+    }
+  }
+}
+
 TEST(IolColumnRecordTest, BothEyeDisplaysShareTheirColumnsRecord)
 {
   CMapSettings r[3]{};

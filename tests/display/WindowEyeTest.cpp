@@ -418,6 +418,27 @@ TEST_F(EyeViewTest, MiddleValueLiesAtZeroInTheMiddleColourAndTheSpanAtOne)
   EXPECT_NEAR(rows.back(), 200 - 0.7 * 200, 5);
 }
 
+TEST_F(EyeViewTest, ValuesBeyondTheScaleStandAtItsEnds)
+{
+  CEyeWnd w(CRect(0, 0, 600, 400), &host);
+  w.m_RotX = 44;
+  w.m_RotZ = 0;
+  w.m_Fill3D = 1;
+  // Five scale spans above and below the middle (a fixed step far below the map's heights): the
+  // halves stand at z = +1 and -1, 0.7 of the half height from the middle, in the end colours.
+  Make(w, [](double, double a) { return std::cos(a) >= 0 ? 35.0 : -35.0; });
+  w.Repaint();
+  SaveRender(&w, "eye-3d-beyond-scale");
+  std::vector<int> rows = RowsWith(w, w.m_Colors[14]);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.front(), 200 - 0.7 * 200, 5);
+  EXPECT_NEAR(rows.back(), 200 - 0.7 * 200, 5);
+  rows = RowsWith(w, w.m_Colors[0]);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.front(), 200 + 0.7 * 200, 5);
+  EXPECT_NEAR(rows.back(), 200 + 0.7 * 200, 5);
+}
+
 TEST_F(EyeViewTest, DamagedScaleDrawsEverythingFlatInTheMiddleColour)
 {
   CEyeWnd w(CRect(0, 0, 600, 400), &host);

@@ -115,6 +115,9 @@ TEST_F(CTSummaryTest, ScreensReadOnBothScreenSizes)
       ctRecords[0].type = 51;
       ctRecords[3].type = 34;
       ctRecords[3].view3d = 1;
+      // The elevation scale as a fresh installation has it: its palette and a step following the map.
+      ctRecords[3].SetDefaultColors(0);
+      ctRecords[3].GetColorScale().autoStep = 1;
       BuildCT(0, exam.get(), size.w, size.h);
       SaveRender(ct, (std::string("ct-screens-") + size.name + (eye == 1 ? "-od" : "-os")).c_str());
     }
