@@ -55,6 +55,7 @@ CBtn* CDispWnd::MakeButton(UINT id, const RECT& rect, int pictureId, const CStri
   CRgn cut;
   cut.CreateRectRgnIndirect(&rect);
   m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
+  m_ButtonRects.emplace_back(rect);
   b->ShowWindow(SW_SHOW);
   return b;
 }

@@ -97,6 +97,8 @@ public:
   // The picture is pictures' own: other libraries give some of the numbers to other artwork.
   CBtn* MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip,
                    ImageResourceModule pictures = &RegisterDisplayPictures);
+  // Where MakeButton put its buttons: texts of the picture keep clear of them.
+  std::vector<CRect> m_ButtonRects;
 
 private:
   void OnZoneLarger();
