@@ -55,6 +55,7 @@ CBtn* CDispWnd::MakeButton(UINT id, const RECT& rect, int pictureId, const CStri
   CRgn cut;
   cut.CreateRectRgnIndirect(&rect);
   m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
+  m_ButtonRects.emplace_back(rect);
   b->ShowWindow(SW_SHOW);
   return b;
 }
@@ -107,6 +108,56 @@ void CDispWnd::CreateDetailsButton(int hide)
                                hide ? L"Hide Details" : L"Show Details");
 }
 
+void CDispWnd::LabelMargins(int& left, int& right, int& top) const
+{
+  left = RoundToInt(m_w * 0.012) + m_LabelIndent;
+  right = m_w - RoundToInt(m_w * 0.012);
+  top = RoundToInt(m_h * 0.012);
+}
+
+void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
+{
+  const int W = m_w, e = RoundToInt(m_h * m_LabelFactor);
+  const bool iolSel = m_Title[3] == L"iol sel";
+  const CString& line = m_TypeLines[i];
+  int left = 0, right = 0, top = 0;
+  LabelMargins(left, right, top);
+  const bool bigRow = line.Find(L"Map") >= 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"});
+  rowH = bigRow ? RoundToInt(W * 0.05) : m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
+  f = e;
+  if (i == 2 && line == L"Vessant 2.4mm") f = RoundToInt(0.8 * e);
+  else if (m_LargeLabels) f = RoundToInt(1.5 * e);
+  else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
+    f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
+  // A line beside one of the picture's own labels ends before it.
+  int room = right - left;
+  for (const CRect& k : m_LabelKeepOut)
+    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - 2 - left);
+  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room);
+}
+
+int CDispWnd::StackedTypeLineBottom(int index)
+{
+  if (!m_Title[0].IsEmpty() || !m_StackTypeLines || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
+  int left = 0, right = 0, y = 0;
+  LabelMargins(left, right, y);
+  for (int i = 0; i < 5; ++i) {
+    if (m_TypeLines[i].IsEmpty()) continue;
+    int rowH = 0, f = 0;
+    StackedTypeRow(i, y, rowH, f);
+    if (i == index) {
+      // The text is centred in its row, and its line box may be taller than the row.
+      CMFont font(f, 400, L"Arial");
+      CFont* old = m_MemDC.SelectObject(&font);
+      const int h = m_MemDC.GetTextExtent(m_TypeLines[i]).cy;
+      m_MemDC.SelectObject(old);
+      return y + (rowH - h) / 2 + h + 1;
+    }
+    y += rowH;
+  }
+  return 0;
+}
+
 void CDispWnd::DrawLabels()
 {
   const int W = m_w, H = m_h;
@@ -151,18 +202,8 @@ void CDispWnd::DrawLabels()
       for (int i = 0; i < 5; ++i) {
         const CString& line = m_TypeLines[i];
         if (line.IsEmpty()) continue;
-        const bool bigRow = line.Find(L"Map") >= 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"});
-        const int rowH = bigRow ? RoundToInt(W * 0.05) : L;
-        int f = e;
-        if (i == 2 && line == L"Vessant 2.4mm") f = RoundToInt(0.8 * e);
-        else if (m_LargeLabels) f = RoundToInt(1.5 * e);
-        else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
-          f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
-        // A line beside one of the picture's own labels ends before it.
-        int room = right - left;
-        for (const CRect& k : m_LabelKeepOut)
-          if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, k.left - 2 - left);
-        if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room);
+        int rowH = 0, f = 0;
+        StackedTypeRow(i, y, rowH, f);
         CMFont font(f, 400, L"Arial");
         dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;

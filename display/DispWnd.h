@@ -64,6 +64,13 @@ public:
   std::vector<CRect> m_LabelKeepOut;
   CPoint m_LastMouse{1000000000, 1000000000};
 
+private:
+  void LabelMargins(int& left, int& right, int& top) const;
+  // The row height and font height of stacked type line i whose row starts at y.
+  void StackedTypeRow(int i, int y, int& rowH, int& f) const;
+
+public:
+
   void CreateZoneButtons();
   void CreateSmallZoneButtons();
   // Mask type 0, 4 or 9 (others: no picture, no tip); position 0 corner, 1 left of the zone
@@ -71,6 +78,9 @@ public:
   void CreateCorrectionButton(int maskType, int position);
   void CreateDetailsButton(int hide);
   void DrawLabels();
+  // Where the text of stacked type line i ends below, as DrawLabels lays it out (0 when that
+  // line is not drawn stacked): a picture's label placed under it keeps clear of it.
+  int StackedTypeLineBottom(int i);
 
   // The 3-D drag and the last position; derived displays override it and call it.
   void OnMouseMove(UINT flags, CPoint point) override;
@@ -87,6 +97,8 @@ public:
   // The picture is pictures' own: other libraries give some of the numbers to other artwork.
   CBtn* MakeButton(UINT id, const RECT& rect, int pictureId, const CString& tip,
                    ImageResourceModule pictures = &RegisterDisplayPictures);
+  // Where MakeButton put its buttons: texts of the picture keep clear of them.
+  std::vector<CRect> m_ButtonRects;
 
 private:
   void OnZoneLarger();

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
+#include <QRegion>
 #include <QTextLayout>
 
 #include <cxxabi.h>
@@ -62,6 +63,9 @@ struct DrawnText {
   CString text;
   RECT ink;
   long box;  // the box it belongs to, -1 for none
+  // What of the ink no later fill or copy has covered: a text covered piece by piece (a fill
+  // of a region is rectangle after rectangle, a picture copied over the rest) is gone too.
+  QRegion uncovered;
 };
 struct DrawnBox {
   const void* key;  // null for a window of its own
@@ -214,7 +218,8 @@ void CDC::NoteDrawnText(const CString& text, const RECT& ink) const
                  std::min<LONG>(ink.bottom, m_impl->height)};
     if (shown.right <= shown.left || shown.bottom <= shown.top) return;
   }
-  DrawnText t{DrawnTextKey(), m_fitOwner, text, shown, m_openBox};
+  DrawnText t{DrawnTextKey(), m_fitOwner, text, shown, m_openBox,
+              QRegion(QRect(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top))};
   std::lock_guard<std::mutex> g(r.lock);
   std::erase_if(r.texts, [&](const DrawnText& old) { return old.key == t.key && SameText(old, t); });
   if (r.texts.size() < 5000) r.texts.push_back(std::move(t));
@@ -226,7 +231,14 @@ void CDC::CoverDrawnTexts(const RECT& cover) const
   if (!r.collisions || !m_fitCheck || !m_fitOwner) return;
   const void* key = DrawnTextKey();
   std::lock_guard<std::mutex> g(r.lock);
-  std::erase_if(r.texts, [&](const DrawnText& t) { return t.key == key && Inside(t.ink, cover); });
+  const QRect covered(cover.left, cover.top, cover.right - cover.left, cover.bottom - cover.top);
+  std::erase_if(r.texts, [&](DrawnText& t) {
+    if (t.key != key) return false;
+    if (Inside(t.ink, cover)) return true;
+    if (!t.uncovered.intersects(covered)) return false;
+    t.uncovered -= covered;
+    return t.uncovered.isEmpty();
+  });
   std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key && Inside(b.rect, cover); });
 }
 

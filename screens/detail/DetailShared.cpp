@@ -7,6 +7,9 @@
 #include "platform/gl/GL.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 const int kZoomIn[6] = {172, 173, 174, 256, 257, 258};
@@ -65,11 +68,50 @@ int ZoomGridSteps(int zoom) { return zoom == 100 ? 12 : zoom == 200 ? 6 : 3; }
 
 void DrawSpacingText(CDispWnd& wnd)
 {
-  const int W = wnd.m_w, H = wnd.m_h, f = RoundToInt(0.045 * H);
-  CMFont font(f, 400, L"Arial");
+  const int W = wnd.m_w, H = wnd.m_h;
+  int f = RoundToInt(0.045 * H);
   CString text;
   text.Format(L"Spacing:  %i arcmin", 10);
-  wnd.m_MemDC.DrawTextAligned(text, CRect(0, H - 3 - f, W, H - 3), &font, g_Printing ? 0 : 0xFFFFFF, 1, (COLORREF)-1);
+  const CRect row(0, H - 3 - f, W, H - 3);
+
+  // The stretches of the row left free by the window's buttons there.
+  std::vector<std::pair<int, int>> free{{0, W}};
+  for (const CRect& r : wnd.m_ButtonRects) {
+    if (r.bottom <= row.top || r.top >= row.bottom) continue;
+    std::vector<std::pair<int, int>> left;
+    for (auto [a, b] : free) {
+      if (a < r.left - 2) left.emplace_back(a, std::min(b, (int)r.left - 2));
+      if (b > r.right + 2) left.emplace_back(std::max(a, (int)r.right + 2), b);
+    }
+    free = std::move(left);
+  }
+
+  auto width = [&](int height) {
+    CMFont font(height, 400, L"Arial");
+    CFont* old = wnd.m_MemDC.SelectObject(&font);
+    const int cx = wnd.m_MemDC.GetTextExtent(text).cx;
+    wnd.m_MemDC.SelectObject(old);
+    return cx;
+  };
+  // Centred when it can be; else as near the centre as a free stretch that holds it allows;
+  // else fitted down into the widest stretch.
+  int tw = width(f), x0 = (W - tw) / 2, best = -1, bestMove = 0;
+  for (auto [a, b] : free) {
+    if (b - a < tw) continue;
+    const int x = std::clamp(x0, a, b - tw), move = std::abs(x - x0);
+    if (best < 0 || move < bestMove) best = x, bestMove = move;
+  }
+  if (best < 0 && !free.empty()) {
+    auto widest = *std::max_element(free.begin(), free.end(),
+                                    [](auto p, auto q) { return p.second - p.first < q.second - q.first; });
+    f = FitTextHeight(f, 400, L"Arial", {text}, widest.second - widest.first, 8);
+    tw = width(f);
+    best = std::max(widest.first, widest.first + (widest.second - widest.first - tw) / 2);
+  }
+  if (best < 0) best = x0;
+  CMFont font(f, 400, L"Arial");
+  wnd.m_MemDC.DrawTextAligned(text, CRect(best, row.top, best + tw, row.bottom), &font, g_Printing ? 0 : 0xFFFFFF, 0,
+                              (COLORREF)-1);
 }
 
 CMemGl::CMemGl(CMDC& dc)

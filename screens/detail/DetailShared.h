@@ -35,7 +35,7 @@ int ZoomLevelOut(int zoom);
 // Grid cells of 10 arcminutes each side of the centre at a zoom level: 12, 6 or 3.
 int ZoomGridSteps(int zoom);
 
-// "Spacing:  10 arcmin" centred at the bottom of the window's picture.
+// "Spacing:  10 arcmin" centred at the bottom of the window's picture, clear of its buttons there.
 void DrawSpacingText(CDispWnd& wnd);
 
 // GL drawing straight into a memory picture for one repaint: the bitmap pixel format and a

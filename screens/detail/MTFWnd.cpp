@@ -73,6 +73,23 @@ void CMTFWnd::DrawCurveParts(double x0)
   CMDC& dc = m_MemDC;
   CString s;
 
+  // Sampling ends at the first frequency outside the matrix; later ones stay unset.
+  double v[kRings];
+  int taken = 0;
+  double sum = 0.0;
+  const int m = MtfMeridian(angle);
+  for (int i = 0; i < kRings; ++i) v[i] = kUnset;
+  for (int i = 0; i < kRings; ++i) {
+    double value = 0.0;
+    const BOOL ok = radialAverage ? RadialAverageMtf(mtf, i, value)
+                                  : SampleMtf(mtf, i * g_CosDeg[m], i * g_SinDeg[m], value);
+    if (!ok) break;
+    v[i] = value;
+    sum += value;
+    ++taken;
+  }
+  m_TypeLines[3] = FormatShown(L"Avg Height = %.3f", taken ? sum / taken : 0.0);
+
   if (!radialAverage) {
     s.Format(L"%i\u00B0", angle);
     dc.DrawTextAligned(s, CRect(RoundToInt(0.012 * W), RoundToInt(0.95 * H), W, RoundToInt(0.99 * H)), &font, text, 0,
@@ -92,28 +109,11 @@ void CMTFWnd::DrawCurveParts(double x0)
     dc.DrawLine(left, y, RoundToInt(x1 + 1), y, 1, grid);
     s.Format(L"%i%% ", 10 * k);
     // The result line stands at the upper left just above the plot's top: the top label goes
-    // under its line rather than across the result.
-    const bool underResult = k == 10 && !m_TypeLines[3].IsEmpty();
-    const CRect band = underResult ? CRect(left - 1000, y, left, y + f + 2) : CRect(left - 1000, y - 100, left, y + 100);
+    // under the text of its line rather than across the result.
+    const int under = k == 10 ? std::max(y, StackedTypeLineBottom(3)) : 0;
+    const CRect band = under ? CRect(left - 1000, under, left, under + f + 2) : CRect(left - 1000, y - 100, left, y + 100);
     dc.DrawTextAligned(s, band, &font, text, 2, (COLORREF)-1);
   }
-
-  // Sampling ends at the first frequency outside the matrix; later ones stay unset.
-  double v[kRings];
-  int taken = 0;
-  double sum = 0.0;
-  const int m = MtfMeridian(angle);
-  for (int i = 0; i < kRings; ++i) v[i] = kUnset;
-  for (int i = 0; i < kRings; ++i) {
-    double value = 0.0;
-    const BOOL ok = radialAverage ? RadialAverageMtf(mtf, i, value)
-                                  : SampleMtf(mtf, i * g_CosDeg[m], i * g_SinDeg[m], value);
-    if (!ok) break;
-    v[i] = value;
-    sum += value;
-    ++taken;
-  }
-  m_TypeLines[3] = FormatShown(L"Avg Height = %.3f", taken ? sum / taken : 0.0);
 
   auto point = [&](int i) { return CPoint(RoundToInt(x0 + i * sx), RoundToInt(y0 - v[i] * sy)); };
   for (int j = 1; j < taken; ++j) {

@@ -382,6 +382,27 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
        dc.TextOut(5, 5, L"50.0%");
      },
      nullptr},
+    {"clean: a text painted over in two pieces, then another in its place",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"Refraction -5.37 D");
+       CRgn band;
+       band.CreateRectRgn(0, 0, 60, 60);
+       CRgn low;
+       low.CreateRectRgn(60, 12, 200, 60);
+       band.CombineRgn(&band, &low, RGN_OR);
+       CBrush black(RGB(0, 0, 0));
+       dc.FillRgn(&band, &black);
+       dc.FillSolidRect(60, 0, 140, 12, 0);
+       dc.TextOut(5, 5, L"Post-Op Corneal");
+     },
+     nullptr},
+    {"a text painted over only in part",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"Refraction -5.37 D");
+       dc.FillSolidRect(0, 0, 60, 60, 0);
+       dc.TextOut(5, 5, L"Post-Op Corneal");
+     },
+     L"Post-Op Corneal"},
     {"clean: an opaque text over another hides it",
      [&](CDC& dc) {
        dc.TextOut(5, 5, L"0.3");
