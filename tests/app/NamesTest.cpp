@@ -9,6 +9,7 @@
 #include "export/DicomMWLRecDlg.h"
 #include "foundation/GuidText.h"
 #include "foundation/NonLatinName.h"
+#include "tests/app/WorklistQueryScript.h"
 #include "tests/common/WorklistServer.h"
 #include "tests/excel/WorkbookProbe.h"
 
@@ -328,19 +329,7 @@ TEST_F(WorklistNamesTest, AnAnswerInUtf8MakesAPatientNamedAsTheServerNamesHim)
 {
   ASSERT_TRUE(s_error.empty()) << s_error;
   ui::UiScript script;
-  script.AnswerDialog([](CDialog& d) {
-    ui::PressButton(&d, 8470);
-    ui::PressButton(&d, IDOK);
-  });
-  script.AnswerDialog([](CDialog& d) {
-    ui::SetText(&d, 8474, L"KORVANE620");
-    ui::SetText(&d, 8473, CString(s_server->AeTitle().c_str()));
-    ui::SetText(&d, 8471, L"localhost");
-    ui::SetText(&d, 8472, FormatString(L"%i", s_server->Port()));
-    ui::SelectItem(&d, 8476, 4);
-    static_cast<CDicomMWLRecDlg&>(d).m_dateTo.SetWindowText(L"12/31/2026");
-    ui::PressButton(&d, 8475);
-  });
+  ScriptWorklistQuery(script, *s_server);
   RunMainWndCommandHook(*main, 1004);
   ui::RunUntilIdle();
   EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Received 1 record(s).",

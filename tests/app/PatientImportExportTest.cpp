@@ -10,6 +10,7 @@
 #include "foundation/NonLatinName.h"
 #include "settings/SystemConfig.h"
 #include "export/DicomMWLRecDlg.h"
+#include "tests/app/WorklistQueryScript.h"
 #include "tests/common/WorklistServer.h"
 
 namespace apptest {
@@ -244,19 +245,7 @@ protected:
   int ImportFromServer()
   {
     ui::UiScript script;
-    script.AnswerDialog([](CDialog& d) {
-      ui::PressButton(&d, 8470);
-      ui::PressButton(&d, IDOK);
-    });
-    script.AnswerDialog([](CDialog& d) {
-      ui::SetText(&d, 8474, L"KORVANE620");
-      ui::SetText(&d, 8473, CString(s_server->AeTitle().c_str()));
-      ui::SetText(&d, 8471, L"localhost");
-      ui::SetText(&d, 8472, FormatString(L"%i", s_server->Port()));
-      ui::SelectItem(&d, 8476, 4);
-      static_cast<CDicomMWLRecDlg&>(d).m_dateTo.SetWindowText(L"12/31/2026");
-      ui::PressButton(&d, 8475);
-    });
+    ScriptWorklistQuery(script, *s_server);
     RunMainWndCommandHook(*main, 1004);
     ui::RunUntilIdle();
     return script.DialogsSeen();
