@@ -4,6 +4,7 @@
 
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
+#include "app/MainWndHooks.h"
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
 #include "device/Hardware.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -167,6 +169,51 @@ protected:
     }
     main->OnSelectPatient();
     ASSERT_EQ(main->m_Page, 1);
+  }
+  // The listed exams of p selected on the exam page and viewed (from a shown screen, back to the
+  // exam list first, as the operator goes; another patient's exam page from the patient list).
+  void ViewExams(const CPatient& p, const std::vector<GUID>& ids)
+  {
+    if (main->m_Display) {
+      // Back from the shown screen to the exam list, as the operator goes.
+      ui::PressKey(main, VK_ESCAPE);
+      ui::RunUntilIdle();
+      ASSERT_EQ(main->m_Page, 1);
+      ASSERT_EQ(main->m_Display, nullptr);
+    }
+    if (main->m_Page == 1 && main->m_CurrentPatient.id != p.id) {
+      ui::PressKey(main, VK_ESCAPE);
+      ui::RunUntilIdle();
+    }
+    if (main->m_Page != 1) OpenExamPageOf(p);
+    int found = 0;
+    for (CXPListCtrl& l : main->m_ExamLists)
+      for (int r = 0; r < l.GetItemCount(); ++r) {
+        const GUID& id = theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId;
+        const bool mine = std::find(ids.begin(), ids.end(), id) != ids.end();
+        l.SetItemState(r, mine ? (UINT)LVIS_SELECTED : 0u, LVIS_SELECTED | LVIS_FOCUSED);
+        found += mine;
+      }
+    ASSERT_EQ(found, (int)ids.size());
+    RunMainWndCommandHook(*main, 1023);
+    ui::RunUntilIdle();
+  }
+  // The main window's visible button with that caption, or 0.
+  int ButtonCalled(const wchar_t* caption)
+  {
+    for (int id = 300; id < 1200; ++id)
+      if (CBtn* b = main->Button(id); b && b->IsWindowVisible() && b->m_Text == CString(caption)) return id;
+    return 0;
+  }
+  void Press(int id)
+  {
+    CBtn* b = main->Button(id);
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(b->IsWindowVisible()) << id;
+    CRect face;
+    b->GetClientRect(&face);
+    ui::Click(b, face.CenterPoint());
+    ui::RunUntilIdle();
   }
   // Renders a window into $KORVANE_RENDER_DIR, else into a folder of its own.
   static void SavePicture(CWnd* wnd, const std::string& name)

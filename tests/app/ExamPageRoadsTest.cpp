@@ -128,46 +128,7 @@ protected:
     ui::RunUntilIdle();
     EXPECT_EQ(pick.m_index, 1);
   }
-  void View(const std::vector<GUID>& ids)
-  {
-    if (main->m_Display) {
-      // Back from the shown screen to the exam list, as the operator goes.
-      ui::PressKey(main, VK_ESCAPE);
-      ui::RunUntilIdle();
-      ASSERT_EQ(main->m_Page, 1);
-      ASSERT_EQ(main->m_Display, nullptr);
-    } else {
-      OpenExamPageOf(m_patient);
-    }
-    int found = 0;
-    for (CXPListCtrl& l : main->m_ExamLists)
-      for (int r = 0; r < l.GetItemCount(); ++r) {
-        const GUID& id = theDatabase.m_examHeaders[(int)l.GetItemData(r)].examId;
-        const bool mine = std::find(ids.begin(), ids.end(), id) != ids.end();
-        l.SetItemState(r, mine ? (UINT)LVIS_SELECTED : 0u, LVIS_SELECTED | LVIS_FOCUSED);
-        found += mine;
-      }
-    ASSERT_EQ(found, (int)ids.size());
-    RunMainWndCommandHook(*main, 1023);
-    ui::RunUntilIdle();
-  }
-  // The main window's visible button with that caption, or 0.
-  int ButtonCalled(const wchar_t* caption)
-  {
-    for (int id = 300; id < 1200; ++id)
-      if (CBtn* b = main->Button(id); b && b->IsWindowVisible() && b->m_Text == CString(caption)) return id;
-    return 0;
-  }
-  void Press(int id)
-  {
-    CBtn* b = main->Button(id);
-    ASSERT_NE(b, nullptr) << id;
-    ASSERT_TRUE(b->IsWindowVisible()) << id;
-    CRect face;
-    b->GetClientRect(&face);
-    ui::Click(b, face.CenterPoint());
-    ui::RunUntilIdle();
-  }
+  void View(const std::vector<GUID>& ids) { ViewExams(m_patient, ids); }
   // The menu of a cell as its right click opens it, answered with command (0: none).
   std::string MenuOfCell(CLumoraSumWnd& screen, int cell, UINT command)
   {

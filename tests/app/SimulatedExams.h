@@ -7,6 +7,8 @@
 #include "exam/WFExam.h"
 #include "tests/verification/SimulatedExam.h"
 
+#include <cmath>
+#include <map>
 #include <utility>
 
 namespace apptest {
@@ -35,6 +37,83 @@ inline const CCTExam& SimulatedCT()
     return e;
   }();
   return exam;
+}
+
+// The corneas of the kept pictures: a near-spherical one, a toric one of about 2.5 D (steep at
+// 95° on the right eye, 85° on the left) and a keratoconic one (steep, strongly toric and prolate,
+// as tools/sim-eyes/keratoconic.ini).
+enum class Cornea { Normal, Toric, Keratoconic };
+
+// A wavefront exam of that eye (1 right, 2 left) taken on the simulated instrument, its model eye
+// fitting the cornea: the keratoconic eye has much vertical coma, the toric one much astigmatism.
+// Each is taken once per test process, before the program starts.
+inline const CWFExam& SimulatedWFOf(int eye, Cornea cornea)
+{
+  static std::map<std::pair<int, Cornea>, CWFExam> taken;
+  auto found = taken.find({eye, cornea});
+  if (found != taken.end()) return found->second;
+  CWFExam& e = taken[{eye, cornea}];
+  const double mirror = eye == 1 ? 1.0 : -1.0;  // odd terms in x change sign on the fellow eye
+  verificationtest::TakeSimulatedExam(e, [&](VorlickEyeModel& m) {
+    m.od = eye == 1;
+    for (double& z : m.zernike) z = 0.0;
+    const double sphere = eye == 1 ? -2.0 : -1.25;  // D over the 3 mm radius
+    m.zernike[4] = -sphere * 9.0 / (4.0 * std::sqrt(3.0));
+    switch (cornea) {
+      case Cornea::Normal:
+        for (auto [j, c] : kSimulatedTerms) m.zernike[j] = j == 4 ? m.zernike[4] : c;
+        m.zernike[3] *= mirror;
+        break;
+      case Cornea::Toric:
+        m.zernike[5] = -1.6;
+        m.zernike[3] = 0.3 * mirror;
+        m.zernike[7] = 0.2;
+        m.zernike[12] = 0.1;
+        break;
+      case Cornea::Keratoconic:
+        m.zernike[7] = -1.4;
+        m.zernike[6] = 0.5;
+        m.zernike[8] = 0.3 * mirror;
+        m.zernike[5] = -1.1;
+        m.zernike[12] = -0.35;
+        break;
+    }
+  });
+  e.m_header.eye = eye;
+  return e;
+}
+
+inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea)
+{
+  static std::map<std::pair<int, Cornea>, CCTExam> taken;
+  auto found = taken.find({eye, cornea});
+  if (found != taken.end()) return found->second;
+  CCTExam& e = taken[{eye, cornea}];
+  verificationtest::TakeSimulatedCTExam(e, [&](VorlickEyeModel& m) {
+    m.od = eye == 1;
+    switch (cornea) {
+      case Cornea::Normal:
+        m.flatRadius = 7850.0;
+        m.steepRadius = 7750.0;
+        m.flatAxis = eye == 1 ? 175.0 : 5.0;
+        m.asphericity = -0.2;
+        break;
+      case Cornea::Toric:
+        m.flatRadius = 7950.0;
+        m.steepRadius = 7500.0;
+        m.flatAxis = eye == 1 ? 5.0 : 175.0;
+        m.asphericity = -0.2;
+        break;
+      case Cornea::Keratoconic:
+        m.flatRadius = 7050.0;
+        m.steepRadius = 6300.0;
+        m.flatAxis = eye == 1 ? 20.0 : 160.0;
+        m.asphericity = -0.3;
+        break;
+    }
+  });
+  e.m_header.eye = eye;
+  return e;
 }
 
 }  // namespace apptest
