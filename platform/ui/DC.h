@@ -126,8 +126,14 @@ protected:
   void CoverDrawnTexts(const RECT& r) const;
 
 private:
-  // Where text's ink lies now, until something is painted over all of it.
-  void NoteDrawnText(const CString& text, const RECT& ink) const;
+  // Where text's ink lies now, until something is painted over all of it; its advance runs
+  // from advanceFrom to advanceTo across.
+  void NoteDrawnText(const CString& text, const RECT& ink, double advanceFrom, double advanceTo) const;
+  // The same for a text turned counter-clockwise by turn degrees about (x, y): inFrame is its ink
+  // and the advance its span along the baseline, both in its own frame from (x, y); upright (turn
+  // 0), upright is the ink on the picture.
+  void NoteTurnedText(const CString& text, double turn, double x, double y, const RECT& inFrame, const RECT& upright,
+                      double advanceFrom, double advanceTo) const;
   void LogText(const CString& text, const RECT& rect, UINT format) const;
   void CheckTextFit(const CString& text, const RECT& rect, const RECT& extent, bool rectBinds, bool lines = false) const;
   const void* DrawnTextKey() const { return m_textKey ? m_textKey : this; }

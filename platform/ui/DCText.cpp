@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPolygonF>
 #include <QRegion>
 #include <QTextLayout>
 
@@ -61,8 +62,15 @@ struct DrawnText {
   const void* key;  // the picture (or the window, for its paint)
   const CWnd* owner;
   CString text;
-  RECT ink;
+  RECT ink;  // for a turned text, the upright box around its ink
   long box;  // the box it belongs to, -1 for none
+  // Its ink in its own frame (x along the baseline, y down across it, from the reference point)
+  // and the frame's turn, counter-clockwise; with the advance, where a text drawn on from its
+  // end would start.
+  double turn = 0.0;
+  QPointF origin;
+  QRectF inkInFrame;
+  double advanceFrom = 0.0, advanceTo = 0.0;
   // What of the ink no later fill or copy has covered: a text covered piece by piece (a fill
   // of a region is rectangle after rectangle, a picture copied over the rest) is gone too.
   QRegion uncovered;
@@ -104,6 +112,74 @@ bool Inside(const RECT& in, const RECT& out)
 bool Overlap(const RECT& a, const RECT& b)
 {
   return std::min(a.right, b.right) - std::max(a.left, b.left) > 1 && std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 1;
+}
+
+// A point of the frame of a text turned counter-clockwise by turn degrees about origin, on the
+// screen (y down): a quarter turn takes (u, v) to (v, -u).
+QPointF FromFrame(const DrawnText& t, QPointF p)
+{
+  const double a = t.turn * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+  return t.origin + QPointF(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+}
+QPointF ToFrame(const DrawnText& t, QPointF q)
+{
+  const double a = t.turn * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+  const QPointF d = q - t.origin;
+  return QPointF(d.x() * c - d.y() * s, d.x() * s + d.y() * c);
+}
+QPolygonF Corners(const QRectF& r) { return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}); }
+// b's ink in a's frame, as the smallest box there around it.
+QRectF InFrameOf(const DrawnText& a, const DrawnText& b)
+{
+  QPolygonF p;
+  for (const QPointF& c : Corners(b.inkInFrame)) p << ToFrame(a, FromFrame(b, c));
+  return p.boundingRect();
+}
+bool Parallel(const DrawnText& a, const DrawnText& b)
+{
+  const double d = std::fmod(std::fabs(a.turn - b.turn), 180.0);
+  return d < 1.0 || d > 179.0;
+}
+// More than a pixel of overlap each way (see Overlap), for texts of any turn: two parallel texts
+// compare their boxes in one frame; others, their corners shrunk by a pixel.
+bool InkOverlap(const DrawnText& a, const DrawnText& b)
+{
+  if (a.turn == 0.0 && b.turn == 0.0) return Overlap(a.ink, b.ink);
+  if (Parallel(a, b)) {
+    const QRectF r = a.inkInFrame & InFrameOf(a, b);
+    return r.width() > 1.0 && r.height() > 1.0;
+  }
+  auto shrunk = [](const DrawnText& t) {
+    QPolygonF p;
+    for (const QPointF& c : Corners(t.inkInFrame.adjusted(1, 1, -1, -1))) p << FromFrame(t, c);
+    return p;
+  };
+  return shrunk(a).intersects(shrunk(b));
+}
+bool InkOverBox(const DrawnText& a, const RECT& box)
+{
+  if (a.turn == 0.0) return Overlap(a.ink, box);
+  QPolygonF p;
+  for (const QPointF& c : Corners(a.inkInFrame.adjusted(1, 1, -1, -1))) p << FromFrame(a, c);
+  return p.intersects(Corners(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top)));
+}
+// Two texts on one line with less than a blank between them read as one ("44.0444.04"); a
+// text drawn upright on from where the other's advance ends (a superscript, a coloured unit) is
+// one line written in pieces.
+bool RunTogether(const DrawnText& a, const DrawnText& b)
+{
+  if (!Parallel(a, b)) return false;
+  const QRectF p = a.inkInFrame, q = InFrameOf(a, b);
+  const double lower = std::min(p.height(), q.height());
+  const double across = std::min(p.bottom(), q.bottom()) - std::max(p.top(), q.top());
+  if (lower <= 0.0 || across * 2.0 <= lower) return false;
+  const double gap = std::max(p.left(), q.left()) - std::min(p.right(), q.right());
+  if (gap < -1.0 || gap >= std::max(2.0, lower / 4.0)) return false;
+  // Lines are written in pieces upright only; b's advance flush with a's, end to start.
+  if (a.turn != 0.0 || b.turn != 0.0) return true;
+  const QPointF from = ToFrame(a, FromFrame(b, QPointF(b.advanceFrom, 0.0))), to = ToFrame(a, FromFrame(b, QPointF(b.advanceTo, 0.0)));
+  const double bFrom = std::min(from.x(), to.x()), bTo = std::max(from.x(), to.x());
+  return std::fabs(bFrom - a.advanceTo) > 0.5 && std::fabs(a.advanceFrom - bTo) > 0.5;
 }
 
 // The same text again within two pixels is a redraw, a shadow or an outline pass.
@@ -196,30 +272,47 @@ std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextCollisions
     const DrawnText& a = r.texts[i];
     for (size_t j = i + 1; j < r.texts.size(); ++j) {
       const DrawnText& b = r.texts[j];
-      if (b.owner != a.owner || SameText(a, b) || !Overlap(a.ink, b.ink)) continue;
+      if (b.owner != a.owner || SameText(a, b) || !(InkOverlap(a, b) || RunTogether(a, b))) continue;
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, b.ink, TextFitFinding::Collision, b.text});
     }
     for (const DrawnBox& box : r.boxes) {
-      if (box.owner != a.owner || box.id == a.box || !Overlap(a.ink, box.rect)) continue;
+      if (box.owner != a.owner || box.id == a.box || !InkOverBox(a, box.rect)) continue;
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, box.rect, TextFitFinding::Collision, L"[" + box.kind + L"]"});
     }
   }
   return out;
 }
 
-void CDC::NoteDrawnText(const CString& text, const RECT& ink) const
+void CDC::NoteDrawnText(const CString& text, const RECT& ink, double advanceFrom, double advanceTo) const
+{
+  NoteTurnedText(text, 0.0, 0.0, 0.0, RECT{0, 0, 0, 0}, ink, advanceFrom, advanceTo);
+}
+
+void CDC::NoteTurnedText(const CString& text, double turn, double x, double y, const RECT& inFrame, const RECT& upright,
+                         double advanceFrom, double advanceTo) const
 {
   TextFitRecord& r = FitRecord();
-  if (!r.collisions || !m_fitCheck || !m_fitOwner || Blank(text) || ink.right <= ink.left || ink.bottom <= ink.top) return;
-  // Only what lies on the picture is shown, and a fill of the whole picture covers it.
-  RECT shown = ink;
-  if (m_impl->width > 0 && m_impl->height > 0) {
-    shown = RECT{std::max<LONG>(ink.left, 0), std::max<LONG>(ink.top, 0), std::min<LONG>(ink.right, m_impl->width),
-                 std::min<LONG>(ink.bottom, m_impl->height)};
-    if (shown.right <= shown.left || shown.bottom <= shown.top) return;
+  if (!r.collisions || !m_fitCheck || !m_fitOwner || Blank(text)) return;
+  DrawnText t{DrawnTextKey(), m_fitOwner, text, upright, m_openBox, turn, QPointF(x, y),
+              QRectF(inFrame.left, inFrame.top, inFrame.right - inFrame.left, inFrame.bottom - inFrame.top), advanceFrom, advanceTo,
+              QRegion()};
+  if (turn != 0.0) {
+    QPolygonF p;
+    for (const QPointF& c : Corners(t.inkInFrame)) p << FromFrame(t, c);
+    const QRect b = p.boundingRect().toAlignedRect();
+    t.ink = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
   }
-  DrawnText t{DrawnTextKey(), m_fitOwner, text, shown, m_openBox,
-              QRegion(QRect(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top))};
+  RECT& ink = t.ink;
+  if (ink.right <= ink.left || ink.bottom <= ink.top) return;
+  // Only what lies on the picture is shown, and a fill of the whole picture covers it.
+  if (m_impl->width > 0 && m_impl->height > 0) {
+    ink = RECT{std::max<LONG>(ink.left, 0), std::max<LONG>(ink.top, 0), std::min<LONG>(ink.right, m_impl->width),
+               std::min<LONG>(ink.bottom, m_impl->height)};
+    if (ink.right <= ink.left || ink.bottom <= ink.top) return;
+  }
+  // Upright, the frame is the picture's, and only the ink on the picture is shown.
+  if (turn == 0.0) t.inkInFrame = QRectF(ink.left, ink.top, ink.right - ink.left, ink.bottom - ink.top);
+  t.uncovered = QRegion(QRect(ink.left, ink.top, ink.right - ink.left, ink.bottom - ink.top));
   std::lock_guard<std::mutex> g(r.lock);
   std::erase_if(r.texts, [&](const DrawnText& old) { return old.key == t.key && SameText(old, t); });
   if (r.texts.size() < 5000) r.texts.push_back(std::move(t));
@@ -416,19 +509,14 @@ BOOL CDC::TextOut(int x, int y, const CString& text)
     const int baseline = y + top + fm.ascent();
     CheckTextFit(text, RECT{x, y, x, y}, RECT{x + left, baseline + ink.top(), x + left + w, baseline + ink.bottom() + 1}, false);
     if (m_impl->bkMode == OPAQUE) CoverDrawnTexts(RECT{x + left, y + top, x + left + w, y + top + h});
-    NoteDrawnText(text, RECT{x + left + ink.left(), baseline + ink.top(), x + left + ink.right() + 1, baseline + ink.bottom() + 1});
-  } else if (lf.lfEscapement % 900 == 0 && TextFitChecked()) {
-    // A text turned by quarter turns (a map's side words and axis degrees) still has a box of
-    // its own to collide with; other angles are left out, their upright boxes would overlap.
+    NoteDrawnText(text, RECT{x + left + ink.left(), baseline + ink.top(), x + left + ink.right() + 1, baseline + ink.bottom() + 1},
+                  x + left, x + left + w);
+  } else if (TextFitChecked()) {
+    // A turned text (a map's side words, axis degrees, the powers along a meridian) has a box of
+    // its own in its own frame, turned about the reference point.
     const QRect ink = fm.tightBoundingRect(q);
-    const int quarter = ((lf.lfEscapement / 900) % 4 + 4) % 4;
-    const int l = left + ink.left(), r = left + ink.right() + 1, t = top + fm.ascent() + ink.top(), b = top + fm.ascent() + ink.bottom() + 1;
-    // Counter-clockwise on the screen, y down: a quarter turn takes (u, v) to (v, -u).
-    RECT turned{x + l, y + t, x + r, y + b};
-    if (quarter == 1) turned = RECT{x + t, y - r, x + b, y - l};
-    else if (quarter == 2) turned = RECT{x - r, y - b, x - l, y - t};
-    else if (quarter == 3) turned = RECT{x - b, y + l, x - t, y + r};
-    NoteDrawnText(text, turned);
+    const RECT inFrame{left + ink.left(), top + fm.ascent() + ink.top(), left + ink.right() + 1, top + fm.ascent() + ink.bottom() + 1};
+    NoteTurnedText(text, lf.lfEscapement / 10.0, x, y, inFrame, RECT{}, left, left + w);
   }
   p->save();
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -638,7 +726,9 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
         const QRect back = !(format & DT_NOCLIP) ? bound & qr : bound;
         CoverDrawnTexts(RECT{back.left(), back.top(), back.left() + back.width(), back.top() + back.height()});
       }
-      if (!shown.isEmpty()) NoteDrawnText(text, RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
+      if (!shown.isEmpty())
+        NoteDrawnText(text, RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()},
+                      bound.left(), bound.left() + bound.width());
     }
     bool clip = !(format & DT_NOCLIP) && !qr.contains(bound);
     DCImpl& d = *m_impl;
@@ -677,7 +767,9 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     if (TextFitChecked()) {
       QRect shown = binds ? bound & qr : bound;
       if (m_impl->bkMode == OPAQUE) CoverDrawnTexts(RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
-      if (!shown.isEmpty()) NoteDrawnText(text, RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
+      if (!shown.isEmpty())
+        NoteDrawnText(text, RECT{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()},
+                      shown.left(), shown.left() + shown.width());
     }
   }
   p->save();

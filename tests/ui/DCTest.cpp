@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -352,6 +353,8 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
   font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
   CFont turned;  // reads upwards
   turned.CreateFont(-12, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  CFont slanted;  // along a meridian at 30 degrees
+  slanted.CreateFont(-12, 0, 300, 300, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
   CWnd window;  // the owner is only named
   struct Case {
     const char* what;
@@ -442,6 +445,48 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
        dc.SelectObject(&font);
      },
      L" 180"},
+    {"two values on one line with less than a blank between them",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"44.04");
+       dc.TextOut(5 + dc.GetTextExtent(L"44.04").cx + 1, 5, L"44.04 ");
+     },
+     L"44.04 "},
+    {"clean: a superscript and a unit drawn on from a word's end, and values a blank apart",
+     [&](CDC& dc) {
+       dc.TextOut(5, 5, L"OLX");
+       dc.TextOut(5 + dc.GetTextExtent(L"OLX").cx, 3, L"TM");
+       dc.TextOut(5, 30, L"44.04");
+       dc.TextOut(5 + dc.GetTextExtent(L"44.04  ").cx, 30, L"44.09");
+     },
+     nullptr},
+    {"two powers along a meridian turned 30 degrees, run together",
+     [&](CDC& dc) {
+       dc.SelectObject(&slanted);
+       const int w = dc.GetTextExtent(L"42.39").cx;
+       dc.TextOut(20, 35, L"42.39");
+       // One advance on along the baseline.
+       dc.TextOut(20 + (int)std::lround(w * std::cos(M_PI / 6)), 35 - (int)std::lround(w * std::sin(M_PI / 6)), L"42.73");
+       dc.SelectObject(&font);
+     },
+     L"42.73"},
+    {"clean: the same two powers a blank apart, and a third across the line from them",
+     [&](CDC& dc) {
+       dc.SelectObject(&slanted);
+       const int w = dc.GetTextExtent(L"42.39   ").cx;
+       dc.TextOut(20, 35, L"42.39");
+       dc.TextOut(20 + (int)std::lround(w * std::cos(M_PI / 6)), 35 - (int)std::lround(w * std::sin(M_PI / 6)), L"42.73");
+       dc.TextOut(20 + (int)std::lround(16 * std::sin(M_PI / 6)), 35 + (int)std::lround(16 * std::cos(M_PI / 6)), L"42.96");
+       dc.SelectObject(&font);
+     },
+     nullptr},
+    {"a turned power over an upright degree label",
+     [&](CDC& dc) {
+       dc.TextOut(60, 20, L" 30\u00b0");
+       dc.SelectObject(&slanted);
+       dc.TextOut(50, 40, L"42.39");
+       dc.SelectObject(&font);
+     },
+     L"42.39"},
     {"text over a button",
      [&](CDC& dc) {
        korvane::ui::NoteTextBox(&window, &font, CRect(150, 0, 190, 25), L"button");
