@@ -3,6 +3,9 @@
 #include "display/MFont.h"
 #include "foundation/Helpers.h"
 
+#include <algorithm>
+#include <vector>
+
 CChartWnd::CChartWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent) {}
 
 CChartWnd::~CChartWnd() = default;
@@ -27,20 +30,25 @@ void CChartWnd::RepaintMemDC()
   if (legendCount > 0) {
     int x = RoundToInt(0.012 * W) + m_LabelIndent;
     const int y = RoundToInt(0.012 * H);
+    // Each name is followed by a tenth of its width, and by a blank at least: short names
+    // ("SE", "Sphere") would otherwise read as one.
+    std::vector<int> advance(legendCount);
     int end = x;
     {
       CFont* old = dc.SelectObject(&largeFont);
-      for (int k = 0; k < legendCount; ++k) end += RoundToInt(1.1 * dc.GetTextExtent(m_Legend.data[k]).cx);
+      const int blank = dc.GetTextExtent(L" ").cx;
+      for (int k = 0; k < legendCount; ++k) {
+        const int width = dc.GetTextExtent(m_Legend.data[k]).cx;
+        advance[k] = std::max(RoundToInt(1.1 * width), width + blank);
+        end += advance[k];
+      }
       dc.SelectObject(old);
     }
     CTextBox legend(dc, CRect(x, y, std::min(end, W), y + RoundToInt(0.9 * large)), L"legend");
     for (int k = 0; k < legendCount; ++k) {
       const CString& name = m_Legend.data[k];
       dc.DrawTextAligned(name, CRect(x, y, W, y + RoundToInt(0.9 * large)), &largeFont, SeriesColor(k), 0, (COLORREF)-1);
-      CFont* old = dc.SelectObject(&largeFont);
-      int width = dc.GetTextExtent(name).cx;
-      dc.SelectObject(old);
-      x += RoundToInt(1.1 * width);
+      x += advance[k];
     }
   }
 

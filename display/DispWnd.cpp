@@ -108,6 +108,27 @@ void CDispWnd::CreateDetailsButton(int hide)
                                hide ? L"Hide Details" : L"Show Details");
 }
 
+// What keeps a line apart from a label beside it: a line that ends closer reads on into it.
+int CDispWnd::LabelGap(int fontHeight) { return std::max(2, std::abs(fontHeight) / 4); }
+
+std::vector<CRect> CDispWnd::BottomLeftLines()
+{
+  int left = 0, right = 0, top = 0;
+  LabelMargins(left, right, top);
+  const int bottom = m_h - RoundToInt(m_h * 0.012);
+  const int f = RoundToInt(m_LabelFactor * 0.5 * m_h), rowH = RoundToInt(0.9 * f);
+  CMFont font(f, 400, L"Arial");
+  CFont* old = m_MemDC.SelectObject(&font);
+  std::vector<CRect> lines;
+  for (int i = 0; i < 11; ++i)
+    if (!m_BottomLeft[i].IsEmpty()) {
+      const int y = bottom - (11 - i) * rowH;
+      lines.emplace_back(left - LabelGap(f), y, left + m_MemDC.GetTextExtent(m_BottomLeft[i]).cx + LabelGap(f), y + rowH);
+    }
+  m_MemDC.SelectObject(old);
+  return lines;
+}
+
 void CDispWnd::LabelMargins(int& left, int& right, int& top) const
 {
   left = RoundToInt(m_w * 0.012) + m_LabelIndent;
@@ -132,7 +153,7 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   // A line beside one of the picture's own labels ends before it.
   int room = right - left;
   for (const CRect& k : m_LabelKeepOut)
-    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - 2 - left);
+    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
   if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room);
 }
 
@@ -181,7 +202,7 @@ void CDispWnd::DrawLabels()
     // The title ends before a label of the picture in its row.
     int room = right - left;
     for (const CRect& k : m_LabelKeepOut)
-      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - 2 - left);
+      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
     if (room > 0 && room < right - left) {
       CString line = m_Title[0];
       if (!m_Title[1].IsEmpty()) line += L"  " + m_Title[1];

@@ -64,7 +64,11 @@ public:
   std::vector<CRect> m_LabelKeepOut;
   CPoint m_LastMouse{1000000000, 1000000000};
 
+  // Where the lower-left lines are drawn, each with a label's gap around it.
+  std::vector<CRect> BottomLeftLines();
+
 private:
+  static int LabelGap(int fontHeight);
   void LabelMargins(int& left, int& right, int& top) const;
   // The row height and font height of stacked type line i whose row starts at y.
   void StackedTypeRow(int i, int y, int& rowH, int& f) const;

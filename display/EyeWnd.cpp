@@ -669,6 +669,10 @@ void CEyeWnd::DrawGrid()
   const int f = RoundToInt(m_h * 0.045);
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
+  // A corner of the cell too small for its lower-left lines or its buttons beside the rim: the
+  // degree label they would cover gives way (its neighbours tell the angle).
+  std::vector<CRect> lines = BottomLeftLines();
+  lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
       continue;
@@ -676,9 +680,11 @@ void CEyeWnd::DrawGrid()
     CString s;
     s.Format(L" %i°", a);
     const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
+    const CRect box = RotatedTextBox(m_MemDC, s, p, turn, font);
+    if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
     m_MemDC.DrawRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
-    m_LabelKeepOut.push_back(RotatedTextBox(m_MemDC, s, p, turn, font));
+    m_LabelKeepOut.push_back(box);
   }
 }
 

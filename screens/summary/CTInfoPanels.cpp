@@ -97,10 +97,18 @@ public:
   }
   void BestConicoid(const RECT& r, CFont* font)
   {
-    Text(L" Best Fit Conicoid", r, font, m_c.text, 0);
+    const CString label = L" Best Fit Conicoid";
     const CConicSurface& s = m_x.m_bestConicoid;
-    if (Processed())
-      Text(FormatShown(L"R0 = %.2f mm Q = %.2f e = %.2f ", s.m_R0 * 0.001, s.m_Q, s.GetEccentricity()), r, font, m_c.text, 2);
+    const CString value = Processed() ? FormatShown(L"R0 = %.2f mm Q = %.2f e = %.2f ", s.m_R0 * 0.001, s.m_Q, s.GetEccentricity()) : CString();
+    // The longest row of the panel: where the label and the value would meet, the row's font
+    // comes down until a blank stays between them.
+    LOGFONT lf{};
+    font->GetLogFont(&lf);
+    CMFont fitted(FitTextHeight(lf.lfHeight, lf.lfWeight, lf.lfFaceName, {label + L"  " + value}, r.right - r.left),
+                  lf.lfWeight, lf.lfFaceName);
+    CFont* shown = value.IsEmpty() ? font : &fitted;
+    Text(label, r, shown, m_c.text, 0);
+    if (!value.IsEmpty()) Text(value, r, shown, m_c.text, 2);
   }
   void SphAb(const RECT& r, const CString& label, CFont* font)
   {

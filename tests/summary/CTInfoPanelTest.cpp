@@ -435,7 +435,10 @@ TEST_F(CTPanelTest, DetailedLineFlags)
     const DCTextEntry* e = Exactly(all, p.text);
     ASSERT_NE(e, nullptr) << p.text;
     EXPECT_EQ(e->rect.top, DetailedLine(p.line)) << p.text;
-    EXPECT_EQ(e->fontHeight, RoundToInt(1.1 * (detailedRect.Height() - 5) / 22.5)) << p.text;
+    // The conicoid's values fill their row on this panel: the row's font comes down to keep a
+    // blank after the label.
+    if (std::string(p.text) == " Best Fit Conicoid") EXPECT_LT(e->fontHeight, RoundToInt(1.1 * (detailedRect.Height() - 5) / 22.5));
+    else EXPECT_EQ(e->fontHeight, RoundToInt(1.1 * (detailedRect.Height() - 5) / 22.5)) << p.text;
   }
   // The header row ends 25 pixels short of the inner right edge.
   EXPECT_EQ(Exactly(all, "OD ")->rect.right, detailedRect.right - 3 - 25);
