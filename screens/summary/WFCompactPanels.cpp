@@ -162,7 +162,9 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   }
   double y = B + 8 * u;
   const CString note = DecodeNonLatinName(hd.note) + DecodeNonLatinName(hd.resultText);
-  for (const CString& line : WrapNote(dc, &noteFont, note, information.right - information.left, NoteCut::Unlimited, 0)) {
+  // Wrapped to leave room for the blank each line gets on either side.
+  const int noteWidth = information.right - information.left - PanelTextWidth(dc, &noteFont, L"  ");
+  for (const CString& line : WrapNote(dc, &noteFont, note, noteWidth, NoteCut::Unlimited, 0)) {
     text(L" " + line + L" ", row(information, y), &noteFont, c.text, 0);
     y += u;
   }

@@ -1,6 +1,8 @@
 // Exams of the simulated instrument for the kept pictures: one wavefront and one topography exam,
-// taken once per test process as the acquisition workers take them, so that a stored copy
-// (processed again by the program on loading) shows real maps, letters and numbers.
+// taken once per test process as the acquisition workers take them and processed as the new-exam
+// road processes them before it stores them (the pupil, limbus and vertex found on the picture),
+// so that a stored copy (processed again by the program on loading) shows real maps, letters and
+// numbers.
 #pragma once
 
 #include "exam/CTExam.h"
@@ -25,6 +27,7 @@ inline const CWFExam& SimulatedWF()
     verificationtest::TakeSimulatedExam(e, [](VorlickEyeModel& eye) {
       for (auto [j, c] : kSimulatedTerms) eye.zernike[j] = c;
     });
+    e.Process();
     return e;
   }();
   return exam;
@@ -34,6 +37,7 @@ inline const CCTExam& SimulatedCT()
   static const CCTExam exam = [] {
     CCTExam e;
     verificationtest::TakeSimulatedCTExam(e);
+    e.Process();
     return e;
   }();
   return exam;
@@ -80,6 +84,7 @@ inline const CWFExam& SimulatedWFOf(int eye, Cornea cornea)
     }
   });
   e.m_header.eye = eye;
+  e.Process();
   return e;
 }
 
@@ -113,6 +118,7 @@ inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea)
     }
   });
   e.m_header.eye = eye;
+  e.Process();
   return e;
 }
 
