@@ -5,6 +5,8 @@
 #include "tests/app/ScreenTour.h"
 
 #include "database/SelectExamDlg.h"
+#include "display/DispWnd.h"
+#include "screens/summary/SumWnd.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
@@ -33,7 +35,7 @@ class WFScreensTest : public ScreenTourTest {
 protected:
   // The wavefront screens ticked in Settings, which offers at most seven with "Points": the
   // field names are the settings record's (near vision after the depth-of-focus comparison).
-  enum Offers { Summaries, NearAndDofComparison };
+  enum Offers { Summaries, DofComparison, NearVision };
   static void Offer(Offers which)
   {
     int* on = g_NewSettings.wfDisplaySelection;
@@ -41,12 +43,31 @@ protected:
     int& nearVisionOn = g_NewSettings.wfDisplaySelection2[1];
     for (int k = 1; k < 8; ++k) on[k] = 0;
     on[1] = on[2] = 1;  // VFA, Compare
-    if (which == Summaries) {
+    if (which == Summaries)
       for (int k : {3, 4, 6, 7}) on[k] = 1;  // Visual Acuity, WF/RMS, Depth of Focus, Custom
-      dofComparisonOn = nearVisionOn = 0;
-    } else {
-      dofComparisonOn = nearVisionOn = 1;
+    dofComparisonOn = which == DofComparison;
+    nearVisionOn = which == NearVision;
+  }
+  // The cells' titles, drawn again, in a readable font however small the cell.
+  void ExpectReadableCellTitles()
+  {
+    auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
+    ASSERT_NE(screen, nullptr);
+    int titles = 0;
+    for (CMemWnd* w : screen->m_pDispWnd) {
+      auto* cell = dynamic_cast<CDispWnd*>(w);
+      if (!cell || cell->m_TypeLines[0].IsEmpty()) continue;
+      std::vector<DCTextEntry> log;
+      cell->m_MemDC.SetTextLog(&log);
+      cell->Repaint();
+      cell->m_MemDC.SetTextLog(nullptr);
+      for (const DCTextEntry& e : log)
+        if (e.text == cell->m_TypeLines[0]) {
+          ++titles;
+          EXPECT_GE(e.fontHeight, 11) << e.text.ToUtf8() << " in a cell " << cell->m_h << " high";
+        }
     }
+    EXPECT_GE(titles, 4) << "the two eyes' maps, spot and letter cells";
   }
   // The panel's button id pressed, its exam picker (when it asks) answered with exam.
   void PressPicking(int id, const GUID& exam)
@@ -87,6 +108,7 @@ TEST_P(WFScreensTest, PanelDisplaysOfEachPatient)
       ASSERT_FALSE(HasFatalFailure());
       KeepAs(name, id);
     }
+    ExpectReadableCellTitles();
     Press(1043);
     ASSERT_FALSE(HasFatalFailure());
     auto* review = dynamic_cast<CWFSingleVrfWnd*>(main->m_Display);
@@ -97,9 +119,10 @@ TEST_P(WFScreensTest, PanelDisplaysOfEachPatient)
     ui::RunUntilIdle();
     Keep(std::string(name) + "-points-second-shot");
 
-    Offer(NearAndDofComparison);
+    Offer(NearVision);
     ViewExams(t->patient, {t->od.wf});
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(main->Button(1047)->IsWindowVisible()) << "the depth-of-focus comparison is not offered";
     Press(418);
     ASSERT_FALSE(HasFatalFailure());
     KeepAs(name, 418);
@@ -109,9 +132,10 @@ TEST_P(WFScreensTest, PanelDisplaysOfEachPatient)
 // The comparison and the depth-of-focus comparison of the right eye with its exam a year later.
 TEST_P(WFScreensTest, ComparisonsWithTheLaterExam)
 {
-  Offer(NearAndDofComparison);
+  Offer(DofComparison);
   ViewExams(normal.patient, {normal.od.wf});
   ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(main->Button(418)->IsWindowVisible()) << "near vision is not offered";
   for (int id : {1048, 1047}) {
     SCOPED_TRACE(id);
     PressPicking(id, normal.laterOD.wf);
@@ -140,6 +164,7 @@ TEST_P(SimplifiedWFScreensTest, PanelDisplaysOfEachPatient)
       ASSERT_FALSE(HasFatalFailure());
       KeepAs(prefix, id);
     }
+    ExpectReadableCellTitles();
     Press(1043);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(dynamic_cast<CWFSingleVrfWnd*>(main->m_Display), nullptr);
