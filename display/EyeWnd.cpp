@@ -906,10 +906,12 @@ void CEyeWnd::DrawNasalTemporal()
     int size = f, at = y;
     CMFont font(size, 400, L"Arial");
     const CRect box = RotatedTextBox(m_MemDC, text, POINT{x, y}, 90, font);
+    // A line box is wider than its ink turned upright: a label that only grazes the column by
+    // its empty descent leaves the word where it is.
     constexpr int air = 2;
     std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
     for (const CRect& k : m_LabelKeepOut)
-      if (k.right + air > box.left && k.left - air < box.right) taken.push_back({k.top - air, k.bottom + air});
+      if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
     const auto in = std::find_if(taken.begin(), taken.end(), [&](auto t) { return t.first < box.bottom && t.second > box.top; });
     if (in != taken.end()) {
       int belowEnd = m_h - 1, aboveStart = 1;
