@@ -48,7 +48,7 @@ protected:
     dofComparisonOn = which == DofComparison;
     nearVisionOn = which == NearVision;
   }
-  // The cells' titles, drawn again, in a readable font however small the cell.
+  // The cells' titles and spacing lines, drawn again, in a readable font however small the cell.
   void ExpectReadableCellTitles()
   {
     auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
@@ -61,11 +61,12 @@ protected:
       cell->m_MemDC.SetTextLog(&log);
       cell->Repaint();
       cell->m_MemDC.SetTextLog(nullptr);
-      for (const DCTextEntry& e : log)
-        if (e.text == cell->m_TypeLines[0]) {
-          ++titles;
+      for (const DCTextEntry& e : log) {
+        const bool title = e.text == cell->m_TypeLines[0];
+        titles += title;
+        if (title || e.text.Find(L"Spacing:") == 0)
           EXPECT_GE(e.fontHeight, 11) << e.text.ToUtf8() << " in a cell " << cell->m_h << " high";
-        }
+      }
     }
     EXPECT_GE(titles, 4) << "the two eyes' maps, spot and letter cells";
   }
