@@ -146,11 +146,11 @@ void CMainWnd::ShowWFPanel()
     ShowButton(1049, FALSE);
   }
   place(1048, ns.wfDisplaySelection[2]);
-  place(418, ns.wfDisplaySelection2[0]);
+  place(418, ns.wfDisplaySelection2[1]);  // the near-vision offer
   place(1044, ns.wfDisplaySelection[3]);
   place(1045, ns.wfDisplaySelection[5]);
   place(1046, ns.wfDisplaySelection[6]);
-  place(1047, ns.wfDisplaySelection2[1]);
+  place(1047, ns.wfDisplaySelection2[0]);  // the depth-of-focus comparison offer
   place(409, ns.wfDisplaySelection[4]);
   place(411, ns.wfDisplaySelection[7]);
   PlacePlannerButton(row);

@@ -87,9 +87,21 @@ std::vector<CString> WrapCaption(CDC& dc, const CString& text, int width)
 
 void DrawCaptionLines(CDC& dc, const std::vector<CString>& lines, const RECT& t, CFont* font, COLORREF color, COLORREF background)
 {
-  int step = (t.bottom - t.top) / ((int)lines.size() + 1);
-  for (int k = 0; k < (int)lines.size(); ++k)
-    DrawTextAligned(dc, lines[k], CRect(t.left, t.top + k * step, t.right, t.top + (k + 2) * step), font, color, 1, background);
+  const int n = (int)lines.size();
+  int step = (t.bottom - t.top) / (n + 1), first = t.top + step;
+  // Rows closer than a line's height would run the lines into each other: such lines are set a
+  // line's height apart instead, as one block centred on the box.
+  CFont* old = dc.SelectObject(font);
+  const int line = dc.GetTextExtent(L"Ag").cy;
+  dc.SelectObject(old);
+  if (n > 1 && step < line) {
+    step = line;
+    first = (t.top + t.bottom) / 2 - (n - 1) * line / 2;
+  }
+  for (int k = 0; k < n; ++k) {
+    const int middle = first + k * step;
+    DrawTextAligned(dc, lines[k], CRect(t.left, middle - step, t.right, middle + step), font, color, 1, background);
+  }
 }
 
 int FitCaptionHeight(CDC& dc, const CString& text, int width, int boxHeight, int height, std::vector<CString>& lines)
@@ -152,7 +164,6 @@ void CBtn::Repaint()
     COLORREF color = m_Enabled ? m_TextColor : RGB(160, 160, 160);
     if (m_ImageOffset != 0) m_FontHeight = 15;
     if (HasNonLatinChar(m_Text)) m_FontName = L"宋体";
-    CMFont font(m_FontHeight, m_FontWeight, m_FontName);
     CRect t(r.left + 4, r.top, r.left + RoundToInt(r.Width() * m_TextWidth) - 4, r.bottom);
     // Beside a picture set off to the right, the caption wraps before the picture's left edge.
     if (m_Image.HasPixels() && m_ImageOffset > 0) {
@@ -167,9 +178,19 @@ void CBtn::Repaint()
         t.OffsetRect(1, 1);
       }
     }
-    CFont* old = m_MemDC.SelectObject(&font);
-    std::vector<CString> lines = WrapCaption(m_MemDC, m_Text, t.Width());
-    m_MemDC.SelectObject(old);
+    // A caption whose lines are taller together than the button gets a smaller font, down to a
+    // readable 11 pixels.
+    std::vector<CString> lines;
+    int height = m_FontHeight;
+    for (;; --height) {
+      CMFont trial(height, m_FontWeight, m_FontName);
+      CFont* old = m_MemDC.SelectObject(&trial);
+      lines = WrapCaption(m_MemDC, m_Text, t.Width());
+      const int line = m_MemDC.GetTextExtent(L"Ag").cy;
+      m_MemDC.SelectObject(old);
+      if (height <= 11 || (int)lines.size() * line <= t.Height()) break;
+    }
+    CMFont font(height, m_FontWeight, m_FontName);
     DrawCaptionLines(m_MemDC, lines, t, &font, color, (COLORREF)-1);
   }
   Invalidate(FALSE);

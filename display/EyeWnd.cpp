@@ -680,7 +680,11 @@ void CEyeWnd::DrawGrid()
     CString s;
     s.Format(L" %i°", a);
     const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
-    const CRect box = RotatedTextBox(m_MemDC, s, p, turn, font);
+    // On a narrow map the side labels reach the colour bar or the edge: they stay on the field.
+    CRect box = RotatedTextBox(m_MemDC, s, p, turn, font);
+    const int dx = box.left <= m_LabelIndent ? m_LabelIndent + 1 - box.left : box.right >= m_w ? m_w - 1 - box.right : 0;
+    p.x += dx;
+    box.OffsetRect(dx, 0);
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
     m_MemDC.DrawRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
@@ -903,10 +907,36 @@ void CEyeWnd::DrawNasalTemporal()
   const bool od = exam->m_header.IsOD();
   const int f = RoundToInt(m_h * 0.045);
   const int y = RoundToInt(m_cy), half = RoundToInt(f / 2.0);
-  // Turned upright, each word takes one font height across: it lies against its edge and leaves
-  // the angle labels inside it free.
-  m_MemDC.DrawRotatedText(od ? L"temporal" : L"nasal", m_LabelIndent + half, y, 90, f, 400, L"Arial", Fg());
-  m_MemDC.DrawRotatedText(od ? L"nasal" : L"temporal", m_w - half, y, 90, f, 400, L"Arial", Fg());
+  // Turned upright, each word takes one font height across and lies against its edge. Where a
+  // narrow map's 0 or 180 degree label reaches that edge, the word moves along it into the longer
+  // free stretch beside the label, in a smaller font (not under 12 px) when the stretch is short.
+  const auto word = [&](const wchar_t* text, int x) {
+    int size = f, at = y;
+    CMFont font(size, 400, L"Arial");
+    const CRect box = RotatedTextBox(m_MemDC, text, POINT{x, y}, 90, font);
+    // A line box is wider than its ink turned upright: a label that only grazes the column by
+    // its empty descent leaves the word where it is.
+    constexpr int air = 2;
+    std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
+    for (const CRect& k : m_LabelKeepOut)
+      if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
+    const auto in = std::find_if(taken.begin(), taken.end(), [&](auto t) { return t.first < box.bottom && t.second > box.top; });
+    if (in != taken.end()) {
+      int belowEnd = m_h - 1, aboveStart = 1;
+      for (auto [top, bottom] : taken) {
+        if (top >= in->second) belowEnd = std::min(belowEnd, top);
+        if (bottom <= in->first) aboveStart = std::max(aboveStart, bottom);
+      }
+      const bool below = belowEnd - in->second >= in->first - aboveStart;
+      const int from = below ? in->second : aboveStart, to = below ? belowEnd : in->first;
+      if (to - from < box.Height()) size = std::max(12, f * (to - from) / std::max(1, box.Height()));
+      const int reach = box.Height() * size / f / 2 + 1;
+      at = below ? from + reach : to - reach;
+    }
+    m_MemDC.DrawRotatedText(text, x, at, 90, size, 400, L"Arial", Fg());
+  };
+  word(od ? L"temporal" : L"nasal", m_LabelIndent + half);
+  word(od ? L"nasal" : L"temporal", m_w - half);
 }
 
 void CEyeWnd::DrawColorBar()

@@ -69,7 +69,8 @@ int ZoomGridSteps(int zoom) { return zoom == 100 ? 12 : zoom == 200 ? 6 : 3; }
 void DrawSpacingText(CDispWnd& wnd)
 {
   const int W = wnd.m_w, H = wnd.m_h;
-  int f = RoundToInt(0.045 * H);
+  // Small cells keep the line readable.
+  int f = std::max(11, RoundToInt(0.045 * H));
   CString text;
   text.Format(L"Spacing:  %i arcmin", 10);
   const CRect row(0, H - 3 - f, W, H - 3);

@@ -91,7 +91,14 @@ void CSignalWnd::DrawPlot()
   const int xc = X(reading.m_centroid);
   dc.DrawLine(xc, top, xc, bottom + 1, 1, centroid);
   label.Format(L"%i", RoundToInt(reading.m_centroid));
-  dc.DrawTextAligned(label, CRect(xc - 1000, bottom + 3, xc + 1000, bottom + 3 + f), &font, centroid, 1, (COLORREF)-1);
+  // A centroid near the left end would put its value on the zoom buttons: it moves right of them.
+  previous = dc.SelectObject(&font);
+  const int half = dc.GetTextExtent(label).cx / 2 + 1;
+  dc.SelectObject(previous);
+  int x = xc;
+  for (const CRect& b : m_ButtonRects)
+    if (b.top < bottom + 3 + f && b.bottom > bottom + 3 && b.left < x + half && b.right > x - half) x = b.right + 2 + half;
+  dc.DrawTextAligned(label, CRect(x - 1000, bottom + 3, x + 1000, bottom + 3 + f), &font, centroid, 1, (COLORREF)-1);
 }
 
 void CSignalWnd::OnZoomIn()

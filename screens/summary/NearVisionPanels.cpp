@@ -12,7 +12,7 @@ void CSumWnd::DrawFarInfo(CWFExam* exam, int left, int top, int right, int botto
   StampedPanel P(m_MemDC, CRect(left, top, right, bottom), m_u, 17.0, 1.375);
   const int headerBottom = P.y0 + 15 + RoundToInt(P.e / 1.5);
   DrawRect(m_MemDC, CRect(P.x0, P.y0, P.x1, P.y0 + P.e), P.frame, (COLORREF)-1);
-  P.Eye(exam->m_header, CRect(P.x0 + 10, P.y0 + 15, P.x0 + 3 + P.wOS, headerBottom));
+  P.Eye(exam->m_header, CRect(P.x0 + 10, P.y0 + 15, P.x0 + 6 + P.wOS, headerBottom));
   P.Stamp(exam->m_header, L" FAR", CRect(P.x0 + 6 + P.wOS, P.y0 + 15, P.x1 - 10, headerBottom));
   DrawRect(m_MemDC, P.box, P.frame, (COLORREF)-1);
   const int L = RoundToInt(1.62 * P.v);
@@ -31,6 +31,6 @@ void CSumWnd::DrawNearInfo(CWFExam* exam, int left, int top, int right, int bott
   StampedPanel P(m_MemDC, CRect(left, top, right, bottom), m_u, 3.0, 1.375);
   const int headerBottom = P.y0 + 15 + RoundToInt(P.h / 1.5);
   DrawRect(m_MemDC, CRect(P.x0, P.y0, P.x1, P.y1), P.frame, (COLORREF)-1);
-  P.Eye(exam->m_header, CRect(P.x0 + 10, P.y0 + 15, P.x0 + 3 + P.wOS, headerBottom));
+  P.Eye(exam->m_header, CRect(P.x0 + 10, P.y0 + 15, P.x0 + 6 + P.wOS, headerBottom));
   P.Stamp(exam->m_header, L" SIMULATED NEAR", CRect(P.x0 + 6 + P.wOS, P.y0 + 15, P.x1 - 10, headerBottom));
 }

@@ -195,10 +195,11 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   text(L"Multi-zone refraction", row(zones, D + u), &block, c.text, 0);
   text(FormatShown(L" (VD = %.2f mm)", g_Settings.vertexDistance * 0.001), row(zones, D + u), &small, c.text, 2);
   // The zone lines' four columns in a font that lets all four fit the block's width.
-  CMFont zoneFont(FitTextHeight(RoundToInt(1.1 * u), 400, L"Arial", {L"+0.00 D+00.00 D x 000° @00.00 mm "},
+  CMFont zoneFont(FitTextHeight(RoundToInt(1.1 * u), 400, L"Arial", {L"+0.00 D +00.00 D x 000° @00.00 mm "},
                                 zones.right - zones.left),
                   400, L"Arial");
-  const int w1 = PanelTextWidth(dc, &zoneFont, L"+0.00 D"), w2 = PanelTextWidth(dc, &zoneFont, L"+00.00 D x "),
+  // The sphere column holds its blank too: "+" is wider than "-" and would reach past it.
+  const int w1 = PanelTextWidth(dc, &zoneFont, L"+0.00 D "), w2 = PanelTextWidth(dc, &zoneFont, L"+00.00 D x "),
             w3 = PanelTextWidth(dc, &zoneFont, L"000° ");
   // The template is narrower than a zone with its blank in our fonts: the column takes the
   // room beside it for the widest zone.

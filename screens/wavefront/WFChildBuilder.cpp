@@ -212,6 +212,8 @@ CDispWnd* BuildDetailChild(const WFChildRequest& q)
   }
   if (!w) return nullptr;
   TakeFlags(*w, q);
+  // The small cells of the two-eye screens keep their labels at a readable 11 px.
+  if (w->m_h > 0) w->m_LabelFactor = std::max(w->m_LabelFactor, 11.0 / w->m_h);
   SetTitleLines(*w, name, rec, q.zoneText);
   // The PSF and letter displays carry the correction button left of the zone buttons; the
   // others after them.

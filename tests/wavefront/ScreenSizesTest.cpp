@@ -101,7 +101,6 @@ TEST_P(ScreenSizesTest, ComparisonScreensOfAPairAndOfBothEyes)
 
 TEST_P(ScreenSizesTest, SimplifiedScreens)
 {
-  AllowNarrowMapSideWords();
   CMapSettings four[4];
   for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyAberrationMaps[i];
   Show(new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four), "quenby-aberration");

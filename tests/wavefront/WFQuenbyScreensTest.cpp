@@ -340,7 +340,6 @@ protected:
   void SetUp() override
   {
     WavefrontTest::SetUp();
-    AllowNarrowMapSideWords();
     left = SmallLeftEye();
     ASSERT_DOUBLE_EQ(left.m_wavefront.m_r, 2500.0);
     compare = g_Settings.maps[20];

@@ -156,12 +156,6 @@ void WavefrontTest::Command(int index, UINT id)
   screen->SendMessage(WM_COMMAND, id, 0);
 }
 
-void AllowNarrowMapSideWords()
-{
-  for (const wchar_t* word : {L"temporal", L"nasal"})
-    AllowTextOverlap(L"CEyeWnd", word, L"the eye window places its side words a font height inside narrow maps, over 0° and 180°");
-}
-
 CRect WindowRectIn(CWnd* parent, CWnd* child)
 {
   CRect r;

@@ -55,9 +55,6 @@ protected:
 };
 
 CRect WindowRectIn(CWnd* parent, CWnd* child);
-// The simplified screens' narrow maps: "temporal" and "nasal" stand a whole font height inside the
-// map's edges, over its " 0°" and " 180°", until the eye window's side words are placed anew.
-void AllowNarrowMapSideWords();
 // A small grey eye picture: a dark pupil on a lighter iris.
 void PaintEyeImage(CEyeImage& image);
 

@@ -239,7 +239,7 @@ TEST_F(WavefrontRoadTest, NearVisionSimulatesTheNearPointAndComparesAnotherExamA
   ASSERT_NE(main, nullptr);
   ASSERT_NE(g_HasTopography, 0);
   ASSERT_NE(GetDisplayFactory("CWFNearVisionSumWnd"), nullptr);
-  g_NewSettings.wfDisplaySelection2[0] = 1;  // the near vision button chosen in the settings
+  g_NewSettings.wfDisplaySelection2[1] = 1;  // the near vision button chosen in the settings
   const CPatient p = StorePatient();
   const GUID a = StoreExam(p, 1, 3000.0, 1), b = StoreExam(p, 1, 2500.0, 2, -0.5);
   OpenExamPageOf(p);
