@@ -257,10 +257,12 @@ void CDispWnd::DrawLabels()
     int f = RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9));
     {
       // The block ends right of a label of the picture that it would cover.
+      // The block starts at its first line: the empty rows above it cover nothing.
       std::vector<CString> lines;
-      for (const CString& line : m_BottomRight)
-        if (!line.IsEmpty()) lines.push_back(line);
-      const int blockTop = bottom - 6 * RoundToInt(0.9 * f);
+      int first = 6;
+      for (int i = 5; i >= 0; --i)
+        if (!m_BottomRight[i].IsEmpty()) lines.insert(lines.begin(), m_BottomRight[i]), first = i;
+      const int blockTop = bottom - (6 - first) * RoundToInt(0.9 * f);
       CMFont probe(f, 400, L"Arial");
       CFont* old = dc.SelectObject(&probe);
       int width = 0;

@@ -20,10 +20,12 @@ public:
   void RepaintMemDC() override
   {
     ClearBackground();
+    m_LabelKeepOut = keepOut;  // the picture's own labels, as a map lays them
     DrawLabels();
     ++repaints;
   }
   int repaints = 0;
+  std::vector<CRect> keepOut;
 };
 
 class DispWndTest : public ControlTest {};
@@ -219,6 +221,42 @@ TEST_F(DispWndTest, LabelsInPrintColoursAndTheSubtitleTurnsOrangeOnlyWhilePrinti
   EXPECT_TRUE(printed.count(RGB(0, 0, 0)));
   w.Repaint();
   EXPECT_TRUE(colours().count(RGB(255, 255, 0)));
+}
+
+// A bottom-right block of two lines (the last two of its six rows) beside a label of the picture:
+// it keeps its font unless the label reaches its lines. Window 400 x 300: font R(300 × 0.045 × 0.9)
+// = 12, rows of 11 from 296 up, so the lines fill 274..296 and the block ends at 395.
+TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelBesideThem)
+{
+  struct Case {
+    const char* what;
+    CRect label;
+    bool smaller;
+  };
+  const Case cases[] = {
+    {"a label in the empty rows above", CRect(200, 241, 300, 260), false},
+    {"a label beside the lines", CRect(200, 270, 300, 285), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLabelWnd w(CRect(0, 0, 400, 300), &host);
+    w.m_BottomRight[4] = L"Ref Surface";
+    w.m_BottomRight[5] = L"R0 = 6.85 mm, Q = 0.00";
+    w.keepOut = {c.label};
+    std::vector<DCTextEntry> log;
+    w.m_MemDC.SetTextLog(&log);
+    w.Repaint();
+    w.m_MemDC.SetTextLog(nullptr);
+    int font = 0;
+    for (const DCTextEntry& e : log)
+      if (e.text == L"R0 = 6.85 mm, Q = 0.00") font = e.fontHeight;
+    if (c.smaller) {
+      EXPECT_GT(font, 0);
+      EXPECT_LT(font, 12);
+    } else {
+      EXPECT_EQ(font, 12);
+    }
+  }
 }
 
 class ChartTest : public ControlTest {
