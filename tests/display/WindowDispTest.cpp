@@ -223,10 +223,11 @@ TEST_F(DispWndTest, LabelsInPrintColoursAndTheSubtitleTurnsOrangeOnlyWhilePrinti
   EXPECT_TRUE(colours().count(RGB(255, 255, 0)));
 }
 
-// A bottom-right block of two lines (the last two of its six rows) beside a label of the picture:
-// it keeps its font unless the label reaches its lines. Window 400 x 300: font R(300 × 0.045 × 0.9)
-// = 12, rows of 11 from 296 up, so the lines fill 274..296 and the block ends at 395.
-TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelBesideThem)
+// Two bottom-right lines (the last two of the six rows) beside a label of the picture: a line
+// gives way only to a label that reaches it in its own row. Window 400 x 300: font
+// R(300 × 0.045 × 0.9) = 12, rows of 11 from 296 up, so the short line fills 274..285, the long one
+// 285..296, both end at 395, and at 12 px the short one starts right of 330, the long one left of 275.
+TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelThatReachesThem)
 {
   struct Case {
     const char* what;
@@ -235,7 +236,9 @@ TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelBesideThem)
   };
   const Case cases[] = {
     {"a label in the empty rows above", CRect(200, 241, 300, 260), false},
-    {"a label beside the lines", CRect(200, 270, 300, 285), true},
+    {"a label in the short line's row, short of its start", CRect(200, 274, 300, 283), false},
+    {"a label reaching the short line", CRect(200, 274, 350, 283), true},
+    {"a label reaching the long line", CRect(200, 287, 300, 296), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
