@@ -3,6 +3,7 @@
 // screen members.
 #include "display/Btn.h"
 #include "display/EyeWnd.h"
+#include "display/MFont.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "screens/topography/CTChildDisplays.h"
@@ -298,6 +299,52 @@ TEST_F(CTChildTest, SelfComparisonIsZeroWhereBothHaveData)
   CreateCTCompareChildren(*ct, exam.get(), exam.get());
   for (int k = 0; k < ZERNIKE_TERMS; ++k) EXPECT_EQ(ct->m_Surfaces[2].m_c[k], 0.0) << k;
   EXPECT_NE(ct->m_pDispWnd[2], nullptr);
+}
+
+
+// The keratometry display in a summary's small cell (445 × 378 at 1,500 × 900) and in its large
+// window: the zones' picture, 1.2 × 7 mm across at 378 / 13000 px per µm, stands 4.8 mm in from
+// the right edge; in the small cell that leaves 144 px of the left column, too few for its
+// widest line at 12 px, so the picture moves right towards the edge and the column keeps 12 px.
+TEST_F(CTChildTest, KeratometryColumnKeepsAReadableFontBesideItsPicture)
+{
+  struct Case {
+    const char* what;
+    int w, h;
+    bool atItsPlace;  // where the Part puts it, 4.8 mm (scaled) from the right edge
+  };
+  for (const Case& c : {Case{"small cell", 445, 378, false}, Case{"large window", 889, 765, true}}) {
+    SCOPED_TRACE(c.what);
+    CEyeWnd w(CRect(0, 0, c.w, c.h), &host);
+    w.m_Type = 51;
+    w.m_pCTExam = exam.get();
+    const std::vector<DCTextEntry> log = LogTexts(w.m_MemDC, [&] { w.Repaint(); });
+    SaveRender(&w, c.atItsPlace ? "keratometry-large-window" : "keratometry-small-cell");
+    const double k = 1.2 * c.h / 13000.0;
+    const int R = RoundToInt(3500 * k), top = RoundToInt(4800 * k);
+    // The outer zone circle, found on a row just off its centre (the centre row may hold an axis).
+    int left = c.w, right = -1;
+    for (int x = 0; x < c.w; ++x)
+      if (w.m_MemDC.GetPixel(x, top + 4) == RGB(128, 128, 128)) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0);
+    const int centre = (left + right) / 2;
+    EXPECT_NEAR(right - left, 2 * R, 2);
+    if (c.atItsPlace) EXPECT_NEAR(centre, c.w - top, 1);
+    EXPECT_LT(right, c.w - 1) << "the picture stays in the window";
+    const int x = RoundToInt(c.w * 0.015);
+    int lines = 0;
+    for (const DCTextEntry& e : log) {
+      if (e.rect.left != x || e.rect.top > top + R) continue;
+      ++lines;
+      EXPECT_GE(e.fontHeight, 12) << Utf8(e.text);
+      CMFont font(e.fontHeight, 400, L"Arial");
+      CFont* old = w.m_MemDC.SelectObject(&font);
+      const int width = w.m_MemDC.GetTextExtent(e.text).cx;
+      w.m_MemDC.SelectObject(old);
+      EXPECT_LT(x + width, left) << Utf8(e.text) << " ends before the picture";
+    }
+    EXPECT_GE(lines, 12);
+  }
 }
 
 }  // namespace
