@@ -730,6 +730,9 @@ void CEyeWnd::DrawKeratometry()
   // never so small that they no longer read over the picture.
   const int U = RoundToInt(m_h * 0.033);
   const int f = FitTextHeight(U, 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k), std::min(U, kLeastPowerHeight));
+  // Held at that least height the powers no longer fit 1 mm apart: the middle zone's moves to
+  // the other side of its segment, off its neighbours.
+  const bool crowded = FitTextHeight(f, 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k), 1) < f;
   for (int z = 0; z < CT_KERATOMETRY_ZONES; ++z) {
     const double outer = 1500.0 + 1000.0 * z, inner = z == 0 ? 0.0 : outer - 1000.0;
     int R = RoundToInt(outer * k);
@@ -747,7 +750,7 @@ void CEyeWnd::DrawKeratometry()
       // Beside its segment: (sin, cos) on the screen, whose y runs down, is the segment turned
       // a quarter clockwise.
       const double t = axis * M_PI / 180;
-      const int off = f * 5 / 8;
+      const int off = (crowded && z == 1 ? -1 : 1) * (f * 5 / 8);
       POINT mid = at((inner + outer) / 2, axis);
       CString s;
       s = FormatShown(L"%.2f", power);
