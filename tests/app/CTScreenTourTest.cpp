@@ -143,15 +143,8 @@ TEST_P(CTScreenTourTest, IrisOverlayFromTheSummaryMenu)
     ASSERT_FALSE(HasFatalFailure());
     Press(kCTDisplayButtons[0]);
     ASSERT_EQ(main->m_DisplayId, 13);
-    CSumWnd* summary = Shown();
-    ASSERT_NE(summary, nullptr);
-    ASSERT_NE(summary->m_pDispWnd[0], nullptr);
-    ui::UiScript script;
-    script.AnswerMenu(307);
-    CRect r;
-    summary->m_pDispWnd[0]->GetClientRect(&r);
-    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
-    ui::RunUntilIdle();
+    CellCommand(0, 307);  // "Brenn Iris Imaging"
+    ASSERT_FALSE(HasFatalFailure());
     auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
     ASSERT_TRUE(overlay && overlay->IsWindowVisible());
     SavePicture(overlay, "tour-" + std::string(name) + "-iris-overlay-" + size + ".png");
