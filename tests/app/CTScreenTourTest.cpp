@@ -1,6 +1,7 @@
 // The topography screens of the full edition, reached as the operator reaches them, on every patient
-// of the tour: the topography panel's displays, the comparison, both eyes, the iris-imaging overlay
-// from the summary's menu and the colour image of a new acquisition.
+// of the tour: the topography panel's displays, every map kind a summary cell offers, the
+// comparison, both eyes, the iris-imaging overlay from the summary's menu and the colour image of
+// a new acquisition.
 #include "tests/app/ScreenTour.h"
 
 #include "app/DisplayTables.h"
