@@ -277,21 +277,22 @@ void CDispWnd::DrawLabels()
   } else {
     int f = RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9));
     {
-      // The block ends right of a label of the picture that it would cover.
-      std::vector<CString> lines;
-      for (const CString& line : m_BottomRight)
-        if (!line.IsEmpty()) lines.push_back(line);
-      const int blockTop = bottom - 6 * RoundToInt(0.9 * f);
-      CMFont probe(f, 400, L"Arial");
+      // Each line ends right of a label of the picture that it would cover in its own row; a
+      // label beside an empty row or short of a line's start leaves the font as it is.
+      const int full = f, fullRow = RoundToInt(0.9 * full);
+      CMFont probe(full, 400, L"Arial");
       CFont* old = dc.SelectObject(&probe);
-      int width = 0;
-      for (const CString& line : lines) width = std::max(width, (int)dc.GetTextExtent(line).cx);
+      for (int i = 0; i < 6; ++i) {
+        const CString& line = m_BottomRight[i];
+        if (line.IsEmpty()) continue;
+        const int width = dc.GetTextExtent(line).cx, y = bottom - (6 - i) * fullRow;
+        int room = width;
+        for (const CRect& k : m_LabelKeepOut)
+          if (k.bottom > y && k.top < y + fullRow && k.right < right && k.right + 2 > right - width)
+            room = std::min(room, right - (int)k.right - 2);
+        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room));
+      }
       dc.SelectObject(old);
-      int room = width;
-      for (const CRect& k : m_LabelKeepOut)
-        if (k.bottom > blockTop && k.top < bottom && k.right < right && k.right + 2 > right - width)
-          room = std::min(room, right - (int)k.right - 2);
-      if (!lines.empty() && room < width && room > 0) f = FitTextHeight(f, 400, L"Arial", lines, room);
     }
     const int rowH = RoundToInt(0.9 * f);
     CMFont font(f, 400, L"Arial");

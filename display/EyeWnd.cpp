@@ -22,6 +22,11 @@ constexpr double kNoValue = 1e9;
 constexpr COLORREF kNone = (COLORREF)-1;
 // Pixels below which a zone power no longer reads.
 constexpr int kLeastPowerHeight = 12;
+// Pixels below which the keratometry table's left column no longer reads.
+constexpr int kLeastTableHeight = 12;
+// The widest lines of that column.
+const std::vector<CString> kKeratometryLeftLines = {L"Mid-Periphery (3 <= D <= 5 mm)", L"00.00 D (00.00 mm) @ 000°",
+                                                    L"Delta 00.00 D @ 000°"};
 
 bool In(int type, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), type) != types.end(); }
 bool InRange(int type, int low, int high) { return type >= low && type <= high; }
@@ -724,7 +729,7 @@ void CEyeWnd::DrawKeratometry()
     k *= 1.2;
     // The zoned window places the small keratometry picture by its unscaled 4 mm.
     const double from = m_Zoned ? 4000 * k : 4800 * k;
-    ox = m_w - RoundToInt(from);
+    ox = KeratometryPictureX();
     oy = RoundToInt(from);
   }
   auto at = [&](double r, int deg) {
@@ -766,6 +771,24 @@ void CEyeWnd::DrawKeratometry()
   if (m_Type == 51) DrawKeratometryTexts();
 }
 
+double CEyeWnd::KeratometryPictureX()
+{
+  const double k = m_k * 1.2, from = (m_Zoned ? 4000 : 4800) * k, outer = 3500 * k;
+  const double at = m_w - RoundToInt(from);
+  if (m_Zoned) return at;
+  // In a narrow window the picture moves right, towards the window's edge and no further, as far as
+  // the table's left column needs to keep a readable font beside it.
+  const int fh = RoundToInt(m_h * 0.04), x = RoundToInt(m_w * 0.015);
+  const int least = std::min(fh, kLeastTableHeight);
+  CMFont font(least, 400, L"Arial");
+  CFont* old = m_MemDC.SelectObject(&font);
+  int widest = 0;
+  for (const CString& line : kKeratometryLeftLines) widest = std::max(widest, (int)m_MemDC.GetTextExtent(line).cx);
+  m_MemDC.SelectObject(old);
+  const double needed = x + widest + 1 - (RoundToInt(at - outer) - 4), room = m_w - 2 - (at + outer);
+  return at + std::ceil(std::clamp(needed, 0.0, std::max(0.0, room)));
+}
+
 void CEyeWnd::DrawKeratometryTexts()
 {
   const CCTExam& e = *m_pCTExam;
@@ -777,12 +800,10 @@ void CEyeWnd::DrawKeratometryTexts()
   // The picture of the zones stands in the upper right: the left column's lines end before its
   // outer circle, and the average-K lines start below it, in the rows left there.
   const double k = m_k * 1.2, from = (m_Zoned ? 4000 : 4800) * k, outer = 3500 * k;
-  const int pictureLeft = RoundToInt(m_w - from - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
+  const int pictureLeft = RoundToInt(KeratometryPictureX() - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
   int leftHeight = fh;
   if (!m_Zoned && pictureLeft - x > 0)
-    leftHeight = FitTextHeight(fh, 400, L"Arial",
-                               {L"Mid-Periphery (3 <= D <= 5 mm)", L"00.00 D (00.00 mm) @ 000°", L"Delta 00.00 D @ 000°"},
-                               pictureLeft - x, RoundToInt(0.6 * fh));
+    leftHeight = FitTextHeight(fh, 400, L"Arial", kKeratometryLeftLines, pictureLeft - x, RoundToInt(0.6 * fh));
   CMFont leftFont(leftHeight, 400, L"Arial");
   CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;

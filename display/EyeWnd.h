@@ -147,6 +147,8 @@ private:
   void DrawRulers();
   void DrawDisk();
   void DrawKeratometryTexts();
+  // The keratometry picture's centre x: where the table's left column keeps a readable font.
+  double KeratometryPictureX();
   void DrawGrid();
   void DrawVertex();
   void DrawLensDots();

@@ -23,6 +23,8 @@ struct Vertex {
   bool valid;
 };
 
+constexpr double k3DViewHalfHeight = 1.15;
+
 }  // namespace
 
 void CEyeWnd::Draw3D()
@@ -43,8 +45,11 @@ void CEyeWnd::Draw3D()
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  // The view holds the scaled surface's bounding sphere (radius hypot(0.85, 0.7) = 1.101) with a
+  // small margin: a surface at the top of its scale on the far rim, the ticks and the labels stay in
+  // the panel whichever way it is turned.
   const double a = H > 0 ? (double)(W - band) / H : 1.0;
-  glOrtho(-a, a, -1, 1, -5, 5);
+  glOrtho(-a * k3DViewHalfHeight, a * k3DViewHalfHeight, -k3DViewHalfHeight, k3DViewHalfHeight, -5, 5);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glRotated(-m_RotX - 45, 1, 0, 0);

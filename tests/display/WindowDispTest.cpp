@@ -20,10 +20,12 @@ public:
   void RepaintMemDC() override
   {
     ClearBackground();
+    m_LabelKeepOut = keepOut;  // the picture's own labels, as a map lays them
     DrawLabels();
     ++repaints;
   }
   int repaints = 0;
+  std::vector<CRect> keepOut;
 };
 
 class DispWndTest : public ControlTest {};
@@ -219,6 +221,45 @@ TEST_F(DispWndTest, LabelsInPrintColoursAndTheSubtitleTurnsOrangeOnlyWhilePrinti
   EXPECT_TRUE(printed.count(RGB(0, 0, 0)));
   w.Repaint();
   EXPECT_TRUE(colours().count(RGB(255, 255, 0)));
+}
+
+// Two bottom-right lines (the last two of the six rows) beside a label of the picture: a line
+// gives way only to a label that reaches it in its own row. Window 400 x 300: font
+// R(300 × 0.045 × 0.9) = 12, rows of 11 from 296 up, so the short line fills 274..285, the long one
+// 285..296, both end at 395, and at 12 px the short one starts right of 330, the long one left of 275.
+TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelThatReachesThem)
+{
+  struct Case {
+    const char* what;
+    CRect label;
+    bool smaller;
+  };
+  const Case cases[] = {
+    {"a label in the empty rows above", CRect(200, 241, 300, 260), false},
+    {"a label in the short line's row, short of its start", CRect(200, 274, 300, 283), false},
+    {"a label reaching the short line", CRect(200, 274, 350, 283), true},
+    {"a label reaching the long line", CRect(200, 287, 300, 296), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLabelWnd w(CRect(0, 0, 400, 300), &host);
+    w.m_BottomRight[4] = L"Ref Surface";
+    w.m_BottomRight[5] = L"R0 = 6.85 mm, Q = 0.00";
+    w.keepOut = {c.label};
+    std::vector<DCTextEntry> log;
+    w.m_MemDC.SetTextLog(&log);
+    w.Repaint();
+    w.m_MemDC.SetTextLog(nullptr);
+    int font = 0;
+    for (const DCTextEntry& e : log)
+      if (e.text == L"R0 = 6.85 mm, Q = 0.00") font = e.fontHeight;
+    if (c.smaller) {
+      EXPECT_GT(font, 0);
+      EXPECT_LT(font, 12);
+    } else {
+      EXPECT_EQ(font, 12);
+    }
+  }
 }
 
 class ChartTest : public ControlTest {

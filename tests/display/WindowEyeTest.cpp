@@ -409,13 +409,14 @@ TEST_F(EyeViewTest, MiddleValueLiesAtZeroInTheMiddleColourAndTheSpanAtOne)
   EXPECT_GE(rows.front(), 196);
   EXPECT_LE(rows.back(), 204);
 
-  // A whole scale span above the middle (7 steps of 1) lies at z = 1: 0.7 of the half height up.
+  // A whole scale span above the middle (7 steps of 1) lies at z = 1: 0.7 of the view's half
+  // height (1.15 model units) up.
   Make(w, [](double, double) { return 7.0; });
   w.Repaint();
   rows = RowsWith(w, w.m_Colors[14]);
   ASSERT_FALSE(rows.empty());
-  EXPECT_NEAR(rows.front(), 200 - 0.7 * 200, 5);
-  EXPECT_NEAR(rows.back(), 200 - 0.7 * 200, 5);
+  EXPECT_NEAR(rows.front(), 200 - 0.7 / 1.15 * 200, 5);
+  EXPECT_NEAR(rows.back(), 200 - 0.7 / 1.15 * 200, 5);
 }
 
 TEST_F(EyeViewTest, ValuesBeyondTheScaleStandAtItsEnds)
@@ -425,18 +426,61 @@ TEST_F(EyeViewTest, ValuesBeyondTheScaleStandAtItsEnds)
   w.m_RotZ = 0;
   w.m_Fill3D = 1;
   // Five scale spans above and below the middle (a fixed step far below the map's heights): the
-  // halves stand at z = +1 and -1, 0.7 of the half height from the middle, in the end colours.
+  // halves stand at z = +1 and -1, 0.7 of the view's half height from the middle, in the end
+  // colours.
   Make(w, [](double, double a) { return std::cos(a) >= 0 ? 35.0 : -35.0; });
   w.Repaint();
   SaveRender(&w, "eye-3d-beyond-scale");
+  const double up = 0.7 / 1.15 * 200;
   std::vector<int> rows = RowsWith(w, w.m_Colors[14]);
   ASSERT_FALSE(rows.empty());
-  EXPECT_NEAR(rows.front(), 200 - 0.7 * 200, 5);
-  EXPECT_NEAR(rows.back(), 200 - 0.7 * 200, 5);
+  EXPECT_NEAR(rows.front(), 200 - up, 5);
+  EXPECT_NEAR(rows.back(), 200 - up, 5);
   rows = RowsWith(w, w.m_Colors[0]);
   ASSERT_FALSE(rows.empty());
-  EXPECT_NEAR(rows.front(), 200 + 0.7 * 200, 5);
-  EXPECT_NEAR(rows.back(), 200 + 0.7 * 200, 5);
+  EXPECT_NEAR(rows.front(), 200 + up, 5);
+  EXPECT_NEAR(rows.back(), 200 + up, 5);
+}
+
+// The default three-quarter view of a surface standing at an end of its scale everywhere: a disk
+// of radius 0.85 at height ±0.7, turned -45° about z and x. By hand its far rim is at
+// (0.85 + 0.7) / √2 = 1.096 from the middle, beyond a view of half height 1: the view holds 1.15,
+// so it shows whole, 200 px per 1.15 units about row 200 and column 60 + 540 / 2 = 330.
+TEST_F(EyeViewTest, SurfaceAtAnEndOfItsScaleShowsWholeInTheDefaultView)
+{
+  struct Case {
+    const char* what;
+    double value;
+    int colour;
+    double top, bottom;  // model units up from the middle
+  };
+  const double rim = (0.85 + 0.7) / std::sqrt(2.0), near = (0.85 - 0.7) / std::sqrt(2.0);
+  const Case cases[] = {
+    {"top of the scale", 7.0, 14, rim, -near},
+    {"bottom of the scale", -7.0, 0, near, -rim},
+  };
+  const double perUnit = 200 / 1.15;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEyeWnd w(CRect(0, 0, 600, 400), &host);
+    w.m_Fill3D = 1;
+    Make(w, [](double, double) { return 0.0; });
+    Matrix<double>& values = w.m_PolarMap.m_values;
+    std::fill(values.data, values.data + (size_t)values.rows * values.cols, c.value);
+    w.Repaint();
+    SaveRender(&w, c.value > 0 ? "eye-3d-at-scale-end-top" : "eye-3d-at-scale-end-bottom");
+    std::vector<int> rows = RowsWith(w, w.m_Colors[c.colour]);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.front(), 200 - perUnit * c.top, 2);
+    EXPECT_NEAR(rows.back(), 200 - perUnit * c.bottom, 2);
+    // The width is the rim's diameter, 1.7, on the same scale.
+    int left = w.m_w, right = -1;
+    for (int y = 0; y < w.m_h; ++y)
+      for (int x = w.m_LabelIndent; x < w.m_w; ++x)
+        if (w.m_MemDC.GetPixel(x, y) == w.m_Colors[c.colour]) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_NEAR(left, 330 - perUnit * 0.85, 2);
+    EXPECT_NEAR(right, 330 + perUnit * 0.85, 2);
+  }
 }
 
 TEST_F(EyeViewTest, DamagedScaleDrawsEverythingFlatInTheMiddleColour)

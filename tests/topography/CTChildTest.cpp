@@ -3,13 +3,16 @@
 // screen members.
 #include "display/Btn.h"
 #include "display/EyeWnd.h"
+#include "display/MFont.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
+#include "platform/base/Numbers.h"
 #include "screens/topography/CTChildDisplays.h"
 #include "screens/topography/TopographyDisplays.h"
 #include "tests/topography/TopographyFixture.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -298,6 +301,118 @@ TEST_F(CTChildTest, SelfComparisonIsZeroWhereBothHaveData)
   CreateCTCompareChildren(*ct, exam.get(), exam.get());
   for (int k = 0; k < ZERNIKE_TERMS; ++k) EXPECT_EQ(ct->m_Surfaces[2].m_c[k], 0.0) << k;
   EXPECT_NE(ct->m_pDispWnd[2], nullptr);
+}
+
+
+// The keratometry display in a summary's small cell (445 × 378 at 1,500 × 900) and in its large
+// window: the zones' picture, 1.2 × 7 mm across at 378 / 13000 px per µm, stands 4.8 mm in from
+// the right edge; in the small cell that leaves 144 px of the left column, too few for its
+// widest line at 12 px, so the picture moves right towards the edge and the column keeps 12 px.
+TEST_F(CTChildTest, KeratometryColumnKeepsAReadableFontBesideItsPicture)
+{
+  struct Case {
+    const char* what;
+    int w, h;
+    bool atItsPlace;  // where the Part puts it, 4.8 mm (scaled) from the right edge
+  };
+  for (const Case& c : {Case{"small cell", 445, 378, false}, Case{"large window", 889, 765, true}}) {
+    SCOPED_TRACE(c.what);
+    CEyeWnd w(CRect(0, 0, c.w, c.h), &host);
+    w.m_Type = 51;
+    w.m_pCTExam = exam.get();
+    const std::vector<DCTextEntry> log = LogTexts(w.m_MemDC, [&] { w.Repaint(); });
+    SaveRender(&w, c.atItsPlace ? "keratometry-large-window" : "keratometry-small-cell");
+    const double k = 1.2 * c.h / 13000.0;
+    const int R = RoundToInt(3500 * k), top = RoundToInt(4800 * k);
+    // The outer zone circle, found on a row just off its centre (the centre row may hold an axis).
+    int left = c.w, right = -1;
+    for (int x = 0; x < c.w; ++x)
+      if (w.m_MemDC.GetPixel(x, top + 4) == RGB(128, 128, 128)) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0);
+    const int centre = (left + right) / 2;
+    EXPECT_NEAR(right - left, 2 * R, 2);
+    if (c.atItsPlace) EXPECT_NEAR(centre, c.w - top, 1);
+    EXPECT_LT(right, c.w - 1) << "the picture stays in the window";
+    const int x = RoundToInt(c.w * 0.015);
+    int lines = 0;
+    for (const DCTextEntry& e : log) {
+      if (e.rect.left != x || e.rect.top > top + R) continue;
+      ++lines;
+      EXPECT_GE(e.fontHeight, 12) << Utf8(e.text);
+      CMFont font(e.fontHeight, 400, L"Arial");
+      CFont* old = w.m_MemDC.SelectObject(&font);
+      const int width = w.m_MemDC.GetTextExtent(e.text).cx;
+      w.m_MemDC.SelectObject(old);
+      EXPECT_LT(x + width, left) << Utf8(e.text) << " ends before the picture";
+    }
+    EXPECT_GE(lines, 12);
+  }
+}
+
+
+// The zones' powers along each half-meridian of an axial map with its keratometry lines, 1 mm
+// apart (29 px in a small cell of 378 px, 59 px in the large window of 765): no two neighbours may
+// run together. A label's centre is found again from where the text log says it was written.
+TEST_F(CTChildTest, AxialKeratometryPowersNeverRunTogether)
+{
+  const CCTExam& e = *exam;
+  for (const auto& [w0, h0] : {std::pair{445, 378}, std::pair{889, 765}}) {
+    SCOPED_TRACE(h0);
+    CEyeWnd w(CRect(0, 0, w0, h0), &host);
+    w.m_Type = 31;
+    w.m_ShowSimKLines = 1;
+    w.m_pCTExam = exam.get();
+    const std::vector<DCTextEntry> log = LogTexts(w.m_MemDC, [&] { w.Repaint(); });
+    struct Label {
+      double x, y, width;
+    };
+    auto labelOf = [&](int z, int h, int axis) -> std::optional<Label> {
+      const bool steep = h < 2;
+      const CString text = FormatShown(L"%.2f", steep ? e.m_zoneSteepPower[z][h] : e.m_zoneFlatPower[z][h - 2]);
+      const COLORREF colour = steep ? 0x0000FF : 0xFF0000;
+      const int ax = ReduceAngle(axis), a = ReduceAngle(ax <= 90 || ax > 270 ? ax : ax <= 179 ? ax + 180 : ax - 180);
+      const double t = axis * M_PI / 180, mid = z == 0 ? 750 : 1000 + 1000 * z;
+      const double mx = w.m_cx + mid * w.m_k * std::cos(t), my = w.m_cy - mid * w.m_k * std::sin(t);
+      std::optional<Label> best;
+      double nearest = 1e9;
+      for (const DCTextEntry& t2 : log) {
+        if (t2.text != text || t2.color != colour) continue;
+        CMFont font(t2.fontHeight, 400, L"Arial");
+        CFont* old = w.m_MemDC.SelectObject(&font);
+        const CSize ext = w.m_MemDC.GetTextExtent(text);
+        w.m_MemDC.SelectObject(old);
+        // The written corner is the centre turned back by the text's angle.
+        const double d = std::hypot(ext.cx / 2.0, ext.cy / 2.0), phi = std::atan2(ext.cy / 2.0, ext.cx / 2.0);
+        const double th = a * M_PI / 180;
+        const Label l{t2.rect.left + d * std::cos(th - phi), t2.rect.top - d * std::sin(th - phi), (double)ext.cx};
+        const double away = std::hypot(l.x - mx, l.y - my);
+        if (away < nearest) nearest = away, best = l;
+      }
+      return best;
+    };
+    int pairs = 0;
+    for (int h = 0; h < 4; ++h) {
+      const bool steep = h < 2;
+      const int axis = steep ? e.m_zoneSteepMeridian[0][h] : e.m_zoneFlatMeridian[0][h - 2];
+      const double t = axis * M_PI / 180;
+      for (int z = 0; z + 1 < 3; ++z) {
+        if (!e.m_zoneValid[z] || !e.m_zoneValid[z + 1]) continue;
+        const int next = steep ? e.m_zoneSteepMeridian[z + 1][h] : e.m_zoneFlatMeridian[z + 1][h - 2];
+        if (next != axis) continue;
+        const std::optional<Label> p = labelOf(z, h, axis), q = labelOf(z + 1, h, axis);
+        ASSERT_TRUE(p && q) << z << " " << h;
+        // Along the segment and across it, on the screen whose y runs down.
+        const double along = (q->x - p->x) * std::cos(t) - (q->y - p->y) * std::sin(t);
+        const double across = (q->x - p->x) * std::sin(t) + (q->y - p->y) * std::cos(t);
+        const double ink = 0.75 * RoundToInt(h0 * 0.033);  // the digits' height, about
+        const bool apartAlong = std::abs(along) >= (p->width + q->width) / 2 + 3;
+        EXPECT_TRUE(apartAlong || std::abs(across) >= ink)
+            << "zones " << z << " and " << z + 1 << " at " << axis << "°: " << along << " along, " << across << " across";
+        ++pairs;
+      }
+    }
+    EXPECT_GE(pairs, 4);
+  }
 }
 
 }  // namespace
