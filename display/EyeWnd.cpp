@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 CEyeWndCursor g_EyeWndCursor{0.0, 0.0};
@@ -777,6 +778,7 @@ void CEyeWnd::DrawKeratometryTexts()
     m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, col, 0, kNone);
   };
   CString s;
+  std::optional<CTextBox> block(std::in_place, m_MemDC, L"value block");
   line(L"Sim K (D = 3 mm)", white, x, y);
   y += row;
   if (e.m_simKValid) {
@@ -822,6 +824,8 @@ void CEyeWnd::DrawKeratometryTexts()
   CMFont avgFont(avgHeight, 400, L"Arial");
   font = &avgFont;
   y = avgTop;
+  block.reset();
+  block.emplace(m_MemDC, L"value block");
   line(L"Avg K", white, column, y), y += row;
   int entries = 0;
   for (int d = 0; d < CT_RING_POWER_CIRCLES; ++d) {
