@@ -763,14 +763,16 @@ void CEyeWnd::DrawKeratometryTexts()
   double row = m_h / 24.0;
   const COLORREF white = Fg();
   // The picture of the zones stands in the upper right: the left column's lines end before its
-  // outer circle, and the average-K lines start below it, in the rows left there.
+  // outer circle, and the average-K lines start below it, in the rows left there. Those rows are
+  // the left column's too, so its lines also end a space before the average-K column.
   const double k = m_k * 1.2, from = (m_Zoned ? 4000 : 4800) * k, outer = 3500 * k;
   const int pictureLeft = RoundToInt(m_w - from - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
+  const int avgColumn = RoundToInt(m_w * 0.4), leftRoom = std::min(pictureLeft, avgColumn - RoundToInt(0.3 * fh)) - x;
   int leftHeight = fh;
-  if (!m_Zoned && pictureLeft - x > 0)
+  if (leftRoom > 0)
     leftHeight = FitTextHeight(fh, 400, L"Arial",
                                {L"Mid-Periphery (3 <= D <= 5 mm)", L"00.00 D (00.00 mm) @ 000°", L"Delta 00.00 D @ 000°"},
-                               pictureLeft - x, RoundToInt(0.6 * fh));
+                               leftRoom, RoundToInt(0.6 * fh));
   CMFont leftFont(leftHeight, 400, L"Arial");
   CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
@@ -813,7 +815,7 @@ void CEyeWnd::DrawKeratometryTexts()
       line(s, steep ? 0x0000FF : 0xFF0000, x, y), y += row;
     }
   }
-  int column = RoundToInt(m_w * 0.4);
+  int column = avgColumn;
   double avgTop = m_h - 7.5 * row;
   int avgHeight = fh;
   if (!m_Zoned && avgTop < pictureBottom) {
