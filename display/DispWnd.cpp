@@ -210,8 +210,9 @@ void CDispWnd::DrawLabels()
     }
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
-    dc.DrawTextAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
     dc.DrawTextAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
+    CTextBox block(dc, L"title");
+    dc.DrawTextAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
     CFont* old = dc.SelectObject(&font);
     int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
     dc.SelectObject(old);
@@ -219,6 +220,7 @@ void CDispWnd::DrawLabels()
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (m_StackTypeLines) {
+      CTextBox block(dc, L"type lines");
       int y = top;
       for (int i = 0; i < 5; ++i) {
         const CString& line = m_TypeLines[i];
@@ -241,6 +243,7 @@ void CDispWnd::DrawLabels()
   }
 
   {
+    CTextBox block(dc, L"value block");
     int y = top;
     for (int i = 0; i < 2; ++i) {
       const CString& line = m_TopRight[i];
@@ -270,6 +273,7 @@ void CDispWnd::DrawLabels()
   if (m_BottomRight[0] == L"Grade = " || m_BottomRight[0] == L"Grade ") {
     const int f = RoundToInt(1.5 * m_LabelFactor * H), rowH = RoundToInt(0.9 * f);
     CMFont font(f, 400, L"Arial");
+    CTextBox block(dc, L"value block");
     for (int i = 0; i < 2; ++i) {
       int y = bottom - (2 - i) * rowH;
       dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
@@ -296,6 +300,7 @@ void CDispWnd::DrawLabels()
     }
     const int rowH = RoundToInt(0.9 * f);
     CMFont font(f, 400, L"Arial");
+    CTextBox block(dc, L"value block");
     for (int i = 0; i < 6; ++i) {
       if (m_BottomRight[i].IsEmpty()) continue;
       COLORREF c = m_BottomRightColors[i];
@@ -308,6 +313,7 @@ void CDispWnd::DrawLabels()
   {
     const int f = RoundToInt(m_LabelFactor * 0.5 * H), rowH = RoundToInt(0.9 * f);
     CMFont font(f, 400, L"Arial");
+    CTextBox block(dc, L"value block");
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
       int y = bottom - (11 - i) * rowH;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 CEyeWndCursor g_EyeWndCursor{0.0, 0.0};
@@ -798,12 +799,13 @@ void CEyeWnd::DrawKeratometryTexts()
   double row = m_h / 24.0;
   const COLORREF white = Fg();
   // The picture of the zones stands in the upper right: the left column's lines end before its
-  // outer circle, and the average-K lines start below it, in the rows left there.
+  // outer circle, and the average-K lines start below it, in the rows left there. Those rows are
+  // the left column's too, so its lines also end a space before the average-K column.
   const double k = m_k * 1.2, from = (m_Zoned ? 4000 : 4800) * k, outer = 3500 * k;
   const int pictureLeft = RoundToInt(KeratometryPictureX() - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
+  const int avgColumn = RoundToInt(m_w * 0.4), leftRoom = std::min(pictureLeft, avgColumn - RoundToInt(0.3 * fh)) - x;
   int leftHeight = fh;
-  if (!m_Zoned && pictureLeft - x > 0)
-    leftHeight = FitTextHeight(fh, 400, L"Arial", kKeratometryLeftLines, pictureLeft - x, RoundToInt(0.6 * fh));
+  if (leftRoom > 0) leftHeight = FitTextHeight(fh, 400, L"Arial", kKeratometryLeftLines, leftRoom, RoundToInt(0.6 * fh));
   CMFont leftFont(leftHeight, 400, L"Arial");
   CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
@@ -811,6 +813,7 @@ void CEyeWnd::DrawKeratometryTexts()
     m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, col, 0, kNone);
   };
   CString s;
+  std::optional<CTextBox> block(std::in_place, m_MemDC, L"value block");
   line(L"Sim K (D = 3 mm)", white, x, y);
   y += row;
   if (e.m_simKValid) {
@@ -845,7 +848,7 @@ void CEyeWnd::DrawKeratometryTexts()
       line(s, steep ? 0x0000FF : 0xFF0000, x, y), y += row;
     }
   }
-  int column = RoundToInt(m_w * 0.4);
+  int column = avgColumn;
   double avgTop = m_h - 7.5 * row;
   int avgHeight = fh;
   if (!m_Zoned && avgTop < pictureBottom) {
@@ -856,6 +859,8 @@ void CEyeWnd::DrawKeratometryTexts()
   CMFont avgFont(avgHeight, 400, L"Arial");
   font = &avgFont;
   y = avgTop;
+  block.reset();
+  block.emplace(m_MemDC, L"value block");
   line(L"Avg K", white, column, y), y += row;
   int entries = 0;
   for (int d = 0; d < CT_RING_POWER_CIRCLES; ++d) {

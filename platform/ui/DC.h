@@ -151,13 +151,19 @@ private:
 class CTextBox {
 public:
   CTextBox(CDC& dc, const RECT& rect, const wchar_t* kind);
+  // A block of values whose box is where its texts are: it grows to take in each one it draws
+  // (rows of differing widths are placed by alignment, not by a rectangle known beforehand).
+  CTextBox(CDC& dc, const wchar_t* kind);
   ~CTextBox();
   CTextBox(const CTextBox&) = delete;
   CTextBox& operator=(const CTextBox&) = delete;
 
 private:
+  static void ReplaceBoxesInside(const void* key, const RECT& rect, long id);
   CDC& m_dc;
   long m_outer;
+  long m_id = -1;
+  bool m_grows = false;
 };
 
 namespace korvane::ui {

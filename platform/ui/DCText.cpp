@@ -82,6 +82,7 @@ struct DrawnBox {
   CString kind;
   RECT rect;
   long id;
+  bool grows = false;  // takes in each of its texts; empty until the first
 };
 
 // Texts that did not fit, gathered while a test asks for them; drawing may happen on any thread.
@@ -315,6 +316,14 @@ void CDC::NoteTurnedText(const CString& text, double turn, double x, double y, c
   t.uncovered = QRegion(QRect(ink.left, ink.top, ink.right - ink.left, ink.bottom - ink.top));
   std::lock_guard<std::mutex> g(r.lock);
   std::erase_if(r.texts, [&](const DrawnText& old) { return old.key == t.key && SameText(old, t); });
+  if (m_openBox >= 0)
+    for (DrawnBox& b : r.boxes)
+      if (b.id == m_openBox && b.grows) {
+        const bool empty = b.rect.right <= b.rect.left || b.rect.bottom <= b.rect.top;
+        b.rect = empty ? ink
+                       : RECT{std::min(b.rect.left, ink.left), std::min(b.rect.top, ink.top), std::max(b.rect.right, ink.right),
+                              std::max(b.rect.bottom, ink.bottom)};
+      }
   if (r.texts.size() < 5000) r.texts.push_back(std::move(t));
 }
 
@@ -332,7 +341,10 @@ void CDC::CoverDrawnTexts(const RECT& cover) const
     t.uncovered -= covered;
     return t.uncovered.isEmpty();
   });
-  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key && Inside(b.rect, cover); });
+  // A growing box with no text yet has no place to be covered.
+  std::erase_if(r.boxes, [&](const DrawnBox& b) {
+    return b.key == key && b.rect.right > b.rect.left && b.rect.bottom > b.rect.top && Inside(b.rect, cover);
+  });
 }
 
 void CDC::KeepDrawnTexts()
@@ -370,21 +382,54 @@ CTextBox::CTextBox(CDC& dc, const RECT& rect, const wchar_t* kind) : m_dc(dc), m
   if (!r.collisions || !dc.m_fitCheck || !dc.m_fitOwner) return;
   std::lock_guard<std::mutex> g(r.lock);
   const long id = r.nextBox++;
-  // A box drawn again where it was replaces itself: its texts are about to be drawn again too.
-  const void* key = dc.DrawnTextKey();
+  ReplaceBoxesInside(dc.DrawnTextKey(), rect, id);
+  r.boxes.push_back({dc.DrawnTextKey(), dc.m_fitOwner, nullptr, kind, rect, id});
+  m_id = id;
+  dc.m_openBox = id;
+}
+
+CTextBox::CTextBox(CDC& dc, const wchar_t* kind) : m_dc(dc), m_outer(dc.m_openBox), m_grows(true)
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions || !dc.m_fitCheck || !dc.m_fitOwner) return;
+  std::lock_guard<std::mutex> g(r.lock);
+  const long id = r.nextBox++;
+  r.boxes.push_back({dc.DrawnTextKey(), dc.m_fitOwner, nullptr, kind, RECT{0, 0, 0, 0}, id, true});
+  m_id = id;
+  dc.m_openBox = id;
+}
+
+CTextBox::~CTextBox()
+{
+  m_dc.m_openBox = m_outer;
+  if (!m_grows || m_id < 0) return;
+  TextFitRecord& r = FitRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = std::find_if(r.boxes.begin(), r.boxes.end(), [&](const DrawnBox& b) { return b.id == m_id; });
+  if (it == r.boxes.end()) return;
+  it->grows = false;
+  if (it->rect.right <= it->rect.left || it->rect.bottom <= it->rect.top) {
+    r.boxes.erase(it);
+    return;
+  }
+  const RECT rect = it->rect;
+  ReplaceBoxesInside(it->key, rect, m_id);
+}
+
+// A box drawn again where it was replaces itself: its texts are drawn again too (or were).
+// The record's lock is held.
+void CTextBox::ReplaceBoxesInside(const void* key, const RECT& rect, long id)
+{
+  TextFitRecord& r = FitRecord();
   std::vector<long> replaced;
   std::erase_if(r.boxes, [&](const DrawnBox& b) {
-    if (b.key != key || !Inside(b.rect, rect)) return false;
+    if (b.key != key || b.id == id || b.grows || !Inside(b.rect, rect)) return false;
     replaced.push_back(b.id);
     return true;
   });
   for (DrawnText& t : r.texts)
     if (std::find(replaced.begin(), replaced.end(), t.box) != replaced.end()) t.box = id;
-  r.boxes.push_back({key, dc.m_fitOwner, nullptr, kind, rect, id});
-  dc.m_openBox = id;
 }
-
-CTextBox::~CTextBox() { m_dc.m_openBox = m_outer; }
 
 void korvane::ui::NoteTextBox(const CWnd* owner, const void* source, const RECT& rect, const wchar_t* kind)
 {

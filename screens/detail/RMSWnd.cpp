@@ -217,11 +217,22 @@ void CRMSWnd::DrawTable()
   // of a screen) they follow the height instead, so that the last row stays inside. The compact
   // rows follow the height already: only the header top and two gaps are left to place, and the
   // header keeps its full offset where it fits, clear of the buttons at the top.
-  const double rowHeight = compact ? H / 14.5 : 0.0245 * std::min((double)W, (H - 2) / 0.73);
-  const double S = compact ? std::min((double)W, (H - 2 - 12 * rowHeight) / 0.066) : std::min((double)W, (H - 2) / 0.73);
-  const double headerTop = 0.05 * S;
-  const CRect header(barLeft, RoundToInt(headerTop), RoundToInt(edges[count]) + 1,
-                     RoundToInt(compact ? headerTop + rowHeight + 1 : 0.0745 * S + 1));
+  double rowHeight = compact ? H / 14.5 : 0.0245 * std::min((double)W, (H - 2) / 0.73);
+  double S = compact ? std::min((double)W, (H - 2 - 12 * rowHeight) / 0.066) : std::min((double)W, (H - 2) / 0.73);
+  double headerTop = 0.05 * S;
+  if (!compact) {
+    // A short full table would lift its header, scale labels and all, onto the buttons at the
+    // window's top: it starts below them and its rows share what height is left.
+    int clear = 0;
+    for (const CRect& b : m_ButtonRects)
+      if (b.top < headerTop + rowHeight && b.right > barLeft && b.left < edges[count]) clear = std::max(clear, (int)b.bottom + 1);
+    if (headerTop < clear) {
+      S = std::min((double)W, (H - 2 - clear) / 0.68);
+      rowHeight = 0.0245 * S;
+      headerTop = clear;
+    }
+  }
+  const CRect header(barLeft, RoundToInt(headerTop), RoundToInt(edges[count]) + 1, RoundToInt(headerTop + rowHeight + 1));
   CString headers[6];
   for (int k = 0; k < count; ++k) headers[k] = columns[k].header;
   drawRow(header.top, header.bottom, headers, text);

@@ -341,6 +341,7 @@ void CCTBrennAliWnd::DrawTexts()
     const double L = Hypot(im.m_linearRulerX2 - im.m_linearRulerX1, im.m_linearRulerY2 - im.m_linearRulerY1);
     if (L > 0) {
       s = FormatShown(L"(D) = (%.3fmm)", L * 0.001);
+      CTextBox block(m_MemDC, L"value block");
       m_MemDC.DrawTextAligned(L"Linear Ruler", m_LinearRect[0], &small, RGB(255, 128, 0), 0, kNone);
       m_MemDC.DrawTextAligned(s, m_LinearRect[1], &small, RGB(255, 128, 0), 0, kNone);
     } else {
@@ -350,10 +351,12 @@ void CCTBrennAliWnd::DrawTexts()
   if (im.m_radialRulerSet == 1 && im.m_radialRulerR <= 0) im.m_radialRulerSet = 0;
   if (m_ShowRadialRuler && im.m_radialRulerSet == 1) {
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
+    CTextBox block(m_MemDC, L"value block");
     m_MemDC.DrawTextAligned(L"Radial Ruler", m_RadialRect[0], &small, RGB(255, 255, 0), 0, kNone);
     m_MemDC.DrawTextAligned(s, m_RadialRect[1], &small, RGB(255, 255, 0), 0, kNone);
   }
   if (m_ShowDisk && im.m_diskSet == 1) {
+    CTextBox block(m_MemDC, L"value block");
     m_MemDC.DrawTextAligned(L"DISK", m_DiskRect[0], &small, kWhite, 0, kNone);
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_diskR * 0.002);
     m_MemDC.DrawTextAligned(s, m_DiskRect[1], &small, kWhite, 0, kNone);

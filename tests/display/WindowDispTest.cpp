@@ -4,7 +4,9 @@
 #include "display/ChartDlg.h"
 #include "display/ChartWnd.h"
 #include "display/DispWnd.h"
+#include "display/MFont.h"
 #include "foundation/Helpers.h"
+#include "tests/common/TextFit.h"
 #include "tests/display/ControlFixture.h"
 
 #include <set>
@@ -187,6 +189,43 @@ TEST_F(DispWndTest, TypeLinesJoinedOrStackedAndTitleRow)
   plain.Repaint();
   EXPECT_TRUE(SamePicture(titled, plain));
   SaveRender(&titled, "disp-title");
+}
+
+// A value block is one box: a label of the picture that slips between its rows lies on it as
+// surely as one over its texts, and its own rows never collide with it.
+TEST_F(DispWndTest, ValueBlocksAreBoxesThatThePicturesLabelsKeepOff)
+{
+  class CPictureWnd : public CDispWnd {
+  public:
+    using CDispWnd::CDispWnd;
+    void RepaintMemDC() override
+    {
+      ClearBackground();
+      CMFont small(8, 400, L"Arial");
+      m_MemDC.DrawTextAligned(L"30", CRect(labelX, 241, labelX + 40, 252), &small, 0xFFFFFF, 0, (COLORREF)-1);
+      DrawLabels();
+    }
+    int labelX = 0;
+  };
+  // 400 x 300: the lower right block's rows are 11 px high and end at 296, so rows 0 and 2 (no
+  // descenders) leave row 1, from 241 to 252, empty between them.
+  const struct {
+    int labelX;
+    bool onBlock;
+  } cases[] = {{350, true}, {100, false}};
+  for (const auto& c : cases) {
+    korvane::ui::test::CheckTextCollisions(true);
+    CPictureWnd w(CRect(0, 0, 400, 300), &host);
+    w.labelX = c.labelX;
+    w.m_BottomRight[0] = L"SE -1.25 D";
+    w.m_BottomRight[2] = L"CYL -0.50 D";
+    w.Repaint();
+    std::vector<std::string> found;
+    for (const auto& f : korvane::ui::test::TextCollisions()) found.push_back(DescribeTextFinding(f));
+    ASSERT_EQ(found.size(), c.onBlock ? 1u : 0u) << c.labelX << (found.empty() ? "" : ": " + found[0]);
+    if (c.onBlock) EXPECT_NE(found[0].find("\"30\" at"), std::string::npos) << found[0];
+    if (c.onBlock) EXPECT_NE(found[0].find("[value block]"), std::string::npos) << found[0];
+  }
 }
 
 TEST_F(DispWndTest, LabelsInPrintColoursAndTheSubtitleTurnsOrangeOnlyWhilePrinting)

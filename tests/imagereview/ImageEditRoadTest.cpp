@@ -9,6 +9,7 @@
 #include "screens/wavefront/WFSingleSumWnd.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "tests/common/TextFit.h"
 #include "tests/verification/SimulatedExam.h"
 
 namespace review_test {
@@ -45,6 +46,7 @@ TEST_F(EditRoadTest, RulerAndDiskDrawnOnTheAngleScreenAreStoredWithTheExam)
   g_Settings.LoadDefaults();
   CMapSettings records[4];
   for (int i = 0; i < 4; ++i) records[i] = g_Settings.maps[12 + i];
+  korvane::test::StartScreenTextCheck();
   CWnd host;
   ASSERT_TRUE(host.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1500, 900), nullptr, 0));
   auto screen = std::make_unique<CWFSingleSumWnd>(&host, CRect(0, 0, 1500, 900), nullptr, &exam, records,
@@ -82,6 +84,7 @@ TEST_F(EditRoadTest, RulerAndDiskDrawnOnTheAngleScreenAreStoredWithTheExam)
       for (int x = 250; x < 390; ++x) orange += PixelAt(d->MemDC, x, y) == RGB(255, 128, 0);
     EXPECT_GT(orange, 15);
     EXPECT_TRUE(ui::RenderToPng(d, PicturePath("angle-screen-review")));
+    korvane::test::ExpectTextsFit("the angle screen and its eye-image review");
     ui::PressButton(d, IDOK);
   });
   CRect r;
@@ -90,6 +93,8 @@ TEST_F(EditRoadTest, RulerAndDiskDrawnOnTheAngleScreenAreStoredWithTheExam)
   ui::RunUntilIdle();
   EXPECT_TRUE(reviewed);
   EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts().front();
+  korvane::test::ExpectTextsFit("the angle screen");
+  korvane::test::StopTextFitCheck();
   screen.reset();
   host.DestroyWindow();
 

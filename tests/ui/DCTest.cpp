@@ -487,6 +487,43 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
        dc.SelectObject(&font);
      },
      L"42.39"},
+    {"clean: a value block's rows of differing widths, and a text clear of it",
+     [&](CDC& dc) {
+       {
+         CTextBox block(dc, L"value block");
+         dc.SetTextAlign(TA_RIGHT);
+         dc.TextOut(190, 5, L"Sphere -1.25 D");
+         dc.TextOut(190, 40, L"Axis 90");
+         dc.SetTextAlign(TA_LEFT);
+       }
+       dc.TextOut(5, 22, L"Zone 6.00 mm");
+     },
+     nullptr},
+    {"clean: a value block drawn again where it was, one row changed",
+     [&](CDC& dc) {
+       for (const wchar_t* axis : {L"Axis 90", L"Axis 95"}) {
+         CTextBox block(dc, L"value block");
+         dc.SetTextAlign(TA_RIGHT);
+         dc.TextOut(190, 5, L"Sphere -1.25 D");
+         dc.SetBkMode(OPAQUE);
+         dc.TextOut(190, 40, axis);
+         dc.SetBkMode(TRANSPARENT);
+         dc.SetTextAlign(TA_LEFT);
+       }
+     },
+     nullptr},
+    {"text between the rows of a value block",
+     [&](CDC& dc) {
+       {
+         CTextBox block(dc, L"value block");
+         dc.SetTextAlign(TA_RIGHT);
+         dc.TextOut(190, 5, L"Sphere -1.25 D");
+         dc.TextOut(190, 40, L"Axis 90");
+         dc.SetTextAlign(TA_LEFT);
+       }
+       dc.TextOut(120, 22, L"180");
+     },
+     L"[value block]"},
     {"text over a button",
      [&](CDC& dc) {
        korvane::ui::NoteTextBox(&window, &font, CRect(150, 0, 190, 25), L"button");
