@@ -217,11 +217,28 @@ void CRMSWnd::DrawTable()
   // of a screen) they follow the height instead, so that the last row stays inside. The compact
   // rows follow the height already: only the header top and two gaps are left to place, and the
   // header keeps its full offset where it fits, clear of the buttons at the top.
-  const double rowHeight = compact ? H / 14.5 : 0.0245 * std::min((double)W, (H - 2) / 0.73);
-  const double S = compact ? std::min((double)W, (H - 2 - 12 * rowHeight) / 0.066) : std::min((double)W, (H - 2) / 0.73);
-  const double headerTop = 0.05 * S;
+  // The full table in a short cell follows the height, which lifts its header onto the small
+  // zoom buttons at the top: the header then starts below them and the rows share what is left.
+  int clear = 0;
+  if (zoomInButton && zoomInButton->GetSafeHwnd()) {
+    CRect b;
+    zoomInButton->GetWindowRect(&b);
+    ScreenToClient(&b);
+    if (b.top < H / 2) clear = b.bottom + 1;
+  }
+  double S = compact ? 0.0 : std::min((double)W, (H - 2) / 0.73);
+  double headerTop = 0.05 * S;
+  if (!compact && headerTop < clear) {
+    S = std::min((double)W, (H - 2 - clear) / 0.68);
+    headerTop = clear;
+  }
+  const double rowHeight = compact ? H / 14.5 : 0.0245 * S;
+  if (compact) {
+    S = std::min((double)W, (H - 2 - 12 * rowHeight) / 0.066);
+    headerTop = 0.05 * S;
+  }
   const CRect header(barLeft, RoundToInt(headerTop), RoundToInt(edges[count]) + 1,
-                     RoundToInt(compact ? headerTop + rowHeight + 1 : 0.0745 * S + 1));
+                     RoundToInt(headerTop + (compact ? rowHeight : 0.0245 * S) + 1));
   CString headers[6];
   for (int k = 0; k < count; ++k) headers[k] = columns[k].header;
   drawRow(header.top, header.bottom, headers, text);

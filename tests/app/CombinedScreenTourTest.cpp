@@ -120,8 +120,10 @@ TEST_P(CombinedScreenTourTest, ToricPlannerViews)
   OfferCombinedDisplays({0, 1, 10});
   ViewExams(toric.patient, {toric.od.wf, toric.od.ct});
   ASSERT_FALSE(HasFatalFailure());
-  CPlannerWnd* planner = OpenToricPlanner(*main);
+  // A temporal incision, at 180° on the right eye: its label lies where the side word is.
+  CPlannerWnd* planner = OpenToricPlanner(*main, L"180");
   ASSERT_NE(planner, nullptr);
+  ASSERT_EQ(main->m_CTExams[0]->m_preopToric.incisionAxis, 180);
   CPlanWnd* plan = planner->PlanDisplay();
   ASSERT_NE(plan, nullptr);
   Keep("planner-toric");
