@@ -167,10 +167,25 @@ void CBtn::Repaint()
         t.OffsetRect(1, 1);
       }
     }
-    CFont* old = m_MemDC.SelectObject(&font);
+    // Beside a picture on a narrow button a long word would be broken inside: the caption
+    // comes down in size until every word fits its line, never below a readable height.
+    int height = m_FontHeight;
+    if (m_ImageOffset != 0)
+      for (; height > 11; --height) {
+        CMFont trial(height, m_FontWeight, m_FontName);
+        CFont* before = m_MemDC.SelectObject(&trial);
+        bool whole = true;
+        int at = 0;
+        for (CString word = m_Text.Tokenize(L" ", at); at >= 0; word = m_Text.Tokenize(L" ", at))
+          whole = whole && m_MemDC.GetTextExtent(word).cx <= t.Width();
+        m_MemDC.SelectObject(before);
+        if (whole) break;
+      }
+    CMFont shown(height, m_FontWeight, m_FontName);
+    CFont* old = m_MemDC.SelectObject(&shown);
     std::vector<CString> lines = WrapCaption(m_MemDC, m_Text, t.Width());
     m_MemDC.SelectObject(old);
-    DrawCaptionLines(m_MemDC, lines, t, &font, color, (COLORREF)-1);
+    DrawCaptionLines(m_MemDC, lines, t, &shown, color, (COLORREF)-1);
   }
   Invalidate(FALSE);
 }

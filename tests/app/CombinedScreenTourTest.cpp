@@ -70,6 +70,27 @@ protected:
     while (!s.empty() && s.back() == '-') s.pop_back();
     return s.empty() ? std::to_string(id) : s;
   }
+  // The custom task buttons of the exam page break their captions between words only: a word
+  // broken inside ("Evaluatio" over "n") reads as two.
+  void ExpectTaskCaptionsInWholeWords()
+  {
+    for (int id = 387; id <= 391; ++id) {
+      CBtn* b = main->Button(id);
+      if (!b || !b->IsWindowVisible() || b->m_Text.IsEmpty()) continue;
+      std::vector<DCTextEntry> log;
+      b->m_MemDC.SetTextLog(&log);
+      b->Repaint();
+      b->m_MemDC.SetTextLog(nullptr);
+      std::vector<std::wstring> words, drawn;
+      int at = 0;
+      for (CString w = b->m_Text.Tokenize(L" ", at); at >= 0; w = b->m_Text.Tokenize(L" ", at)) words.push_back(w.str());
+      for (const DCTextEntry& e : log) {
+        int in = 0;
+        for (CString w = e.text.Tokenize(L" ", in); in >= 0; w = e.text.Tokenize(L" ", in)) drawn.push_back(w.str());
+      }
+      EXPECT_EQ(drawn, words) << WideToUtf8(b->m_Text.str());
+    }
+  }
   // Each given display button pressed in turn, its screen shown and kept.
   void PressAndKeep(const std::string& patient, std::initializer_list<int> ids)
   {
@@ -110,6 +131,11 @@ TEST_P(CombinedScreenTourTest, EveryDisplayOfTheCombinedPanel)
     ASSERT_FALSE(HasFatalFailure());
     PressAndKeep(name, {407, 408, 415, 417});
     ASSERT_FALSE(HasFatalFailure());
+    ui::PressKey(main, VK_ESCAPE);
+    ui::RunUntilIdle();
+    ASSERT_EQ(main->m_Page, 1);
+    Keep(std::string(name) + "-exam-page");
+    ExpectTaskCaptionsInWholeWords();
   }
 }
 
