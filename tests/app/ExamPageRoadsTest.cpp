@@ -499,12 +499,9 @@ class SimplifiedRoadTest : public PairRoadTest {
 protected:
   int Edition() const override { return 0; }
   // What these screens draw wrongly on any exam with a picture, not made by "Select eye image":
-  // the note wrap keeps the angle lines' last character past the information block's edge, and
   // the comparison's maps put their 0 and 180 degree labels under nasal and temporal.
   static void AllowTheirKnownFaults()
   {
-    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Kappa Distance:   0.075 mm @ 180\u00B0 ");
-    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Alpha Distance:    0.078 mm @ 180\u00B0 ");
     korvane::test::AllowTextOverlap(L"CEyeWnd", L" 0\u00B0", L"under nasal on the narrow comparison map");
     korvane::test::AllowTextOverlap(L"CEyeWnd", L" 180\u00B0", L"under temporal on the narrow comparison map");
   }
