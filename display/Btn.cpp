@@ -178,8 +178,8 @@ void CBtn::Repaint()
         t.OffsetRect(1, 1);
       }
     }
-    // A caption whose lines are taller together than the button gets a smaller font, down to a
-    // readable 11 pixels.
+    // The caption comes down in size, never below a readable 11 pixels, until its lines fit the
+    // button's height together and, beside a picture, no long word is broken inside.
     std::vector<CString> lines;
     int height = m_FontHeight;
     for (;; --height) {
@@ -187,8 +187,14 @@ void CBtn::Repaint()
       CFont* old = m_MemDC.SelectObject(&trial);
       lines = WrapCaption(m_MemDC, m_Text, t.Width());
       const int line = m_MemDC.GetTextExtent(L"Ag").cy;
+      bool whole = true;
+      if (m_ImageOffset != 0) {
+        int at = 0;
+        for (CString word = m_Text.Tokenize(L" ", at); at >= 0; word = m_Text.Tokenize(L" ", at))
+          whole = whole && m_MemDC.GetTextExtent(word).cx <= t.Width();
+      }
       m_MemDC.SelectObject(old);
-      if (height <= 11 || (int)lines.size() * line <= t.Height()) break;
+      if (height <= 11 || (whole && (int)lines.size() * line <= t.Height())) break;
     }
     CMFont font(height, m_FontWeight, m_FontName);
     DrawCaptionLines(m_MemDC, lines, t, &font, color, (COLORREF)-1);

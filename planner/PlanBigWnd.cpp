@@ -420,7 +420,8 @@ void CPlanBigWnd::DrawAngleScale()
     text.Format(L" %i\u00b0", value);
     const bool smallLabel = s >= 20 && m != 0;
     const POINT t = ToolPoint(C, R + (smallLabel ? 500 : 900), a, kx, ky);
-    m_MemDC.DrawRotatedText(text, t.x, t.y, a - 90, RoundToInt((smallLabel ? 0.025 : 0.045) * H), 400, L"Arial", c);
+    // Over the photograph's white rings a white label is lost: it gets its contrasting ring.
+    m_MemDC.DrawOutlinedRotatedText(text, t.x, t.y, a - 90, RoundToInt((smallLabel ? 0.025 : 0.045) * H), 400, L"Arial", c);
   }
 }
 

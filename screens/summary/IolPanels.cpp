@@ -67,17 +67,24 @@ void CSumWnd::DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect
 
   const int B = RoundToInt((double)pw / N);
   for (int J = 1; J <= N - 1; ++J) m_MemDC.DrawLine(plot.left + J * B, plot.top, plot.left + J * B, plot.bottom, 1, c.dim);
-  const int halfB = RoundToInt(B / 2.0);
-  // The first label has half an interval: the labels' font fits it there, so that it neither
-  // leaves its box nor runs into the second.
-  CMFont diameters(FitTextHeight(RoundToInt(0.7 * L), 400, L"Arial", {FormatShown(L"%.2fmm", 1.0)}, halfB), 400, L"Arial");
-  for (int J = 0; J <= N; ++J) {
-    const CString s = FormatShown(L"%.2fmm", J + 1.0);
-    if (J == 0)
-      Text(m_MemDC, s, CRect(plot.left, plot.bottom, plot.left + halfB, rect.bottom), &diameters, c.text, 0);
-    else
-      Text(m_MemDC, s, CRect(plot.left + halfB + (J - 1) * B, plot.bottom, plot.left + halfB + J * B, rect.bottom),
-           &diameters, c.text, 1);
+  // Every label is centred on its diameter's line, the first as well (left-aligned from the
+  // plot's edge it has half an interval and runs into the second). Where the labels at a
+  // readable height are wider than an interval only every second (or third) one is drawn.
+  const CString widest = FormatShown(L"%.2fmm", N + 1.0);
+  int every = 1;
+  int labelHeight = RoundToInt(0.7 * L);
+  for (; every <= 3; ++every) {
+    const int room = every * B - 4;
+    labelHeight = FitTextHeight(RoundToInt(0.7 * L), 400, L"Arial", {widest}, room, 11);
+    CMFont tried(labelHeight, 400, L"Arial");
+    if (PanelTextWidth(m_MemDC, &tried, widest) <= room) break;
+  }
+  every = std::min(every, 3);
+  CMFont diameters(labelHeight, 400, L"Arial");
+  const int half = RoundToInt(every * B / 2.0);
+  for (int J = 0; J <= N; J += every) {
+    const int x = plot.left + J * B;
+    Text(m_MemDC, FormatShown(L"%.2fmm", J + 1.0), CRect(x - half, plot.bottom, x + half, rect.bottom), &diameters, c.text, 1);
   }
 
   const double step = ph / 10.0;

@@ -7,6 +7,8 @@
 #include "screens/summary/SumWnd.h"
 #include "platform/base/Numbers.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kHoTotal = 4;
@@ -82,27 +84,35 @@ void CSumWnd::DrawVisualComplaints(CWFExam* exam, RECT rect, int rows)
   DrawRect(m_MemDC, rect, c.dim, (COLORREF)-1);
   if (rows <= 0) return;
   const double L = (rect.bottom - rect.top) / (double)rows;
-  CMFont font(RoundToInt(1.1 * L), 400, L"Arial");
-  int k = 0;
-  // Rows past the last would run over the block below: they are left out.
-  auto row = [&](const CString& label, const wchar_t* marks, COLORREF col) {
-    if (k >= rows) return;
-    const CRect r = BlockLine(rect.left, rect.right, rect.top, L, k++);
-    Text(m_MemDC, label, r, &font, col, 0);
-    if (marks) Text(m_MemDC, marks, r, &font, col, 2);
+  struct Row {
+    const wchar_t* label;
+    const wchar_t* marks;
+    COLORREF col;
   };
-  row(L" Potential Visual Complaints", nullptr, c.text);
+  std::vector<Row> lines{{L" Potential Visual Complaints", nullptr, c.text}};
   for (const WFComplaint& item : WFComplaints(*exam)) {
     if (item.grade == 0) continue;
     COLORREF col;
     const wchar_t* marks = WFComplaintMarks(item.grade, c, col);
-    row(item.label, marks, col);
+    lines.push_back({item.label, marks, col});
   }
   // An undetected pupil has radius 0, which says nothing about its size.
   const CEyeImage& e = exam->m_eyeImage;
   if (e.m_pupilFound && e.m_pupilMeanR < kSmallPupilRadius) {
-    row(L"     Small pupil", nullptr, c.text);
-    row(L"     Consider pinhole effect", nullptr, c.text);
+    lines.push_back({L"     Small pupil", nullptr, c.text});
+    lines.push_back({L"     Consider pinhole effect", nullptr, c.text});
+  }
+  // Rows past the last would run over the block below: they are left out.
+  if ((int)lines.size() > rows) lines.resize(rows);
+  // In a narrow block the heading is wider than the block: the font comes down until every
+  // row fits its width, never below a readable height.
+  std::vector<CString> widths;
+  for (const Row& r : lines) widths.push_back(CString(r.label) + (r.marks ? CString(L" ") + r.marks : CString()));
+  CMFont font(FitTextHeight(RoundToInt(1.1 * L), 400, L"Arial", widths, rect.right - rect.left, 12), 400, L"Arial");
+  for (int k = 0; k < (int)lines.size(); ++k) {
+    const CRect r = BlockLine(rect.left, rect.right, rect.top, L, k);
+    Text(m_MemDC, lines[k].label, r, &font, lines[k].col, 0);
+    if (lines[k].marks) Text(m_MemDC, lines[k].marks, r, &font, lines[k].col, 2);
   }
 }
 

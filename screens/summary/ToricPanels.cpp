@@ -12,6 +12,7 @@
 #include "platform/base/Numbers.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -64,10 +65,19 @@ void CSumWnd::DrawToricData(CWFExam* wf, CCTExam* ct, int left, int top, int rig
       {5, L"POST ROTATION Entire Eye Astigmatism*", PowerAxisText(p.postEntireCyl, p.postEntireAxis)},
       {7, L"*estimated", CString()},
   };
+  // On a narrow panel the longest label runs into its value: the rows' font comes down until
+  // each label and value fit side by side, never below a readable height.
+  std::vector<CString> widest;
+  for (const auto& r : rows) {
+    CString shown(r.label);
+    shown.Replace(L"&&", L"&");
+    widest.push_back(shown + L"  " + r.value);
+  }
+  CMFont rowFont(FitTextHeight(RoundToInt(0.88 * L.v), 400, L"Arial", widest, L.x1 - L.x0 - 20, 12), 400, L"Arial");
   for (const auto& r : rows) {
     const CRect line(L.x0 + 10, T + r.row * M, L.x1 - 10, T + (r.row + 1) * M);
-    L.Text(r.label, line, &L.small, L.c.text, 0);
-    if (!r.value.IsEmpty()) L.Text(r.value, line, &L.small, L.c.text, 2);
+    L.Text(r.label, line, &rowFont, L.c.text, 0);
+    if (!r.value.IsEmpty()) L.Text(r.value, line, &rowFont, L.c.text, 2);
   }
 }
 

@@ -162,10 +162,13 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   }
   double y = B + 8 * u;
   const CString note = DecodeNonLatinName(hd.note) + DecodeNonLatinName(hd.resultText);
-  // Wrapped to leave room for the blank each line gets on either side.
-  const int noteWidth = information.right - information.left - PanelTextWidth(dc, &noteFont, L"  ");
+  const int noteWidth = information.right - information.left;
   for (const CString& line : WrapNote(dc, &noteFont, note, noteWidth, NoteCut::Unlimited, 0)) {
-    text(L" " + line + L" ", row(information, y), &noteFont, c.text, 0);
+    // A line that ends with the character that no longer fitted with the closing blank ends
+    // without that blank: it only pads, and past the edge it is all that the block would cut.
+    CString shown = L" " + line + L" ";
+    if (PanelTextWidth(dc, &noteFont, shown) > noteWidth) shown = L" " + line;
+    text(shown, row(information, y), &noteFont, c.text, 0);
     y += u;
   }
 

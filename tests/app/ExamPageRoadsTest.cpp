@@ -496,13 +496,6 @@ int FailedLoad(const GUID*, void*, int) { return 0; }
 class SimplifiedRoadTest : public PairRoadTest {
 protected:
   int Edition() const override { return 0; }
-  // What these screens draw wrongly on any exam with a picture, not made by "Select eye image":
-  // the note wrap keeps the angle lines' last character past the information block's edge.
-  static void AllowTheirKnownFaults()
-  {
-    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Kappa Distance:   0.075 mm @ 180\u00B0 ");
-    korvane::test::AllowTextCut(L"CWFDoubleQuenbyWnd", L" Angle Alpha Distance:    0.078 mm @ 180\u00B0 ");
-  }
   void TearDown() override
   {
     if (main && g_realLoad) theDatabase.m_LoadExam = g_realLoad;
@@ -517,7 +510,6 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
 {
   m_patient = StorePatient();
   const std::vector<GUID> ids = StoreSeries();
-  AllowTheirKnownFaults();
   g_NewSettings.quenbyDisplay = 1;
   View(ids);
   ASSERT_FALSE(HasFatalFailure());
@@ -580,7 +572,6 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageOnTheSimplifiedScreens)
 {
   m_patient = StorePatient();
   const std::vector<GUID> ids = StoreSeries();
-  AllowTheirKnownFaults();
   g_NewSettings.quenbyDisplay = 1;
   const auto compare = [&] { CompareWith(ids); };
   const auto aberration = [this] {

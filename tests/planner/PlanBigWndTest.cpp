@@ -353,8 +353,16 @@ TEST_F(PlanBigTest, AngleScaleAndCaliper)
                         Case{20, 0, 72, " 355\u00b0", " 356\u00b0"}}) {
     w.scaleStep = k.step;
     g_AngleScaleHalfLabels = k.half;
-    const auto log = LogTexts(w.m_MemDC, [&] { w.DrawAngleScale(); });
+    const auto drawn = LogTexts(w.m_MemDC, [&] { w.DrawAngleScale(); });
+    // Each label in white over its ring in black, which keeps it readable on the rings.
+    std::vector<DCTextEntry> log;
+    int rings = 0;
+    for (const DCTextEntry& e : drawn) {
+      if (e.color == RGB(255, 255, 255)) log.push_back(e);
+      rings += e.color == RGB(0, 0, 0);
+    }
     EXPECT_EQ((int)log.size(), k.labels) << k.step;
+    EXPECT_EQ(rings, 8 * k.labels) << k.step;
     std::vector<std::string> texts;
     for (const DCTextEntry& e : log) texts.push_back(Utf8(e.text));
     EXPECT_GE(Count(texts, k.present), 1) << k.present;

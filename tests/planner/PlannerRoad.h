@@ -1,6 +1,6 @@
 // Roads of the planner tests in the running program: a button pressed and what it posted
 // handled; "Toric Planner" pressed on a viewed pair and its pre-operative dialog answered
-// (sphere, T3, a 15° incision) with OK; back to the start page.
+// (sphere, T3, an incision at 15° unless given) with OK; back to the start page.
 #pragma once
 
 #include "app/MainWnd.h"
@@ -29,14 +29,14 @@ inline void PressAndWait(CWnd& button, const std::function<bool()>& handled = nu
 }
 
 // The planner on screen afterwards; null when the button or the screen is missing.
-inline CPlannerWnd* OpenToricPlanner(CMainWnd& main)
+inline CPlannerWnd* OpenToricPlanner(CMainWnd& main, const wchar_t* incision = L"15")
 {
   namespace ui = korvane::ui::test;
   ui::UiScript script;
   script.AnswerDialog([&](CDialog& d) {
     ui::SelectItem(&d, IDC_PREOP_SPHERE, 20);
     ui::PressButton(&d, CPreopMarlixDataDlg::kRows[2].radio);
-    ui::SetText(&d, IDC_PREOP_INCISION, L"15");
+    ui::SetText(&d, IDC_PREOP_INCISION, incision);
     ui::PressButton(&d, IDOK);
     if (d.IsWindowVisible()) ui::PressButton(&d, IDCANCEL);
   });

@@ -1,0 +1,186 @@
+// The combined screens of a wavefront and topography pair and the toric planner's views, reached
+// as the operator reaches them in the full edition, on every patient of the tour.
+#include "tests/app/ScreenTour.h"
+
+#include "app/DisplayTables.h"
+#include "settings/NewSettings.h"
+#include "settings/Settings.h"
+#include "planner/PlanBigWnd.h"
+#include "planner/PlanWnd.h"
+#include "screens/combined/WFCTTorAliWnd.h"
+#include "tests/planner/PlannerRoad.h"
+
+#include <cctype>
+#include <initializer_list>
+
+namespace apptest {
+namespace {
+
+class CombinedScreenTourTest : public ScreenTourTest {
+protected:
+  // The combined displays of those entries on the panel (0 to 8 the combined selection, 9 Angle
+  // K/A, 10 the toric check) and the lens-order screen, as Settings switches them on; Settings
+  // offers seven at most.
+  static void OfferCombinedDisplays(std::initializer_list<int> entries)
+  {
+    ASSERT_LE(entries.size(), 7u);
+    for (int& on : g_NewSettings.wfCtDisplaySelection) on = 0;
+    for (int& on : g_NewSettings.wfCtDisplaySelection2) on = 0;
+    for (int e : entries) (e < 9 ? g_NewSettings.wfCtDisplaySelection[e] : g_NewSettings.wfCtDisplaySelection2[e - 9]) = 1;
+    g_Settings.lumoraEnabled = 1;
+  }
+  // A pair of the right eye whose wavefront exam was taken centred on the visual axis, its
+  // topography exam with the limbus the operator's limbus edit leaves (a 5.9 mm circle round the
+  // pupil): what Angle K/A needs.
+  TourPair StoreVisualAxisPair(const CPatient& p, Cornea cornea)
+  {
+    CWFExam wf = SimulatedWFOf(1, cornea);
+    CCTExam ct = SimulatedCTOf(1, cornea);
+    wf.m_alignedOnIrDots = 1;
+    CEyeImage& eye = ct.m_eyeImage;
+    if (!eye.m_limbusFound) {
+      eye.m_limbusFound = 1;
+      eye.m_limbusX = eye.m_pupilX;
+      eye.m_limbusY = eye.m_pupilY;
+      for (double& r : eye.m_limbusR) r = 5900.0;
+      eye.m_limbusMinR = eye.m_limbusMaxR = eye.m_limbusMeanR = 5900.0;
+    }
+    TourPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
+    wf.m_header.examId = ct.m_header.linkedExamId = ids.wf;
+    ct.m_header.examId = wf.m_header.linkedExamId = ids.ct;
+    for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
+      h->patientId = p.id;
+      h->physicianId = h->clinicId = GUID_NULL;
+      h->minute = (h->minute + 30) % 60;
+    }
+    EXPECT_EQ(theDatabase.SaveExam(wf), 1);
+    EXPECT_EQ(theDatabase.SaveExam(ct), 1);
+    return ids;
+  }
+  // A picture name from a button's caption: "Orlith - MD" becomes "orlith-md".
+  std::string Slug(int id)
+  {
+    std::string s;
+    for (wchar_t c : std::wstring(main->Button(id)->m_Text.GetString())) {
+      if (c < 128 && std::isalnum((int)c))
+        s += (char)std::tolower((int)c);
+      else if (!s.empty() && s.back() != '-')
+        s += '-';
+    }
+    while (!s.empty() && s.back() == '-') s.pop_back();
+    return s.empty() ? std::to_string(id) : s;
+  }
+  // The custom task buttons of the exam page break their captions between words only: a word
+  // broken inside ("Evaluatio" over "n") reads as two.
+  void ExpectTaskCaptionsInWholeWords()
+  {
+    for (int id = 387; id <= 391; ++id) {
+      CBtn* b = main->Button(id);
+      if (!b || !b->IsWindowVisible() || b->m_Text.IsEmpty()) continue;
+      std::vector<DCTextEntry> log;
+      b->m_MemDC.SetTextLog(&log);
+      b->Repaint();
+      b->m_MemDC.SetTextLog(nullptr);
+      std::vector<std::wstring> words, drawn;
+      int at = 0;
+      for (CString w = b->m_Text.Tokenize(L" ", at); at >= 0; w = b->m_Text.Tokenize(L" ", at)) words.push_back(w.str());
+      for (const DCTextEntry& e : log) {
+        int in = 0;
+        for (CString w = e.text.Tokenize(L" ", in); in >= 0; w = e.text.Tokenize(L" ", in)) drawn.push_back(w.str());
+      }
+      EXPECT_EQ(drawn, words) << WideToUtf8(b->m_Text.str());
+    }
+  }
+  // Each given display button pressed in turn, its screen shown and kept.
+  void PressAndKeep(const std::string& patient, std::initializer_list<int> ids)
+  {
+    for (int id : ids) {
+      SCOPED_TRACE(id);
+      Press(id);
+      ASSERT_FALSE(HasFatalFailure());
+      for (const auto& b : boxes.Boxes()) ADD_FAILURE() << WideToUtf8(std::wstring(b.text.GetString()));
+      boxes.Clear();
+      ASSERT_NE(main->m_Display, nullptr);
+      ASSERT_TRUE(main->Button(id)->m_Down);
+      Keep(patient + "-" + Slug(id));
+    }
+  }
+};
+
+// Each display of the combined panel and the lens-order screen beside it on each patient's
+// right eye pair, in the two groups of seven that Settings lets the panel offer; Angle K/A on a
+// pair taken on the visual axis, which it needs.
+TEST_P(CombinedScreenTourTest, EveryDisplayOfTheCombinedPanel)
+{
+  for (auto [name, t] : {std::pair{"normal", &normal}, std::pair{"toric", &toric}, std::pair{"keratoconic", &keratoconic}}) {
+    SCOPED_TRACE(name);
+    const Cornea cornea = t == &normal ? Cornea::Normal : t == &toric ? Cornea::Toric : Cornea::Keratoconic;
+    const TourPair visualAxis = StoreVisualAxisPair(t->patient, cornea);
+    OfferCombinedDisplays({0, 1, 2, 3, 4, 5, 6});
+    ViewExams(t->patient, {t->od.wf, t->od.ct});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(main->m_PanelKind, 2);
+    PressAndKeep(name, {1057, 1058, 1059, 1060, 311, 373, 385});
+    ASSERT_FALSE(HasFatalFailure());
+    Press(1027);
+    ASSERT_EQ(main->m_DisplayId, 41);
+    Keep(std::string(name) + "-lens-order");
+
+    OfferCombinedDisplays({0, 7, 8, 9, 10});
+    ViewExams(t->patient, {visualAxis.wf, visualAxis.ct});
+    ASSERT_FALSE(HasFatalFailure());
+    PressAndKeep(name, {407, 408, 415, 417});
+    ASSERT_FALSE(HasFatalFailure());
+    ui::PressKey(main, VK_ESCAPE);
+    ui::RunUntilIdle();
+    ASSERT_EQ(main->m_Page, 1);
+    Keep(std::string(name) + "-exam-page");
+    ExpectTaskCaptionsInWholeWords();
+  }
+}
+
+// The toric planner on the toric patient: the plan display, its full-screen view, the
+// calculator's dialog; then the plan of the toric check's planner, with the lens in.
+TEST_P(CombinedScreenTourTest, ToricPlannerViews)
+{
+  OfferCombinedDisplays({0, 1, 10});
+  ViewExams(toric.patient, {toric.od.wf, toric.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  // A temporal incision, at 180° on the right eye: its label lies where the side word is.
+  CPlannerWnd* planner = OpenToricPlanner(*main, L"180");
+  ASSERT_NE(planner, nullptr);
+  ASSERT_EQ(main->m_CTExams[0]->m_preopToric.incisionAxis, 180);
+  CPlanWnd* plan = planner->PlanDisplay();
+  ASSERT_NE(plan, nullptr);
+  Keep("planner-toric");
+
+  PressAndWait(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
+  ASSERT_NE(dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd), nullptr);
+  Keep("planner-toric-view");
+  PressAndWait(static_cast<CPlanBigWnd*>(main->m_PlanBigWnd)->exitButton, [&] { return main->m_DisplayId == 42; });
+  ASSERT_EQ(main->m_DisplayId, 42);
+
+  bool shown = false;
+  {
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      shown = true;
+      SavePicture(&d, "tour-planner-toric-calculator-" + size + ".png");
+      ui::PressButton(&d, IDCANCEL);
+    });
+    PressAndWait(planner->calcButton);
+  }
+  EXPECT_TRUE(shown);
+
+  Press(417);
+  auto* check = dynamic_cast<CWFCTTorAliWnd*>(main->m_Display);
+  ASSERT_NE(check, nullptr);
+  Keep("planner-toric-check");
+  PressAndWait(check->m_PlannerButton);
+  Keep("planner-toric-check-plan");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CombinedScreenTourTest, TourSizes(), TourSizeName);
+
+}  // namespace
+}  // namespace apptest
