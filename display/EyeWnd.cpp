@@ -942,7 +942,8 @@ void CEyeWnd::DrawNasalTemporal()
     const CRect box = RotatedTextBox(m_MemDC, text, POINT{x, y}, 90, font);
     // A line box is wider than its ink turned upright: a label that only grazes the column by
     // its empty descent leaves the word where it is.
-    constexpr int air = 2;
+    // A blank's worth of air keeps the word from reading on into the label.
+    const int air = std::max(3, f / 4);
     std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
     for (const CRect& k : m_LabelKeepOut)
       if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});

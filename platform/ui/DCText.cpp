@@ -83,6 +83,10 @@ struct DrawnBox {
   RECT rect;
   long id;
   bool grows = false;  // takes in each of its texts; empty until the first
+  // A grown box is where its rows and the gaps between them are, not their whole bounding
+  // rectangle: a label beside a short row is clear of the block.
+  QRegion rows;
+  QRect last;  // the row drawn last
 };
 
 // Texts that did not fit, gathered while a test asks for them; drawing may happen on any thread.
@@ -157,12 +161,18 @@ bool InkOverlap(const DrawnText& a, const DrawnText& b)
   };
   return shrunk(a).intersects(shrunk(b));
 }
-bool InkOverBox(const DrawnText& a, const RECT& box)
+bool InkOverBox(const DrawnText& a, const DrawnBox& box)
 {
-  if (a.turn == 0.0) return Overlap(a.ink, box);
+  if (!box.rows.isEmpty()) {
+    if (a.turn == 0.0) return box.rows.intersects(QRect(a.ink.left + 1, a.ink.top + 1, a.ink.right - a.ink.left - 2, a.ink.bottom - a.ink.top - 2));
+    QPolygonF p;
+    for (const QPointF& c : Corners(a.inkInFrame.adjusted(1, 1, -1, -1))) p << FromFrame(a, c);
+    return box.rows.intersects(QRegion(p.toPolygon()));
+  }
+  if (a.turn == 0.0) return Overlap(a.ink, box.rect);
   QPolygonF p;
   for (const QPointF& c : Corners(a.inkInFrame.adjusted(1, 1, -1, -1))) p << FromFrame(a, c);
-  return p.intersects(Corners(QRectF(box.left, box.top, box.right - box.left, box.bottom - box.top)));
+  return p.intersects(Corners(QRectF(box.rect.left, box.rect.top, box.rect.right - box.rect.left, box.rect.bottom - box.rect.top)));
 }
 // Two texts on one line with less than a blank between them read as one ("44.0444.04"); a
 // text drawn upright on from where the other's advance ends (a superscript, a coloured unit) is
@@ -277,7 +287,7 @@ std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextCollisions
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, b.ink, TextFitFinding::Collision, b.text});
     }
     for (const DrawnBox& box : r.boxes) {
-      if (box.owner != a.owner || box.id == a.box || !InkOverBox(a, box.rect)) continue;
+      if (box.owner != a.owner || box.id == a.box || !InkOverBox(a, box)) continue;
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, box.rect, TextFitFinding::Collision, L"[" + box.kind + L"]"});
     }
   }
@@ -320,6 +330,14 @@ void CDC::NoteTurnedText(const CString& text, double turn, double x, double y, c
     for (DrawnBox& b : r.boxes)
       if (b.id == m_openBox && b.grows) {
         const bool empty = b.rect.right <= b.rect.left || b.rect.bottom <= b.rect.top;
+        // The gap from the row above (or below) belongs to the block over both rows' widths.
+        const QRect row(ink.left, ink.top, ink.right - ink.left, ink.bottom - ink.top);
+        b.rows += row;
+        if (!empty && b.last.bottom() < row.top())
+          b.rows += QRect(QPoint(std::min(row.left(), b.last.left()), b.last.bottom()), QPoint(std::max(row.right(), b.last.right()), row.top()));
+        else if (!empty && b.last.top() > row.bottom())
+          b.rows += QRect(QPoint(std::min(row.left(), b.last.left()), row.bottom()), QPoint(std::max(row.right(), b.last.right()), b.last.top()));
+        b.last = row;
         b.rect = empty ? ink
                        : RECT{std::min(b.rect.left, ink.left), std::min(b.rect.top, ink.top), std::max(b.rect.right, ink.right),
                               std::max(b.rect.bottom, ink.bottom)};

@@ -163,6 +163,7 @@ void CRMSWnd::DrawScale(const CRect& row, int barLeft, double barWidth, CFont* h
 
 void CRMSWnd::DrawTable()
 {
+  constexpr int kCellInset = 2;
   const int W = m_w, H = m_h;
   // The simplified edition has room for the compact table only.
   const bool compact = detailsHidden || g_IsQuenbyEdition;
@@ -199,7 +200,7 @@ void CRMSWnd::DrawTable()
       widest[k].push_back(L"00.000 ");
     }
     for (int k = 0; k < count - 1; ++k)
-      height = std::min(height, FitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1));
+      height = std::min(height, FitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1 - kCellInset));
   }
   CMFont font(height, 400, L"Arial");
 
@@ -208,8 +209,12 @@ void CRMSWnd::DrawTable()
     for (int k = 0; k < count; ++k) {
       const CRect box(RoundToInt(edges[k]), top, RoundToInt(edges[k + 1]) + 1, bottom);
       m_MemDC.DrawRect(box, grid, (COLORREF)-1);
+      // Small fonts shrink the cells' blanks to a pixel: the texts keep off the rules by more.
+      CRect inside = box;
+      if (columns[k].align == 2) inside.right -= kCellInset;
+      else if (columns[k].align == 0) inside.left += kCellInset;
       if (k < count - 1)
-        m_MemDC.DrawTextAligned(cells[k], box, &font, color, columns[k].align, (COLORREF)-1);
+        m_MemDC.DrawTextAligned(cells[k], inside, &font, color, columns[k].align, (COLORREF)-1);
     }
   };
 

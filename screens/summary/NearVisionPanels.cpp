@@ -12,8 +12,9 @@ void CSumWnd::DrawFarInfo(CWFExam* exam, int left, int top, int right, int botto
   StampedPanel P(m_MemDC, CRect(left, top, right, bottom), m_u, 17.0, 1.375);
   const int headerBottom = P.y0 + 15 + RoundToInt(P.e / 1.5);
   DrawRect(m_MemDC, CRect(P.x0, P.y0, P.x1, P.y0 + P.e), P.frame, (COLORREF)-1);
+  // The stamp starts a blank after the eye's box: from inside it, " FAR" read on from "OD".
   P.Eye(exam->m_header, CRect(P.x0 + 10, P.y0 + 15, P.x0 + 6 + P.wOS, headerBottom));
-  P.Stamp(exam->m_header, L" FAR", CRect(P.x0 + 6 + P.wOS, P.y0 + 15, P.x1 - 10, headerBottom));
+  P.Stamp(exam->m_header, L" FAR", CRect(P.x0 + 10 + P.wOS, P.y0 + 15, P.x1 - 10, headerBottom));
   DrawRect(m_MemDC, P.box, P.frame, (COLORREF)-1);
   const int L = RoundToInt(1.62 * P.v);
   const int t = P.box.top - 5 + RoundToInt((P.y1 - P.box.top) / 2.3);
@@ -32,5 +33,5 @@ void CSumWnd::DrawNearInfo(CWFExam* exam, int left, int top, int right, int bott
   const int headerBottom = P.y0 + 15 + RoundToInt(P.h / 1.5);
   DrawRect(m_MemDC, CRect(P.x0, P.y0, P.x1, P.y1), P.frame, (COLORREF)-1);
   P.Eye(exam->m_header, CRect(P.x0 + 10, P.y0 + 15, P.x0 + 6 + P.wOS, headerBottom));
-  P.Stamp(exam->m_header, L" SIMULATED NEAR", CRect(P.x0 + 6 + P.wOS, P.y0 + 15, P.x1 - 10, headerBottom));
+  P.Stamp(exam->m_header, L" SIMULATED NEAR", CRect(P.x0 + 10 + P.wOS, P.y0 + 15, P.x1 - 10, headerBottom));
 }

@@ -120,7 +120,6 @@ void CSumWnd::DrawAngleDistances(CWFExam* exam, RECT rect)
 {
   const PanelColors c;
   const double L = (rect.bottom - rect.top) / 10.0;
-  CMFont base(RoundToInt(0.8 * L), 400, L"Arial");
   const CRect upper(rect.left, rect.top, rect.right, rect.top + RoundToInt(3 * L));
   const CRect lower(rect.left, upper.bottom + 10, rect.right, rect.bottom);
   DrawRect(m_MemDC, upper, c.dim, (COLORREF)-1);
@@ -144,17 +143,25 @@ void CSumWnd::DrawAngleDistances(CWFExam* exam, RECT rect)
     Text(m_MemDC, L" " + kappa + L" ", BlockLine(rect.left + 3, rect.right, upper.top, H, 1), &fitted, c.text, 0);
   }
 
-  double y = lower.top;
+  // The result lines without their line feeds, in one font, brought down where the widest would
+  // not fit the block.
+  std::vector<std::pair<CString, bool>> pieces;  // a line, and whether it is shown
+  int height = RoundToInt(0.8 * L);
   const std::wstring& t = rest.str();
   for (size_t start = 0; start < t.size();) {
     const size_t end = t.find(L'\n', start);
     const size_t stop = end == std::wstring::npos ? t.size() : end + 1;
-    const CString piece(t.substr(start, stop - start));
+    const CString piece(t.substr(start, (end == std::wstring::npos ? stop : end) - start));
     start = stop;
-    if (piece.IsEmpty() || piece == CString(L"\n")) continue;
-    y += L;
+    if (piece.IsEmpty()) continue;
     const bool angle = piece.Find(L"Alpha") >= 0 || piece.Find(L"Kappa") >= 0;
-    if (angle && !onDots) continue;
-    Text(m_MemDC, L" " + piece + L" ", CRect(rect.left + 3, RoundToInt(y), rect.right, RoundToInt(y + L + 1)), &base, c.text, 0);
+    pieces.emplace_back(L" " + piece + L" ", !angle || onDots);
+    if (pieces.back().second) height = FitTextHeight(height, 400, L"Arial", {pieces.back().first}, rect.right - rect.left - 3);
+  }
+  CMFont lines(height, 400, L"Arial");
+  double y = lower.top;
+  for (const auto& [piece, shown] : pieces) {
+    y += L;
+    if (shown) Text(m_MemDC, piece, CRect(rect.left + 3, RoundToInt(y), rect.right, RoundToInt(y + L + 1)), &lines, c.text, 0);
   }
 }

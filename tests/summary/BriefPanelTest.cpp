@@ -158,10 +158,11 @@ TEST_F(BriefPanelTest, AngleBoxesOnTheInfraredDots)
                            L"\nAngle Alpha Distance:    0.000 mm @ 0°";
   const auto log = Angles();
   // A zero distance has no direction: its angle is written back as 0 and the line matches the
-  // results text, which therefore loses it.
+  // results text, which therefore loses it. The results' lines are drawn without their line
+  // feeds, which would be drawn as a glyph past the block's edge.
   EXPECT_EQ(wf.m_header.angleAlpha.angle, 0);
   const std::vector<std::string> expected = {" Angle A:    0.000 mm @ 0° ", " Angle K:   0.254 mm @ 12° ",
-                                             " Pupil size is smaller than 2.50 mm.\n "};
+                                             " Pupil size is smaller than 2.50 mm. "};
   ASSERT_EQ(Texts(log), expected);
   const double L = angleRect.Height() / 10.0;
   const int H = RoundToInt(3 * L) / 2;
@@ -172,7 +173,9 @@ TEST_F(BriefPanelTest, AngleBoxesOnTheInfraredDots)
   EXPECT_EQ(log[0].fontHeight, screen->FitFontHeight(angleRect.Width() - 3, L"Angle K:   0.254 mm @ 12°", RoundToInt(0.8 * H)));
   const int lowerTop = angleRect.top + RoundToInt(3 * L) + 10;
   EXPECT_EQ(log[2].rect.top, RoundToInt(lowerTop + L));
-  EXPECT_EQ(log[2].fontHeight, RoundToInt(0.8 * L));
+  // The block is too narrow for that line at 0.8 L: it takes the largest height that fits.
+  EXPECT_LT(log[2].fontHeight, RoundToInt(0.8 * L));
+  EXPECT_EQ(log[2].fontHeight, FitTextHeight(RoundToInt(0.8 * L), 400, L"Arial", {CString(L" Pupil size is smaller than 2.50 mm. ")}, angleRect.Width() - 3));
 
   const struct {
     double distance;
