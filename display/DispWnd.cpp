@@ -129,6 +129,26 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   return lines;
 }
 
+std::vector<CRect> CDispWnd::TypeLinesAtLeast(int least)
+{
+  std::vector<CRect> lines;
+  if (!m_Title[0].IsEmpty() || !m_StackTypeLines) return lines;
+  int left = 0, right = 0, y = 0;
+  LabelMargins(left, right, y);
+  for (int i = 0; i < 5; ++i) {
+    if (m_TypeLines[i].IsEmpty()) continue;
+    int rowH = 0, f = 0;
+    StackedTypeRow(i, y, rowH, f);
+    CMFont font(std::min(f, least), 400, L"Arial");
+    CFont* old = m_MemDC.SelectObject(&font);
+    const CSize size = m_MemDC.GetTextExtent(m_TypeLines[i]);
+    m_MemDC.SelectObject(old);
+    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
+    y += rowH;
+  }
+  return lines;
+}
+
 void CDispWnd::LabelMargins(int& left, int& right, int& top) const
 {
   left = RoundToInt(m_w * 0.012) + m_LabelIndent;
@@ -150,11 +170,12 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   else if (m_LargeLabels) f = RoundToInt(1.5 * e);
   else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
     f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
-  // A line beside one of the picture's own labels ends before it.
+  // A line beside one of the picture's own labels ends before it, at a readable height still
+  // (the picture leaves out a label that such a line would cover).
   int room = right - left;
   for (const CRect& k : m_LabelKeepOut)
     if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room);
+  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, std::min(f, kLeastTypeLineHeight));
 }
 
 int CDispWnd::StackedTypeLineBottom(int index)

@@ -66,6 +66,9 @@ public:
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
   std::vector<CRect> BottomLeftLines();
+  // Where the stacked type lines stand at a readable height, least or more, with that gap.
+  std::vector<CRect> TypeLinesAtLeast(int least);
+  static constexpr int kLeastTypeLineHeight = 11;
 
 private:
   static int LabelGap(int fontHeight);

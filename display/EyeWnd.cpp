@@ -675,9 +675,11 @@ void CEyeWnd::DrawGrid()
   const int f = RoundToInt(m_h * 0.045);
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
-  // A corner of the cell too small for its lower-left lines or its buttons beside the rim: the
-  // degree label they would cover gives way (its neighbours tell the angle).
+  // A corner of the cell too small for its lower-left lines, its type lines at a readable height
+  // or its buttons beside the rim: the degree label they would cover gives way (its neighbours
+  // tell the angle).
   std::vector<CRect> lines = BottomLeftLines();
+  for (const CRect& r : TypeLinesAtLeast(kLeastTypeLineHeight)) lines.push_back(r);
   lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))

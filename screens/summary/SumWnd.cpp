@@ -170,8 +170,18 @@ void CSumWnd::RepaintMemDC()
 
   const CGroup* group = m_pPatient ? theDatabase.FindGroup(m_pPatient->groupId) : nullptr;
   double y = 0.0;
+  CKorvaneLogo logo(g_Printing);
   if (!m_NoHeader) {
-    if (m_pPatient) DrawTextAligned(dc, m_pPatient->GetFullName(), row(0.0), &fontA, text, 2, (COLORREF)-1);
+    if (m_pPatient) {
+      // A long name ends where it began and keeps a blank off the logo in the middle: its font
+      // comes down to fit what is left of the row, never below a readable height.
+      const CString name = m_pPatient->GetFullName();
+      CRect r = row(0.0);
+      r.left = RoundToInt(0.5 * W) + (logo.HasPixels() ? logo.m_width - logo.m_width / 2 : 0) + RoundToInt(u);
+      const int height = FitTextHeight(RoundToInt(3.3 * u), 400, L"Arial", {name}, r.Width(), std::min(RoundToInt(3.3 * u), 12));
+      CMFont nameFont(height, 400, L"Arial");
+      DrawTextAligned(dc, name, r, &nameFont, text, 2, (COLORREF)-1);
+    }
     y = L;
     if (m_pPatient && !m_pPatient->customId.IsEmpty()) {
       CString id = L"ID:  " + m_pPatient->customId;
@@ -186,10 +196,7 @@ void CSumWnd::RepaintMemDC()
 
   if (!m_BothEyes && !m_NoHeader && group) DrawTextAligned(dc, L"Group:  " + group->name, row(2.0 * L), &fontA, text, 2, (COLORREF)-1);
 
-  {
-    CKorvaneLogo logo(g_Printing);
-    dc.DrawImage(logo, RoundToInt(0.5 * W), RoundToInt(0.05 * H), 1, 1, TRUE);
-  }
+  dc.DrawImage(logo, RoundToInt(0.5 * W), RoundToInt(0.05 * H), 1, 1, TRUE);
 
   CString version;
   GetVersionString(version);

@@ -45,7 +45,9 @@ protected:
     WriteSystemIni(Edition());
     Start();
     ASSERT_NE(main, nullptr);
-    normal = StoreTourPatient(L"Dvo\u0159\u00e1kov\u00e1-Hohenzollern", L"P\u0159emysl-Wolfgang", Cornea::Normal);
+    // The longest names the patient dialog takes: a Latin-1 surname filling its field, a first
+    // name with a letter that only the coded form carries.
+    normal = StoreTourPatient(L"Hohenzollern-Sigmaringen-M\u00fcller-Sch\u00f6nberg", L"P\u0159emysl-Wolfgang", Cornea::Normal);
     toric = StoreTourPatient(L"Torrance", L"Tor", Cornea::Toric);
     keratoconic = StoreTourPatient(L"Conley", L"Kera", Cornea::Keratoconic);
     normal.laterOD = StoreTourPair(normal.patient, 1, Cornea::Normal, 1);
@@ -86,6 +88,15 @@ protected:
     t.patient.birthDay = 23;
     t.patient.sex = 1;
     EXPECT_EQ(theDatabase.SavePatient(t.patient), 1);
+    // Stored whole: the record's fields would cut a longer coded name.
+    theDatabase.LoadPatients();
+    bool whole = false;
+    for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i) {
+      const CPatient& p = theDatabase.m_patients[i];
+      if (p.id == t.patient.id)
+        whole = DecodeNonLatinName(p.lastName) == CString(last) && DecodeNonLatinName(p.firstName) == CString(first);
+    }
+    EXPECT_TRUE(whole) << "the tour's names fit their fields";
     t.od = StoreTourPair(t.patient, 1, cornea);
     t.os = StoreTourPair(t.patient, 2, cornea);
     return t;

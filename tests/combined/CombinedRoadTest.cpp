@@ -118,7 +118,8 @@ protected:
             lines.push_back({e.text, box});
           }
       }
-      EXPECT_GE(labels.size(), 11u);
+      // A label that the type lines would cover at their least readable height gives way.
+      EXPECT_GE(labels.size(), 10u);
       EXPECT_GE(lines.size(), 1u);
       for (const auto& [line, lineBox] : lines)
         for (const auto& [label, labelBox] : labels) {

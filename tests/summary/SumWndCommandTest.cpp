@@ -1,4 +1,5 @@
 // The display commands, the coefficient export, the iris-imaging command and the picture.
+#include "exam/Logo.h"
 #include "exam/BasicImage.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
@@ -281,7 +282,12 @@ TEST_F(PaintTest, HeaderTitleAndVersion)
   const std::vector<DCTextEntry> log = Texts();
   const DCTextEntry* name = Find(log, "Anna Berg");
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(CRect(name->rect), CRect(0, 0, 1485, 28));
+  // Right-aligned, and kept right of the logo in the middle.
+  EXPECT_EQ(CRect(name->rect).right, 1485);
+  EXPECT_EQ(CRect(name->rect).top, 0);
+  EXPECT_EQ(CRect(name->rect).bottom, 28);
+  CKorvaneLogo logo(0);
+  EXPECT_GE(name->rect.left, 750 + logo.m_width / 2);
   EXPECT_EQ(name->fontHeight, 30);
   EXPECT_EQ(name->format & DT_RIGHT, (UINT)DT_RIGHT);
   EXPECT_EQ(name->color, RGB(255, 255, 255));
