@@ -7,6 +7,7 @@
 #include "settings/RunState.h"
 
 #include <algorithm>
+#include <functional>
 
 int g_WFDisplayIndex2 = 0;
 
@@ -133,20 +134,29 @@ std::vector<CRect> CDispWnd::TypeLinesAtLeast(int least)
 {
   std::vector<CRect> lines;
   if (!m_Title[0].IsEmpty() || !m_StackTypeLines) return lines;
+  const int left = RoundToInt(m_w * 0.012) + m_LabelIndent;
+  ForStackedRows([&](int i, int y, int rowH, int f) {
+    CMFont font(std::min(f, least), 400, L"Arial");
+    CFont* old = m_MemDC.SelectObject(&font);
+    const CSize size = m_MemDC.GetTextExtent(m_TypeLines[i]);
+    m_MemDC.SelectObject(old);
+    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
+    return true;
+  });
+  return lines;
+}
+
+void CDispWnd::ForStackedRows(const std::function<bool(int i, int y, int rowH, int f)>& row) const
+{
   int left = 0, right = 0, y = 0;
   LabelMargins(left, right, y);
   for (int i = 0; i < 5; ++i) {
     if (m_TypeLines[i].IsEmpty()) continue;
     int rowH = 0, f = 0;
     StackedTypeRow(i, y, rowH, f);
-    CMFont font(std::min(f, least), 400, L"Arial");
-    CFont* old = m_MemDC.SelectObject(&font);
-    const CSize size = m_MemDC.GetTextExtent(m_TypeLines[i]);
-    m_MemDC.SelectObject(old);
-    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
+    if (!row(i, y, rowH, f)) return;
     y += rowH;
   }
-  return lines;
 }
 
 void CDispWnd::LabelMargins(int& left, int& right, int& top) const
@@ -181,23 +191,18 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
 int CDispWnd::StackedTypeLineBottom(int index)
 {
   if (!m_Title[0].IsEmpty() || !m_StackTypeLines || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
-  int left = 0, right = 0, y = 0;
-  LabelMargins(left, right, y);
-  for (int i = 0; i < 5; ++i) {
-    if (m_TypeLines[i].IsEmpty()) continue;
-    int rowH = 0, f = 0;
-    StackedTypeRow(i, y, rowH, f);
-    if (i == index) {
-      // The text is centred in its row, and its line box may be taller than the row.
-      CMFont font(f, 400, L"Arial");
-      CFont* old = m_MemDC.SelectObject(&font);
-      const int h = m_MemDC.GetTextExtent(m_TypeLines[i]).cy;
-      m_MemDC.SelectObject(old);
-      return y + (rowH - h) / 2 + h + 1;
-    }
-    y += rowH;
-  }
-  return 0;
+  int bottom = 0;
+  ForStackedRows([&](int i, int y, int rowH, int f) {
+    if (i != index) return true;
+    // The text is centred in its row, and its line box may be taller than the row.
+    CMFont font(f, 400, L"Arial");
+    CFont* old = m_MemDC.SelectObject(&font);
+    const int h = m_MemDC.GetTextExtent(m_TypeLines[i]).cy;
+    m_MemDC.SelectObject(old);
+    bottom = y + (rowH - h) / 2 + h + 1;
+    return false;
+  });
+  return bottom;
 }
 
 void CDispWnd::DrawLabels()

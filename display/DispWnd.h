@@ -5,6 +5,7 @@
 #include "display/MemWnd.h"
 #include "platform/image/ImageResource.h"
 
+#include <functional>
 #include <vector>
 
 class CBtn;
@@ -72,6 +73,9 @@ public:
 
 private:
   static int LabelGap(int fontHeight);
+  // Calls row for each stacked type line, top down, with its row's top, height and font height,
+  // until row returns false.
+  void ForStackedRows(const std::function<bool(int i, int y, int rowH, int f)>& row) const;
   void LabelMargins(int& left, int& right, int& top) const;
   // The row height and font height of stacked type line i whose row starts at y.
   void StackedTypeRow(int i, int y, int& rowH, int& f) const;

@@ -34,21 +34,6 @@ protected:
     g_ColorImageTaken = 0;
     ScreenTourTest::TearDown();
   }
-  // A command of the shown screen's panel that opens the exam picker, answered with id.
-  void PressPicking(int button, const GUID& id)
-  {
-    ui::UiScript script;
-    script.AnswerDialog([&](CDialog& d) {
-      auto* pick = dynamic_cast<CSelectExamDlg*>(&d);
-      ASSERT_NE(pick, nullptr) << "the exam picker";
-      pick->m_selectedId = id;
-      pick->m_selectedCount = 1;
-      pick->m_selectedIds[0] = id;
-      d.EndDialog(IDOK);
-    });
-    Press(button);
-    EXPECT_EQ(script.DialogsSeen(), 1);
-  }
   CSumWnd* Shown() { return dynamic_cast<CSumWnd*>(main->m_Display); }
   // A command of the menu that the right click on a cell of the shown summary opens.
   void CellCommand(int cell, UINT command)

@@ -8,6 +8,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/SimulatedExams.h"
 
+#include "database/SelectExamDlg.h"
 #include "foundation/NonLatinName.h"
 #include "tests/database/DatabaseTestSupport.h"
 
@@ -57,6 +58,22 @@ protected:
 
   // The screen now shown, kept as "tour-<name>-<size>.png", and its texts checked.
   void Keep(const std::string& name) { SavePicture(main, "tour-" + name + "-" + size + ".png"); }
+
+  // The shown screen's panel button pressed, the exam picker it opens answered with exam.
+  void PressPicking(int button, const GUID& exam)
+  {
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      auto* pick = dynamic_cast<CSelectExamDlg*>(&d);
+      ASSERT_NE(pick, nullptr) << "the exam picker";
+      pick->m_selectedId = exam;
+      pick->m_selectedCount = 1;
+      pick->m_selectedIds[0] = exam;
+      d.EndDialog(IDOK);
+    });
+    Press(button);
+    EXPECT_EQ(script.DialogsSeen(), 1) << button;
+  }
 
   // A linked pair of that eye and cornea, taken yearsOn after the first.
   TourPair StoreTourPair(const CPatient& p, int eye, Cornea cornea, int yearsOn = 0)

@@ -70,21 +70,6 @@ protected:
     }
     EXPECT_GE(titles, 4) << "the two eyes' maps, spot and letter cells";
   }
-  // The panel's button id pressed, its exam picker (when it asks) answered with exam.
-  void PressPicking(int id, const GUID& exam)
-  {
-    ui::UiScript script;
-    script.AnswerDialog([&](CDialog& d) {
-      auto* pick = dynamic_cast<CSelectExamDlg*>(&d);
-      ASSERT_NE(pick, nullptr) << "the exam picker";
-      pick->m_selectedId = exam;
-      pick->m_selectedCount = 1;
-      pick->m_selectedIds[0] = exam;
-      d.EndDialog(IDOK);
-    });
-    Press(id);
-    EXPECT_EQ(script.DialogsSeen(), 1) << id;
-  }
   // The shown screen kept under the caption of the button that reached it.
   void KeepAs(const std::string& patient, int id)
   {
