@@ -102,13 +102,16 @@ public:
     const CString value = Processed() ? FormatShown(L"R0 = %.2f mm Q = %.2f e = %.2f ", s.m_R0 * 0.001, s.m_Q, s.GetEccentricity()) : CString();
     // The longest row of the panel: where the label and the value would meet, the row's font
     // comes down until a blank stays between them.
+    if (value.IsEmpty()) {
+      Text(label, r, font, m_c.text, 0);
+      return;
+    }
     LOGFONT lf{};
     font->GetLogFont(&lf);
     CMFont fitted(FitTextHeight(lf.lfHeight, lf.lfWeight, lf.lfFaceName, {label + L"  " + value}, r.right - r.left),
                   lf.lfWeight, lf.lfFaceName);
-    CFont* shown = value.IsEmpty() ? font : &fitted;
-    Text(label, r, shown, m_c.text, 0);
-    if (!value.IsEmpty()) Text(value, r, shown, m_c.text, 2);
+    Text(label, r, &fitted, m_c.text, 0);
+    Text(value, r, &fitted, m_c.text, 2);
   }
   void SphAb(const RECT& r, const CString& label, CFont* font)
   {

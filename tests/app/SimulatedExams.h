@@ -65,7 +65,7 @@ inline const CWFExam& SimulatedWFOf(int eye, Cornea cornea)
     m.zernike[4] = -sphere * 9.0 / (4.0 * std::sqrt(3.0));
     switch (cornea) {
       case Cornea::Normal:
-        for (auto [j, c] : kSimulatedTerms) m.zernike[j] = j == 4 ? m.zernike[4] : c;
+        for (auto [j, c] : kSimulatedTerms) m.zernike[j] = c;
         m.zernike[3] *= mirror;
         break;
       case Cornea::Toric:
@@ -93,29 +93,19 @@ inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea)
   static std::map<std::pair<int, Cornea>, CCTExam> taken;
   auto found = taken.find({eye, cornea});
   if (found != taken.end()) return found->second;
+  // Radii in µm, the right eye's flat axis (the left eye's mirrors it) and the asphericity.
+  struct Shape {
+    double flat, steep, flatAxisOD, q;
+  };
+  static constexpr Shape kShapes[] = {{7850.0, 7750.0, 175.0, -0.2}, {7950.0, 7500.0, 5.0, -0.2}, {7050.0, 6300.0, 20.0, -0.3}};
+  const Shape& s = kShapes[(int)cornea];
   CCTExam& e = taken[{eye, cornea}];
   verificationtest::TakeSimulatedCTExam(e, [&](VorlickEyeModel& m) {
     m.od = eye == 1;
-    switch (cornea) {
-      case Cornea::Normal:
-        m.flatRadius = 7850.0;
-        m.steepRadius = 7750.0;
-        m.flatAxis = eye == 1 ? 175.0 : 5.0;
-        m.asphericity = -0.2;
-        break;
-      case Cornea::Toric:
-        m.flatRadius = 7950.0;
-        m.steepRadius = 7500.0;
-        m.flatAxis = eye == 1 ? 5.0 : 175.0;
-        m.asphericity = -0.2;
-        break;
-      case Cornea::Keratoconic:
-        m.flatRadius = 7050.0;
-        m.steepRadius = 6300.0;
-        m.flatAxis = eye == 1 ? 20.0 : 160.0;
-        m.asphericity = -0.3;
-        break;
-    }
+    m.flatRadius = s.flat;
+    m.steepRadius = s.steep;
+    m.flatAxis = eye == 1 ? s.flatAxisOD : 180.0 - s.flatAxisOD;
+    m.asphericity = s.q;
   });
   e.m_header.eye = eye;
   e.Process();
