@@ -15,7 +15,9 @@
 #include "settings/Settings.h"
 #include "tests/common/Pace.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
@@ -71,9 +73,31 @@ protected:
   }
   // Waits, pressing nothing, until the acquisition dialog's worker ends; then stops it if it
   // did not, so that a failed run does not hang the test.
-  static bool WaitForCapture(CLiveVideo& worker)
+  static bool WaitForCapture(CLiveVideo& worker) { return WaitForCapture(worker, false); }
+  // The same with the program clock paced by the frames as they come: a frame that the loaded
+  // machine draws late is no later on the program's clock than a frame of the instrument's
+  // camera, so the operator's approach moves as far between two frames as in front of it. A pace
+  // taken once from the load average lags a load that rises during the run.
+  static bool WaitForCapture(CLiveVideo& worker, bool paced)
   {
-    const bool ended = RunUntil([&] { return worker.m_thread == nullptr; }, kCaptureMs);
+    using Clock = std::chrono::steady_clock;
+    auto sampled = Clock::now();
+    unsigned int frames = worker.m_frameCount;
+    const bool ended = RunUntil([&] {
+      if (worker.m_thread == nullptr) return true;
+      const auto now = Clock::now();
+      const double realMs = std::chrono::duration<double, std::milli>(now - sampled).count();
+      const unsigned int count = worker.m_frameCount;
+      if (paced && realMs >= 100.0 && count > frames) {
+        // Frames slower than the clock lets them come are the machine's: the clock slows to them;
+        // frames as fast as the clock lets them come, it speeds up a little, never past real time.
+        const double realMsPerFrame = realMs / (count - frames);
+        SetClockRate(std::clamp(1.1 * (1000.0 / 30.0) / realMsPerFrame, 0.02, 1.0));
+        sampled = now;
+        frames = count;
+      }
+      return false;
+    }, kCaptureMs);
     if (!ended) {
       worker.m_command = ACQ_COMMAND_STOP;
       RunUntil([&] { return worker.m_thread == nullptr; }, kCaptureMs);
@@ -154,7 +178,7 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     ui::UiScript script;
     script.AnswerDialog([&](CDialog& d) {
       CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
-      captured = WaitForCapture(w);
+      captured = WaitForCapture(w, true);
       mode = w.m_exam.m_header.mode;
       distances = ApproachDistances();
     });
@@ -246,7 +270,7 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   ui::UiScript script;
   std::vector<int> distances;
   script.AnswerDialog([&](CDialog& d) {
-    EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker));
+    EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker, true));
     distances = ApproachDistances();
   });
   Command(1021);
