@@ -6,9 +6,7 @@
 #include "screens/combined/WFCTAngleSumWnd.h"
 #include "screens/wavefront/WFSingleSumWnd.h"
 
-#include "PlacidoPictures.h"
-#include "WFSynthetic.h"
-
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -17,20 +15,9 @@
 int main()
 {
   StartFullHdSummaryScreens();
-
-  CCalibration calibration;
-  placido::Calibrate(calibration);
   CCTExam ct;
-  placido::MakeExam(ct, calibration, placido::RingPicture(150.0, -80.0, placido::Toric(7500.0, 7900.0)));
-  ct.Process();
   CWFExam wf;
-  wftest::MakeExam(wf, wftest::KnownEye());
-  wf.m_header.eye = 1;
-  // The eye picture of the topography exam stands in for the wavefront exam's own.
-  wf.m_eyeImage.m_width = ct.m_eyeImage.m_width;
-  wf.m_eyeImage.m_height = ct.m_eyeImage.m_height;
-  wf.m_eyeImage.m_pixels = ct.m_eyeImage.m_pixels;
-  wf.Process();
+  MakeBenchPair(wf, ct);
 
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);

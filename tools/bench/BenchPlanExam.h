@@ -1,29 +1,23 @@
-// The topography exam of the planner benchmarks: a 768 x 576 eye picture over 16 x 12 mm with a
-// dark pupil and a ringed iris, a right eye with a toric plan.
+// The topography exam of the planner benchmarks: a toric right eye taken on the simulated
+// instrument, its plan started from the exam's own measured astigmatism as the planner starts it,
+// with an incision and a lens chosen.
 #pragma once
 
 #include "exam/CTExam.h"
-#include "tests/planner/PlanRecord.h"
-
-#include <cmath>
+#include "planner/MeasuredAstigmatism.h"
+#include "tools/bench/BenchSimulatedExams.h"
 
 inline void MakePlanBenchExam(CCTExam& exam)
 {
-  CEyeImage& im = exam.m_eyeImage;
-  im.m_width = 768;
-  im.m_height = 576;
-  im.m_fovW = 16000;
-  im.m_fovH = 12000;
-  im.m_pixels.Create(im.m_height, CBasicImage::GetStride(im.m_width));
-  for (int y = 0; y < im.m_height; ++y)
-    for (int x = 0; x < im.m_width; ++x) {
-      const double r = std::hypot(x - 384.0, y - 288.0);
-      unsigned char* p = im.m_pixels.data + (size_t)y * im.m_pixels.cols + 3 * x;
-      p[0] = (unsigned char)(r < 120 ? 20 : 60 + (int)r % 80);
-      p[1] = (unsigned char)(r < 120 ? 20 : 90);
-      p[2] = (unsigned char)(r < 120 ? 20 : 150);
-    }
-  exam.m_header.eye = 1;
-  exam.m_apexPower = 43.0;
-  FillToricPlan(exam.m_preopToric);
+  exam = BenchCT();
+  FillMeasuredAstigmatism(exam, nullptr);
+  CPreopToricData& p = exam.m_preopToric;
+  p.mode = 0;
+  p.incisionAxis = 180;
+  p.siaCyl = 0.3;
+  p.iolSphere = 21.0;
+  p.selectedModel = 2;
+  p.markAngle1 = 60;
+  p.markAngle2 = 120;
+  p.Recalculate();
 }

@@ -16,7 +16,7 @@
 #include "screens/topography/CTSingleSumWnd.h"
 #include "settings/MapSettings.h"
 #include "tools/bench/BenchTiming.h"
-#include "PlacidoPictures.h"
+#include "tools/bench/BenchSimulatedExams.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,14 +77,7 @@ int main()
   CWnd host;
   host.CreateEx(0, nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, W, H), nullptr, 0);
 
-  CCalibration calibration;
-  placido::Calibrate(calibration);
-  CCTExam exam;
-  placido::MakeExam(exam, calibration, placido::RingPicture(150.0, -80.0, placido::Toric(7500.0, 7900.0)));
-  if (!exam.Process()) {
-    std::printf("the exam was not processed\n");
-    return 1;
-  }
+  CCTExam exam = BenchCT();
 
   CMapSettings records[4]{};
   for (CMapSettings& r : records) r.ResetColorScales();

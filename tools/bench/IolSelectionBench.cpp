@@ -11,9 +11,7 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 
-#include "PlacidoPictures.h"
-#include "WFSynthetic.h"
-
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -22,16 +20,9 @@
 int main()
 {
   StartFullHdSummaryScreens();
-
   CWFExam wf;
-  wftest::MakeExam(wf, wftest::KnownEye());
-  wf.m_header.eye = 1;
-  wf.Process();
-  CCalibration calibration;
-  placido::Calibrate(calibration);
   CCTExam ct;
-  placido::MakeExam(ct, calibration, placido::RingPicture(150.0, -80.0, placido::Toric(7500.0, 7900.0)));
-  ct.Process();
+  MakeBenchPair(wf, ct);
 
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);

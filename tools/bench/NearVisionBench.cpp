@@ -6,7 +6,7 @@
 #include "screens/wavefront/WFChildBuilder.h"
 #include "screens/wavefront/WFNearVisionSumWnd.h"
 
-#include "WFSynthetic.h"
+#include "tools/bench/BenchSimulatedExams.h"
 
 #include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
@@ -21,11 +21,8 @@ const CRect kScreen(0, 0, 1920, 1080);
 
 CWFExam* NewExam()
 {
-  auto* e = new CWFExam();
-  wftest::MakeExam(*e, wftest::KnownEye());
-  e->m_header.eye = 1;
+  auto* e = new CWFExam(BenchWF());
   e->m_header.type = 1;
-  e->Process();
   return e;
 }
 

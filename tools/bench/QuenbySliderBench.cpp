@@ -14,8 +14,7 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 
-#include "WFSynthetic.h"
-
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -30,18 +29,14 @@ const CRect kScreen(0, 0, 1920, 1080);
 
 void MakeRightEye(CWFExam& e)
 {
-  wftest::MakeExam(e, wftest::KnownEye());
-  e.m_header.eye = 1;
+  e = BenchWF();
   e.m_header.type = 1;
-  e.Process();
 }
 
 void MakeLeftEye(CWFExam& e)
 {
-  wftest::MakeExam(e, wftest::MakeSurface(3000.0, {{4, 1.2}, {5, 0.3}, {7, 0.15}, {12, 0.1}}), 2500.0);
-  e.m_header.eye = 2;
+  e = BenchWFOf(2, {{4, 1.2}, {5, 0.3}, {7, 0.15}, {12, 0.1}}, 2500.0);
   e.m_header.type = 1;
-  e.Process();
 }
 
 void Report(const char* what, double ms, double reference)

@@ -6,8 +6,7 @@
 #include "platform/ui/TestDriver.h"
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "settings/MapSettings.h"
-
-#include "WFSynthetic.h"
+#include "tools/bench/BenchSimulatedExams.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,38 +31,13 @@ double MedianMs(int runs, const std::function<void()>& f)
   return times[times.size() / 2];
 }
 
-// A grey eye with a dark pupil, as the camera frames it.
-void PaintEye(CEyeImage& image)
-{
-  image.m_width = 624;
-  image.m_height = 468;
-  image.m_fovW = 16000.0;
-  image.m_fovH = 12000.0;
-  image.m_pixels.Create(image.m_height, CBasicImage::GetStride(image.m_width));
-  for (int y = 0; y < image.m_height; ++y)
-    for (int x = 0; x < image.m_width; ++x) {
-      const double r = std::hypot((x - 312) * 16000.0 / 624, (y - 234) * 12000.0 / 468);
-      const int grey = r < 150 ? 250 : r < 2500 ? 20 : r < 5800 ? 90 : 200;
-      image.SetR(x, y, grey);
-      image.SetG(x, y, grey);
-      image.SetB(x, y, grey);
-    }
-}
-
 }  // namespace
 
 int main()
 {
   korvane::ui::EnsureApplication();
   korvane::ui::test::PretendScreen(1920, 1080, CRect(0, 0, 1920, 1040));
-  CWFExam exam;
-  wftest::MakeExam(exam, wftest::KnownEye());
-  PaintEye(exam.m_eyeImage);
-  exam.m_header.eye = 1;
-  if (exam.Process() != 1) {
-    std::printf("vrf_point_bench: the exam did not fit\n");
-    return 1;
-  }
+  CWFExam exam = BenchWF();
 
   CMapSettings records[4]{};
   const int types[4] = {1, 4, 3, 3};

@@ -11,7 +11,7 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 
-#include "tools/bench/BenchExamPair.h"
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 

@@ -19,8 +19,7 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 
-#include "WFSynthetic.h"
-
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/BenchSummaryScreen.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -34,11 +33,11 @@ namespace {
 constexpr int kRuns = 3;
 const CRect kScreen(0, 0, 1920, 1080);
 
-// The exams of the screens' own tests: a right eye of 3 mm scan radius, a left eye and a second
-// right-eye exam of 2.5 mm.
+// Exams taken on the simulated instrument: a right eye over a 7 mm pupil, a left eye and a second
+// right-eye exam over 5 mm pupils.
 void MakeRightEye(CWFExam& e)
 {
-  wftest::MakeExam(e, wftest::KnownEye());
+  e = BenchWF();
   e.m_header.examId = GUID{0x5a5a0001, 0x1234, 0x5678, {9, 8, 7, 6, 5, 4, 3, 2}};
   e.m_header.eye = 1;
   e.m_header.type = 1;
@@ -47,20 +46,16 @@ void MakeRightEye(CWFExam& e)
 
 void MakeLeftEye(CWFExam& e)
 {
-  wftest::MakeExam(e, wftest::MakeSurface(3000.0, {{4, 1.2}, {5, 0.3}, {7, 0.15}, {12, 0.1}}), 2500.0);
+  e = BenchWFOf(2, {{4, 1.2}, {5, 0.3}, {7, 0.15}, {12, 0.1}}, 2500.0);
   e.m_header.examId = GUID{0x5a5a0003, 1, 2, {4}};
-  e.m_header.eye = 2;
   e.m_header.type = 1;
-  e.Process();
 }
 
 void MakeSmallerRightEye(CWFExam& e, double defocus = 2.0)
 {
-  wftest::MakeExam(e, wftest::MakeSurface(3000.0, {{4, defocus}, {3, 0.5}, {12, 0.2}}), 2500.0);
+  e = BenchWFOf(1, {{4, defocus}, {3, 0.5}, {12, 0.2}}, 2500.0);
   e.m_header.examId = GUID{0x5a5a0002, 1, 2, {3}};
-  e.m_header.eye = 1;
   e.m_header.type = 1;
-  e.Process();
 }
 
 void Report(const char* what, double ms, double reference, double goal)

@@ -5,32 +5,14 @@
 // 512 x 512 transforms measured in the same run.
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/FftwYardstick.h"
-
-#include "WFSynthetic.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-// A grey eye with a dark pupil and a bright vertex reflex, as the camera frames it.
-void PaintEye(CEyeImage& image)
-{
-  image.m_width = 624;
-  image.m_height = 468;
-  image.m_pixels.Create(image.m_height, CBasicImage::GetStride(image.m_width));
-  for (int y = 0; y < image.m_height; ++y)
-    for (int x = 0; x < image.m_width; ++x) {
-      const double dx = (x - 312) * 16000.0 / 624, dy = (y - 234) * 12000.0 / 468;
-      const double r = std::hypot(dx, dy);
-      const int grey = r < 150 ? 250 : r < 2500 ? 20 : r < 5800 ? 90 : 200;
-      image.SetR(x, y, grey);
-      image.SetG(x, y, grey);
-      image.SetB(x, y, grey);
-    }
-}
 
 double Milliseconds(std::chrono::steady_clock::duration d)
 {
@@ -41,9 +23,8 @@ double Milliseconds(std::chrono::steady_clock::duration d)
 
 int main()
 {
-  CWFExam source;
-  wftest::MakeExam(source, wftest::KnownEye());
-  PaintEye(source.m_eyeImage);
+  // As the instrument delivers it: its eye picture, pupil and vertex not yet found.
+  const CWFExam source = TakeBenchWF(1, {{3, 0.3}, {4, DefocusTerm(-2.0)}, {5, -1.6}, {7, 0.2}, {12, 0.1}});
 
   constexpr int kRuns = 20;
   double process = 1e300, stored = 1e300, spots = 1e300;

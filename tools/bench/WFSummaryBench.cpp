@@ -9,7 +9,7 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 
-#include "WFSynthetic.h"
+#include "tools/bench/BenchSimulatedExams.h"
 
 #include <algorithm>
 #include "tools/bench/BenchSummaryScreen.h"
@@ -28,10 +28,7 @@ int main()
 {
   StartFullHdSummaryScreens();
 
-  CWFExam exam;
-  wftest::MakeExam(exam, wftest::KnownEye());
-  exam.m_header.eye = 1;
-  exam.Process();
+  CWFExam exam = BenchWF();
 
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
