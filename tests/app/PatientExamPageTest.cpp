@@ -16,6 +16,7 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 #include "tests/common/MariaDbServer.h"
+#include "tests/common/Pace.h"
 #include "tests/database/DatabaseTestSupport.h"
 
 #include <algorithm>
@@ -489,8 +490,8 @@ TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   ui::RunUntilIdle();
   EXPECT_FALSE(main->m_ImagePreview.IsWindowVisible());
   EXPECT_EQ(main->m_NotePending, 1);
-  ui::RunFor(800);
-  EXPECT_TRUE(main->m_NotePreview.IsWindowVisible());
+  // The note's timer runs on a busy machine too; its handler may come late, never early.
+  EXPECT_TRUE(korvane::test::RunUntil([&] { return main->m_NotePreview.IsWindowVisible() != FALSE; }, 2000));
   SavePicture(main, ("exam_page_note" + tag + ".png").c_str());
 }
 
