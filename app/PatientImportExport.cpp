@@ -95,8 +95,10 @@ bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
     if (!t.note.IsEmpty()) {
       const CString merged = MergeDicomNote(u.note, t.note);
       const CString kept = FitStoredText(merged, kNoteChars);
-      // A note already full keeps what it has; only a tag stored in part is worth a word.
-      if (kept != merged && kept != u.note && shortened.Find(L"note") < 0) shortened += ShortenedText(u, {L"note"});
+      // A note already full keeps what it has; only a tag stored in part is worth a word, and
+      // a study description cut already has its own.
+      const bool descriptionCut = t.note != record.StudyDescription;
+      if (kept != merged && kept != u.note && !descriptionCut) shortened += ShortenedText(u, {L"note"});
       u.note = kept;
     }
     theDatabase.SavePatient(u);
