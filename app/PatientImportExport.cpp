@@ -6,6 +6,7 @@
 
 #include "database/Database.h"
 #include "database/PatientArchive.h"
+#include "database/RecordConversion.h"
 #include "export/DicomImport.h"
 #include "export/DicomMWLRecDlg.h"
 #include "export/DicomMWLResDlg.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,33 +53,60 @@ CString MergedText(const CPatient& p)
   return CString(L" Patient '") + p.GetFullName() + L"' has been merged to the current patient data.";
 }
 
-// One DICOM file; false when it is no DICOM file (nothing is saved then).
-bool ImportDicomFile(CMainWnd& w, const CString& path)
+// The sentence that tells which parts of a patient an import shortened to store them; empty
+// when none was.
+CString ShortenedText(const CPatient& p, const std::vector<const wchar_t*>& parts)
+{
+  if (parts.empty()) return CString();
+  CString list;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) list += i + 1 == parts.size() ? L" and the " : L", the ";
+    list += parts[i];
+  }
+  return CString(L" The ") + list + L" of patient '" + p.GetFullName() + (parts.size() == 1 ? L"' was" : L"' were") +
+         L" shortened to fit the database.";
+}
+
+constexpr int kNameChars = (int)sizeof(PatientRecord::lastName) - 1;
+constexpr int kNoteChars = (int)sizeof(PatientRecord::note) - 1;
+
+// One DICOM file; false when it is no DICOM file (nothing is saved then). A new patient whose
+// names or note had to be shortened adds its sentence to notices.
+bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
 {
   DicomPatientRecord record;
   const int read = HasNonLatinChar(path) ? ReadDicomPatientW(path, &record)
                                          : ReadDicomPatient(WideToAnsi(path.GetString()).c_str(), &record);
   if (!read) return false;
-  CPatient t = PatientFromDicomRecord(record);
+  CString shortened;
+  CPatient t = PatientFromDicomRecord(record, &shortened);
   int index = -1;
   if (!FindPatientByGuidText(record.OtherPatientIDs, index)) {
-    CPatient fresh = PatientFromDicomRecord(record);
+    CPatient fresh = t;
     theDatabase.SavePatient(fresh);
     theDatabase.LoadPatients();
     w.m_PreselectGuid = fresh.id;
+    notices += shortened;
     return true;
   }
   CPatient u = theDatabase.m_patients[index];
   if (IsSamePatientIdentity(t, u)) {
     u.registrationExtra = 1;
-    if (!t.note.IsEmpty()) u.note = MergeDicomNote(u.note, t.note);
+    if (!t.note.IsEmpty()) {
+      const CString merged = MergeDicomNote(u.note, t.note);
+      const CString kept = FitStoredText(merged, kNoteChars);
+      // A note already full keeps what it has; only a tag stored in part is worth a word, and
+      // a study description cut already has its own.
+      const bool descriptionCut = t.note != record.StudyDescription;
+      if (kept != merged && kept != u.note && !descriptionCut) shortened += ShortenedText(u, {L"note"});
+      u.note = kept;
+    }
     theDatabase.SavePatient(u);
     theDatabase.LoadPatients();
-    InfoBox(MergedText(t));
+    InfoBox(MergedText(t) + shortened);
   } else {
-    const CString question = CString(L"Patient '") + DecodeNonLatinName(u.GetFullName()) +
-                             L"' has same unique identification as imported patient '" +
-                             DecodeNonLatinName(t.GetFullName()) +
+    const CString question = CString(L"Patient '") + u.GetFullName() +
+                             L"' has same unique identification as imported patient '" + t.GetFullName() +
                              L"'. Do you wish to update the patient's demographic information from the imported file?" +
                              L" If you select no, the Korvane database will not be updated with the import file information.";
     if (AskYesNo(question, FALSE, TRUE)) {
@@ -85,7 +114,7 @@ bool ImportDicomFile(CMainWnd& w, const CString& path)
       if (dlg.DoModal() == IDOK) {
         theDatabase.SavePatient(t);
         theDatabase.LoadPatients();
-        InfoBox(MergedText(t));
+        InfoBox(MergedText(t) + shortened);
       }
     }
   }
@@ -101,7 +130,7 @@ void RunCommand(CMainWnd& w, UINT id)
 
 }  // namespace
 
-CPatient PatientFromDicomRecord(const DicomPatientRecord& record)
+CPatient PatientFromDicomRecord(const DicomPatientRecord& record, CString* shortened)
 {
   CPatient p;
   p.Clear();
@@ -109,10 +138,18 @@ CPatient PatientFromDicomRecord(const DicomPatientRecord& record)
   SplitDicomPersonName(record.PatientName, &first, &last, &middle);
   // Names beyond the code page are stored coded, as the patient dialog stores them. The DICOM
   // readers hand over that form already; coding it again would make "Chinese*" part of the name.
-  auto stored = [](const CString& name) { return name.Find(L"Chinese*") >= 0 ? name : EncodeNonLatinName(name); };
-  p.firstName = stored(first);
-  p.lastName = stored(last);
-  p.middleName = stored(middle);
+  // What outgrows its field is cut here, at a whole character, so that the patient is found
+  // again by what was stored of him.
+  std::vector<const wchar_t*> cut;
+  auto stored = [&](const CString& text, int chars, const wchar_t* part) {
+    const CString whole = text.Find(L"Chinese*") >= 0 ? text : EncodeNonLatinName(text);
+    const CString kept = FitStoredText(whole, chars);
+    if (kept != whole) cut.push_back(part);
+    return kept;
+  };
+  p.firstName = stored(first, kNameChars, L"first name");
+  p.middleName = stored(middle, kNameChars, L"middle name");
+  p.lastName = stored(last, kNameChars, L"last name");
   p.SetRegisteredNow();
   if (record.ManufacturerModelName == kDicomModelName && record.Manufacturer == kDicomManufacturer)
     StringToGuid(WideToAnsi(record.OtherPatientIDs.GetString()).c_str(), p.id);
@@ -120,7 +157,10 @@ CPatient PatientFromDicomRecord(const DicomPatientRecord& record)
   ParseDicomDate(record.PatientBirthDate, p.birthYear, p.birthMonth, p.birthDay);
   p.sex = record.PatientSex == L"F" ? 2 : record.PatientSex == L"M" ? 1 : 0;
   p.registrationExtra = 1;
-  p.note = record.StudyDescription;
+  const CString note = FitStoredText(record.StudyDescription, kNoteChars);
+  if (note != record.StudyDescription) cut.push_back(L"note");
+  p.note = note;
+  if (shortened) *shortened = ShortenedText(p, cut);
   return p;
 }
 
@@ -194,12 +234,12 @@ void CMainWnd::OnImportPatients()
     int imported = 0, failed = 0;
     bool archiveDone = false;
     // One line per file that failed, so the operator knows which patients to look at.
-    CString failures;
+    CString failures, notices;
     for (const CString& path : dialog.GetPathNames()) {
       format = path.Right(3);
       if (format == L"dcm") {
         // A file that is no DICOM file would become an empty patient: it counts as failed.
-        if (!ImportDicomFile(*this, path)) {
+        if (!ImportDicomFile(*this, path, notices)) {
           ++failed;
           failures += CString(L"\n'") + FileNameOf(path) + L"' was not imported: the file is not a DICOM file.";
         }
@@ -217,7 +257,8 @@ void CMainWnd::OnImportPatients()
     }
     FillPatientList();
     m_PreselectGuid = GUID_NULL;
-    if (imported >= 1) InfoBox(Plural(L"Successully imported %i patient%s.", imported));
+    if (imported >= 1) InfoBox(Plural(L"Successully imported %i patient%s.", imported) + notices);
+    else if (!notices.IsEmpty()) InfoBox(notices.Mid(1));
     if (failed >= 1) ErrorBox(Plural(L"Failed to import %i patient%s.", failed) + L"\n" + failures);
     AfxGetApp()->EndWaitCursor();
   }
@@ -243,18 +284,21 @@ int CMainWnd::ImportFromWorklist()
   }
   for (int i = 0; i < n; ++i) {
     if (!query->m_selected[i]) continue;
-    const CPatient t = PatientFromDicomRecord(query->m_records[i]);
+    CString shortened;
+    const CPatient t = PatientFromDicomRecord(query->m_records[i], &shortened);
     int index = -1;
     if (FindPatientByNameAndBirth(t, index)) {
-      m_PreselectGuid = theDatabase.m_patients[index].id;
-      InfoBox(CString(L" Patient '") + t.GetFullName() + L"' is already in the current Korvane patient database.");
+      const CPatient& found = theDatabase.m_patients[index];
+      m_PreselectGuid = found.id;
+      InfoBox(CString(L" Patient '") + found.GetFullName() + L"' is already in the current Korvane patient database.");
       continue;
     }
-    CPatient fresh = PatientFromDicomRecord(query->m_records[i]);
+    CPatient fresh = t;
     theDatabase.SavePatient(fresh);
     theDatabase.LoadPatients();
     m_PreselectGuid = fresh.id;
-    InfoBox(CString(L" Patient '") + fresh.GetFullName() + L"' has been merged to the current patient database.");
+    InfoBox(CString(L" Patient '") + fresh.GetFullName() + L"' has been merged to the current patient database." +
+            shortened);
   }
   FillPatientList();
   m_PreselectGuid = GUID_NULL;

@@ -7,9 +7,11 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
-// Names in the stored form (non-Latin names coded), registration now, the GUID only from a
-// file this system wrote, source 1.
-CPatient PatientFromDicomRecord(const DicomPatientRecord& record);
+// Names in the stored form (non-Latin names coded), each cut at a whole character to its field
+// as the database would store it, registration now, the GUID only from a file this system
+// wrote, source 1. shortened, when given, gets the sentence that names the parts cut ("" when
+// none was).
+CPatient PatientFromDicomRecord(const DicomPatientRecord& record, CString* shortened = nullptr);
 // YYYYMMDD; each part from its leading digits, 0 when it has none.
 void ParseDicomDate(const CString& text, int& year, int& month, int& day);
 // First match in the patient table, index -1 and false without one.

@@ -21,6 +21,7 @@
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Shell.h"
+#include "platform/ui/ModalLoops.h"
 #include "settings/Settings.h"
 #include "settings/RunState.h"
 
@@ -122,7 +123,13 @@ void CMainWnd::OnHelp()
 {
   // The help lives beside the program: a bare name would be looked for wherever it was started.
   const CString help(Utf8ToWide(GetProgramFolder() + "/KorvaneDocs/index.html").c_str());
-  if (!OpenWithDesktop(help)) ErrorBox(L"Failed to open the help file '" + help + L"'.");
+  const CString failure = L"Failed to open the help file '" + help + L"'.";
+  // The viewer tells only by its exit whether it found a way to show the page; the program does
+  // not wait for it, and hears of a failure on its own thread.
+  auto exited = [failure](int status) {
+    if (status != 0) korvane::ui::PostToUiThread([failure] { ErrorBox(failure); });
+  };
+  if (!OpenWithDesktop(help, exited)) ErrorBox(failure);
 }
 
 void CMainWnd::ReturnFromPlanImage(bool taskPanel)

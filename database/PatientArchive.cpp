@@ -12,6 +12,7 @@
 #include "foundation/ZipFileWriter.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 
 #include <minizip/unzip.h>
 
@@ -130,14 +131,18 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
   path += GetPatientArchiveName(*patient);
   const std::string localPath = MapPath(path);
   CZipFileWriter zip(localPath);
+  // Every member carries the time it was written: without a stamp the date would be no date.
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  auto add = [&](const std::string& name, const void* data, size_t size) { zip.Add(name, data, size, &now); };
 
-  zip.Add(GuidName(patient->id, "patient"), &*patient, sizeof *patient);
+  add(GuidName(patient->id, "patient"), &*patient, sizeof *patient);
   for (const GroupRecord& g : groups)
     if (g.id == patient->groupId) {
-      zip.Add(GuidName(g.id, "group"), &g, sizeof g);
+      add(GuidName(g.id, "group"), &g, sizeof g);
       break;
     }
-  for (const EyeRecord& e : eyes) zip.Add(GuidName(e.id, "eye"), &e, sizeof e);
+  for (const EyeRecord& e : eyes) add(GuidName(e.id, "eye"), &e, sizeof e);
 
   std::vector<GUID> written;
   auto isWritten = [&](const GUID& id) { return std::find(written.begin(), written.end(), id) != written.end(); };
@@ -145,7 +150,7 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
     if (isWritten(id)) return;
     for (const auto& record : table)
       if (record.id == id) {
-        zip.Add(GuidName(id, kind), &record, sizeof record);
+        add(GuidName(id, kind), &record, sizeof record);
         written.push_back(id);
         return;
       }
@@ -159,7 +164,7 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
       if (size > 0) {
         std::vector<BYTE> bytes((size_t)size);
         if (m_LoadCalibration(&h.calibrationId, bytes.data(), size)) {
-          zip.Add(GuidName(h.calibrationId, "cal"), bytes.data(), bytes.size());
+          add(GuidName(h.calibrationId, "cal"), bytes.data(), bytes.size());
           written.push_back(h.calibrationId);
         }
       }
@@ -168,13 +173,13 @@ int CDatabase::ExportPatientArchive(const GUID& patientId, const CString& folder
       const int size = m_GetExamSize(&h.examId);
       if (size > 0) {
         std::vector<BYTE> bytes((size_t)size);
-        if (m_LoadExam(&h.examId, bytes.data(), size)) zip.Add(GuidName(h.examId, "exam"), bytes.data(), bytes.size());
+        if (m_LoadExam(&h.examId, bytes.data(), size)) add(GuidName(h.examId, "exam"), bytes.data(), bytes.size());
       }
     }
     if (h.type == 1) {
       const CString sidePath = GetExamSideFilePath(h.examId);
       CExamSideRecord side;
-      if (FileExists(sidePath) && LoadExamSideFile(side, sidePath)) zip.Add(GuidName(h.examId, "ave"), &side, sizeof side);
+      if (FileExists(sidePath) && LoadExamSideFile(side, sidePath)) add(GuidName(h.examId, "ave"), &side, sizeof side);
     }
   }
   if (!zip.Close()) {
@@ -218,6 +223,10 @@ CString ArchiveImportFailureText(const CString& file, const ArchiveImport& outco
   case ArchiveFault::NoDatabase: why = L"no database is open"; break;
   case ArchiveFault::NotAnArchive: why = L"the file is not a ZIP archive"; break;
   case ArchiveFault::SaveRefused: why = L"the database did not store all of it"; break;
+  case ArchiveFault::NoPatient: why = L"it holds no patient"; break;
+  case ArchiveFault::Orphan:
+    why = CString(L"a ") + (outcome.member == "cal" ? L"calibration" : L"exam") + L" record in it belongs to no patient";
+    break;
   default:
     if (const wchar_t* word = KindWord(outcome.member))
       why = CString(L"a damaged ") + word + L" record in it";
@@ -226,7 +235,7 @@ CString ArchiveImportFailureText(const CString& file, const ArchiveImport& outco
     break;
   }
   CString text = CString(L"'") + file + L"' was not imported: " + why + L".";
-  if (outcome.fault == ArchiveFault::SaveRefused)
+  if (outcome.fault == ArchiveFault::SaveRefused && outcome.partial)
     text += CString(L" Patient '") + outcome.patient + L"' may be stored in part.";
   else if (!outcome.patient.IsEmpty())
     text += CString(L" Nothing of patient '") + outcome.patient + L"' was stored.";
@@ -356,9 +365,43 @@ int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fa
   unzClose(zip);
   if (result.fault != F::None) return finish(result.fault);
 
+  // An archive is one patient's: members of nobody would be stored loose, where nothing finds them.
+  std::vector<GUID> owners;
+  for (const CheckedMember& m : checked)
+    if (m.kind == "patient") owners.push_back(m.id);
+  if (owners.empty()) return finish(F::NoPatient);
+  const auto patientsBefore = LoadAll<PatientRecord>(m_GetPatientsCount, m_LoadPatients);
+  auto wasStored = [&](const GUID& id) {
+    return std::any_of(patientsBefore.begin(), patientsBefore.end(), [&](const PatientRecord& p) { return p.id == id; });
+  };
+  auto has = [](const std::vector<GUID>& ids, const GUID& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  std::vector<GUID> named;  // the calibrations the exams name
+  for (const CheckedMember& m : checked) {
+    if (m.kind != "exam") continue;
+    if (!has(owners, m.header.patientId) && !wasStored(m.header.patientId)) {
+      refuse(F::Orphan, "exam");
+      return finish(F::Orphan);
+    }
+    named.push_back(m.header.calibrationId);
+  }
+  for (const CheckedMember& m : checked)
+    if (m.kind == "cal" && !has(named, m.id)) {
+      refuse(F::Orphan, "cal");
+      return finish(F::Orphan);
+    }
+
+  // What the patients held before, so that a refused save takes back only what this import added.
+  std::vector<GUID> examsBefore;
+  for (const GUID& owner : owners)
+    for (const ExamHeaderRecord& h : LoadAllOf<ExamHeaderRecord>(owner, m_GetExamsCount, m_LoadExamHeaders))
+      examsBefore.push_back(h.examId);
+
+
   // In the kinds' order: groups before the patients naming them, calibrations before exams.
+  // The first refusal ends the stores.
   ++m_changes;
-  bool stored = true;
+  std::vector<GUID> addedPatients, addedExams;
+  bool eyeStored = false, allStored = true;
   for (const CheckedMember& m : checked) {
     const BYTE* b = m.bytes.data();
     const int size = (int)m.bytes.size();
@@ -376,10 +419,35 @@ int CDatabase::ImportPatientArchive(const CString& archivePath, ArchiveFault* fa
       std::memcpy(&side, b, sizeof side);
       SaveExamSideFile(side, GetExamSideFilePath(m.id));
     }
-    if (!ok && stored) {
-      stored = false;
+    // A header stored without its exam is taken back like a whole one.
+    if (m.kind == "patient" && !wasStored(m.id)) addedPatients.push_back(m.id);
+    if (m.kind == "exam" && !has(examsBefore, m.id)) addedExams.push_back(m.id);
+    if (m.kind == "eye") eyeStored = true;
+    if (!ok) {
+      allStored = false;
       result.member = m.kind;
+      break;
     }
   }
-  return finish(stored ? F::None : F::SaveRefused);
+  if (allStored) return finish(F::None);
+
+  // Whole or nothing: a patient new to the database goes with everything the module keeps of
+  // him (his eyes and exams); of one it held before, the exams this import added go. The side
+  // records of those exams were written by this import alone.
+  bool partial = false;
+  for (const GUID& id : addedPatients)
+    if (!m_DeletePatient || !m_DeletePatient(&id)) partial = true;
+  for (const GUID& id : addedExams) {
+    bool withPatient = false;
+    for (const CheckedMember& m : checked)
+      if (m.kind == "exam" && m.id == id) withPatient = has(addedPatients, m.header.patientId);
+    if (!withPatient && (!m_DeleteExam || !m_DeleteExam(&id))) partial = true;
+    const CString side = GetExamSideFilePath(id);
+    if (FileExists(side)) DeleteFile(side);
+  }
+  // Eyes of a patient held before were stored over his own: nothing takes that back.
+  for (const GUID& owner : owners)
+    if (!has(addedPatients, owner) && eyeStored) partial = true;
+  result.partial = partial;
+  return finish(F::SaveRefused);
 }

@@ -19,14 +19,18 @@ enum class ArchiveFault {
   UnpackedSize,    // a packed record claiming an unpacked size it cannot have
   Digest,          // a packed record that does not unpack to its digest
   SaveRefused,     // every member sound, but the module refused to store one of them
+  NoPatient,       // no patient record in the archive
+  Orphan,          // an exam or calibration of no patient in the archive or the database
 };
 
 // What an archive import did: the fault, the kind of the member it concerns ("" when none
-// is known) and the patient's decoded name when the patient record was read.
+// is known) and the patient's decoded name when the patient record was read. After a refused
+// save, partial tells that not everything stored could be taken back.
 struct ArchiveImport {
   ArchiveFault fault = ArchiveFault::None;
   std::string member;
   CString patient;
+  bool partial = false;
 };
 
 // The line the import's failure box gives the archive file: its name, why, and what was stored.

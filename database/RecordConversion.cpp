@@ -1,5 +1,6 @@
 #include "database/RecordConversion.h"
 
+#include "foundation/NonLatinName.h"
 #include "foundation/RecordFields.h"
 
 #include <cstring>
@@ -15,7 +16,11 @@ struct MemberField {
 };
 
 void Store(void* record, const RecordField& f, const GUID& value) { SetFieldGuid(record, f, value); }
-void Store(void* record, const RecordField& f, const CString& value) { SetFieldText(record, f, value); }
+// A coded text that outgrows its field loses whole characters, never part of a token.
+void Store(void* record, const RecordField& f, const CString& value)
+{
+  SetFieldText(record, f, FitStoredText(value, (int)f.size - 1));
+}
 void Store(void* record, const RecordField& f, int value) { SetFieldInt(record, f, value); }
 void Store(void* record, const RecordField& f, double value) { SetFieldDouble(record, f, value); }
 void Load(const void* record, const RecordField& f, GUID& value) { value = GetFieldGuid(record, f); }
@@ -108,6 +113,23 @@ void PutRecord(const Object& object, Record& record, const MemberField<Object> (
 }
 
 }  // namespace
+
+CString FitStoredText(const CString& stored, int fieldChars)
+{
+  if (fieldChars < 0) fieldChars = 0;
+  if (stored.GetLength() <= fieldChars) return stored;
+  const int coded = stored.Find(L"Chinese*");
+  if (coded < 0 || coded + 8 > fieldChars) return stored.Left(fieldChars);
+  // Every token of the codec ends in "*": what follows the last one that fits would be a torn one.
+  CString cut = stored.Left(fieldChars);
+  cut = cut.Left(cut.ReverseFind(L'*') + 1);
+  // A coded name left with letters of the code page only is stored as the dialog stores them typed.
+  if (coded == 0) {
+    const CString decoded = DecodeNonLatinName(cut);
+    if (!HasNonLatinChar(decoded)) return decoded;
+  }
+  return cut;
+}
 
 void GroupToRecord(const CGroup& group, GroupRecord& record) { PutRecord(group, record, kGroup); }
 void RecordToGroup(const GroupRecord& record, CGroup& group) { Get(&record, group, kGroup); }

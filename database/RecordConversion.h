@@ -1,11 +1,17 @@
 // The in-memory records to and from the module's fixed-size records. Text goes through the
-// system code page and is cut to the field less its terminator; names and notes are carried in
+// system code page and is cut to the field less its terminator (coded text at a whole character); names and notes are carried in
 // the stored form they already have (a non-Latin name is coded before it reaches a record).
 // Nothing is validated or defaulted on the way.
 #pragma once
 
 #include "database/ModuleContract.h"
 #include "database/Records.h"
+
+// The stored form of a text cut to a field of fieldChars characters: a text in the non-Latin
+// name codec's form loses whole characters from its end, so what is kept decodes without a torn
+// token; any other text is cut at its last character that fits. A text that fits is returned as
+// it is.
+CString FitStoredText(const CString& stored, int fieldChars);
 
 void GroupToRecord(const CGroup& group, GroupRecord& record);
 void RecordToGroup(const GroupRecord& record, CGroup& group);

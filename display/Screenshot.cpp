@@ -11,7 +11,9 @@
 #include "settings/NewSettings.h"
 #include "settings/SystemConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -89,6 +91,20 @@ void CMemWnd::SaveScreen(DicomPatientRecord record)
   if (!folder.IsEmpty()) dlg.m_initialDir = folder;
   if (dlg.DoModal() != IDOK) return;
   CString path = dlg.GetPathName(), file = dlg.GetFileName();
+  // The proposed name holds a dot between the names: only an image extension counts as one,
+  // anything else gets the chosen type's.
+  const int dot = file.ReverseFind(L'.');
+  CString typed = dot < 0 ? CString() : file.Mid(dot + 1);
+  typed.MakeLower();
+  static const wchar_t* const kImageExtensions[] = {L"jpg", L"jpeg", L"png", L"bmp", L"dcm", L"tif", L"tiff", L"gif"};
+  if (std::none_of(std::begin(kImageExtensions), std::end(kImageExtensions),
+                   [&](const wchar_t* e) { return typed == e; })) {
+    const int index = dlg.m_filterIndex >= 1 && dlg.m_filterIndex <= (int)dlg.m_filters.size() ? dlg.m_filterIndex : 1;
+    const CString pattern = dlg.m_filters.empty() ? CString(L"*.png") : dlg.m_filters[(size_t)index - 1].second;
+    const CString ext = pattern.Mid(pattern.ReverseFind(L'.'));
+    path += ext;
+    file += ext;
+  }
   WriteIniString(g_SystemIniSection, L"Screenshot Folder", path.Left(path.GetLength() - file.GetLength()), g_SystemIniPath);
   CString ext = path.Right(3);
   if (ext == L"dcm") {

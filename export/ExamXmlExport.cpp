@@ -6,6 +6,7 @@
 #include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
@@ -441,7 +442,9 @@ void ExportExamXml(CExam* first, CExam* second, Matrix<unsigned char>& picture,
   }
 
   const CString exportFolder = ReadIniString(g_SystemIniSection, L"Export Folder", g_SystemIniPath);
-  CString patientName = patient->lastName + L" " + patient->firstName + L" " + Guid(patient->id);
+  // The folder is for people to find: the names' letters, not their stored form.
+  CString patientName =
+      DecodeNonLatinName(patient->lastName) + L" " + DecodeNonLatinName(patient->firstName) + L" " + Guid(patient->id);
   CString examName = ExamFolderPart(first->m_header);
   if (second) examName += L" & " + ExamFolderPart(second->m_header);
   SYSTEMTIME now{};

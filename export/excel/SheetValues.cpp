@@ -6,6 +6,7 @@
 #include "exam/ZernikeSurface.h"
 #include "foundation/GuidText.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/Time.h"
 #include "settings/Settings.h"
 
@@ -37,6 +38,7 @@ void WriteIdentityColumns(SheetCursor& out, const FlagText& flag, const CExamHea
   WriteExamColumns(out, flag, h, clinicFlag);
 }
 
+// Texts go out as the letters themselves: a reader of the workbook has no use for the stored form.
 void WritePatientColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& h, const CPatient& p)
 {
   SYSTEMTIME now;
@@ -44,21 +46,21 @@ void WritePatientColumns(SheetCursor& out, const FlagText& flag, const CExamHead
   out.Put(FormatString(L"%02i-%02i-%04i %02i:%02i", now.wMonth, now.wDay, now.wYear, now.wHour, now.wMinute));
   out.Put(GuidText(h.patientId));
   out.Put(flag(0), p.customId);
-  out.Put(flag(1), p.firstName);
-  out.Put(flag(2), p.middleName);
-  out.Put(flag(3), p.lastName);
+  out.Put(flag(1), DecodeNonLatinName(p.firstName));
+  out.Put(flag(2), DecodeNonLatinName(p.middleName));
+  out.Put(flag(3), DecodeNonLatinName(p.lastName));
   out.Put(flag(4), FormatString(L"%02i-%02i-%04i", p.birthMonth, p.birthDay, p.birthYear));
   out.Put(flag(5), p.sex == 1 ? L"M" : L"F");
   const CString* address[] = {&p.address.address1, &p.address.address2, &p.address.city,
                               &p.address.state, &p.address.zip, &p.address.country};
-  for (int i = 0; i < 6; ++i) out.Put(flag(6 + i), *address[i]);
+  for (int i = 0; i < 6; ++i) out.Put(flag(6 + i), DecodeNonLatinName(*address[i]));
   out.Put(flag(12), p.workPhone);
   out.Put(flag(13), p.homePhone);
   out.Put(flag(14), p.email);
-  out.Put(flag(15), p.note);
+  out.Put(flag(15), DecodeNonLatinName(p.note));
   out.Put(flag(16), GuidText(p.groupId));
   const CGroup* group = theDatabase.FindGroup(p.groupId);
-  out.Put(flag(17) && group, group ? group->name : CString());
+  out.Put(flag(17) && group, group ? DecodeNonLatinName(group->name) : CString());
 }
 
 void WriteExamColumns(SheetCursor& out, const FlagText& flag, const CExamHeader& h, int clinicFlag)
@@ -76,20 +78,21 @@ void WriteExamColumns(SheetCursor& out, const FlagText& flag, const CExamHeader&
   const CClinic* clinic = theDatabase.FindClinic(h.clinicId);
   const bool showClinic = flag(clinicFlag) && clinic;
   out.Put(showClinic, GuidText(h.clinicId));
-  out.Put(showClinic, clinic ? clinic->name : CString());
+  out.Put(showClinic, clinic ? DecodeNonLatinName(clinic->name) : CString());
   const CAddress none;
   const CAddress& a = clinic ? clinic->address : none;
-  for (const CString* text : {&a.address1, &a.address2, &a.city, &a.state, &a.zip, &a.country}) out.Put(showClinic, *text);
+  for (const CString* text : {&a.address1, &a.address2, &a.city, &a.state, &a.zip, &a.country})
+    out.Put(showClinic, DecodeNonLatinName(*text));
 
   const CPhysician* physician = theDatabase.FindPhysician(h.physicianId);
   out.Put(flag(25) && physician, GuidText(h.physicianId));
-  out.Put(flag(26) && physician, physician ? physician->firstName : CString());
-  out.Put(flag(27) && physician, physician ? physician->lastName : CString());
+  out.Put(flag(26) && physician, physician ? DecodeNonLatinName(physician->firstName) : CString());
+  out.Put(flag(27) && physician, physician ? DecodeNonLatinName(physician->lastName) : CString());
   const COperator* op = theDatabase.FindOperator(h.operatorId);
   out.Put(flag(28) && op, GuidText(h.operatorId));
-  out.Put(flag(29) && op, op ? op->firstName : CString());
-  out.Put(flag(30) && op, op ? op->lastName : CString());
-  out.Put(flag(31), h.note);
+  out.Put(flag(29) && op, op ? DecodeNonLatinName(op->firstName) : CString());
+  out.Put(flag(30) && op, op ? DecodeNonLatinName(op->lastName) : CString());
+  out.Put(flag(31), DecodeNonLatinName(h.note));
 }
 
 void WriteRefraction(SheetCursor& out, bool shown, bool eighth, const CZernikeSurface& surface)

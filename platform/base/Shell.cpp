@@ -3,6 +3,7 @@
 #include "platform/base/File.h"
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <signal.h>
 #include <spawn.h>
@@ -21,7 +22,9 @@ bool Exists(const std::string& local)
   return !local.empty() && stat(local.c_str(), &st) == 0;
 }
 
-BOOL Spawn(const StartedProgram& what)
+// exited, when given, hears the program's exit status (-1 for one ended by a signal) on the
+// thread that collected it.
+BOOL Spawn(const StartedProgram& what, std::function<void(int)> exited = {})
 {
   if (what.program.empty()) return FALSE;
   if (ProgramStarter starter = g_starter.load()) return starter(what);
@@ -56,17 +59,19 @@ BOOL Spawn(const StartedProgram& what)
 
   // Nobody waits for the program, so a small thread collects its exit and no zombie is left.
   try {
-    std::thread([pid] {
+    std::thread([pid, exited = std::move(exited)] {
       int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      pid_t ended = 0;
+      while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
+      if (exited) exited(ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }).detach();
   } catch (...) {
   }
   return TRUE;
 }
 
-BOOL OpenWithViewer(const CString& path)
+BOOL OpenWithViewer(const CString& path, std::function<void(int)> exited = {})
 {
   std::string local = MapPath(path);
   if (!Exists(local)) return FALSE;
@@ -77,7 +82,7 @@ BOOL OpenWithViewer(const CString& path)
     local = std::string(cwd) + "/" + local;
     free(cwd);
   }
-  return Spawn(StartedProgram{"xdg-open", {local}, std::string()});
+  return Spawn(StartedProgram{"xdg-open", {local}, std::string()}, std::move(exited));
 }
 
 }  // namespace
@@ -102,6 +107,11 @@ BOOL StartProgram(const CString& program, const std::vector<CString>& arguments,
 }
 
 BOOL OpenWithDesktop(const CString& path) { return OpenWithViewer(path); }
+
+BOOL OpenWithDesktop(const CString& path, std::function<void(int)> exited)
+{
+  return OpenWithViewer(path, std::move(exited));
+}
 
 BOOL OpenTextFile(const CString& path) { return FileExists(path) && OpenWithViewer(path); }
 

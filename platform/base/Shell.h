@@ -4,6 +4,7 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ BOOL StartProgram(const CString& program, const std::vector<CString>& arguments,
 // Opens a file or folder with the desktop's viewer for it, without waiting; FALSE when it is
 // missing or no viewer could be started.
 BOOL OpenWithDesktop(const CString& path);
+// The same, and once the viewer has ended, exited(status) on a thread of its own: 0 when the
+// viewer reported success, -1 when a signal ended it. Never called for a viewer not started.
+BOOL OpenWithDesktop(const CString& path, std::function<void(int)> exited);
 // Opens a text file with the desktop's text viewer, without waiting.
 BOOL OpenTextFile(const CString& path);
 

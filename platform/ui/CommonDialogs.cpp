@@ -119,6 +119,9 @@ INT_PTR CFileDialog::DoModal()
       OpenDialogScope open(&dlg);
       if (dlg.exec() == QDialog::Accepted) {
         for (const QString& f : dlg.selectedFiles()) paths.push_back(UnmapPath(f.toStdString()));
+        // The type the operator chose decides what a save writes.
+        const int chosen = (int)filters.indexOf(dlg.selectedNameFilter());
+        if (chosen >= 0) m_filterIndex = chosen + 1;
         result = paths.empty() ? IDCANCEL : IDOK;
       }
     } else {

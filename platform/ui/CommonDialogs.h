@@ -34,7 +34,7 @@ public:
   CString m_title;
   DWORD m_flags;
   std::vector<std::pair<CString, CString>> m_filters;  // description, patterns ("*.a;*.b")
-  int m_filterIndex = 1;
+  int m_filterIndex = 1;  // 1-based; after OK the type chosen
 
 private:
   CWnd* m_parent;

@@ -117,5 +117,20 @@ TEST_F(HelpTest, F1OpensTheContentsPageEveryLinkResolvesAndAMissingFileIsNamed)
   EXPECT_NE(boxes.Boxes()[0].text.Find(CString(Utf8ToWide(contents).c_str())), -1);
 }
 
+TEST_F(HelpTest, AViewerThatCannotShowThePageIsHeardOf)
+{
+  // xdg-open's answer when it finds no program for the page.
+  const std::string script = "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n";
+  ASSERT_TRUE(WriteLocalFile(m_viewerFolder + "/xdg-open", script.data(), script.size()));
+  const std::string contents = GetProgramFolder() + "/KorvaneDocs/index.html";
+  boxes.Clear();
+  ui::PressKey(main, VK_F1);
+  ASSERT_TRUE(korvane::test::RunUntil([&] { return !boxes.Boxes().empty(); }, 10000)) << "the failure went unheard";
+  ui::RunUntilIdle();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, CString(L"Failed to open the help file '") + CString(Utf8ToWide(contents).c_str()) + L"'.");
+  EXPECT_EQ(boxes.Boxes()[0].flags & MB_ICONERROR, (UINT)MB_ICONERROR);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -173,7 +173,7 @@ TEST_F(NamesTest, EveryLetterOfANameComesBackFromEveryPlaceItGoes)
 
   for (const CPatient& p : patients) AddPair(p, 1);
 
-  // The three workbooks carry the stored form, which decodes to the typed names.
+  // The three workbooks carry the typed names' letters.
   SetColumnChoices('1');
   SelectAll();
   boxes.Clear();
@@ -195,7 +195,7 @@ TEST_F(NamesTest, EveryLetterOfANameComesBackFromEveryPlaceItGoes)
       std::string last, first;
       for (const auto& [ref, value] : probe.Row(b.sheet, row)) {
         EXPECT_EQ(value.find('?'), std::string::npos) << ref << " " << value;
-        const CString decoded = DecodeNonLatinName(CString(Utf8ToWide(value)));
+        const CString decoded(Utf8ToWide(value));
         for (const Name& n : kNames) {
           if (decoded == n.last) last = U8(decoded);
           if (decoded == n.first) first = U8(decoded);
@@ -208,8 +208,8 @@ TEST_F(NamesTest, EveryLetterOfANameComesBackFromEveryPlaceItGoes)
     EXPECT_EQ(found, expected);
   }
 
-  // Export Data: Patient.xml in the stored form, its screen file and Save Screen's file with the
-  // letters themselves; Save Screen proposes the decoded dotted name.
+  // Export Data: Patient.xml in the stored form, its folder, its screen file and Save Screen's
+  // file with the letters themselves; Save Screen proposes the decoded dotted name.
   const std::string exportRoot = MapPath(L"C:\\Halden\\DataExport");
   for (size_t k = 0; k < patients.size(); ++k) {
     const Name& n = kNames[k];
@@ -220,7 +220,7 @@ TEST_F(NamesTest, EveryLetterOfANameComesBackFromEveryPlaceItGoes)
     const std::string dicomName = U8(CString(n.last) + L"^" + n.first);
     EXPECT_EQ(DicomValue(MapPath(dcm), "0010,0010"), dicomName);
 
-    // The patient's folder is named by the stored form with its asterisks made safe.
+    // The patient's folder is named by the letters.
     const std::string guid = U8(GuidString(patients[k].id));
     std::string folder;
     for (const auto& f : std::filesystem::directory_iterator(exportRoot))
@@ -228,9 +228,7 @@ TEST_F(NamesTest, EveryLetterOfANameComesBackFromEveryPlaceItGoes)
     ASSERT_FALSE(folder.empty());
     CString folderName = CString(Utf8ToWide(std::filesystem::path(folder).filename().string()));
     EXPECT_EQ(folderName.Find(L'?'), -1);
-    CString stored = patients[k].lastName + L" " + patients[k].firstName;
-    stored.Replace(L"*", L"_");
-    EXPECT_EQ(U8(folderName), U8(stored + L" " + GuidString(patients[k].id)));
+    EXPECT_EQ(U8(folderName), U8(CString(n.last) + L" " + n.first + L" " + GuidString(patients[k].id)));
 
     const std::vector<std::string> xml = FilesNamed(folder, "Patient.xml");
     ASSERT_EQ(xml.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "app/MainWndHooks.h"
 #include "foundation/GuidText.h"
+#include "platform/base/Time.h"
 
 
 #include <algorithm>
@@ -183,6 +184,80 @@ TEST_F(PatientArchiveImportTest, ADamagedSecondExamKeepsThePatientOutAndASoundAr
   ASSERT_EQ(main->m_PatientList.GetItemCount(), 1);
   EXPECT_EQ(SelectedPatient(), p.id);
   EXPECT_TRUE(ReadStored(p.id) == original) << "every record as it was stored, byte for byte";
+}
+
+// The date a member carries, as unzip shows it: year, month (1-12), day (1-31).
+std::vector<std::vector<int>> MemberDates(const CString& path)
+{
+  std::vector<std::vector<int>> dates;
+  unzFile zip = unzOpen64(MapPath(path).c_str());
+  if (!zip) return dates;
+  for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    const uint32_t dos = (uint32_t)(info.dosDate >> 16);
+    dates.push_back({(int)(dos >> 9) + 1980, (int)((dos >> 5) & 15), (int)(dos & 31)});
+  }
+  unzClose(zip);
+  return dates;
+}
+
+TEST_F(PatientArchiveImportTest, AnArchiveOfNoPatientOrOneTheDatabaseRefusesStoresNothing)
+{
+  const CPatient p = StoreExaminedPatient();
+  const CString archive = Export(p, L"C:\\Halden\\Export");
+  ASSERT_FALSE(archive.IsEmpty());
+  const CString name = archive.Mid(archive.ReverseFind(L'\\') + 1);
+  // Every member dated the day it was written.
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  const std::vector<std::vector<int>> dates = MemberDates(archive);
+  ASSERT_FALSE(dates.empty());
+  for (const std::vector<int>& d : dates)
+    EXPECT_EQ(d, (std::vector<int>{today.wYear, today.wMonth, today.wDay})) << "unzip shows no day 0";
+
+  RestartOnFreshDatabase();
+  // Photos in a zip file: no patient, so nothing of it, and the box names the file.
+  const CString photos = L"C:\\Halden\\Export\\photos.zip";
+  ASSERT_TRUE(WriteArchiveMembers(photos, {{"eye1.jpg", std::vector<BYTE>(300, 0xD8)}, {"eye2.jpg", {1, 2, 3}}}));
+  // Exams without their patient, as a forged archive would hold them: stored loose they would
+  // belong to nobody.
+  ArchiveMembers loose;
+  for (const auto& member : ReadArchiveMembers(archive))
+    if (member.first.find(".patient") == std::string::npos) loose.push_back(member);
+  const CString orphans = L"C:\\Halden\\Export\\orphans.zip";
+  ASSERT_TRUE(WriteArchiveMembers(orphans, loose));
+  for (const auto& [file, why] : {std::pair{photos, L"it holds no patient"}, std::pair{orphans, L"it holds no patient"}}) {
+    boxes.Clear();
+    Import(file);
+    std::vector<CString> texts;
+    for (const MessageBoxRequest& b : boxes.Boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, std::vector<CString>{L"Failed to import 1 patient.\n\n'" + file.Mid(file.ReverseFind(L'\\') + 1) +
+                                          L"' was not imported: " + why + L". Nothing of it was stored."});
+    EXPECT_EQ(theDatabase.m_GetPatientsCount(), 0);
+    EXPECT_EQ(theDatabase.m_GetExamsCount(&p.id), 0);
+  }
+
+  // The module refuses the second exam: what it took of the patient before goes again.
+  static int s_exams;
+  s_exams = 0;
+  const PFN_SaveExam save = theDatabase.m_SaveExam;
+  static PFN_SaveExam s_save;
+  s_save = save;
+  theDatabase.m_SaveExam = [](const GUID* id, const void* bytes, int size) {
+    return ++s_exams == 2 ? 0 : s_save(id, bytes, size);
+  };
+  boxes.Clear();
+  Import(archive);
+  theDatabase.m_SaveExam = save;
+  EXPECT_EQ(s_exams, 2);
+  std::vector<CString> texts;
+  for (const MessageBoxRequest& b : boxes.Boxes()) texts.push_back(b.text);
+  EXPECT_EQ(texts, std::vector<CString>{L"Failed to import 1 patient.\n\n'" + name +
+                                        L"' was not imported: the database did not store all of it. Nothing of "
+                                        L"patient 'Ivo Whole' was stored."});
+  EXPECT_EQ(ReadStored(p.id), StoredPatient{}) << "no record, eye or exam of the patient";
+  EXPECT_EQ(main->m_PatientList.GetItemCount(), 0);
 }
 
 }  // namespace

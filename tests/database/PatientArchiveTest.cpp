@@ -270,8 +270,14 @@ TEST(ArchiveImportFailureText, NamesTheFileWhyAndWhatWasStored)
     {{F::MemberName, "group", L""}, L"'a.zip' was not imported: a damaged group record in it. Nothing of it was stored."},
     {{F::MemberEntry, "", L""}, L"'a.zip' was not imported: a damaged member in it. Nothing of it was stored."},
     {{F::NotAnArchive, "", L""}, L"'a.zip' was not imported: the file is not a ZIP archive. Nothing of it was stored."},
-    {{F::SaveRefused, "eye", L"Ann Lee"},
+    {{F::SaveRefused, "eye", L"Ann Lee", true},
      L"'a.zip' was not imported: the database did not store all of it. Patient 'Ann Lee' may be stored in part."},
+    {{F::SaveRefused, "eye", L"Ann Lee", false},
+     L"'a.zip' was not imported: the database did not store all of it. Nothing of patient 'Ann Lee' was stored."},
+    {{F::NoPatient, "", L""}, L"'a.zip' was not imported: it holds no patient. Nothing of it was stored."},
+    {{F::Orphan, "cal", L"Ann Lee"},
+     L"'a.zip' was not imported: a calibration record in it belongs to no patient. Nothing of patient 'Ann Lee' was "
+     L"stored."},
   };
   for (const auto& c : cases) EXPECT_EQ(ArchiveImportFailureText(L"a.zip", c.outcome), CString(c.text));
 }
@@ -424,10 +430,30 @@ TEST_F(HostileArchiveTest, EachRefusedMemberNamesItsCheck)
     EXPECT_EQ(why, c.why) << c.what;
     EXPECT_TRUE(g_import.saves.empty()) << c.what;
   }
-  WriteArchive(archive, {{examName + ".exam", packed}});
-  F why = F::Digest;
-  EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), 1);
-  EXPECT_EQ(why, F::None);
+  // The sound exam alone, or with a patient it does not belong to, would be stored loose; with
+  // its own patient it comes in.
+  PatientRecord other{};
+  other.id = Guid(kGood);
+  PatientRecord owner{};
+  owner.id = exam.m_header.patientId;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::vector<BYTE>>> members;
+    ArchiveFault why;
+  } wholes[] = {
+    {"the exam alone", {{examName + ".exam", packed}}, F::NoPatient},
+    {"the exam with another patient", {{std::string(kGood) + ".patient", Bytes(other)}, {examName + ".exam", packed}},
+     F::Orphan},
+    {"the exam with its patient", {{Text(owner.id) + ".patient", Bytes(owner)}, {examName + ".exam", packed}}, F::None},
+  };
+  for (const auto& c : wholes) {
+    g_import = ImportLog();
+    WriteArchive(archive, c.members);
+    F why = F::Digest;
+    EXPECT_EQ(theDatabase.ImportPatientArchive(archive, &why), c.why == F::None ? 1 : 0) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
+    EXPECT_EQ(g_import.saves.size(), c.why == F::None ? 3u : 0u) << c.what;
+  }
 }
 
 TEST_F(HostileArchiveTest, ExamMemberClaimingHugeRecordIsRefusedWithoutAllocatingIt)
@@ -452,11 +478,12 @@ TEST_F(HostileArchiveTest, ExamMemberClaimingHugeRecordIsRefusedWithoutAllocatin
   EXPECT_EQ(g_import.saves, std::vector<std::string>{}) << "nothing of the patient is stored";
   EXPECT_LT(PeakKilobytes(), 100 * 1024);
 
-  // The same archive with the honest member imports the exam.
+  // The same archive with the honest member imports the exam with its patient.
   g_import = ImportLog();
-  WriteArchive(archive, {{Text(exam.m_header.examId) + ".exam", honest}});
+  patient.id = exam.m_header.patientId;
+  WriteArchive(archive, {{Text(patient.id) + ".patient", Bytes(patient)}, {Text(exam.m_header.examId) + ".exam", honest}});
   EXPECT_EQ(theDatabase.ImportPatientArchive(archive), 1);
-  EXPECT_EQ(g_import.saves.size(), 2u);
+  EXPECT_EQ(g_import.saves.size(), 3u);
 }
 
 std::vector<BYTE> g_storedExam;
@@ -506,10 +533,14 @@ TEST_F(HostileArchiveTest, AStoreTheModuleRefusesFailsTheImport)
   ASSERT_TRUE(CreateDirectoryTree(L"C:\\Import"));
   WriteArchive(archive, {{std::string(kPatientGuid) + ".patient", Bytes(patient)}, {Text(eye.id) + ".eye", Bytes(eye)}});
   theDatabase.m_SaveEye = [](const EyeRecord*) { return 0; };
+  theDatabase.m_DeletePatient = [](const GUID* id) { return Log("delete patient " + Text(*id)); };
   ArchiveImport outcome;
   EXPECT_EQ(theDatabase.ImportPatientArchive(archive, nullptr, &outcome), 0);
   EXPECT_EQ(outcome.fault, ArchiveFault::SaveRefused);
   EXPECT_EQ(outcome.member, "eye");
+  // The patient new to the database is taken back, with whatever the module keeps of him.
+  EXPECT_EQ(g_import.saves, (std::vector<std::string>{"patient " + Text(patient.id), "delete patient " + Text(patient.id)}));
+  EXPECT_FALSE(outcome.partial);
 }
 
 }  // namespace

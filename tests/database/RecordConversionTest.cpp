@@ -121,6 +121,40 @@ TEST(RecordConversion, CodedChineseNameRoundTripsThroughTheRecord)
   EXPECT_EQ(back.GetFullName(), CString(L"李 张伟"));
 }
 
+TEST(RecordConversion, CodedTextTooLongForItsFieldLosesWholeLetters)
+{
+  // The kept letters worked out from the codec's token lengths (2 for a code-page letter,
+  // "U<code>*" for another) against the 50 characters of a name and the 100 of a note.
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* kept;
+    bool coded;  // the kept letters still need the codec
+  } cases[] = {
+      // 97 stored; "U432*" (ư) ends at 50, the next token would be torn.
+      {L"Nguyễn Thị Phương Thảo Quỳnh Như", L"Nguyễn Thị Phư", true},
+      // What is left holds Western letters only: stored as the dialog stores them typed.
+      {L"Müller-Åström-Lindqvist-Bergström-Šťastná", L"Müller-Åström-Lindqvi",
+       false},
+      {L"Šťastná", L"Šťastná", true},  // fits: as it is
+  };
+  for (const auto& c : cases) {
+    CPatient patient;
+    patient.lastName = EncodeNonLatinName(c.typed);
+    patient.note = EncodeNonLatinName(CString(c.typed) + L" " + c.typed);
+    PatientRecord record;
+    PatientToRecord(patient, record);
+    CPatient back;
+    RecordToPatient(record, back);
+    EXPECT_EQ(DecodeNonLatinName(back.lastName).ToUtf8(), CString(c.kept).ToUtf8());
+    EXPECT_EQ(back.lastName.Find(L"Chinese*") == 0, c.coded) << back.lastName.ToUtf8();
+    // Every token of what is kept is whole: it ends at a star.
+    if (c.coded) EXPECT_EQ(back.lastName.Right(1), CString(L"*"));
+    const CString note = DecodeNonLatinName(back.note), whole = CString(c.typed) + L" " + c.typed;
+    EXPECT_EQ(whole.Left(note.GetLength()), note) << note.ToUtf8();
+    EXPECT_LE(back.note.GetLength(), 100);
+  }
+}
+
 TEST(RecordConversion, OtherRecordsRoundTrip)
 {
   CGroup group;
