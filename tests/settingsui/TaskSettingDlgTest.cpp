@@ -191,9 +191,9 @@ TEST_F(TaskSettingDlgTest, OkStoresTheOpenedThePresetOrTheRebuiltTask)
       {"a disabled task is rebuilt", 0, [](CTaskSettinigDlg&) {}, "My Task", 2, 6, 0, 27, 0},
       {"Default enables a disabled task", 0, [](CTaskSettinigDlg& d) { ui::PressButton(&d, 8361); },
        "Cataract Evaluation", 3, 10, 0, 0, 1},
-      {"thirty characters keep twenty-five bytes", 1,
+      {"the name box stops at the settings dialog's twenty-three characters", 1,
        [](CTaskSettinigDlg& d) { ui::SetText(&d, 8365, L"abcdefghijklmnopqrstuvwxyz0123"); },
-       "abcdefghijklmnopqrstuvwxy", 2, 6, 1, 27, 1},
+       "abcdefghijklmnopqrstuvw", 2, 6, 1, 27, 1},
   };
   for (const auto& row : rows) {
     StoreTask({6, 8}, -1, row.active);
