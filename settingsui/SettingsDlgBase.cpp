@@ -644,6 +644,11 @@ void CSettingsDlgBase::OnAdvancedSetting()
   while (t < 5 && !Checked(kTaskRadios[t])) ++t;
   if (t == 5) return;
   const bool combined = m_layout.combined != 0;
+  // The other edition hands the name over in the bare field, which must keep every letter.
+  wchar_t lost = 0;
+  const CString name = TrimWhiteSpace(Text(kTaskEdits[t]));
+  const SettingsNameFit fit = CTask::CheckName(name, &lost, !combined);
+  if (!CheckStoredSettingsName(this, kTaskEdits[t], L"Task name \"" + name + L"\"", fit, lost)) return;
   CTask copy = m_TaskChanged[t] ? m_TaskCopies[t] : g_NewSettings.tasks[t];
   if (combined) copy.SetName(TrimWhiteSpace(Text(kTaskEdits[t])));
   else SetAnsiTaskName(copy, Text(kTaskEdits[t]));

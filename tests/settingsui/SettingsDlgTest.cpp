@@ -483,6 +483,8 @@ TEST_F(SettingsDlgTest, TheCombinedDialogHidesTheRefWfRowAndClearsItsOfferAtOnce
   EXPECT_EQ(g_NewSettings.wfDisplaySelection[5], 0);
 }
 
+constexpr int kFirstTaskRadio = 7292;
+
 // The first task's row and the name rows the name tests type into, shown and enabled.
 void OfferNameRows()
 {
@@ -582,6 +584,23 @@ TEST_F(SettingsDlgTest, NamesThatWouldNotComeBackWholeAreRefusedOnTheirControl)
     EXPECT_EQ(focus, row.edit);
     EXPECT_EQ(g_NewSettings.GetTaskName(0), L"Kept");
   }
+  // The other edition's "Advanced Setting" would hand the letter on as "?": it stays closed.
+  boxes.Clear();
+  bool taskDialogOpened = false;
+  Run(false,
+      [&](CSettingsDlgBase& d) {
+        Press(d, kFirstTaskRadio);
+        ui::SetText(&d, 7123, L"\u0165ava");
+        Press(d, 8364);
+        Press(d, IDCANCEL);
+      },
+      {[&](CDialog& task) {
+        taskDialogOpened = true;
+        ui::PressButton(&task, IDCANCEL);
+      }});
+  EXPECT_FALSE(taskDialogOpened);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, CString(L"Task name \"\u0165ava\" can't contain the character '\u0165'."));
 }
 
 TEST_F(SettingsDlgTest, TaskNamesSwapTheFifthTasksTwoSpellingsAndTakeAtMost23Characters)
