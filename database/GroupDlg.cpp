@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/ModuleContract.h"
 #include "database/RecordDlgRules.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 
 namespace {
@@ -28,8 +29,9 @@ void CGroupDlg::DoDataExchange(CDataExchange* dx)
 BOOL CGroupDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  // Typing stops at the field; a name the codec lengthens past it is refused at OK.
   m_name.LimitText(FieldChars(sizeof(GroupRecord::name)));
-  m_name.SetWindowText(m_group->name);
+  m_name.SetWindowText(DecodeNonLatinName(m_group->name));
   m_name.SetFocus();
   // OK stays enabled whatever the database: the callers disable their "New" button instead.
   return FALSE;
@@ -53,18 +55,19 @@ void CGroupDlg::OnOK()
     RefuseField(this, 5550, ForbiddenCharsMessage(L"A name"));
     return;
   }
+  const CString coded = EncodeNonLatinName(name);
+  if (!CheckStoredLength(this, 5550, coded, FieldChars(sizeof(GroupRecord::name)), L"Name")) return;
   // Another program may have added groups since the table was loaded.
   theDatabase.LoadGroups();
   CString typed = name;
   typed.MakeLower();
   for (int k = 0; k < theDatabase.m_groups.GetCount(); ++k) {
-    CString stored = theDatabase.m_groups[k].name;
-    if (stored.MakeLower() != typed) continue;
+    if (LowerDecoded(theDatabase.m_groups[k].name) != typed) continue;
     ErrorBox(L"Group '" + name + L"' already exists.");
     m_name.SendMessage(WM_CLEAR);
     m_name.SetFocus();
     return;
   }
-  m_group->name = name;
+  m_group->name = coded;
   EndDialog(IDOK);
 }

@@ -1,4 +1,5 @@
-// Names a new patient group. The name is kept as typed (no name codec); the caller saves it.
+// Names a new patient group. The name is shown decoded and kept through the name codec, as the
+// physician and operator names are; the caller saves it.
 #pragma once
 
 #include "database/Group.h"

@@ -76,7 +76,7 @@ CString Lower(CString text)
 }  // namespace
 
 CPatientDlg::CPatientDlg(CWnd* parent, CPatient* patient, CEye* eyeOD, CEye* eyeOS)
-  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1081, 1082, 1084, 1083, false}), m_patient(patient)
+  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1081, 1082, 1084, 1083}), m_patient(patient)
 {
 }
 
@@ -202,13 +202,17 @@ void CPatientDlg::OnOK()
 {
   Fields f;
   if (!CheckFields(f)) return;
-  // The note and address in their coded form; typing already stops at the plain fields' widths.
-  if (!CheckCodedFields(this, {{1097, sizeof(PatientRecord::note), L"Note"},
-                               {5551, sizeof(PatientRecord::address1), L"Street"},
-                               {5552, sizeof(PatientRecord::address2), L"Street"},
-                               {5553, sizeof(PatientRecord::city), L"City / Town"},
-                               {5554, sizeof(PatientRecord::state), L"State / Region / Province"},
-                               {5556, sizeof(PatientRecord::country), L"Country"}}) ||
+  // Typing already stops at the fields' widths; the codec can lengthen, the code page lose.
+  if (!CheckRecordFields({{1097, sizeof(PatientRecord::note), L"Note"},
+                          {5551, sizeof(PatientRecord::address1), L"Street"},
+                          {5552, sizeof(PatientRecord::address2), L"Street"},
+                          {5553, sizeof(PatientRecord::city), L"City / Town"},
+                          {5554, sizeof(PatientRecord::state), L"State / Region / Province"},
+                          {5556, sizeof(PatientRecord::country), L"Country"}},
+                         {{5555, sizeof(PatientRecord::zip), L"Zip / Postal code"},
+                          {5557, sizeof(PatientRecord::homePhone), L"Home phone"},
+                          {5558, sizeof(PatientRecord::workPhone), L"Work phone"},
+                          {5559, sizeof(PatientRecord::email), L"E-Mail"}}) ||
       !ScanDuplicates(f))
     return;
   if (!(m_patient->id == GUID_NULL) && !ConfirmChanges(f)) return;

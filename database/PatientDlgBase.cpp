@@ -155,7 +155,7 @@ void CPatientDlgBase::FillGroupList(const GUID& groupId)
   m_groupList.AddString(L"");
   int select = 0;
   for (int k = 0; k < theDatabase.m_groups.GetCount(); ++k) {
-    m_groupList.AddString(theDatabase.m_groups[k].name);
+    m_groupList.AddString(DecodeNonLatinName(theDatabase.m_groups[k].name));
     if (theDatabase.m_groups[k].id == groupId) select = k + 1;
   }
   m_groupList.SetCurSel(select);
@@ -282,6 +282,11 @@ bool CPatientDlgBase::CheckDay(int& day)
   return true;
 }
 
+bool CPatientDlgBase::CheckRecordFields(std::initializer_list<StoredField> coded, std::initializer_list<StoredField> typed)
+{
+  return CheckCodedFields(this, coded) && CheckTypedFields(this, typed);
+}
+
 bool CPatientDlgBase::CheckFields(Fields& f)
 {
   GetDlgItemText(m_ids.customId, f.customId);
@@ -289,6 +294,7 @@ bool CPatientDlgBase::CheckFields(Fields& f)
     RefuseField(this, m_ids.customId, ForbiddenCharsMessage(L"An ID"));
     return false;
   }
+  if (!CheckCodePageText(this, m_ids.customId, f.customId, L"An ID")) return false;
   if (!CheckStoredLength(this, m_ids.customId, f.customId, FieldChars(sizeof(PatientRecord::customId)), L"ID"))
     return false;
   struct Name {
@@ -312,8 +318,8 @@ bool CPatientDlgBase::CheckFields(Fields& f)
       RefuseField(this, n.id, ForbiddenCharsMessage(n.what));
       return false;
     }
-    const CString stored = m_ids.storedForms ? *n.text : EncodeNonLatinName(*n.text);
-    if (!CheckStoredLength(this, n.id, stored, FieldChars(sizeof(PatientRecord::lastName)), n.what)) return false;
+    if (!CheckStoredLength(this, n.id, EncodeNonLatinName(*n.text), FieldChars(sizeof(PatientRecord::lastName)), n.what))
+      return false;
   }
   SYSTEMTIME today{};
   GetLocalTime(&today);

@@ -29,7 +29,6 @@ protected:
     int lastName;
     int firstName;
     int middleName;
-    bool storedForms;  // the texts are chosen from stored records, not typed for the codec
   };
   // What the checks of OK read.
   struct Fields {
@@ -56,6 +55,8 @@ protected:
   void SetSex(int sex);
   // The ID, name and date checks in their order; the first failure is shown and gives false.
   bool CheckFields(Fields& fields);
+  // The note and address fields kept through the name codec, then the fields kept as typed.
+  bool CheckRecordFields(std::initializer_list<StoredField> coded, std::initializer_list<StoredField> typed);
   // The group of the selected entry of the group list, or the zero GUID.
   GUID SelectedGroupId() const;
   // OK and "New" follow the database's writable rule.

@@ -1,6 +1,7 @@
 #include "database/PatientsMergeDlg.h"
 
 #include "database/Database.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/Time.h"
 
 namespace {
@@ -61,19 +62,29 @@ struct ValueFieldInfo {
   int listId;
   CString CPatient::*member;  // null: a field of the address
   CString CAddress::*addressMember;
+  bool coded;  // kept through the name codec
 };
 const ValueFieldInfo kValueFields[CPatientsMergeDlg::VALUE_FIELD_COUNT] = {
-    {1094, &CPatient::customId, nullptr},      {1095, nullptr, &CAddress::address1},
-    {1096, nullptr, &CAddress::address2},      {1098, nullptr, &CAddress::city},
-    {1099, nullptr, &CAddress::zip},           {1100, nullptr, &CAddress::country},
-    {1101, &CPatient::homePhone, nullptr},     {1102, &CPatient::workPhone, nullptr},
-    {1103, &CPatient::email, nullptr},
+    {1094, &CPatient::customId, nullptr, false},  {1095, nullptr, &CAddress::address1, true},
+    {1096, nullptr, &CAddress::address2, true},   {1098, nullptr, &CAddress::city, true},
+    {1099, nullptr, &CAddress::zip, false},       {1100, nullptr, &CAddress::country, true},
+    {1101, &CPatient::homePhone, nullptr, false}, {1102, &CPatient::workPhone, nullptr, false},
+    {1103, &CPatient::email, nullptr, false},
 };
 
-const CString& ValueOf(const CPatient& p, CPatientsMergeDlg::ValueField field)
+// The value as the dialog shows it.
+CString ValueOf(const CPatient& p, CPatientsMergeDlg::ValueField field)
 {
   const ValueFieldInfo& f = kValueFields[field];
-  return f.member ? p.*f.member : p.address.*f.addressMember;
+  const CString& stored = f.member ? p.*f.member : p.address.*f.addressMember;
+  return f.coded ? DecodeNonLatinName(stored) : stored;
+}
+
+// The text of a value list in its stored form.
+CString StoredValue(const CComboBox& list, CPatientsMergeDlg::ValueField field)
+{
+  const CString text = list.GetWindowText();
+  return kValueFields[field].coded ? EncodeNonLatinName(text) : text;
 }
 
 // Adds the text unless an entry already begins with it, letters compared without regard to
@@ -89,7 +100,7 @@ bool AddDistinct(CComboBox& list, const CString& text)
 
 CPatientsMergeDlg::CPatientsMergeDlg(CWnd* parent, const CPatient* patients, int count, CEye* eyeOD, CEye* eyeOS,
                                      CPatient* result)
-  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1094, 1086, 1087, 1088, true}),
+  : CPatientDlgBase(kTemplate, parent, eyeOD, eyeOS, FieldIds{1094, 1086, 1087, 1088}),
     m_patients(patients && count > 0 ? patients : nullptr, patients && count > 0 ? patients + count : nullptr),
     m_count((int)m_patients.size()),
     m_result(result)
@@ -115,7 +126,7 @@ void CPatientsMergeDlg::FillValueList(ValueField field, const CString& value)
   int added = 0;
   int select = -1;
   for (const CPatient& p : m_patients) {
-    const CString& v = ValueOf(p, field);
+    const CString v = ValueOf(p, field);
     if (!v.IsEmpty() && AddDistinct(list, v)) ++added;
     if (select < 0 && v == value) select = added;
   }
@@ -127,9 +138,9 @@ BOOL CPatientsMergeDlg::OnInitDialog()
   CPatientDlgBase::OnInitDialog();
   InitLists();
   for (const CPatient& p : m_patients) {
-    AddDistinct(m_lastNames, p.lastName);
-    AddDistinct(m_firstNames, p.firstName);
-    AddDistinct(m_middleNames, p.middleName);
+    AddDistinct(m_lastNames, DecodeNonLatinName(p.lastName));
+    AddDistinct(m_firstNames, DecodeNonLatinName(p.firstName));
+    AddDistinct(m_middleNames, DecodeNonLatinName(p.middleName));
   }
   m_lastNames.SetCurSel(0);
   m_firstNames.SetCurSel(0);
@@ -143,13 +154,14 @@ BOOL CPatientsMergeDlg::OnInitDialog()
   bool groupFound = false;
   bool valueFound[VALUE_FIELD_COUNT] = {};
   for (const CPatient& p : m_patients) {
-    if (note.Find(p.note) < 0) note += p.note + L"\r\n";
+    const CString shown = DecodeNonLatinName(p.note);
+    if (note.Find(shown) < 0) note += shown + L"\r\n";
     if (!groupFound && !(p.groupId == GUID_NULL)) {
       FillGroupList(p.groupId);
       groupFound = true;
     }
     for (int f = 0; f < VALUE_FIELD_COUNT; ++f) {
-      const CString& v = ValueOf(p, (ValueField)f);
+      const CString v = ValueOf(p, (ValueField)f);
       if (valueFound[f] || v.IsEmpty()) continue;
       FillValueList((ValueField)f, v);
       valueFound[f] = true;
@@ -164,12 +176,24 @@ BOOL CPatientsMergeDlg::OnInitDialog()
 void CPatientsMergeDlg::OnOK()
 {
   Fields f;
-  if (!CheckFields(f)) return;
+  // The patient dialog's checks; the lists take any length, so every field is checked.
+  if (!CheckFields(f) ||
+      !CheckRecordFields({{1097, sizeof(PatientRecord::note), L"Note"},
+                          {1095, sizeof(PatientRecord::address1), L"Street"},
+                          {1096, sizeof(PatientRecord::address2), L"Street"},
+                          {1098, sizeof(PatientRecord::city), L"City / Town"},
+                          {5554, sizeof(PatientRecord::state), L"State / Region / Province"},
+                          {1100, sizeof(PatientRecord::country), L"Country"}},
+                         {{1099, sizeof(PatientRecord::zip), L"Zip / Postal code"},
+                          {1101, sizeof(PatientRecord::homePhone), L"Home phone"},
+                          {1102, sizeof(PatientRecord::workPhone), L"Work phone"},
+                          {1103, sizeof(PatientRecord::email), L"E-Mail"}}))
+    return;
   CPatient& r = *m_result;
   r.customId = f.customId;
-  r.lastName = f.lastName;
-  r.firstName = f.firstName;
-  r.middleName = f.middleName;
+  r.lastName = EncodeNonLatinName(f.lastName);
+  r.firstName = EncodeNonLatinName(f.firstName);
+  r.middleName = EncodeNonLatinName(f.middleName);
   r.birthYear = f.birthYear;
   r.birthMonth = f.birthMonth;
   r.birthDay = f.birthDay;
@@ -183,15 +207,15 @@ void CPatientsMergeDlg::OnOK()
   r.registrationHour = now.wHour;
   r.registrationMinute = now.wMinute;
   r.groupId = SelectedGroupId();
-  r.note = m_note.GetWindowText();
-  r.address.address1 = m_values[ADDRESS1].GetWindowText();
-  r.address.address2 = m_values[ADDRESS2].GetWindowText();
-  r.address.city = m_values[CITY].GetWindowText();
-  r.address.state = m_stateList.GetWindowText();
-  r.address.zip = m_values[ZIP].GetWindowText();
-  r.address.country = m_values[COUNTRY].GetWindowText();
-  r.homePhone = m_values[HOME_PHONE].GetWindowText();
-  r.workPhone = m_values[WORK_PHONE].GetWindowText();
-  r.email = m_values[EMAIL].GetWindowText();
+  r.note = EncodeNonLatinName(m_note.GetWindowText());
+  r.address.address1 = StoredValue(m_values[ADDRESS1], ADDRESS1);
+  r.address.address2 = StoredValue(m_values[ADDRESS2], ADDRESS2);
+  r.address.city = StoredValue(m_values[CITY], CITY);
+  r.address.state = EncodeNonLatinName(m_stateList.GetWindowText());
+  r.address.zip = StoredValue(m_values[ZIP], ZIP);
+  r.address.country = StoredValue(m_values[COUNTRY], COUNTRY);
+  r.homePhone = StoredValue(m_values[HOME_PHONE], HOME_PHONE);
+  r.workPhone = StoredValue(m_values[WORK_PHONE], WORK_PHONE);
+  r.email = StoredValue(m_values[EMAIL], EMAIL);
   EndDialog(IDOK);
 }

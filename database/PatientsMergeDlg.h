@@ -1,6 +1,8 @@
 // Builds one new patient out of several selected ones: every text field offers the distinct
-// values of the records, the first records' values preselected. Values are taken as stored (no
-// name codec). The caller stores the result, moves the exams and deletes the merged patients.
+// values of the records, the first records' values preselected. Names, note and address are
+// shown decoded and stored through the name codec, as the patient dialog does; the ID, zip,
+// phones and e-mail are kept as typed. The caller stores the result, moves the exams and
+// deletes the merged patients.
 #pragma once
 
 #include "database/PatientDlgBase.h"
@@ -19,7 +21,7 @@ public:
   void OnOK() override;
   void DoDataExchange(CDataExchange* dx) override;
 
-  // Refills the field's list with the distinct values and selects the given one.
+  // Refills the field's list with the distinct values, as shown, and selects the given one.
   void FillValueList(ValueField field, const CString& value);
 
   std::vector<CPatient> m_patients;  // the dialog's own copies, in the caller's order

@@ -1,6 +1,7 @@
 #include "database/RecordDlgRules.h"
 
 #include "foundation/NonLatinName.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Wnd.h"
 
@@ -41,6 +42,30 @@ bool CheckCodedFields(CWnd* dialog, std::initializer_list<CodedField> fields)
     CWnd* control = dialog->GetDlgItem(f.id);
     const CString stored = EncodeNonLatinName(control ? control->GetWindowText() : CString());
     if (!CheckStoredLength(dialog, f.id, stored, FieldChars(f.fieldSize), f.what)) return false;
+  }
+  return true;
+}
+
+bool CheckCodePageText(CWnd* dialog, int id, const CString& text, const wchar_t* what)
+{
+  for (wchar_t c : text.str()) {
+    bool unmapped = false;
+    WideCharToAnsi(c, &unmapped);
+    if (!unmapped) continue;
+    RefuseField(dialog, id, CString(what) + L" can't contain the character '" + CString(c) + L"'.");
+    return false;
+  }
+  return true;
+}
+
+bool CheckTypedFields(CWnd* dialog, std::initializer_list<StoredField> fields)
+{
+  for (const StoredField& f : fields) {
+    CWnd* control = dialog->GetDlgItem(f.id);
+    const CString text = control ? control->GetWindowText() : CString();
+    if (!CheckCodePageText(dialog, f.id, text, f.what) ||
+        !CheckStoredLength(dialog, f.id, text, FieldChars(f.fieldSize), f.what))
+      return false;
   }
   return true;
 }

@@ -25,14 +25,20 @@ constexpr int FieldChars(size_t fieldSize) { return (int)fieldSize - 1; }
 // The stored form must fit its record field of fieldChars characters (its terminator aside),
 // else "<what> is too long to be stored." is refused on the control: the record would cut it.
 bool CheckStoredLength(CWnd* dialog, int id, const CString& stored, int fieldChars, const wchar_t* what);
-// A control whose text the record keeps through the name codec, the size of its field and its label.
-struct CodedField {
+// A control whose text a record field keeps, the size of the field and the control's label.
+struct StoredField {
   int id;
   size_t fieldSize;
   const wchar_t* what;
 };
+using CodedField = StoredField;
 // CheckStoredLength on each control's coded text in turn; false at the first refusal.
 bool CheckCodedFields(CWnd* dialog, std::initializer_list<CodedField> fields);
+// A field stored as typed keeps only what the code page holds: a letter it lacks would become
+// "?", so "<what> can't contain the character '<letter>'." is refused on the control.
+bool CheckCodePageText(CWnd* dialog, int id, const CString& text, const wchar_t* what);
+// The code page and then the length, on each control's text as typed; false at the first refusal.
+bool CheckTypedFields(CWnd* dialog, std::initializer_list<StoredField> fields);
 
 // Decoded from the name codec and lower-cased: the form in which stored names are compared.
 CString LowerDecoded(const CString& stored);

@@ -33,13 +33,30 @@ bool NumberToken(const std::wstring& token, wchar_t letter, size_t maxDigits, lo
 
 bool IsScalarValue(unsigned long c) { return c >= 1 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
-// "U" and the decimal code point: a letter that neither the table nor the code page holds.
-bool CodePointToken(const std::wstring& token, wchar_t& c)
+// Invisible characters that steer how text is shown (direction overrides, joiners, the
+// byte-order mark, line and paragraph separators) and the noncharacters: no name holds them,
+// and a token that could bring one in would let a plain text turn itself around on screen.
+bool IsFormatOrNoncharacter(unsigned long c)
 {
-  long value;
-  if (!NumberToken(token, L'U', 7, 0x10FFFF, value) || !IsScalarValue((unsigned long)value)) return false;
-  c = (wchar_t)value;
-  return true;
+  static const unsigned long kRanges[][2] = {
+      {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x0890, 0x0891},
+      {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F},
+      {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+  };
+  if ((c & 0xFFFE) == 0xFFFE) return true;
+  for (const auto& r : kRanges)
+    if (c >= r[0] && c <= r[1]) return true;
+  return false;
+}
+
+// Only a letter above U+00FF that neither the code page nor the table holds travels as "U"
+// and its code point; so a "U" token names no other character.
+bool NeedsCodePointToken(wchar_t c)
+{
+  const unsigned long u = (unsigned long)c;
+  return u > 0xFF && IsScalarValue(u) && !IsFormatOrNoncharacter(u) && ThroughCodePage(c) != c &&
+         FindGb2312Char(CString(c)) < 0;
 }
 
 }  // namespace
@@ -67,21 +84,34 @@ int FindGb2312Char(const CString& text)
   return -1;
 }
 
+std::wstring NonLatinToken(wchar_t c)
+{
+  const int k = (unsigned)c > 0xFF ? FindGb2312Char(CString(c)) : -1;
+  if (k >= 0) return L"C" + std::to_wstring(k);
+  if (NeedsCodePointToken(c)) return L"U" + std::to_wstring((unsigned long)c);
+  return std::wstring(1, ThroughCodePage(c));
+}
+
+bool ReadCodePointToken(std::wstring_view token, wchar_t& letter)
+{
+  // As written: no sign, no leading zero, at most the seven digits of U+10FFFF.
+  if (token.size() < 2 || token.size() > 8 || token[0] != L'U' || token[1] == L'0') return false;
+  unsigned long value = 0;
+  for (size_t i = 1; i < token.size(); ++i) {
+    if (token[i] < L'0' || token[i] > L'9') return false;
+    value = value * 10 + (unsigned long)(token[i] - L'0');
+  }
+  if (value > 0x10FFFF || !NeedsCodePointToken((wchar_t)value)) return false;
+  letter = (wchar_t)value;
+  return true;
+}
+
 CString EncodeNonLatinName(const CString& text)
 {
   if (!HasNonLatinChar(text)) return text;
   std::wstring out = kMarker;
   for (wchar_t c : text.str()) {
-    const int k = (unsigned)c > 0xFF ? FindGb2312Char(CString(c)) : -1;
-    if (k >= 0) {
-      out += L'C';
-      out += std::to_wstring(k);
-    } else if (ThroughCodePage(c) == c || !IsScalarValue((unsigned long)c)) {
-      out += ThroughCodePage(c);
-    } else {
-      out += L'U';
-      out += std::to_wstring((unsigned long)c);
-    }
+    out += NonLatinToken(c);
     out += L'*';
   }
   return CString(std::move(out));
@@ -102,7 +132,7 @@ CString DecodeNonLatinName(const CString& text)
     wchar_t letter;
     if (NumberToken(token, L'C', 4, GB2312_CHAR_COUNT - 1, index))
       result += g_Gb2312Chars[index];
-    else if (CodePointToken(token, letter))
+    else if (ReadCodePointToken(token, letter))
       result += letter;
     else
       result += token;

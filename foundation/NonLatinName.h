@@ -6,6 +6,9 @@
 
 #include "platform/base/String.h"
 
+#include <string>
+#include <string_view>
+
 constexpr int GB2312_CHAR_COUNT = 6771;
 // 0..6762 the GB2312 hanzi in code order, 6763..6770 eight punctuation marks; each entry a
 // one-character string. Constant data, so it is ready before any static initialiser runs.
@@ -17,3 +20,11 @@ CString GetGb2312Char(int index);
 int FindGb2312Char(const CString& text);
 CString EncodeNonLatinName(const CString& text);
 CString DecodeNonLatinName(const CString& text);
+
+// One character's token without its "*": "C<index>" for a table entry above U+00FF, the
+// character itself when the code page holds it, "U<code point>" for any other letter. The
+// settings store writes its code lists with the same tokens.
+std::wstring NonLatinToken(wchar_t c);
+// The letter of a "U" token exactly as NonLatinToken writes it; any other text (a plain name
+// that merely reads "U47") names no letter.
+bool ReadCodePointToken(std::wstring_view token, wchar_t& letter);

@@ -33,6 +33,11 @@ CString CNewSettings::GetDofComparisonName() const
   return ReadSettingsName(dofName + 2, kDofNameWidth, dofNameCodes, (int)sizeof(dofNameCodes));
 }
 
+SettingsNameFit CNewSettings::CheckDofComparisonName(const CString& name, wchar_t* lost) const
+{
+  return CheckSettingsName(name, kDofNameWidth, (int)sizeof(dofNameCodes), lost);
+}
+
 CString GetDisplayTypeName(const CNewSettings& settings, int task, int slot)
 {
   static const wchar_t* const kNames0To19[] = {

@@ -67,6 +67,8 @@ struct CNewSettings {
   CString GetTaskName(int task) const;
   void SetDofComparisonName(const CString& name);
   CString GetDofComparisonName() const;
+  // Whether SetDofComparisonName keeps the whole name.
+  SettingsNameFit CheckDofComparisonName(const CString& name, wchar_t* lost = nullptr) const;
 };
 
 static_assert(sizeof(CNewSettings) == 465096);

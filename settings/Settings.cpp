@@ -59,6 +59,13 @@ void CSettings::SetDisplayName(int group, int slot, const CString& name)
   StoreSettingsName(entry->name, kDisplayNameWidth, codes, codesWidth, name);
 }
 
+SettingsNameFit CSettings::CheckDisplayName(int group, int slot, const CString& name, wchar_t* lost) const
+{
+  int codesWidth = kNameCodesWidth;
+  if (slot > 4) GetDisplayNameCodesB(slot + 3 * group, codesWidth);
+  return CheckSettingsName(name, kDisplayNameWidth, codesWidth, lost);
+}
+
 CString CSettings::GetDisplayName(int group, int slot) const
 {
   if (!ASSERT_CHECK(group >= 0 && group < kDisplayGroups && slot >= 0 && slot < kDisplaySlots)) return CString();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/MapSettings.h"
+#include "settings/StoredName.h"
 
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
@@ -88,6 +89,8 @@ struct CSettings {
 
   void SetDisplayName(int group, int slot, const CString& name);
   CString GetDisplayName(int group, int slot) const;
+  // Whether SetDisplayName keeps the whole name in that slot.
+  SettingsNameFit CheckDisplayName(int group, int slot, const CString& name, wchar_t* lost = nullptr) const;
 };
 
 static_assert(sizeof(CSettings) == 92160);

@@ -21,29 +21,58 @@ void CopyCut(char* field, int width, const std::string& text)
   std::memcpy(field, text.data(), n);
 }
 
+// A name the code page keeps, and that cannot be taken for the marker, is stored as itself.
+bool KeptAsItself(const CString& name, std::string& ansi)
+{
+  bool lost = false;
+  ansi = WideToAnsi(name.str(), &lost);
+  return !lost && name.Find(L"Chinese") < 0;
+}
+
+std::string CodeList(const CString& name)
+{
+  std::string list;
+  for (wchar_t c : name.str()) {
+    list += WideToAnsi(NonLatinToken(c));
+    list += '*';
+  }
+  return list;
+}
+
 }  // namespace
 
 void StoreSettingsName(char* field, int width, char* codes, int codesWidth, const CString& name)
 {
   if (!ASSERT_CHECK(field && codes && width > 0 && codesWidth > 0)) return;
-  if (!HasNonLatinChar(name)) {
-    CopyCut(field, width, WideToAnsi(name.str()));
+  std::string ansi;
+  if (KeptAsItself(name, ansi)) {
+    CopyCut(field, width, ansi);
     return;
   }
-  std::string list;
-  for (int i = 0; i < name.GetLength(); ++i) {
-    const wchar_t c = name[i];
-    if ((unsigned)c <= 255) {
-      list += WideCharToAnsi(c);
-      list += '*';
-    } else {
-      CStringA token;
-      token.Format("C%i*", FindGb2312Char(CString(c)));
-      list += token.str();
-    }
-  }
   CopyCut(field, width, kCodeListMarker);
-  CopyCut(codes, codesWidth, list);
+  CopyCut(codes, codesWidth, CodeList(name));
+}
+
+SettingsNameFit CheckSettingsName(const CString& name, int width, int codesWidth, wchar_t* lost)
+{
+  if (lost) *lost = 0;
+  std::string ansi;
+  const bool asItself = KeptAsItself(name, ansi);
+  if (asItself || codesWidth <= 0) {
+    for (wchar_t c : name.str())
+      if (bool unmapped = false; (WideCharToAnsi(c, &unmapped), unmapped)) {
+        if (lost) *lost = c;
+        return SettingsNameFit::LostCharacter;
+      }
+    return ansi.size() <= (size_t)width ? SettingsNameFit::Whole : SettingsNameFit::TooLong;
+  }
+  // A code list loses its separator and what the codec has no token for.
+  for (wchar_t c : name.str())
+    if (c == L'*' || (NonLatinToken(c) == L"?" && c != L'?')) {
+      if (lost) *lost = c;
+      return SettingsNameFit::LostCharacter;
+    }
+  return CodeList(name).size() <= (size_t)codesWidth ? SettingsNameFit::Whole : SettingsNameFit::TooLong;
 }
 
 CString DecodeSettingsNameCodes(const char* codes, int codesWidth)
@@ -57,8 +86,11 @@ CString DecodeSettingsNameCodes(const char* codes, int codesWidth)
       token += c;
       continue;
     }
+    wchar_t letter;
     if (token.size() < 2) {
       result += CString(token);
+    } else if (ReadCodePointToken(token, letter)) {
+      result += letter;
     } else {
       std::wstring digits;
       for (wchar_t t : token)

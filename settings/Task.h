@@ -3,6 +3,7 @@
 #pragma once
 
 #include "settings/MapSettings.h"
+#include "settings/StoredName.h"
 
 #include "platform/base/String.h"
 
@@ -25,6 +26,9 @@ struct CTask {
 
   void SetName(const CString& name);
   CString GetName() const;
+  // Whether SetName keeps the whole name (bareField: the name field alone, read without its
+  // code list).
+  static SettingsNameFit CheckName(const CString& name, wchar_t* lost = nullptr, bool bareField = false);
 };
 
 static_assert(sizeof(CTask) == 42032);

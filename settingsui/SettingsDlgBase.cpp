@@ -33,7 +33,6 @@ constexpr int kTaskRadios[5] = {7292, 7293, 7294, 7295, 7296};
 constexpr int kTaskEdits[5] = {7123, 7129, 7130, 7140, 7141};
 constexpr int kTaskBoxes[5] = {8421, 8422, 8423, 8424, 8425};
 constexpr int kAdvancedSetting = 8364;
-constexpr int kTaskNameLimit = 23;
 const wchar_t* const kBrowseTitle = L"Select an existing or create a new folder for data export";
 
 int32_t& NewSettingsInt(size_t offset)
@@ -270,8 +269,13 @@ BOOL CSettingsDlgBase::OnInitDialog()
   TranslateKeyReleases();
   for (int t = 0; t < 5; ++t) {
     m_TaskChanged[t] = 0;
-    Edit(kTaskEdits[t]).SetLimitText(kTaskNameLimit);
+    Edit(kTaskEdits[t]).SetLimitText(kTaskNameChars);
   }
+  // Display names stop at their fields; what a code list cannot hold is refused at OK.
+  for (const ScreenList* list : {&m_layout.wf, &m_layout.ct, &m_layout.wfct})
+    for (int e = 0; e < list->count; ++e)
+      if (const ScreenEntry& entry = list->entries[e]; entry.edit)
+        Edit(entry.edit).SetLimitText(entry.slot < 0 ? kDofNameWidth : kDisplayNameWidth);
   m_RelayoutOnOk = m_ResetControlsChosen = m_ResetDisplaysChosen = m_ResetSpreadsheetChosen = 0;
 
   CSettings& s = g_Settings;
@@ -640,6 +644,11 @@ void CSettingsDlgBase::OnAdvancedSetting()
   while (t < 5 && !Checked(kTaskRadios[t])) ++t;
   if (t == 5) return;
   const bool combined = m_layout.combined != 0;
+  // The other edition hands the name over in the bare field, which must keep every letter.
+  wchar_t lost = 0;
+  const CString name = TrimWhiteSpace(Text(kTaskEdits[t]));
+  const SettingsNameFit fit = CTask::CheckName(name, &lost, !combined);
+  if (!CheckStoredSettingsName(this, kTaskEdits[t], L"Task name \"" + name + L"\"", fit, lost)) return;
   CTask copy = m_TaskChanged[t] ? m_TaskCopies[t] : g_NewSettings.tasks[t];
   if (combined) copy.SetName(TrimWhiteSpace(Text(kTaskEdits[t])));
   else SetAnsiTaskName(copy, Text(kTaskEdits[t]));
@@ -1045,6 +1054,30 @@ int CSettingsDlgBase::ValidateInputs()
       GotoDlgCtrl(Control(d.edit));
       return 0;
     }
+  }
+  return ValidateNames();
+}
+
+int CSettingsDlgBase::ValidateNames()
+{
+  const ScreenList* lists[3] = {&m_layout.wf, &m_layout.ct, &m_layout.wfct};
+  const wchar_t* const titles[3] = {L"WF summary screens", L"CT summary screens", L"WF & CT summary screens"};
+  wchar_t lost = 0;
+  for (int l = 0; l < 3; ++l)
+    for (int e = 0; e < lists[l]->count; ++e) {
+      const ScreenEntry& entry = lists[l]->entries[e];
+      if (!entry.edit) continue;
+      const CString name = Text(entry.edit);
+      const SettingsNameFit fit = entry.slot < 0 ? g_NewSettings.CheckDofComparisonName(name, &lost)
+                                                 : g_Settings.CheckDisplayName(entry.group, entry.slot, name, &lost);
+      const CString what = L"Display name \"" + name + L"\" (" + titles[l] + L")";
+      if (!CheckStoredSettingsName(this, entry.edit, what, fit, lost)) return 0;
+    }
+  // The other edition shows its task names from the bare field, so they must keep to it.
+  for (int t = 0; t < 5; ++t) {
+    const CString name = TrimWhiteSpace(Text(kTaskEdits[t]));
+    const SettingsNameFit fit = CTask::CheckName(name, &lost, !m_layout.combined);
+    if (!CheckStoredSettingsName(this, kTaskEdits[t], L"Task name \"" + name + L"\"", fit, lost)) return 0;
   }
   return 1;
 }

@@ -72,6 +72,8 @@ public:
 
   // The typed-number checks; on refusal the message was shown and the focus moved. 1 = fine.
   int ValidateInputs();
+  // The display and task names: each must come back whole from the records.
+  int ValidateNames();
   // Carries out the display and spreadsheet defaults that the Default button marked.
   void ApplyPendingDefaults();
   // Gives task slots of renamed summary displays their own copy of the kind's preset layout.

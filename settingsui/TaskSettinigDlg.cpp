@@ -126,6 +126,15 @@ CString AnsiTaskName(const CTask& task)
   return CString(AnsiToWide(std::string_view(task.name, strnlen(task.name, kTaskNameWidth))));
 }
 
+bool CheckStoredSettingsName(CDialog* dialog, int id, const CString& what, SettingsNameFit fit, wchar_t lost)
+{
+  if (fit == SettingsNameFit::Whole) return true;
+  if (fit == SettingsNameFit::LostCharacter) InfoBox(what + L" can't contain the character '" + CString(lost) + L"'.");
+  else InfoBox(what + L" is too long to be stored.");
+  dialog->GotoDlgCtrl(dialog->GetDlgItem(id));
+  return false;
+}
+
 void SetAnsiTaskName(CTask& task, const CString& name)
 {
   const std::string narrow = WideToAnsi(name.str());
@@ -212,6 +221,7 @@ BOOL CTaskSettinigDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   SelectedCount = 0;
+  static_cast<CEdit*>(GetDlgItem(kNameBox))->SetLimitText(kTaskNameChars);
   FillFromTask(OpenedTask);
   DefaultsRequested = 0;
   SelectionChanged = 0;
@@ -425,6 +435,10 @@ void CTaskSettinigDlg::OnOK()
     GotoDlgCtrl(GetDlgItem(kNameBox));
     return;
   }
+  // The combined edition keeps any letter in the code list; the other stores the bare field.
+  wchar_t lost = 0;
+  const SettingsNameFit fit = CTask::CheckName(name, &lost, !m_layout.combined);
+  if (!CheckStoredSettingsName(this, kNameBox, L"Custom task name \"" + name + L"\"", fit, lost)) return;
   if (!CheckUserDefinedNames()) return;
   const int enabled = Checked(kEnable);
   if (enabled) {

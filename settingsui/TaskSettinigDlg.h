@@ -99,6 +99,11 @@ private:
 // The task name as the narrow field holds it, and stored into it: the system code page, at
 // most 25 bytes, NUL-padded.
 CString AnsiTaskName(const CTask& task);
+// What a task name edit takes: the stored field less two, as both dialogs have always typed.
+constexpr int kTaskNameChars = 23;
+// A name the settings store would not keep whole is refused: the message names the control
+// (what) and the focus goes to it. True when the name is kept.
+bool CheckStoredSettingsName(CDialog* dialog, int id, const CString& what, SettingsNameFit fit, wchar_t lost);
 void SetAnsiTaskName(CTask& task, const CString& name);
 
 const DialogTemplate& TaskSettinigTemplate();

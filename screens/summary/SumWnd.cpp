@@ -8,6 +8,7 @@
 #include "exam/Logo.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "foundation/WorkerPool.h"
 #include "settings/RunState.h"
 
@@ -185,7 +186,7 @@ void CSumWnd::RepaintMemDC()
     y = L;
     if (m_pPatient && !m_pPatient->customId.IsEmpty()) {
       CString id = L"ID:  " + m_pPatient->customId;
-      if (m_BothEyes && group) id += L"     Group:  " + group->name;
+      if (m_BothEyes && group) id += L"     Group:  " + DecodeNonLatinName(group->name);
       DrawTextAligned(dc, id, row(y), &fontA, text, 2, (COLORREF)-1);
     }
   }
@@ -194,7 +195,8 @@ void CSumWnd::RepaintMemDC()
   DrawTextAligned(dc, GetTitle(), CRect(RoundToInt(0.01 * W), RoundToInt(titleTop), W, RoundToInt(titleTop + L + 1)), &fontA,
                   text, 0, (COLORREF)-1);
 
-  if (!m_BothEyes && !m_NoHeader && group) DrawTextAligned(dc, L"Group:  " + group->name, row(2.0 * L), &fontA, text, 2, (COLORREF)-1);
+  if (!m_BothEyes && !m_NoHeader && group)
+    DrawTextAligned(dc, L"Group:  " + DecodeNonLatinName(group->name), row(2.0 * L), &fontA, text, 2, (COLORREF)-1);
 
   dc.DrawImage(logo, RoundToInt(0.5 * W), RoundToInt(0.05 * H), 1, 1, TRUE);
 

@@ -1,6 +1,7 @@
 #include "tests/database_ui/RecordDlgSupport.h"
 
 #include "database/PatientsMergeDlg.h"
+#include "foundation/NonLatinName.h"
 
 namespace record_dlg_test {
 namespace {
@@ -97,29 +98,132 @@ TEST_F(MergeDlgTest, ListsOfferTheRecordsDistinctValuesByCaseBlindPrefix)
   EXPECT_FALSE(result.id == GUID_NULL);
 }
 
-TEST_F(MergeDlgTest, ShorterNameFirstKeepsBothAndNamesStayInTheirStoredForm)
+TEST_F(MergeDlgTest, ShorterNameFirstKeepsBothAndNamesAreShownDecoded)
 {
   std::vector<CPatient> records = {Record(L"Smith"), Record(L"Smithson"), Record(L"Chinese*C1*")};
   CPatient result;
   CEye od, os;
   ui::UiScript script;
   script.AnswerDialog([&](CDialog& dlg) {
-    EXPECT_EQ(Entries(dlg, 1086), (std::vector<std::string>{"Smith", "Smithson", "Chinese*C1*"}));
-    // The stored form holds the codec's asterisks, which no name may hold.
+    EXPECT_EQ(Entries(dlg, 1086), (std::vector<std::string>{"Smith", "Smithson", "\u963f"}));  // entry 1 of the table
     ui::SelectItem(&dlg, 1086, 2);
-    ui::PressButton(&dlg, IDOK);
-    ASSERT_TRUE(dlg.IsWindowVisible());
-    EXPECT_EQ(FocusId(dlg), 1086);
-    ui::SelectItem(&dlg, 1086, 1);
     ui::PressButton(&dlg, IDOK);
     if (dlg.IsWindowVisible()) ui::PressButton(&dlg, IDCANCEL);
   });
   CPatientsMergeDlg dlg(nullptr, records.data(), (int)records.size(), &od, &os, &result);
   ASSERT_EQ(dlg.DoModal(), IDOK);
-  const auto boxes = TakeBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Utf8(boxes[0].text), "Last name can't contain any of the following characters: \\/:*?\"<>|,");
-  EXPECT_EQ(Utf8(result.lastName), "Smithson");
+  EXPECT_TRUE(TakeBoxes().empty()) << "the picked name holds no asterisk of its stored form";
+  EXPECT_EQ(Utf8(result.lastName), "Chinese*C1*");
+}
+
+// Two records of Čapek merged, the name once picked and once typed: every letter of the names,
+// the note, the address and the group is in the merged record after the database is reopened.
+TEST_F(MergeDlgTest, MergedCapekKeepsEveryLetterAfterTheDatabaseIsReopened)
+{
+  const CString capek = L"\u010capek", jiri = L"Ji\u0159\u00ed", plzen = L"Plze\u0148";
+  const CString note = L"\u0160ed\u00fd z\u00e1kal \u767d\u5185\u969c";
+  const CString lodz = L"\u0141\u00f3d\u017a \u767d\u5185\u969c";
+  CGroup group;
+  group.name = EncodeNonLatinName(lodz);
+  ASSERT_EQ(theDatabase.SaveGroup(group), 1);
+  std::vector<CPatient> records = {Record(L""), Record(L"")};
+  for (CPatient& p : records) {
+    p.lastName = EncodeNonLatinName(capek);
+    p.firstName = EncodeNonLatinName(jiri);
+    p.address.city = EncodeNonLatinName(plzen);
+  }
+  records[0].note = EncodeNonLatinName(note);
+  records[1].groupId = group.id;
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "picked");
+    CPatient result;
+    CEye od, os;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& dlg) {
+      EXPECT_EQ(Entries(dlg, 1086), std::vector<std::string>{Utf8(capek)});
+      EXPECT_EQ(Utf8(ui::GetText(&dlg, 1087)), Utf8(jiri));
+      EXPECT_EQ(Entries(dlg, 1098), (std::vector<std::string>{"", Utf8(plzen)}));
+      EXPECT_EQ(Utf8(ui::GetText(&dlg, 1097)), Utf8(note) + "\r\n");
+      EXPECT_EQ(Utf8(ui::GetText(&dlg, 1085)), Utf8(lodz));
+      if (typed) {
+        ui::SetText(&dlg, 1086, capek);
+        ui::SetText(&dlg, 5554, L"\u017dilina");  // Žilina: the code page holds Ž
+      } else {
+        EXPECT_TRUE(ui::RenderToPng(&dlg, PicturePath("merge-capek")));
+      }
+      ui::PressButton(&dlg, IDOK);
+      if (dlg.IsWindowVisible()) ui::PressButton(&dlg, IDCANCEL);
+    });
+    CPatientsMergeDlg dlg(nullptr, records.data(), (int)records.size(), &od, &os, &result);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(TakeBoxes().empty());
+    ASSERT_EQ(theDatabase.SavePatient(result), 1);
+    theDatabase.Close();
+    OpenJet();
+    theDatabase.LoadPatients();
+    const CPatient* stored = nullptr;
+    for (int k = 0; k < theDatabase.m_patients.GetCount(); ++k)
+      if (theDatabase.m_patients[k].id == result.id) stored = &theDatabase.m_patients[k];
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Utf8(stored->lastName), "Chinese*U268*a*p*e*k*");
+    EXPECT_EQ(Utf8(DecodeNonLatinName(stored->firstName)), Utf8(jiri));
+    EXPECT_EQ(Utf8(DecodeNonLatinName(stored->address.city)), Utf8(plzen));
+    EXPECT_EQ(Utf8(DecodeNonLatinName(stored->note)), Utf8(note) + "\r\n");
+    EXPECT_EQ(Utf8(DecodeNonLatinName(stored->address.state)), typed ? "\u017dilina" : "");
+    EXPECT_TRUE(stored->groupId == group.id);
+  }
+}
+
+// What would be cut or turned into "?" is refused on its control, with the dialog open.
+TEST_F(MergeDlgTest, TextsTheRecordWouldCutOrReplaceAreRefused)
+{
+  CString sixty;
+  for (int k = 0; k < 6; ++k) sixty += L"Long note.";
+  std::vector<CPatient> records = {Record(L"Lee", sixty), Record(L"Lee", sixty + L"!")};
+  const CString fiftyOne = CString(L'a', 51), twentyOne = CString(L'1', 21);
+  const struct Case {
+    int id;
+    CString text;  // empty: the dialog's own proposal
+    const char* message;
+  } cases[] = {
+      {1097, L"", "Note is too long to be stored."},  // the two notes, 124 characters
+      {1095, fiftyOne, "Street is too long to be stored."},
+      {1096, fiftyOne, "Street is too long to be stored."},
+      {1098, fiftyOne, "City / Town is too long to be stored."},
+      {5554, fiftyOne, "State / Region / Province is too long to be stored."},
+      {1100, fiftyOne, "Country is too long to be stored."},
+      {1099, twentyOne, "Zip / Postal code is too long to be stored."},
+      {1101, twentyOne, "Home phone is too long to be stored."},
+      {1102, twentyOne, "Work phone is too long to be stored."},
+      {1103, fiftyOne, "E-Mail is too long to be stored."},
+      {1094, fiftyOne, "ID is too long to be stored."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    CPatient result;
+    CEye od, os;
+    bool open = false;
+    int focus = 0;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& dlg) {
+      if (c.id != 1097) ui::SetText(&dlg, 1097, L"");
+      if (!c.text.IsEmpty()) ui::SetText(&dlg, c.id, c.text);
+      ui::PressButton(&dlg, IDOK);
+      open = dlg.IsWindowVisible();
+      focus = FocusId(dlg);
+      if (open) ui::PressButton(&dlg, IDCANCEL);
+    });
+    CPatientsMergeDlg dlg(nullptr, records.data(), (int)records.size(), &od, &os, &result);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(open);
+    const auto boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Utf8(boxes[0].text), c.message);
+    if (c.id == 1097) {
+      EXPECT_EQ(focus, c.id);
+    }
+    EXPECT_TRUE(result.lastName.IsEmpty());
+  }
 }
 
 TEST_F(MergeDlgTest, ReadOnlyDatabaseDisablesOkAndNew)

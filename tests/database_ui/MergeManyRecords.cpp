@@ -32,9 +32,13 @@ TEST_F(MergeManyRecordsTest, OneHundredFiftyRecordsOpenAndMerge)
   CEye od, os;
   ui::UiScript script;
   int lastNames = 0, cities = 0;
+  CString note;
   script.AnswerDialog([&](CDialog& dlg) {
     lastNames = static_cast<CComboBox*>(dlg.GetDlgItem(1086))->GetCount();
     cities = static_cast<CComboBox*>(dlg.GetDlgItem(1098))->GetCount();
+    note = ui::GetText(&dlg, 1097);
+    // The notes of all 150 are far more than the record keeps: the operator shortens them.
+    ui::SetText(&dlg, 1097, note.Right(20));
     ui::PressButton(&dlg, IDOK);
     if (dlg.IsWindowVisible()) ui::PressButton(&dlg, IDCANCEL);
   });
@@ -45,7 +49,9 @@ TEST_F(MergeManyRecordsTest, OneHundredFiftyRecordsOpenAndMerge)
   EXPECT_EQ(cities, 151);
   EXPECT_EQ(Utf8(result.lastName), "Name150");
   EXPECT_EQ(result.birthYear, 1950);
-  EXPECT_EQ(result.note.Find(L"n149;"), result.note.GetLength() - 7);
+  EXPECT_EQ(note.Find(L"n149;"), note.GetLength() - 7);
+  EXPECT_EQ(note.Find(L"n0;"), 0);
+  EXPECT_EQ(Utf8(result.note), Utf8(note.Right(20)));
   EXPECT_FALSE(result.id == GUID_NULL);
 }
 

@@ -8,6 +8,7 @@
 #include "exam/EyeDlg.h"
 #include "foundation/NonLatinName.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace record_dlg_test {
@@ -170,7 +171,7 @@ TEST_F(NameDlgTest, GroupNamesAreRefusedInAnyCaseAndTypedInGreen)
   });
   CGroupDlg dlg(nullptr, &group);
   ASSERT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(Utf8(group.name), "Retina \u738b") << "no codec for group names";
+  EXPECT_EQ(Utf8(group.name), "Chinese*R*e*t*i*n*a* *C2810*") << "stored through the name codec";
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   dc.SelectObject(&shot);
@@ -200,7 +201,7 @@ TEST_F(NameDlgTest, EditsStopAtTheirFieldAndACodedNameThatOutgrowsItIsRefused)
       {"clinic", {5550, 5551, 5552, 5553, 5556}, {}, 5550, "Name is too long to be stored."},
       {"physician", {1082, 1084}, {{1084, L"Ann"}}, 1082, "Last name is too long to be stored."},
       {"operator", {1082, 1084}, {{1082, L"Lee"}}, 1084, "First name is too long to be stored."},
-      {"group", {5550}, {}, 0, nullptr},  // stored as typed: the width is the whole rule
+      {"group", {5550}, {}, 5550, "Name is too long to be stored."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog);
@@ -247,6 +248,53 @@ TEST_F(NameDlgTest, EditsStopAtTheirFieldAndACodedNameThatOutgrowsItIsRefused)
       EXPECT_EQ(focus, c.longId);
     }
   }
+}
+
+// A group keeps every letter through the codec, in the record and after the database is opened
+// again; its twin is found by the decoded name, and names that differ only in letters outside
+// the code page stay apart.
+TEST_F(NameDlgTest, GroupNamesKeepEveryLetterAndAreComparedDecoded)
+{
+  const CString lodz = L"\u0141\u00f3d\u017a \u767d\u5185\u969c";  // Łódź 白内障
+  CGroup group;
+  ASSERT_EQ(RunNameDialog<CGroupDlg>(group, {{5550, lodz}}), IDOK);
+  EXPECT_TRUE(TakeBoxes().empty());
+  // Ł and ź are not in the code page; 白内障 are GB2312 B0D7, C4DA, D5CF.
+  EXPECT_EQ(Utf8(group.name), "Chinese*U321*\u00f3*d*U378* *C54*C1937*C3524*");
+  ASSERT_EQ(theDatabase.SaveGroup(group), 1);
+  for (const wchar_t* name : {L"\u01651", L"\u01591"}) {  // ť1, ř1
+    CGroup other;
+    EXPECT_EQ(RunNameDialog<CGroupDlg>(other, {{5550, name}}), IDOK);
+    ASSERT_EQ(theDatabase.SaveGroup(other), 1);
+  }
+  EXPECT_TRUE(TakeBoxes().empty()) << "two names that once both became \"?1\" are no twins";
+
+  theDatabase.Close();
+  OpenJet();
+  theDatabase.LoadGroups();
+  std::vector<std::string> names;
+  for (int k = 0; k < theDatabase.m_groups.GetCount(); ++k)
+    names.push_back(Utf8(DecodeNonLatinName(theDatabase.m_groups[k].name)));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{Utf8(lodz), "\u01591", "\u01651"}));
+
+  // The twin is refused by its decoded name; the dialog shows a stored group decoded.
+  CGroup twin;
+  EXPECT_EQ(RunNameDialog<CGroupDlg>(twin, {{5550, lodz}}), IDCANCEL);
+  auto boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Utf8(boxes[0].text), "Group '" + Utf8(lodz) + "' already exists.");
+  CGroup stored = theDatabase.m_groups[0];
+  std::string shown;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& dlg) {
+    shown = Utf8(ui::GetText(&dlg, 5550));
+    EXPECT_TRUE(ui::RenderToPng(&dlg, PicturePath("group-lodz")));
+    ui::PressButton(&dlg, IDCANCEL);
+  });
+  CGroupDlg(nullptr, &stored).DoModal();
+  EXPECT_EQ(shown, Utf8(DecodeNonLatinName(theDatabase.m_groups[0].name)));
+  EXPECT_EQ(shown.find("Chinese"), std::string::npos);
 }
 
 TEST_F(NameDlgTest, ReadOnlyDatabaseDisablesOkExceptInTheGroupDialog)

@@ -557,6 +557,66 @@ TEST_F(PatientDlgTest, CodedTextThatOutgrowsItsFieldIsRefusedOnItsControl)
   EXPECT_EQ(Utf8(DecodeNonLatinName(theDatabase.m_patients[0].lastName)), Utf8(eight + L"a"));
 }
 
+// The ID, zip, phones and e-mail are stored as typed, in the code page: a letter it lacks would
+// come back as "?", so both patient dialogs refuse it on its control; one it holds is kept.
+TEST_F(PatientDlgTest, FieldsKeptAsTypedRefuseALetterTheCodePageLacks)
+{
+  const struct Field {
+    int patientId, mergeId;
+    const char* what;
+  } fields[] = {
+      {1081, 1094, "An ID"},      {5555, 1099, "Zip / Postal code"}, {5557, 1101, "Home phone"},
+      {5558, 1102, "Work phone"}, {5559, 1103, "E-Mail"},
+  };
+  CPatient record;
+  record.lastName = L"Lee";
+  record.firstName = L"Ann";
+  record.birthYear = 1980;
+  record.birthMonth = 6;
+  record.birthDay = 6;
+  for (const bool merge : {false, true})
+    for (const Field& f : fields)
+      for (const wchar_t* text : {L"\u0165-12", L"\u0160-12"}) {  // ť is not in the code page, Š is
+        const int id = merge ? f.mergeId : f.patientId;
+        SCOPED_TRACE(std::string(merge ? "merge " : "patient ") + f.what + " " + Utf8(text));
+        bool open = false;
+        int focus = 0;
+        CPatient patient, result;
+        CEye od, os;
+        ui::UiScript script;
+        script.AnswerDialog([&](CDialog& dlg) {
+          if (!merge) {
+            ui::SetText(&dlg, 1082, L"Lee");
+            ui::SetText(&dlg, 1084, L"Ann");
+            ui::SelectItem(&dlg, 1093, 26);
+            ui::SelectItem(&dlg, 1089, 1);
+            ui::SelectItem(&dlg, 1090, 2);
+          }
+          ui::SetText(&dlg, id, text);
+          ui::PressButton(&dlg, IDOK);
+          open = dlg.IsWindowVisible();
+          focus = FocusId(dlg);
+          if (open) ui::PressButton(&dlg, IDCANCEL);
+        });
+        INT_PTR answer;
+        if (merge) answer = CPatientsMergeDlg(nullptr, &record, 1, &od, &os, &result).DoModal();
+        else answer = CPatientDlg(nullptr, &patient, &od, &os).DoModal();
+        const auto boxes = TakeBoxes();
+        if (text[0] == L'\u0160') {
+          EXPECT_EQ(answer, IDOK);
+          EXPECT_TRUE(boxes.empty());
+          continue;
+        }
+        EXPECT_EQ(answer, IDCANCEL);
+        EXPECT_TRUE(open);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(Utf8(boxes[0].text), std::string(f.what) + " can't contain the character '\u0165'.");
+        if (!merge) {  // an editable list's edit takes the list's focus
+          EXPECT_EQ(focus, id);
+        }
+      }
+}
+
 TEST_F(PatientDlgTest, NewGroupIsStoredAndSelectedAndEyeButtonsMarkTheirEye)
 {
   CPatient patient;

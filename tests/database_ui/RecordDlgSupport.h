@@ -9,6 +9,7 @@
 #include "platform/ui/TestDriver.h"
 #include "settings/Settings.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,11 @@ protected:
     return boxes;
   }
 
-  // A folder for the pictures of the dialogs, kept after the test to be looked at.
+  // A folder for the pictures of the dialogs: $KORVANE_RENDER_DIR to keep them for a look.
   static std::string PictureFolder()
   {
-    static const std::string folder = korvane::test::MakeTempFolder("korvane-record-dialogs-");
+    const char* d = getenv("KORVANE_RENDER_DIR");
+    static const std::string folder = d ? std::string(d) : korvane::test::MakeTempFolder("korvane-record-dialogs-");
     return folder;
   }
 

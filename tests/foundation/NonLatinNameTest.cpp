@@ -1,7 +1,11 @@
 #include "foundation/AccentedLetters.h"
 #include "foundation/NonLatinName.h"
 
+#include "platform/base/CodePage.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -62,7 +66,7 @@ TEST(NonLatinName, CodePointTokens)
       {L"\x165" L"5C1", L"Chinese*U357*5*C*1*"},
       {L"\x5F20\x142" L"U", L"Chinese*C3514*U322*U*"},
       {L"\U00020000\x5F20", L"Chinese*U131072*C3514*"},  // beyond the 16-bit range
-      {L"\U0010FFFF", L"Chinese*U1114111*"},
+      {L"\U0010FFFD", L"Chinese*U1114109*"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeNonLatinName(c.text), c.encoded) << c.text;
@@ -79,10 +83,53 @@ TEST(NonLatinName, CodePointTokens)
   } kept[] = {
       {L"Chinese*U*U0*U55357*U1114112*", L"UU0U55357U1114112"},
       {L"Chinese*U12x*U00000065*", L"U12xU00000065"},
-      {L"Chinese*U65*", L"A"},
+      // Code points the encoder writes otherwise (itself, a table code) or never (line feed,
+      // "/", a direction override, a leading zero): a plain name from outside keeps them.
+      {L"Chinese*U65*U10*U47*U8238*", L"U65U10U47U8238"},
+      {L"Chinese*U352*U21834*U0357*U65279*", L"U352U21834U0357U65279"},
       {L"Chinese*\x160*?*a*C3514*", L"\x160?a\x5F20"},  // stored before: the lost letter stays "?"
   };
   for (const Kept& k : kept) EXPECT_EQ(DecodeNonLatinName(k.encoded), k.text) << k.encoded;
+}
+
+// Mixed names through the codec and back: every letter comes back, whatever mix of code-page
+// letters, table characters, other letters and look-alikes of tokens it holds.
+TEST(NonLatinName, MixedNamesRoundTrip)
+{
+  const CString names[] = {
+      L"\x160" L"ed\xFD z\xE1kal",           // Šedý zákal: all in the code page
+      L"\x141\xF3" L"d\x17A \x767D\x5185\x969C",  // Łódź 白内障
+      L"\x10C" L"apek",                         // Čapek
+      L"\x165" L"ava U357 C12 \x738B",
+      L"U10\x4E02" L"C-1",
+      L"\x201C\x152\x20AC\x201D\x3001",
+      L"\xD55C\xAD6D\x30A2\x05D0\x0627",       // Hangul, kana, Hebrew, Arabic letters
+      L"\U0001F600 \U00020000",
+  };
+  for (const CString& name : names) {
+    const CString stored = EncodeNonLatinName(name);
+    EXPECT_EQ(DecodeNonLatinName(stored), name) << stored;
+    for (wchar_t c : stored.str()) EXPECT_EQ(AnsiCharToWide((unsigned char)WideCharToAnsi(c)), c) << stored;
+  }
+  // A direction override is no letter: it is not carried, and a token cannot bring one in.
+  EXPECT_EQ(EncodeNonLatinName(L"ab\x202E\x738B"), L"Chinese*a*b*?*C2810*");
+}
+
+// Over the whole 16-bit range: a "U" token decodes to a letter exactly when the encoder writes
+// that letter as that token, and then gives it back.
+TEST(NonLatinName, CodePointTokensOnlyForWhatTheEncoderWrites)
+{
+  int written = 0;
+  for (unsigned long u = 1; u <= 0xFFFF; ++u) {
+    const CString c((wchar_t)u);
+    const std::wstring token = L"U" + std::to_wstring(u);
+    const CString encoded = EncodeNonLatinName(c + L"\x738B");
+    const bool asToken = encoded == CString((L"Chinese*" + token + L"*C2810*").c_str());
+    written += asToken;
+    const CString decoded = DecodeNonLatinName(CString((L"Chinese*" + token + L"*").c_str()));
+    ASSERT_EQ(decoded, asToken ? c : CString(token.c_str())) << u;
+  }
+  EXPECT_GT(written, 40000);  // most of the range is letters outside the table and code page
 }
 
 TEST(NonLatinName, DecodeCases)

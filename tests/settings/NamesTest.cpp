@@ -56,6 +56,90 @@ TEST_F(NamesTest, LatinNamesAreCutAtTheirFieldWidths)
   EXPECT_EQ(g_Settings.GetDisplayName(1, 4), L"Brenn Iris Imaging");
 }
 
+// Every letter of a name comes back from every storage form: the code page's letters as
+// themselves, the table's as codes, any other as its code point; the word of the marker too.
+TEST_F(NamesTest, EveryLetterComesBackFromEveryForm)
+{
+  const CString names[] = {
+      L"\u0160ed\u00fd z\u00e1kal",                        // Šedý zákal
+      L"\u0141\u00f3d\u017a \u767d\u5185\u969c",           // Łódź 白内障
+      L"\u010capek \u0165 U357 C12",                        // Čapek ť, and look-alikes of tokens
+      L"Chinese Clinic",
+      L"\u201c\u0152\u20ac\u201d\u4e02",
+  };
+  for (const CString& name : names) {
+    SCOPED_TRACE(name.ToUtf8());
+    g_NewSettings.SetTaskName(1, name);
+    EXPECT_EQ(g_NewSettings.GetTaskName(1), name);
+    for (int group = 0; group < kDisplayGroups; ++group)
+      for (int slot : {0, 3, 6, 7}) {
+        g_Settings.SetDisplayName(group, slot, name);
+        EXPECT_EQ(g_Settings.GetDisplayName(group, slot), name) << group << "/" << slot;
+        EXPECT_EQ(g_Settings.CheckDisplayName(group, slot, name), SettingsNameFit::Whole);
+      }
+    g_NewSettings.SetDofComparisonName(name);
+    EXPECT_EQ(g_NewSettings.GetDofComparisonName(), name);
+  }
+  // A name the code page holds stays readable in the bare field; the others use the code list.
+  g_NewSettings.SetTaskName(2, names[0]);
+  EXPECT_STREQ(g_NewSettings.tasks[2].name, "\x8a" "ed\xfd z\xe1kal");
+  g_NewSettings.SetTaskName(3, names[1]);
+  EXPECT_STREQ(g_NewSettings.tasks[3].name, "Chinese");
+  EXPECT_STREQ(g_NewSettings.tasks[3].nameCodes, "U321*\xf3*d*U378* *C54*C1937*C3524*");
+}
+
+// Lists written before read as they did: "C-1" is the table's stand-in, a number the table's index.
+TEST_F(NamesTest, CodeListsStoredBeforeReadAsTheyDid)
+{
+  std::memcpy(g_NewSettings.tasks[0].name, "Chinese", 8);
+  std::memcpy(g_NewSettings.tasks[0].nameCodes, "C-1*e*d*C2810*U*U0*U65*", 24);
+  EXPECT_EQ(g_NewSettings.GetTaskName(0), L"\u65e0ed\u738bU\u554a\u554a");
+}
+
+// What OK asks before it stores: a name that would not come back whole, and why.
+TEST_F(NamesTest, CheckTellsWhetherANameComesBackWhole)
+{
+  CString thirtyHanziOutside, twentyEightOutside, eighteen = L"Visual Acuity Exte";
+  for (int k = 0; k < 30; ++k) thirtyHanziOutside += L'\u4e02';  // "U19970*", 7 bytes each
+  for (int k = 0; k < 28; ++k) twentyEightOutside += L'\u4e02';
+  const struct {
+    const char* what;
+    SettingsNameFit fit;
+    wchar_t lost;
+  } rows[] = {
+      {"18 letters in a display field", g_Settings.CheckDisplayName(0, 0, eighteen), 0},
+      {"19 letters", g_Settings.CheckDisplayName(0, 0, eighteen + L"n"), 0},
+      {"30 letters of the depth-of-focus field", g_NewSettings.CheckDofComparisonName(CString(L'a', 30)), 0},
+      {"28 codes in the 198 bytes of the last list", g_Settings.CheckDisplayName(2, 7, twentyEightOutside), 0},
+      {"28 codes in a full list", g_Settings.CheckDisplayName(2, 6, twentyEightOutside), 0},
+      {"30 codes outgrow 200 bytes", g_NewSettings.CheckDofComparisonName(thirtyHanziOutside), 0},
+  };
+  const SettingsNameFit expected[] = {SettingsNameFit::Whole, SettingsNameFit::TooLong, SettingsNameFit::Whole,
+                                      SettingsNameFit::Whole, SettingsNameFit::Whole, SettingsNameFit::TooLong};
+  for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(rows[i].fit, expected[i]) << rows[i].what;
+  // The last list's 198 bytes: 196 and "x*" fill it, one more letter outgrows it.
+  EXPECT_EQ(g_Settings.CheckDisplayName(2, 7, twentyEightOutside + L"x"), SettingsNameFit::Whole);
+  EXPECT_EQ(g_Settings.CheckDisplayName(2, 7, twentyEightOutside + L"xy"), SettingsNameFit::TooLong);
+  EXPECT_EQ(g_Settings.CheckDisplayName(2, 6, twentyEightOutside + L"xy"), SettingsNameFit::Whole);
+
+  const struct {
+    CString name;
+    bool bare;
+    wchar_t lost;
+  } lost[] = {
+      {L"\u738b*", false, L'*'},                // the separator beside a code
+      {L"ab\u202e\u738b", false, L'\u202e'},  // a direction override has no token
+      {L"\u0165ava", true, L'\u0165'},         // a bare field keeps only the code page
+  };
+  for (const auto& l : lost) {
+    wchar_t c = 0;
+    EXPECT_EQ(CTask::CheckName(l.name, &c, l.bare), SettingsNameFit::LostCharacter) << l.name.ToUtf8();
+    EXPECT_EQ(c, l.lost);
+  }
+  EXPECT_EQ(CTask::CheckName(L"a*b", nullptr, false), SettingsNameFit::Whole) << "a bare name keeps its asterisk";
+  EXPECT_EQ(CTask::CheckName(L"\u0160ed\u00fd", nullptr, true), SettingsNameFit::Whole);
+}
+
 TEST_F(NamesTest, BuiltInNamesShowWhenNoneIsStored)
 {
   const wchar_t* const expected[8][3] = {
@@ -99,16 +183,14 @@ TEST_F(NamesTest, LastCodeListStopsAtTheEndOfTheRecord)
 
 TEST_F(NamesTest, CodeListOddities)
 {
-  // A Latin name holding the marker word is decoded from whatever its code list holds.
+  // A Latin name holding the marker word goes into the code list, whatever the list held.
   std::memcpy(g_NewSettings.tasks[1].nameCodes, "C2810*", 7);
   g_NewSettings.SetTaskName(1, L"New Chinese");
-  EXPECT_EQ(g_NewSettings.GetTaskName(1), L"\u738B");
+  EXPECT_EQ(g_NewSettings.GetTaskName(1), L"New Chinese");
 
-  // An asterisk beside a hanzi is lost; a character outside the table comes back as its stand-in.
+  // An asterisk beside a hanzi is lost (OK refuses such a name before it gets here).
   g_NewSettings.SetTaskName(2, L"\u738B*");
   EXPECT_EQ(g_NewSettings.GetTaskName(2), L"\u738B");
-  g_NewSettings.SetTaskName(3, L"\u4E02");
-  EXPECT_EQ(g_NewSettings.GetTaskName(3), L"\u65E0");
   // A damaged code list gives the stand-in rather than reading outside the table.
   std::memcpy(g_NewSettings.tasks[4].name, "Chinese", 8);
   std::memcpy(g_NewSettings.tasks[4].nameCodes, "C99999*C-7*", 12);

@@ -3,8 +3,10 @@
 #include "tests/settingsui/SettingsFixture.h"
 
 #include "foundation/FolderBrowser.h"
+#include "platform/base/CodePage.h"
 #include "tests/common/UserLocale.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace settingsuitest {
@@ -181,9 +183,9 @@ TEST_F(SettingsDlgTest, OkStoresListsRadiosAndNamesAtTheirPlacesInTheRecords)
   g_Settings.defaultWfDisplay = 77;  // no radio shows it
   g_Settings.vertexDistance = 12000;
   g_NewSettings.ctDisplaySelection[6] = 1;  // the iris-imaging row is offered
-  // A name whose code list would run past the record's end.
+  // A name as long as the edit takes, its code list in the short last field.
   CString hanzi;
-  for (int k = 0; k < 40; ++k) hanzi += L"\u738B";
+  for (int k = 0; k < 18; ++k) hanzi += L"\u738B";
   Run(true, [&](CSettingsDlgBase& d) {
     Select(d, 5002, L"12.5");
     Press(d, 7291);
@@ -207,7 +209,7 @@ TEST_F(SettingsDlgTest, OkStoresListsRadiosAndNamesAtTheirPlacesInTheRecords)
   EXPECT_EQ(ReadIniString(g_SystemIniSection, L"Export Excel Folder", g_SystemIniPath), CString(L"C:\\Typed\\Excel"));
   EXPECT_EQ(g_NewSettings.GetTaskName(0), CString(L"My task"));
   EXPECT_EQ(g_NewSettings.quenbyDisplay, 1);
-  EXPECT_EQ(g_Settings.GetDisplayName(2, 7).Left(20), hanzi.Left(20));
+  EXPECT_EQ(g_Settings.GetDisplayName(2, 7), hanzi);
 
   // Another CT default later leaves the iris view on.
   Run(true, [&](CSettingsDlgBase& d) {
@@ -479,6 +481,126 @@ TEST_F(SettingsDlgTest, TheCombinedDialogHidesTheRefWfRowAndClearsItsOfferAtOnce
   EXPECT_EQ(hidden, 1);
   EXPECT_EQ(vfaShown, 1);
   EXPECT_EQ(g_NewSettings.wfDisplaySelection[5], 0);
+}
+
+constexpr int kFirstTaskRadio = 7292;
+
+// The first task's row and the name rows the name tests type into, shown and enabled.
+void OfferNameRows()
+{
+  g_NewSettings.taskShortcuts = 1;
+  g_NewSettings.tasks[0].active = 1;
+  g_NewSettings.wfCtDisplaySelection[0] = g_NewSettings.wfCtDisplaySelection[1] = 1;
+  g_NewSettings.wfDisplaySelection2[0] = 1;  // the depth-of-focus comparison row
+}
+
+// Names typed into dialog 438 come back whole after OK and after the records are written and
+// read again (as at a restart), and the dialog shows them so when it opens next.
+TEST_F(SettingsDlgTest, NamesKeepEveryLetterThroughOkAndARestart)
+{
+  const CString task = L"\u0160ed\u00fd z\u00e1kal";                      // Šedý zákal
+  const CString group = L"\u0141\u00f3d\u017a \u767d\u5185\u969c";        // Łódź 白内障
+  const CString thirty = L"Visual Acuity Extended Version";
+  ASSERT_EQ(thirty.GetLength(), 30);
+  OfferNameRows();
+  CString typedDisplay, typedDof;
+  EXPECT_EQ(Run(true, [&](CSettingsDlgBase& d) {
+              ui::SetText(&d, 7123, L"");
+              ui::TypeText(d.Control(7123), task);
+              ui::SetText(&d, 7118, L"");
+              ui::TypeText(d.Control(7118), group);
+              // Typing stops where the record's field ends, in sight of the operator.
+              ui::SetText(&d, 7119, L"");
+              ui::TypeText(d.Control(7119), thirty);
+              typedDisplay = d.Text(7119);
+              ui::SetText(&d, 7146, L"");
+              ui::TypeText(d.Control(7146), thirty + L"!");
+              typedDof = d.Text(7146);
+              Press(d, IDOK);
+            }),
+            IDOK);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(typedDisplay, thirty.Left(18));
+  EXPECT_EQ(typedDof, thirty);
+
+  ASSERT_EQ(SaveSettingsFile(L"C:\\Halden\\names.set"), 1);
+  ASSERT_EQ(SaveNewSettingsFile(L"C:\\Halden\\names.setn"), 1);
+  std::memset(&g_Settings, 0, sizeof g_Settings);
+  std::memset(&g_NewSettings, 0, sizeof g_NewSettings);
+  ASSERT_TRUE(g_Settings.LoadFile(L"C:\\Halden\\names.set"));
+  ASSERT_TRUE(g_NewSettings.LoadFile(L"C:\\Halden\\names.setn"));
+  EXPECT_EQ(g_NewSettings.GetTaskName(0), task);
+  EXPECT_EQ(g_Settings.GetDisplayName(2, 0), group);
+  EXPECT_EQ(g_Settings.GetDisplayName(2, 1), thirty.Left(18));
+  EXPECT_EQ(g_NewSettings.GetDofComparisonName(), thirty);
+
+  std::vector<CString> shown;
+  Run(true, [&](CSettingsDlgBase& d) {
+    for (int id : {7123, 7118, 7119, 7146}) shown.push_back(d.Text(id));
+    const char* folder = getenv("KORVANE_RENDER_DIR");
+    const std::string png = (folder ? std::string(folder) : korvane::test::MakeTempFolder("korvane-settings-")) +
+                            "/settings-names.png";
+    EXPECT_TRUE(ui::RenderToPng(&d, CString(AnsiToWide(png).c_str())));
+    std::printf("settings dialog rendered to %s\n", png.c_str());
+    Press(d, IDCANCEL);
+  });
+  EXPECT_EQ(shown, (std::vector<CString>{task, group, thirty.Left(18), thirty}));
+}
+
+// A name its field and code list cannot keep whole is refused at OK with the dialog open: the
+// message names the control, which gets the focus, and nothing is stored.
+TEST_F(SettingsDlgTest, NamesThatWouldNotComeBackWholeAreRefusedOnTheirControl)
+{
+  CString outside;  // 30 letters outside the table: 30 tokens "U19970*" outgrow the 200 bytes
+  for (int k = 0; k < 30; ++k) outside += L'\u4e02';
+  const struct {
+    bool combined;
+    int edit;
+    CString text;
+    CString message;
+  } rows[] = {
+      {true, 7146, outside, L"Display name \"" + outside + L"\" (WF summary screens) is too long to be stored."},
+      {true, 7118, L"\u738b*1", L"Display name \"\u738b*1\" (WF & CT summary screens) can't contain the character '*'."},
+      {true, 7123, L"ab\u202e\u738b", L"Task name \"ab\u202e\u738b\" can't contain the character '\u202e'."},
+      // The other edition shows its task names from the bare field.
+      {false, 7123, L"\u0165ava", L"Task name \"\u0165ava\" can't contain the character '\u0165'."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.message.ToUtf8());
+    OfferNameRows();
+    g_NewSettings.SetTaskName(0, L"Kept");
+    boxes.Clear();
+    int focus = 0;
+    const INT_PTR result = Run(row.combined, [&](CSettingsDlgBase& d) {
+      ui::SetText(&d, row.edit, row.text);
+      Press(d, IDOK);
+      CWnd* f = ui::FocusedControl(&d);
+      focus = f ? f->GetDlgCtrlID() : 0;
+      if (d.IsWindowVisible()) Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, row.message);
+    EXPECT_EQ(focus, row.edit);
+    EXPECT_EQ(g_NewSettings.GetTaskName(0), L"Kept");
+  }
+  // The other edition's "Advanced Setting" would hand the letter on as "?": it stays closed.
+  boxes.Clear();
+  bool taskDialogOpened = false;
+  Run(false,
+      [&](CSettingsDlgBase& d) {
+        Press(d, kFirstTaskRadio);
+        ui::SetText(&d, 7123, L"\u0165ava");
+        Press(d, 8364);
+        Press(d, IDCANCEL);
+      },
+      {[&](CDialog& task) {
+        taskDialogOpened = true;
+        ui::PressButton(&task, IDCANCEL);
+      }});
+  EXPECT_FALSE(taskDialogOpened);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, CString(L"Task name \"\u0165ava\" can't contain the character '\u0165'."));
 }
 
 TEST_F(SettingsDlgTest, TaskNamesSwapTheFifthTasksTwoSpellingsAndTakeAtMost23Characters)

@@ -179,6 +179,42 @@ TEST_F(SettingsRoadTest, AdvancedSettingEditsTheCheckedTaskThroughTheCombinedTas
   EXPECT_TRUE(ExitWith(IDYES));
 }
 
+// Names typed in the Settings dialog of the running program, then the program ended and started
+// again: the task button and the stored display names hold every letter.
+TEST_F(SettingsRoadTest, NamesTypedInSettingsComeBackWholeAfterARestart)
+{
+  const CString task = L"\u0160ed\u00fd z\u00e1kal";                // Šedý zákal
+  const CString group = L"\u0141\u00f3d\u017a \u767d\u5185\u969c";  // Łódź 白内障
+  const CString thirty = L"Visual Acuity Extended Version";
+  g_NewSettings.taskShortcuts = 1;
+  g_NewSettings.tasks[0].active = 1;
+  g_NewSettings.wfCtDisplaySelection[0] = g_NewSettings.wfCtDisplaySelection[1] = 1;
+  CString typed;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) {
+    const std::pair<int, CString> names[] = {{7123, task}, {7118, group}, {7119, thirty}};
+    for (const auto& [id, name] : names) {
+      ui::SetText(&d, id, L"");
+      ui::TypeText(d.GetDlgItem(id), name);
+    }
+    typed = ui::GetText(&d, 7119);
+    ui::PressButton(&d, IDOK);
+  });
+  PressSettings();
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(typed, thirty.Left(18)) << "typing stops where the field ends";
+  ASSERT_TRUE(ExitWith(IDYES));
+
+  Start();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(g_NewSettings.GetTaskName(0), task);
+  ASSERT_NE(main->Button(387), nullptr);
+  EXPECT_EQ(main->Button(387)->m_Text, task);
+  EXPECT_EQ(g_Settings.GetDisplayName(2, 0), group);
+  EXPECT_EQ(g_Settings.GetDisplayName(2, 1), thirty.Left(18));
+  EXPECT_TRUE(ExitWith(IDYES));
+}
+
 class QuenbySettingsRoadTest : public SettingsRoadTest {
 protected:
   void SetUp() override

@@ -191,9 +191,9 @@ TEST_F(TaskSettingDlgTest, OkStoresTheOpenedThePresetOrTheRebuiltTask)
       {"a disabled task is rebuilt", 0, [](CTaskSettinigDlg&) {}, "My Task", 2, 6, 0, 27, 0},
       {"Default enables a disabled task", 0, [](CTaskSettinigDlg& d) { ui::PressButton(&d, 8361); },
        "Cataract Evaluation", 3, 10, 0, 0, 1},
-      {"thirty characters keep twenty-five bytes", 1,
+      {"the name box stops at the settings dialog's twenty-three characters", 1,
        [](CTaskSettinigDlg& d) { ui::SetText(&d, 8365, L"abcdefghijklmnopqrstuvwxyz0123"); },
-       "abcdefghijklmnopqrstuvwxy", 2, 6, 1, 27, 1},
+       "abcdefghijklmnopqrstuvw", 2, 6, 1, 27, 1},
   };
   for (const auto& row : rows) {
     StoreTask({6, 8}, -1, row.active);
@@ -224,16 +224,22 @@ TEST_F(TaskSettingDlgTest, RefusalsKeepTheDialogOpen)
     const char* name;
     std::function<void(CTaskSettinigDlg&)> change;
     const wchar_t* message;
+    bool combined = false;
   } rows[] = {
       {"empty name", [](CTaskSettinigDlg& d) { ui::SetText(&d, 8365, L""); }, L"Please input the task name."},
       {"no display", [](CTaskSettinigDlg& d) { ui::PressButton(&d, kCtSummaryBox); },
        L"Please select or custom at least one display."},
+      // A name the task would not give back whole: the bare field of dialog 416, the code list of 445.
+      {"a letter outside the code page", [](CTaskSettinigDlg& d) { ui::SetText(&d, 8365, L"\u0165ava"); },
+       L"Custom task name \"\u0165ava\" can't contain the character '\u0165'."},
+      {"an asterisk beside a hanzi", [](CTaskSettinigDlg& d) { ui::SetText(&d, 8365, L"\u738b*"); },
+       L"Custom task name \"\u738b*\" can't contain the character '*'.", true},
   };
   for (const auto& row : rows) {
     StoreTask({6});
     boxes.Clear();
     bool open = false;
-    RunTask(false, [&](CTaskSettinigDlg& d) {
+    RunTask(row.combined, [&](CTaskSettinigDlg& d) {
       row.change(d);
       Toggle(d, IDOK);
       open = d.m_hWnd && d.IsWindowVisible();
