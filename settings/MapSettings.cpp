@@ -45,22 +45,20 @@ bool IsTopographyKind(int type)
 
 // What a never-set scale starts with: the kind that reaches it from a topography cell and from
 // any other cell (its colour order), and the middle and step. A scale that kinds of different
-// units share takes both from the data; a wavefront or refraction map in a wavefront cell is
-// centred on 0.
+// units or ranges share takes both from the data.
 struct UnsetScale {
   int topographyType, topographyMm, otherType, otherMm;
-  int autoMiddleTopography, autoStepTopography;
-  int autoMiddleOther, autoStepOther;
+  int autoMiddle, autoStep;
 };
 constexpr UnsetScale kUnsetScales[8] = {
-    {MAP_AXIAL, 0, MAP_INTERNAL_WAVEFRONT, 0, 1, 1, 1, 1},
-    {MAP_AXIAL, 1, MAP_WAVEFRONT, 0, 1, 1, 0, 1},
-    {MAP_LOCAL_ROC, 0, MAP_REFRACTION, 0, 1, 1, 0, 0},
-    {MAP_LOCAL_ROC, 1, MAP_LOCAL_ROC, 1, 1, 1, 1, 1},
-    {MAP_REFRACTIVE, 0, MAP_REFRACTIVE, 0, 1, 0, 1, 0},
-    {MAP_NONE, 0, MAP_NONE, 0, 1, 1, 1, 1},
-    {MAP_Z_ELEVATION, 0, MAP_Z_ELEVATION, 0, 0, 1, 0, 1},
-    {MAP_CORNEA_WAVEFRONT, 0, MAP_CORNEA_WAVEFRONT, 0, 0, 1, 0, 1},
+    {MAP_AXIAL, 0, MAP_INTERNAL_WAVEFRONT, 0, 1, 1},
+    {MAP_AXIAL, 1, MAP_WAVEFRONT, 0, 1, 1},
+    {MAP_LOCAL_ROC, 0, MAP_REFRACTION, 0, 1, 1},
+    {MAP_LOCAL_ROC, 1, MAP_LOCAL_ROC, 1, 1, 1},
+    {MAP_REFRACTIVE, 0, MAP_REFRACTIVE, 0, 1, 0},
+    {MAP_NONE, 0, MAP_NONE, 0, 1, 1},
+    {MAP_Z_ELEVATION, 0, MAP_Z_ELEVATION, 0, 0, 1},
+    {MAP_CORNEA_WAVEFRONT, 0, MAP_CORNEA_WAVEFRONT, 0, 0, 1},
 };
 
 constexpr bool ReachesItsScale()
@@ -140,9 +138,9 @@ void CMapSettings::FillUnsetColorScales()
     const int kind = topography ? d.topographyType : d.otherType;
     const int mm = topography ? d.topographyMm : d.otherMm;
     FillPalette(scale, 1, LookUpScale(kind, mm).reversed);
-    scale.autoMiddle = topography ? d.autoMiddleTopography : d.autoMiddleOther;
+    scale.autoMiddle = d.autoMiddle;
     scale.middle = 0.0;
-    scale.autoStep = topography ? d.autoStepTopography : d.autoStepOther;
+    scale.autoStep = d.autoStep;
     scale.step = 0.5;
   }
 }

@@ -277,10 +277,11 @@ TEST_F(SettingsDefaultsTest, LetterRecordsCarryTheScalesOfTheMapsTheyMaySwitchTo
       const CColorScale scale = switched.GetColorScale();
       EXPECT_TRUE(switched.IsDefaultPalette(1)) << type;
       EXPECT_EQ(scale.count, 15) << type;
-      EXPECT_EQ(scale.autoMiddle, 0) << type;
+      // Both scales are shared with curvature kinds of another range: the data choose.
+      EXPECT_EQ(scale.autoMiddle, 1) << type;
       EXPECT_EQ(scale.middle, 0.0) << type;
       EXPECT_EQ(scale.step, 0.5) << type;
-      EXPECT_EQ(scale.autoStep, type == MAP_WAVEFRONT ? 1 : 0) << type;
+      EXPECT_EQ(scale.autoStep, 1) << type;
     }
   }
   EXPECT_GE(letters, 2);
