@@ -240,9 +240,9 @@ void CSumWnd::SetDisplayType(int t)
   } else {
     rec->type = t;
   }
+  OrderBuiltInPalette(*rec);
   // A record that never had a zone (an image or curvature cell, stored so by older settings) gets
   // the largest one when it turns into a kind computed over a zone; the screens cut it to the exam.
-  OrderBuiltInPalette(*rec);
   const bool zoned = UsesZone(t) && rec->zoneRadius < 500;
   if (zoned) rec->zoneRadius = 5000;
   if (m_TwoExams && m_pMapSettings)

@@ -160,8 +160,9 @@ protected:
     shown.endShare = (double)atEnds / (double)taken;
     SCOPED_TRACE(shown.Describe());
     EXPECT_GE(shown.colours, 8);
-    EXPECT_GE(shown.middleLabel, shown.low);
-    EXPECT_LE(shown.middleLabel, shown.high);
+    // The legend's middle among the map's values (a height map's apex is 0 give or take rounding).
+    EXPECT_GE(shown.middleLabel, shown.low - step / 2);
+    EXPECT_LE(shown.middleLabel, shown.high + step / 2);
     // A map of one value (the difference of two like exams) is one band; any other spreads over
     // several. A power or radius map keeps within its legend; heights and wavefronts are centred
     // on 0 and may run past the largest step on a steep cone.
