@@ -60,6 +60,9 @@ struct CMapSettings {
   void SetDefaultColors(int palette);
   bool IsDefaultPalette(int palette);
   bool HasDefaultPalette();
+  // A scale whose colours are all zero was never set: it gets the built-in colours, middle and
+  // step of the kinds that reach it from this record's cell. Scales already set are kept.
+  void FillUnsetColorScales();
 };
 
 static_assert(sizeof(CMapSettings) == 1304);

@@ -35,6 +35,8 @@ enum ScaleKind { NO_SCALE, AUTO_F05, F0_F05, F0_AUTO, AUTO_AUTO, F0_F0 };
 enum Extra { NONE = 0, LARGE = 1, CENTROID = 2, USER_CONIC = 4, STEP_ZERO = 8 };
 
 constexpr int NO_MASK = -1;
+constexpr int ZONE_0 = -1;  // a zone of 0 that the table gives, unlike one it leaves open
+constexpr int kSwitchedZoneRadius = 5000;
 constexpr int T = SettingsMask::Total;
 constexpr int HO = SettingsMask::HoTotal;
 constexpr int LO = SettingsMask::LoTotal;
@@ -77,7 +79,7 @@ const MapDefault kSettingsMaps[kDisplayMapCount] = {
     /* 21 */ {11, 5000, HO, ALL & ~(V3D | TRN | MM | SIMK | AST | ANG | CAL), NONE, AUTO_F05, 0, 40},
     /* 22 */ {12, 5000, HO, ALL & ~V3D, CENTROID, NO_SCALE, 0, 70},
     /* 23 */ {14, 5000, HO, ALL & ~(V3D | SPL | MM | MAP | NUM), NONE, NO_SCALE, 0, 70},
-    /* 24 */ {11, 0, HO, ALL & ~(V3D | ENC | RAD | SPL), LARGE, AUTO_F05, 0, 40},
+    /* 24 */ {11, ZONE_0, HO, ALL & ~(V3D | ENC | RAD | SPL), LARGE, AUTO_F05, 0, 40},
     /* 25 */ {11, 5000, HO, TRN | MM | MAP | NUM | KER | SIMK | AST | ANG | CAL, NONE, AUTO_F05, 0, 70},
     /* 26 */ {30, 0, NO_MASK, EYE | RNG, LARGE, NO_SCALE, 0, 70},
     /* 27 */ {31, 0, NO_MASK, EYE | SOL | MSH | SPL | MAP, NONE, AUTO_F05, 1, 40},
@@ -189,10 +191,12 @@ void ApplyMapDefault(CMapSettings& map, const MapDefault& d)
 {
   std::memset(&map, 0, sizeof(map));
   map.type = d.type;
-  map.zoneRadius = d.zone;
-  // A topography cell may be switched to the cornea's wavefront or RMS, which draw only the terms
-  // of the mask: it carries the mask of the cornea's own RMS records, else they would show nothing.
+  // A topography cell's menu may switch it to the cornea's wavefront, RMS or letter, which need a
+  // zone; the table gives topography records none.
   const bool topography = (d.type >= MAP_CT_EYE_IMAGE && d.type <= MAP_CORNEA_RMS) || d.type == MAP_KERATOMETRY;
+  map.zoneRadius = d.zone == ZONE_0 ? 0 : d.zone == 0 && topography ? kSwitchedZoneRadius : d.zone;
+  // The cornea's wavefront and RMS draw only the terms of the mask: a topography cell carries the
+  // mask of the cornea's own RMS records, else they would show nothing.
   const int mask = d.mask != NO_MASK ? d.mask : topography ? TND : (int)SettingsMask::None;
   FillFixedMask(map.mask, mask);
   for (int i = 0; i < 20; ++i) map.*kFlagMembers[i] = (d.flags >> i) & 1u;
@@ -207,30 +211,20 @@ void ApplyMapDefault(CMapSettings& map, const MapDefault& d)
   map.tiltFlag = d.piston;
   map.letterSize = d.letterSize;
   map.ResetColorScales();
-  // Any cell may be switched to a wavefront or refraction map (a letter or RMS cell to the eye's,
-  // a topography or combined cell to the cornea's or the internal optics'): those scales get the
-  // colours such maps start with, else the switched map would be all black. The record's own
-  // scale, set below, wins where two types share one.
-  for (int type : {(int)MAP_WAVEFRONT, (int)MAP_REFRACTION, (int)MAP_CORNEA_WAVEFRONT, (int)MAP_INTERNAL_WAVEFRONT}) {
-    map.type = type;
+  if (d.scale != NO_SCALE) {
     map.SetDefaultColors(1);
     CColorScale& scale = map.GetColorScale();
-    scale.autoMiddle = 0;
+    const bool autoMiddle = d.scale == AUTO_F05 || d.scale == AUTO_AUTO;
+    const bool autoStep = d.scale == F0_AUTO || d.scale == AUTO_AUTO;
+    scale.autoMiddle = autoMiddle ? 1 : 0;
     scale.middle = 0.0;
-    scale.autoStep = type == MAP_REFRACTION ? 0 : 1;
-    scale.step = 0.5;
+    scale.autoStep = autoStep ? 1 : 0;
+    if (d.scale == F0_F0 || (autoStep && (d.extra & STEP_ZERO))) scale.step = 0.0;
+    else scale.step = 0.5;
   }
-  map.type = d.type;
-  if (d.scale == NO_SCALE) return;
-  map.SetDefaultColors(1);
-  CColorScale& scale = map.GetColorScale();
-  const bool autoMiddle = d.scale == AUTO_F05 || d.scale == AUTO_AUTO;
-  const bool autoStep = d.scale == F0_AUTO || d.scale == AUTO_AUTO;
-  scale.autoMiddle = autoMiddle ? 1 : 0;
-  scale.middle = 0.0;
-  scale.autoStep = autoStep ? 1 : 0;
-  if (d.scale == F0_F0 || (autoStep && (d.extra & STEP_ZERO))) scale.step = 0.0;
-  else scale.step = 0.5;
+  // Any cell's menu may switch it to a map of another scale: every other scale gets the colours,
+  // middle and step such a map starts with, else the switched map would be all black.
+  map.FillUnsetColorScales();
 }
 
 template <int N>

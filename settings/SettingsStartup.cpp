@@ -124,6 +124,30 @@ void LoadSecondRecord()
   }
 }
 
+template <int N>
+void FillUnsetScales(CMapSettings (&maps)[N])
+{
+  for (CMapSettings& m : maps) m.FillUnsetColorScales();
+}
+
+// Records stored before every scale had its defaults read as the built-in defaults would set them.
+void FillUnsetScalesOfAllRecords()
+{
+  CNewSettings& ns = g_NewSettings;
+  FillUnsetScales(g_Settings.maps);
+  FillUnsetScales(ns.overviewMaps);
+  FillUnsetScales(ns.quenbyRefractionMaps);
+  FillUnsetScales(ns.quenbyAberrationMaps);
+  FillUnsetScales(ns.iolSelectionMaps);
+  FillUnsetScales(ns.wfCtSummaryMaps);
+  FillUnsetScales(ns.orlithAnalysisMaps);
+  FillUnsetScales(ns.orlithPatientMaps);
+  FillUnsetScales(ns.dofMaps);
+  FillUnsetScales(ns.dofComparisonMaps);
+  for (CTask& task : ns.tasks)
+    for (auto& slot : task.maps) FillUnsetScales(slot);
+}
+
 }  // namespace
 
 void LoadSettingsFiles()
@@ -152,6 +176,8 @@ void LoadSettingsFiles()
   if (!new620) SetDefaultOrlithAndDofMaps();
   if (!FileExists(MainFile(L"\\settings620"))) SetDefaultDisplays620();
   if (!IsValidGroup(ns.orlithAnalysisMaps)) SetDefaultOrlithAndDofMaps();
+
+  FillUnsetScalesOfAllRecords();
 
   ns.serviceAcquisition = 0;
   if (ns.screenshotFormat < 0 || ns.screenshotFormat > 3) ns.screenshotFormat = 0;

@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "settings/SystemConfig.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -29,6 +30,30 @@ const TypeCommand kTypeCommands[] = {
     {5074, 34}, {5075, 35}, {5076, 36}, {5077, 37}, {5078, 38}, {5079, 39}, {5080, 50}, {5081, 51},
     {5083, 40}, {5084, 41}, {5085, 42}, {5086, 43}, {5087, 44}, {5088, 45}, {5089, 46}, {403, 61},
 };
+
+bool UsesZone(int type)
+{
+  switch (type) {
+    case MAP_NONE: case MAP_WF_EYE_IMAGE: case MAP_COLOR_IMAGE: case MAP_POINT_PROFILE: case MAP_OPACITY:
+    case MAP_CT_EYE_IMAGE: case MAP_AXIAL: case MAP_LOCAL_ROC: case MAP_REFRACTIVE: case MAP_Z_ELEVATION:
+    case MAP_KERATOMETRY:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A built-in palette shows in the order its kind prescribes: a scale that kinds of both orders
+// share (refraction and local power, wavefront and axial radius) is turned round for the kind
+// switched to. Custom colours stay as they are.
+void OrderBuiltInPalette(CMapSettings& r)
+{
+  if (r.HasDefaultPalette()) return;
+  CColorScale& s = r.GetColorScale();
+  const CColorScale kept = s;
+  std::reverse(s.colors, s.colors + s.count);
+  if (!r.HasDefaultPalette()) s = kept;
+}
 
 // Mask type by command id, 5113 to 5123.
 const int kMaskTypes[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 21, 9};
@@ -215,8 +240,17 @@ void CSumWnd::SetDisplayType(int t)
   } else {
     rec->type = t;
   }
+  OrderBuiltInPalette(*rec);
+  // A record that never had a zone (an image or curvature cell, stored so by older settings) gets
+  // the largest one when it turns into a kind computed over a zone; the screens cut it to the exam.
+  const bool zoned = UsesZone(t) && rec->zoneRadius < 500;
+  if (zoned) rec->zoneRadius = 5000;
   if (m_TwoExams && m_pMapSettings)
-    for (int i = 3; i < 6; ++i) m_pMapSettings[i].type = t;
+    for (int i = 3; i < 6; ++i) {
+      m_pMapSettings[i].type = t;
+      OrderBuiltInPalette(m_pMapSettings[i]);
+      if (zoned) m_pMapSettings[i].zoneRadius = 5000;
+    }
   // The settings keep a flag for the first four topography slots only; the fifth has none.
   if (g_CurrentCTDisplay >= 0 && g_CurrentCTDisplay < 4) g_NewSettings.ctIrisView[g_CurrentCTDisplay] = 0;
   Rebuild();
@@ -349,6 +383,7 @@ void CSumWnd::OnCurvatureUnits(UINT id)
   const int v = id == 5161 ? 1 : 0;
   if (!rec || rec->unitsMm == v) return;
   rec->unitsMm = v;
+  OrderBuiltInPalette(*rec);
   Rebuild();
 }
 

@@ -324,7 +324,10 @@ double CTScaleMiddle(CMapSettings& record, double autoMiddle)
 {
   if (!IsCurvatureType(record.type)) return 0.0;
   const CColorScale& s = record.GetColorScale();
-  return RoundToStep(s.autoMiddle ? autoMiddle : s.middle, record.GetMinStep());
+  // No cornea has a power or radius of 0 or below: such a fixed middle belongs to a kind of
+  // other units sharing the scale (a refraction or wavefront map), and the data choose it here.
+  const bool fixed = !s.autoMiddle && s.middle > 0.0;
+  return RoundToStep(fixed ? s.middle : autoMiddle, record.GetMinStep());
 }
 
 double CTMapSpan(const CEyeWnd& child, double middle, CMapSettings& record)

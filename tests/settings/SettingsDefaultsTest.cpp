@@ -277,10 +277,11 @@ TEST_F(SettingsDefaultsTest, LetterRecordsCarryTheScalesOfTheMapsTheyMaySwitchTo
       const CColorScale scale = switched.GetColorScale();
       EXPECT_TRUE(switched.IsDefaultPalette(1)) << type;
       EXPECT_EQ(scale.count, 15) << type;
-      EXPECT_EQ(scale.autoMiddle, 0) << type;
+      // Both scales are shared with curvature kinds of another range: the data choose.
+      EXPECT_EQ(scale.autoMiddle, 1) << type;
       EXPECT_EQ(scale.middle, 0.0) << type;
       EXPECT_EQ(scale.step, 0.5) << type;
-      EXPECT_EQ(scale.autoStep, type == MAP_WAVEFRONT ? 1 : 0) << type;
+      EXPECT_EQ(scale.autoStep, 1) << type;
     }
   }
   EXPECT_GE(letters, 2);
@@ -442,6 +443,52 @@ TEST(ZernikeMaskFill, FixedTypesSetTheirTerms)
   FillFixedMask(mask, HO);
   EXPECT_EQ(mask[5] + mask[6], 1);
   EXPECT_EQ(FillFixedMask(mask, 21), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A topography cell switched by its menu to each kind of colour map: the kind's own colours in
+// its own order, a middle that suits its units (a power or radius from the data, 0 for a height
+// or a wavefront), and a zone for the cornea's wavefront.
+TEST_F(SettingsDefaultsTest, TopographyCellsStartEveryColourMapTheyReachInColoursCentredOnTheirUnits)
+{
+  struct Kind {
+    int type, mm;
+    bool curvature;
+  };
+  const Kind kinds[] = {{MAP_AXIAL, 0, true},      {MAP_AXIAL, 1, true},        {MAP_LOCAL_ROC, 0, true},
+                        {MAP_LOCAL_ROC, 1, true},  {MAP_REFRACTIVE, 0, true},   {MAP_Z_ELEVATION, 0, false},
+                        {MAP_CORNEA_WAVEFRONT, 0, false}};
+  std::vector<std::pair<std::string, CMapSettings*>> cells;
+  for (int i = 26; i <= 45; ++i) cells.push_back({"maps " + std::to_string(i), &g_Settings.maps[i]});
+  for (int i : {49, 53, 57, 61, 64}) cells.push_back({"maps " + std::to_string(i), &g_Settings.maps[i]});
+  cells.push_back({"combined summary 3", &g_NewSettings.wfCtSummaryMaps[3]});
+  cells.push_back({"Orlith analysis 3", &g_NewSettings.orlithAnalysisMaps[3]});
+  cells.push_back({"Orlith patient 3", &g_NewSettings.orlithPatientMaps[3]});
+  for (auto& [name, record] : cells) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(record->zoneRadius, 5000);
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(std::to_string(k.type) + (k.mm ? " mm" : ""));
+      CMapSettings switched = *record;
+      switched.type = k.type;
+      switched.unitsMm = k.mm;
+      EXPECT_TRUE(switched.IsDefaultPalette(1));
+      const CColorScale& s = switched.GetColorScale();
+      // The scale of the record's own kind keeps what the defaults table gives it.
+      CMapSettings unswitched = *record;
+      if (&s - switched.scales == &unswitched.GetColorScale() - unswitched.scales) continue;
+      if (k.curvature) {
+        EXPECT_EQ(s.autoMiddle, 1);
+      } else {
+        EXPECT_EQ(s.autoMiddle, 0);
+        EXPECT_EQ(s.middle, 0.0);
+        EXPECT_EQ(s.autoStep, 1);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -342,3 +342,69 @@ TEST_F(SettingsStartupTest, DisplaySelectionsAreChecked)
 }
 
 }  // namespace
+
+namespace {
+
+template <class F>
+void ForEachRecord(CSettings& s, CNewSettings& n, F f)
+{
+  for (CMapSettings& m : s.maps) f(m);
+  for (CMapSettings* group : {n.overviewMaps, n.quenbyRefractionMaps, n.quenbyAberrationMaps, n.wfCtSummaryMaps,
+                              n.orlithAnalysisMaps, n.dofMaps, n.dofComparisonMaps})
+    for (int i = 0; i < 4; ++i) f(group[i]);
+  for (CMapSettings& m : n.iolSelectionMaps) f(m);
+  for (CMapSettings& m : n.orlithPatientMaps) f(m);
+}
+
+}  // namespace
+
+// Settings stored when only the scale of each record's own kind was set (the others all zero,
+// drawn black) read as a new installation's; a scale the operator coloured stays as it is.
+TEST_F(SettingsStartupTest, ScalesStoredUnsetReadAsANewInstallations)
+{
+  g_Settings.LoadDefaults();
+  auto fresh = NewSettingsRecord();
+  auto freshSecond = NewSecondRecord();
+  *fresh = g_Settings;
+  *freshSecond = g_NewSettings;
+
+  auto older = NewSettingsRecord();
+  auto olderSecond = NewSecondRecord();
+  *older = g_Settings;
+  *olderSecond = g_NewSettings;
+  int unset = 0;
+  ForEachRecord(*older, *olderSecond, [&](CMapSettings& m) {
+    const CColorScale* own = &m.GetColorScale();
+    for (CColorScale& scale : m.scales)
+      if (&scale != own) {
+        std::memset(&scale, 0, sizeof scale);
+        ++unset;
+      }
+  });
+  ASSERT_GT(unset, 600);
+  CColorScale& custom = older->maps[27].scales[6];
+  for (int i = 0; i < kMaxScaleColors; ++i) custom.colors[i] = RGB(10 * i, 5, 200);
+  custom.count = 21;
+  const CColorScale customKept = custom;
+  WritePacked(L"\\settings620", older.get(), (int)sizeof(CSettings));
+  WritePacked(L"\\newsettings620", olderSecond.get(), (int)sizeof(CNewSettings));
+
+  std::memset(&g_Settings, 0, sizeof g_Settings);
+  std::memset(&g_NewSettings, 0, sizeof g_NewSettings);
+  LoadSettingsFiles();
+  EXPECT_EQ(g_SettingsMigrated, 0);
+  EXPECT_EQ(std::memcmp(&g_Settings.maps[27].scales[6], &customKept, sizeof customKept), 0);
+  fresh->maps[27].scales[6] = customKept;
+  std::vector<CMapSettings*> read, made;
+  ForEachRecord(g_Settings, g_NewSettings, [&](CMapSettings& m) { read.push_back(&m); });
+  ForEachRecord(*fresh, *freshSecond, [&](CMapSettings& m) { made.push_back(&m); });
+  ASSERT_EQ(read.size(), made.size());
+  int differing = 0;
+  for (size_t i = 0; i < read.size(); ++i)
+    for (int k = 0; k < 8; ++k)
+      if (std::memcmp(&read[i]->scales[k], &made[i]->scales[k], sizeof(CColorScale)) != 0) {
+        ++differing;
+        ADD_FAILURE() << "record " << i << " scale " << k;
+      }
+  EXPECT_EQ(differing, 0);
+}
