@@ -239,7 +239,7 @@ EyeMapping CEyeWnd::MarkMapping(const CEyeImage& marks) const
 {
   EyeMapping m = Mapping();
   // The eye sits elsewhere in the colour picture: its marks are measured from its own vertex.
-  if (m_Zoned && IsCT() && m_pCTExam && &marks != &m_pCTExam->m_eyeImage) {
+  if (IsCT() && m_pCTExam && &marks != &m_pCTExam->m_eyeImage) {
     m.ox = marks.m_vertexFound ? marks.m_vertexX : 0.0;
     m.oy = marks.m_vertexFound ? marks.m_vertexY : 0.0;
   }
@@ -594,7 +594,8 @@ void CEyeWnd::DrawDisk()
   const CEyeImage* im = MarkImage(colour);
   if (!im || !im->m_diskSet || im->m_diskR <= 0) return;
   const double inner = std::max(0.0, im->m_diskInnerR), outer = im->m_diskR;
-  POINT c = ImageToScreen(im->m_diskX, im->m_diskY);
+  const EyeMapping at = MarkMapping(*im);
+  POINT c = at.At(im->m_diskX, im->m_diskY);
   const double ri = inner * m_k, ro = outer * m_k;
   BYTE* bits = m_MemDC.m_RGBData;
   if (bits) {
@@ -624,7 +625,7 @@ void CEyeWnd::DrawDisk()
   m_MemDC.DrawLine(c.x - 5, c.y, c.x + 6, c.y, 1, 0xFFFFFF);
   m_MemDC.DrawLine(c.x, c.y - 5, c.x, c.y + 6, 1, 0xFFFFFF);
   if (!im->m_limbusFound) return;
-  POINT lc = ImageToScreen(im->m_limbusX, im->m_limbusY);
+  POINT lc = at.At(im->m_limbusX, im->m_limbusY);
   int lr = RoundToInt(im->m_limbusMeanR * m_k);
   m_MemDC.DrawEllipse(lc.x, lc.y, lr, lr, 3, 0x808080, kNone);
   // The gaps from the disk edge to the limbus along the disk's axes: right, top, left, bottom.
@@ -637,12 +638,12 @@ void CEyeWnd::DrawDisk()
     if (im->m_limbusR[deg] == EYE_UNSET) continue;
     double gap = std::hypot(lx - im->m_diskX, ly - im->m_diskY) - outer;
     if (gap <= 0) continue;
-    POINT lp = ImageToScreen(lx, ly);
+    POINT lp = at.At(lx, ly);
     m_MemDC.DrawRect(CRect(lp.x - 2, lp.y - 2, lp.x + 3, lp.y + 3), 0, 0xFFFFFF);
     CString s;
     s = FormatShown(L"%.3fmm", gap / 1000.0);
     double mid = outer + gap / 2;
-    POINT mp = ImageToScreen(im->m_diskX + mid * std::cos(a), im->m_diskY + mid * std::sin(a));
+    POINT mp = at.At(im->m_diskX + mid * std::cos(a), im->m_diskY + mid * std::sin(a));
     if (q % 2 == 0)
       m_MemDC.DrawTextAligned(s, CRect(mp.x - 200, c.y + 10, mp.x + 200, c.y + 20), &font, 0, 1, kNone);
     else

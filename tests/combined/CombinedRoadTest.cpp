@@ -3,6 +3,7 @@
 #include "app/DisplayFactory.h"
 #include "app/MainWndHooks.h"
 #include "display/EyeWnd.h"
+#include "database/SelectImgDlg.h"
 #include "display/MFont.h"
 #include "screens/combined/CombinedPair.h"
 #include "screens/combined/WFCTAngleSumWnd.h"
@@ -15,12 +16,15 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/SimulatedExams.h"
 #include "tests/app/StoredPair.h"
 #include "tests/device/ToolFixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace apptest {
 namespace {
@@ -128,6 +132,32 @@ protected:
         }
     }
   }
+  // A wavefront exam of the simulated instrument (its pupil, limbus and vertex found) stored for
+  // the patient's right eye in series 1, its picture brightened by `brighten`, and when asked
+  // the topography exam taken with it, linked. The exams are taken before the program starts.
+  static StoredPair StoreSimulated(const CPatient& p, bool withTopography, int brighten = 0)
+  {
+    CWFExam wf = SimulatedWF();
+    CCTExam ct = SimulatedCT();
+    StoredPair ids{tables_test::NewGuid(), withTopography ? tables_test::NewGuid() : GUID_NULL};
+    wf.m_header.examId = ids.wfId;
+    ct.m_header.examId = ids.ctId;
+    wf.m_header.linkedExamId = ids.ctId;
+    ct.m_header.linkedExamId = ids.wfId;
+    wf.m_header.seriesNumber = 1;
+    for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
+      h->patientId = p.id;
+      h->eye = 1;
+      h->physicianId = h->clinicId = GUID_NULL;
+    }
+    auto& pixels = wf.m_eyeImage.m_pixels;
+    for (BYTE* b = pixels.data; b != pixels.data + (size_t)pixels.rows * pixels.cols; ++b) *b = (BYTE)std::min(255, *b + brighten);
+    EXPECT_EQ(theDatabase.SaveExam(wf), 1);
+    if (withTopography) {
+      EXPECT_EQ(theDatabase.SaveExam(ct), 1);
+    }
+    return ids;
+  }
   void BackToThePatientPage()
   {
     ui::PressKey(main, VK_ESCAPE);
@@ -177,61 +207,155 @@ TEST_F(CombinedRoadTest, ViewedPairOpensTheCombinedSummaryAndEscapeReturnsToTheL
   ASSERT_TRUE(ExitWith(IDYES));
 }
 
-// The angle display from the wavefront display buttons, on a viewed pair and on a wavefront
-// exam that has no topography partner.
-TEST_F(CombinedRoadTest, AngleKappaAlphaFromTheWavefrontButtonsWithAndWithoutTopography)
+// How often a results text holds a line.
+int LinesOf(const CString& text, const wchar_t* line)
 {
+  int n = 0;
+  for (int at = text.Find(line); at >= 0; at = text.Find(line, at + 1)) ++n;
+  return n;
+}
+
+// Six combined screens opened one after the other on one viewed pair: each measures the angles
+// again, and the wavefront exam's results text keeps one kappa and one alpha line; so does the
+// exam when it is viewed again from what was stored.
+TEST_F(CombinedRoadTest, EveryScreenOfThePairLeavesOneLineOfEachAngle)
+{
+  SimulatedWF();
+  SimulatedCT();
   WriteSystemIni(1);
   Start();
   ASSERT_NE(main, nullptr);
-  ASSERT_EQ(g_HasTopography, 1);
-  ASSERT_NE(GetDisplayFactory("CWFCTAngleSumWnd"), nullptr);
   const CPatient p = StorePatient();
-  const StoredPair pair = StorePair(p), lone = StorePair(p, {}, 2);
-  // The second wavefront exam loses its partner, so that it is viewed alone.
-  CWFExam alone;
-  ASSERT_EQ(theDatabase.LoadWFExam(lone.wfId, alone), 1);
-  alone.m_header.linkedExamId = GUID_NULL;
-  ASSERT_EQ(theDatabase.SaveExam(alone), 1);
+  const StoredPair pair = StoreSimulated(p, true);
   ASSERT_FALSE(HasFailure());
-
-  auto angleDisplay = [&]() -> CWFCTAngleSumWnd* {
-    EXPECT_EQ(main->m_Page, 3);
-    main->SendMessage(WM_COMMAND, MAKEWPARAM(1045, 0), 0);
-    ui::RunUntilIdle();
-    auto* angle = dynamic_cast<CWFCTAngleSumWnd*>(main->m_Display);
-    if (!angle) return nullptr;
-    EXPECT_EQ(angle->GetTitle(), L"Angle Kappa/Alpha");
-    EXPECT_TRUE(angle->IsWindowVisible());
-    EXPECT_EQ(angle->m_pMapSettings, &g_Settings.maps[12]);
-    EXPECT_EQ(angle->exam, main->m_WFExams[0]);
-    return angle;
+  const auto expectOnePair = [&](const char* when) {
+    ASSERT_NE(main->m_WFExams[0], nullptr) << when;
+    const CString& text = main->m_WFExams[0]->m_header.resultText;
+    EXPECT_EQ(LinesOf(text, L"\nAngle Kappa"), 1) << when << ": " << WideToUtf8(text.str());
+    EXPECT_EQ(LinesOf(text, L"\nAngle Alpha"), 1) << when << ": " << WideToUtf8(text.str());
+    if (main->m_CTExams[0]) {
+      const CString& ct = main->m_CTExams[0]->m_header.resultText;
+      EXPECT_LE(LinesOf(ct, L"\nAngle Kappa"), 1) << when << ": " << WideToUtf8(ct.str());
+      EXPECT_LE(LinesOf(ct, L"\nAngle Alpha"), 1) << when << ": " << WideToUtf8(ct.str());
+    }
   };
 
   OpenExamPageOf(p);
   ASSERT_TRUE(ViewPair(*main, pair));
-  CWFCTAngleSumWnd* angle = angleDisplay();
-  ASSERT_NE(angle, nullptr);
-  ASSERT_NE(angle->ctExam, nullptr);
-  EXPECT_EQ(angle->ctExam->m_header.examId, pair.ctId);
-  EXPECT_EQ(angle->exam->m_eyeImage.m_limbusMeanR, angle->ctExam->m_eyeImage.m_limbusMeanR) << "the limbus taken over";
-  SavePicture(main, "road-angle-kappa-alpha.png");
+  expectOnePair("viewed");
+  std::vector<int> screens;
+  // The three summaries of the combined panel, the lens screens and the toric check.
+  for (UINT id : {1057u, 1058u, 1059u, 373u, 385u, 417u}) {
+    const std::string when = "after " + std::to_string(id);
+    main->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    ui::RunUntilIdle();
+    ASSERT_NE(main->m_Display, nullptr) << when;
+    screens.push_back(main->m_DisplayId);
+    expectOnePair(when.c_str());
+  }
+  std::sort(screens.begin(), screens.end());
+  EXPECT_EQ(std::unique(screens.begin(), screens.end()) - screens.begin(), 6) << "six screens";
+  EXPECT_TRUE(boxes.Boxes().empty());
   BackToThePatientPage();
-
   OpenExamPageOf(p);
-  const int row = ExamRowOf(*main, 2, lone.wfId);  // the left eye's wavefront list
-  ASSERT_GE(row, 0);
-  main->m_ExamLists[1].SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
-  RunMainWndCommandHook(*main, 1023);  // "View Exams"
+  ASSERT_TRUE(ViewPair(*main, pair));
+  expectOnePair("viewed again");
+  BackToThePatientPage();
+  boxes.Clear();
+  ASSERT_TRUE(ExitWith(IDYES));
+}
+
+PFN_LoadExam g_realLoad = nullptr;
+int FailedLoad(const GUID*, void*, int) { return 0; }
+
+std::vector<BYTE> PictureOf(const CWFExam& e)
+{
+  const auto& p = e.m_eyeImage.m_pixels;
+  return std::vector<BYTE>(p.data, p.data + (size_t)p.rows * p.cols);
+}
+
+// "Select eye image" on the angle display of an exam averaged on viewing, from its eye-image
+// cell's menu: the second source picture is taken; then a chosen exam that no longer loads
+// leaves the picture (the chosen one, not an empty one) and the note as they were.
+TEST_F(CombinedRoadTest, SelectEyeImageOnTheAngleDisplayAndItsFailedLoad)
+{
+  SimulatedWF();
+  SimulatedCT();
+  WriteSystemIni(1);
+  Start();
+  ASSERT_NE(main, nullptr);
+  const CPatient p = StorePatient();
+  // Two right-eye wavefront exams of one series, the second with a brighter picture.
+  const StoredPair first = StoreSimulated(p, false), second = StoreSimulated(p, false, 40);
+  CWFExam stored[2];
+  ASSERT_EQ(theDatabase.LoadWFExam(first.wfId, stored[0]), 1);
+  ASSERT_EQ(theDatabase.LoadWFExam(second.wfId, stored[1]), 1);
+  const std::vector<BYTE> pictures[2] = {PictureOf(stored[0]), PictureOf(stored[1])};
+  ASSERT_FALSE(pictures[1].empty());
+  ASSERT_NE(pictures[0], pictures[1]);
+  ASSERT_FALSE(HasFailure());
+
+  ViewExams(p, {first.wfId, second.wfId});
+  ASSERT_FALSE(HasFatalFailure());
+  main->SendMessage(WM_COMMAND, MAKEWPARAM(1045, 0), 0);
   ui::RunUntilIdle();
-  ASSERT_EQ(main->m_CTExams[0], nullptr);
-  angle = angleDisplay();
+  auto* angle = dynamic_cast<CWFCTAngleSumWnd*>(main->m_Display);
   ASSERT_NE(angle, nullptr);
-  EXPECT_EQ(angle->ctExam, nullptr);
-  int children = 0;
-  for (CMemWnd* w : angle->m_pDispWnd) children += w != nullptr;
-  EXPECT_GE(children, 1);
-  SavePicture(main, "road-angle-kappa-alpha-alone.png");
+  ASSERT_EQ(angle->examGuidCount, 2) << "one exam averaged from both";
+  CWFExam& shown = *angle->exam;
+
+  // The picker's answer: the source picture at index `pick`, the load failing when asked.
+  const auto select = [&](int pick, bool failLoad) {
+    angle->m_Active = 0;
+    ui::UiScript script;
+    script.AnswerMenu(352);
+    int picks = 0;
+    script.AnswerDialog([&](CDialog& d) {
+      ++picks;
+      auto* picker = dynamic_cast<CSelectImgDlg*>(&d);
+      ASSERT_NE(picker, nullptr);
+      EXPECT_EQ(picker->m_count, 2);
+      for (CBtn* arrow = pick > picker->m_index ? &picker->m_nextButton : &picker->m_prevButton; picker->m_index != pick;) {
+        const int was = picker->m_index;
+        CRect face;
+        arrow->GetClientRect(&face);
+        ui::Click(arrow, face.CenterPoint());
+        ui::RunUntilIdle();
+        ASSERT_NE(picker->m_index, was);
+      }
+      if (failLoad) {
+        // The exam goes from the database while the picker is open.
+        g_realLoad = theDatabase.m_LoadExam;
+        theDatabase.m_LoadExam = &FailedLoad;
+      }
+      ui::PressButton(picker, IDOK);
+    });
+    CRect r;
+    angle->m_pDispWnd[0]->GetClientRect(&r);
+    ui::Click(angle->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+    if (g_realLoad) theDatabase.m_LoadExam = g_realLoad;
+    g_realLoad = nullptr;
+    EXPECT_EQ(picks, 1) << "the eye-image cell's menu offers the command";
+  };
+
+  select(1, false);
+  EXPECT_EQ(main->m_Display, angle);
+  EXPECT_EQ(shown.m_header.note, CString(L"Averaged Exam"));
+  EXPECT_TRUE(PictureOf(shown) == pictures[1]) << "the chosen exam's picture";
+  EXPECT_EQ(angle->m_Active, 0);
+  EXPECT_EQ(angle->m_pMapSettings[0].showEyeImage, 1);
+  SavePicture(main, "road-angle-select-eye-image.png");
+
+  const std::vector<BYTE> before = PictureOf(shown);
+  ASSERT_FALSE(before.empty());
+  shown.m_header.note = L"kept";
+  select(0, true);
+  EXPECT_EQ(main->m_Display, angle);
+  EXPECT_EQ(shown.m_header.note, CString(L"kept"));
+  EXPECT_TRUE(PictureOf(shown) == before) << "the picture stays, not the first exam's or an empty one";
+  EXPECT_TRUE(boxes.Boxes().empty());
+  SavePicture(main, "road-angle-select-eye-image-failed.png");
 
   BackToThePatientPage();
   boxes.Clear();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <vector>
 
 namespace korvane::test {
 namespace {
@@ -340,7 +341,9 @@ TEST_F(AngleSumTest, MenusOfferTheLimbusAndTheAveragedExamsImage)
   dump = AngleMenu(0);
   EXPECT_EQ(dump.rfind("352\t", 0), 0u) << dump;
   wf->m_header.note = L"first";
-  const int height = wf->m_eyeImage.m_height;
+  const auto& pixels = wf->m_eyeImage.m_pixels;
+  const std::vector<BYTE> before(pixels.data, pixels.data + (size_t)pixels.rows * pixels.cols);
+  ASSERT_FALSE(before.empty()) << "a picture that a wrong load would replace";
   {
     korvane::ui::test::UiScript script;
     script.AnswerDialog([](CDialog& dlg) {
@@ -351,7 +354,7 @@ TEST_F(AngleSumTest, MenusOfferTheLimbusAndTheAveragedExamsImage)
     EXPECT_EQ(script.DialogsSeen(), 1);
   }
   EXPECT_EQ(Utf8(wf->m_header.note), "first");
-  EXPECT_EQ(wf->m_eyeImage.m_height, height);
+  EXPECT_TRUE(std::vector<BYTE>(pixels.data, pixels.data + (size_t)pixels.rows * pixels.cols) == before);
   g_BothEyeSourceCountOD = 0;
 }
 

@@ -1,6 +1,7 @@
 // The test main against a real run of a program that breaks invariants: each report fails the
 // test that made it, named by file, line and expression, and the run ends in failure.
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/ExpectedAsserts.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,28 @@ TEST(TestMainTest, AnAssertionReportFailsTheTestThatMadeIt)
     EXPECT_EQ(output.find(where) != std::string::npos, c.fails) << output;
     EXPECT_EQ(output.find(c.expression) != std::string::npos, c.fails) << output;
   }
+}
+
+// A fixture whose SetUp failed before it installed its handler removes it all the same: the
+// test main's failing handler stays. Once installed and removed, it is back too.
+TEST(TestMainTest, AFixtureHandlerNeverInstalledRestoresNothing)
+{
+  const auto plant = [] { ReportAssertion("Planted.cpp", 3, "planted report"); };
+  {
+    korvane::test::ExpectedAsserts never;
+    never.Remove();
+    EXPECT_EQ(korvane::test::FailuresOf(plant), 1);
+  }
+  EXPECT_EQ(korvane::test::FailuresOf(plant), 1);
+  {
+    korvane::test::ExpectedAsserts once;
+    once.Install();
+    once.Expect("Planted.cpp:3: ");
+    EXPECT_EQ(korvane::test::FailuresOf(plant), 0);
+    once.Remove();
+    EXPECT_EQ(korvane::test::FailuresOf(plant), 1);
+  }
+  EXPECT_EQ(korvane::test::FailuresOf(plant), 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the service-tool tests share: a host window for the pictures, pixels read back from a
 // memory picture, a folder where the rendered pictures stay to be looked at, waiting on the
-// simulator's log, and a count of widget calls made off the user-interface thread.
+// simulator's log, and an assertion handler that fails a test on any report it did not name.
 #pragma once
 
 #include "display/MemWnd.h"
@@ -8,15 +8,13 @@
 #include "platform/base/Thread.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WinApp.h"
+#include "tests/common/ExpectedAsserts.h"
 #include "tests/common/Pace.h"
 #include "tests/device/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -54,13 +52,10 @@ class ToolTest : public DeviceTest {
 protected:
   void SetUp() override
   {
+    // First: a report while the rest is set up fails the test too.
+    m_asserts.Install();
     DeviceTest::SetUp();
     korvane::ui::EnsureApplication();
-    m_previousHandler = SetAssertHandler([this](const char* file, int line, const char* expression) {
-      if (std::strstr(expression, "user-interface thread")) ++offUiThreadCalls;
-      else if (m_previousHandler) m_previousHandler(file, line, expression);
-      else std::fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, expression);
-    });
     // The tools on the simulated instrument, its clock ten times as fast.
     Build();
     ASSERT_TRUE(hardware->IsLibraryLoaded());
@@ -68,8 +63,8 @@ protected:
   }
   void TearDown() override
   {
-    SetAssertHandler(m_previousHandler);
     DeviceTest::TearDown();
+    m_asserts.Remove();
   }
   // The log lines after the first `from` ones that start with a call's name.
   std::vector<std::string> CallsSince(size_t from, const std::vector<std::string>& names) const
@@ -81,10 +76,9 @@ protected:
     return lines;
   }
 
-  std::atomic<int> offUiThreadCalls{0};
-
-private:
-  AssertHandler m_previousHandler;
+  // A widget call off the user-interface thread is reported and fails the test like any other
+  // report; a test that provokes one names it here.
+  korvane::test::ExpectedAsserts m_asserts;
 };
 
 }  // namespace devicetest

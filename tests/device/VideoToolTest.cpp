@@ -66,6 +66,10 @@ protected:
   }
 };
 
+// The tools' fixture fails a test on a report it did not name, a widget call off the
+// user-interface thread among them.
+TEST_F(VideoToolTest, AnUnexpectedReportFailsTheTest) { korvane::test::ProbeFixtureHandler(m_asserts); }
+
 TEST_F(VideoToolTest, BrightnessReachesTheCameraBeforeTheNextFrameAndCancelRestores)
 {
   CVideoSettings& mono = hardware->m_calibration.wfMonoVideo;
@@ -122,7 +126,6 @@ TEST_F(VideoToolTest, BrightnessReachesTheCameraBeforeTheNextFrameAndCancelResto
   EXPECT_EQ(mono.contrast, 90);
   EXPECT_EQ(mono.infraredLevel, 40);
   EXPECT_EQ(hardware->m_videoSettings, &mono) << "the active block stays after closing";
-  EXPECT_EQ(offUiThreadCalls, 0);
 }
 
 TEST_F(VideoToolTest, PupilOutlineAndTargetAreDrawnOverTheFrame)

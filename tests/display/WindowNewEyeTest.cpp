@@ -1,9 +1,11 @@
 // The zoned eye window at 520 × 440 on a topography exam: the colour picture's rulers and disk
-// measured from that picture's own vertex, the Placido rings in their colours, and the zone
-// powers beside their segments at a size that still reads. Expected pixels are worked from the
-// window's geometry by hand: the colour strip is round(0.1 · 520) = 52 pixels wide, the centre is
-// (52 + 468 / 2, 440 / 2) = (286, 220), and the 5 mm zone spans 440 / 13000 pixels per µm.
+// measured from that picture's own vertex (in the plain eye window too), the Placido rings in
+// their colours, and the zone powers beside their segments at a size that still reads. Expected
+// pixels are worked from the window's geometry by hand: the colour strip is round(0.1 · 520) = 52
+// pixels wide, the centre is (52 + 468 / 2, 440 / 2) = (286, 220), and the 5 mm zone spans
+// 440 / 13000 pixels per µm, in the plain window as in the zoned one.
 #include "display/MFont.h"
+#include "display/EyeWnd.h"
 #include "display/NewEyeWnd.h"
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
@@ -91,39 +93,57 @@ TEST_F(NewEyeWndTest, ColourPictureMarksAreMeasuredFromItsOwnVertex)
   c.m_diskSet = 1;
   c.m_diskX = 500.0 - 2000.0, c.m_diskY = 1800.0, c.m_diskR = 900.0, c.m_diskInnerR = 400.0;
 
-  CNewEyeWnd& w = Make(30, &exam);
-  w.m_ShowImage = w.m_ShowRadialRuler = w.m_ShowLinearRuler = w.m_ShowDisk = 1;
-  w.RepaintMemDC();
-  const double k = kH / 13000.0;
-  // A point (x, y) µm from the eye's vertex, on the window.
-  auto px = [&](double x) { return kCx + x * k; };
-  auto py = [&](double y) { return kCy - y * k; };
+  // The eye lies 510 µm apart in the two pictures: 17 pixels.
+  const struct {
+    const char* name;
+    bool zoned;
+  } windows[] = {{"zoned", true}, {"plain", false}};
+  for (const auto& kind : windows) {
+    SCOPED_TRACE(kind.name);
+    std::unique_ptr<CEyeWnd> plain;
+    CEyeWnd* shown = nullptr;
+    if (kind.zoned) {
+      shown = &Make(30, &exam);
+    } else {
+      plain = std::make_unique<CEyeWnd>(CRect(0, 0, kW, kH), &host);
+      plain->m_Type = 30;
+      plain->m_pCTExam = &exam;
+      shown = plain.get();
+    }
+    CEyeWnd& w = *shown;
+    w.m_ShowImage = w.m_ShowRadialRuler = w.m_ShowLinearRuler = w.m_ShowDisk = 1;
+    w.RepaintMemDC();
+    const double k = kH / 13000.0;
+    // A point (x, y) µm from the eye's vertex, on the window.
+    auto px = [&](double x) { return kCx + x * k; };
+    auto py = [&](double y) { return kCy - y * k; };
 
-  // Radial ruler: a yellow circle of 1200 µm (3-pixel pen) round (1500, 1500) µm from the vertex.
-  const CRect ruler = BoxOf(w.m_MemDC, [](COLORREF p) { return p == RGB(255, 255, 0); });
-  EXPECT_NEAR((ruler.left + ruler.right) / 2.0, px(1500.0), 1.0);
-  EXPECT_NEAR((ruler.top + ruler.bottom) / 2.0, py(1500.0), 1.0);
-  EXPECT_NEAR((ruler.right - ruler.left) / 2.0, 1200.0 * k + 1.0, 1.0);
+    // Radial ruler: a yellow circle of 1200 µm (3-pixel pen) round (1500, 1500) µm from the vertex.
+    const CRect ruler = BoxOf(w.m_MemDC, [](COLORREF p) { return p == RGB(255, 255, 0); });
+    EXPECT_NEAR((ruler.left + ruler.right) / 2.0, px(1500.0), 1.0);
+    EXPECT_NEAR((ruler.top + ruler.bottom) / 2.0, py(1500.0), 1.0);
+    EXPECT_NEAR((ruler.right - ruler.left) / 2.0, 1200.0 * k + 1.0, 1.0);
 
-  // Linear ruler: orange from (−2500, −1500) to (500, −2500) µm, dots of radius 2 at its ends.
-  const CRect line = BoxOf(w.m_MemDC, [](COLORREF p) { return p == RGB(255, 128, 0); });
-  EXPECT_NEAR(line.left, px(-2500.0) - 2, 1.0);
-  EXPECT_NEAR(line.right, px(500.0) + 2, 1.0);
-  EXPECT_NEAR(line.top, py(-1500.0) - 2, 1.0);
-  EXPECT_NEAR(line.bottom, py(-2500.0) + 2, 1.0);
+    // Linear ruler: orange from (−2500, −1500) to (500, −2500) µm, dots of radius 2 at its ends.
+    const CRect line = BoxOf(w.m_MemDC, [](COLORREF p) { return p == RGB(255, 128, 0); });
+    EXPECT_NEAR(line.left, px(-2500.0) - 2, 1.0);
+    EXPECT_NEAR(line.right, px(500.0) + 2, 1.0);
+    EXPECT_NEAR(line.top, py(-1500.0) - 2, 1.0);
+    EXPECT_NEAR(line.bottom, py(-2500.0) + 2, 1.0);
 
-  // Disk: the grey 100 of the infrared picture tinted to (175, 175, 150) between 400 and 900 µm
-  // round (−2000, 1800) µm.
-  const CRect disk = BoxOf(w.m_MemDC, [](COLORREF p) { return p == RGB(175, 175, 150); });
-  EXPECT_NEAR((disk.left + disk.right) / 2.0, px(-2000.0), 1.0);
-  EXPECT_NEAR((disk.top + disk.bottom) / 2.0, py(1800.0), 1.0);
-  // Its dashed edge is drawn over the outermost tinted pixels.
-  EXPECT_NEAR((disk.right - disk.left) / 2.0, 900.0 * k - 1.0, 1.0);
+    // Disk: the grey 100 of the infrared picture tinted to (175, 175, 150) between 400 and 900 µm
+    // round (−2000, 1800) µm.
+    const CRect disk = BoxOf(w.m_MemDC, [](COLORREF p) { return p == RGB(175, 175, 150); });
+    EXPECT_NEAR((disk.left + disk.right) / 2.0, px(-2000.0), 1.0);
+    EXPECT_NEAR((disk.top + disk.bottom) / 2.0, py(1800.0), 1.0);
+    // Its dashed edge is drawn over the outermost tinted pixels.
+    EXPECT_NEAR((disk.right - disk.left) / 2.0, 900.0 * k - 1.0, 1.0);
+    SaveRender(&w, kind.zoned ? "new-eye-colour-marks" : "eye-colour-marks");
+  }
 
   // Drawing changed nothing of the exam's colour picture.
   EXPECT_EQ(exam.m_colorImage.m_width, 640);
   EXPECT_TRUE(exam.m_colorImage.HasPixels());
-  SaveRender(&w, "new-eye-colour-marks");
 }
 
 TEST_F(NewEyeWndTest, RingsOfEvenIndexAreRedAndOfOddIndexYellow)

@@ -1,4 +1,5 @@
 #include "exam/CubicSpline.h"
+#include "tests/common/ExpectedAsserts.h"
 
 #include <gtest/gtest.h>
 
@@ -146,12 +147,14 @@ TEST(CubicSpline, BadKnotsLeaveNoSpline)
 
 TEST(CubicSpline, MismatchedOrdinatesAreRefused)
 {
-  const AssertHandler previous = SetAssertHandler([](const char*, int, const char*) {});
+  korvane::test::ExpectedAsserts asserts;
+  asserts.Install();
+  asserts.Expect("y.rows * y.cols == n");
   Matrix<double> x = Column({0, 1, 2, 3, 4}), y = Column({0, 1, 2, 3});
   CCubicSpline spline;
   EXPECT_FALSE(spline.Build(x, y));
   EXPECT_EQ(spline.m_count, 0);
-  SetAssertHandler(previous);
+  EXPECT_EQ(asserts.Seen().size(), 1u);
 }
 
 }  // namespace

@@ -108,8 +108,10 @@ TEST_F(Indices, OrlithIndex)
   // coma keeps the index below its cap of 10, so that a difference would show; terms 0..5 of
   // the eye do not enter.
   topography.m_cornealWavefront = MakeSurface(2500.0, {});
-  const CString coma = Format(ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {{7, 0.3}}), 2500.0));
-  EXPECT_EQ(coma, CString(L"6.68"));
+  const double comaIndex = ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {{7, 0.3}}), 2500.0);
+  EXPECT_LT(comaIndex, 9.0);
+  EXPECT_GT(comaIndex, 1.0);
+  const CString coma = Format(comaIndex);
   for (double a24 : {0.0, 0.15, -0.5}) {
     wavefront.m_wavefront = MakeSurface(2500.0, {{7, 0.3}, {24, a24}, {3, 1.0}, {4, 2.0}});
     EXPECT_EQ(FormatOrlithIndex(wavefront, topography), coma) << a24;
@@ -118,6 +120,44 @@ TEST_F(Indices, OrlithIndex)
   EXPECT_EQ(FormatOrlithIndex(wavefront, topography),
             Format(ComputeOrlithIndexOfSurface(MakeSurface(2500.0, {{7, 0.3}, {24, 0.3}}),
                                                2500.0)));
+}
+
+// The walk over the MTF worked by hand on two surfaces whose MTF is known without computing it.
+// Chart: x = 42.7 + 11.386666666666667 f, y = 322.5 - 255 m; the target line y = 220.5 is m = 0.4.
+// Index = (2 sqrt(f_best) + ((A - A4) / B - 0.05) 10 / 0.35) / (2 P), P = (5 - (D + 0.6)) 0.03 + 1.
+//
+// A surface of radius 0 lets no light through: PSF and MTF are 0 everywhere, so every sample has
+// m = 0 and y = 322.5, |y - 220.5| = 102. The first sample (f = 0) sets best = 102 and the later
+// ones are not strictly closer, so x_best = 42.7, f_best = 0. A = A4 = 0 (every term has m = 0),
+// B = 255 (x_299 - 42.7) > 0, so (A - A4) / B = 0 and the index is -(0.05 x 10 / 0.35) / (2 P).
+//
+// A surface of radius 1 µm holds one pupil sample, the centre: the PSF is flat (it reaches the
+// border on every grid, so the grid grows to 1024) and the MTF is 1 in the zero-frequency cell and
+// 0 in every other. The cells are 60 / (0.245877 arcmin x 1024) = 0.238304 cycles per degree apart
+// (PSF pixel 1.187285 µm at 4.828745 µm per arcmin), and bilinear sampling gives
+// m(f, t) = (1 - a|cos t|)(1 - a|sin t|) with a = f / 0.238304, clipped at 0; averaged over the
+// meridians, m = 1 - (4/pi) a + a^2/pi while a <= 1:
+//   f = 0: m = 1, |y - 220.5| = 153;
+//   f = 0.1: a = 0.4196, m = 0.522, |y - 220.5| = 31.1;
+//   f = 0.2: a = 0.8393, m = 0.156, |y - 220.5| = 62.3;
+//   f = 0.3: a = 1.259, m < 0.01; from f = 0.34 (a > sqrt 2) m = 0.
+// So f_best = 0.1. A gains only from the samples f = 0.1, 0.2, 0.3, all before sample 40, so
+// A - A4 = 0 and the index is (2 sqrt 0.1 - 0.05 x 10 / 0.35) / (2 P); taking A for A - A4 would
+// add about 0.035.
+// P is 0.982 at a pupil radius of 2500 µm (D = 5 mm) and 1.042 at 1500 µm (D = 3 mm).
+TEST_F(Indices, OrlithIndexWorkedByHand)
+{
+  const struct {
+    double surfaceRadius, pupilRadius, index;
+  } cases[] = {
+      {0.0, 2500.0, -1.4285714285714286 / 1.964},
+      {0.0, 1500.0, -1.4285714285714286 / 2.084},
+      {1.0, 2500.0, (0.6324555320336759 - 1.4285714285714286) / 1.964},
+      {1.0, 1500.0, (0.6324555320336759 - 1.4285714285714286) / 2.084},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(ComputeOrlithIndexOfSurface(MakeSurface(c.surfaceRadius, {}), c.pupilRadius), c.index, 1e-9)
+        << c.surfaceRadius << " " << c.pupilRadius;
 }
 
 TEST_F(Indices, OrlithIndexOfSurface)

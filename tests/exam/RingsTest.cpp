@@ -1,4 +1,5 @@
 #include "PlacidoPictures.h"
+#include "tests/common/ExpectedAsserts.h"
 
 using namespace eyetest;
 using namespace placido;
@@ -7,19 +8,14 @@ namespace {
 
 class RingsTest : public DetectorTest {
 protected:
-  void SetUp() override
-  {
-    m_previous = SetAssertHandler([this](const char*, int, const char* what) {
-      ++m_asserts;
-      m_lastAssert = what;
-    });
-  }
-  void TearDown() override { SetAssertHandler(m_previous); }
+  void SetUp() override { m_asserts.Install(); }
+  void TearDown() override { m_asserts.Remove(); }
 
-  int m_asserts = 0;
-  std::string m_lastAssert;
-  AssertHandler m_previous;
+  // None of these pictures may make a report: any fails its test.
+  korvane::test::ExpectedAsserts m_asserts;
 };
+
+TEST_F(RingsTest, AnUnexpectedReportFailsTheTest) { korvane::test::ProbeFixtureHandler(m_asserts); }
 
 bool TableCleared(const CEyeImage& image)
 {
@@ -55,7 +51,6 @@ TEST_F(RingsTest, FindsOffsetConcentricRings)
         EXPECT_NEAR(v, EdgeRadius(7800, i), 25.0) << i << " " << m;
       }
     }
-  EXPECT_EQ(m_asserts, 0) << m_lastAssert;
 }
 
 TEST_F(RingsTest, PictureWithoutRingsFindsNothing)
@@ -98,17 +93,17 @@ TEST_F(RingsTest, SearchStaysInsideAnyPicture)
     drawn.m_fovW = c.fovW;
     drawn.m_fovH = c.fovH;
     for (bool atEnd : {false, true}) {
+      // A report the search makes fails the test under this case's name.
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (atEnd ? " at the end" : ""));
       GuardedFrame frame(drawn, atEnd);
       CEyeImage& image = frame.Image();
       image.m_ringCount = kRingCount;
-      m_asserts = 0;
       image.FindRings();
       EXPECT_EQ(image.m_ringsFound, c.found ? 1 : 0) << c.width << "x" << c.height;
       EXPECT_EQ(image.m_vertexFound, c.found ? 1 : 0) << c.width << "x" << c.height;
       if (!c.found) {
         EXPECT_TRUE(TableCleared(image));
       }
-      EXPECT_EQ(m_asserts, 0) << c.width << "x" << c.height << ": " << m_lastAssert;
     }
   }
 }

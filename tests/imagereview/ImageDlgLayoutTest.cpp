@@ -6,6 +6,9 @@ namespace {
 
 using LayoutTest = ReviewTest;
 
+// The review fixture fails a test on a report it did not name.
+TEST_F(LayoutTest, AnUnexpectedReportFailsTheTest) { korvane::test::ProbeFixtureHandler(m_asserts); }
+
 TEST_F(LayoutTest, TopographyImageDlgLaysOutEveryGroupForTheScreen)
 {
   CEyeImage image = FullEye();
@@ -238,13 +241,16 @@ TEST_F(LayoutTest, NullImageOpensNothing)
                {[] { return std::make_unique<CImageDlg1>(nullptr, nullptr, 0); }, "ImageDlg1.cpp:86"},
                {[] { return std::make_unique<CImageDlg2>(nullptr, nullptr, 0); }, "ImageDlg2.cpp:77"},
                {[] { return std::make_unique<CImageDlg3>(nullptr, nullptr, nullptr); }, "ImageDlg3.cpp:87"}};
+  for (const Case& c : cases) m_asserts.Expect(std::string(c.where) + ": ");
   for (const Case& c : cases) {
-    m_assertions.clear();
+    m_asserts.ClearSeen();
     ui::UiScript script;
     auto dlg = c.make();
     EXPECT_EQ(dlg->DoModal(), IDCANCEL) << c.where;
     EXPECT_EQ(script.DialogsSeen(), 0) << c.where;
-    EXPECT_EQ(m_assertions, std::vector<std::string>{c.where});
+    const std::vector<std::string> seen = m_asserts.Seen();
+    ASSERT_EQ(seen.size(), 1u) << c.where;
+    EXPECT_EQ(seen[0].rfind(std::string(c.where) + ": ", 0), 0u) << seen[0];
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
+#include "tests/common/ExpectedAsserts.h"
 #include "tests/device/VorlickDriver.h"
 
 #include <functional>
@@ -177,12 +178,11 @@ class ReviewTest : public tables_test::DatabaseModuleTest {
 protected:
   void SetUp() override
   {
+    // First: a report while the rest is set up fails the test too.
+    m_asserts.Install();
     DatabaseModuleTest::SetUp();
     ui::PretendScreen(1920, 1080, RECT{0, 0, 1920, 1040});
     OpenJet();
-    m_previousAssert = SetAssertHandler([this](const char* file, int line, const char*) {
-      m_assertions.push_back(std::string(file) + ":" + std::to_string(line));
-    });
     m_savedHook = g_CircleVotingHook;
     g_CircleVotingHook = nullptr;
   }
@@ -190,9 +190,9 @@ protected:
   void TearDown() override
   {
     g_CircleVotingHook = m_savedHook;
-    SetAssertHandler(m_previousAssert);
     ui::UseRealScreen();
     DatabaseModuleTest::TearDown();
+    m_asserts.Remove();
   }
 
   // An ended dialog is hidden at once; its loop returns later.
@@ -229,8 +229,8 @@ protected:
   }
 
   korvane::test::MessageBoxRecorder m_boxes;
-  std::vector<std::string> m_assertions;
-  AssertHandler m_previousAssert;
+  // A test that provokes a report names it here; any other fails the test.
+  korvane::test::ExpectedAsserts m_asserts;
   CircleVotingHook m_savedHook = nullptr;
 };
 
