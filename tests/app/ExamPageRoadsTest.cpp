@@ -531,31 +531,42 @@ TEST_F(SimplifiedRoadTest, SelectEyeImageThatDoesNotLoadChangesNothing)
     ASSERT_NE(screen, nullptr);
     CWFExam* exam = ExamOfCell(*screen, 1);
     ASSERT_NE(exam, nullptr) << typeid(*screen).name();
+    // A picture of the series picked from the cell's menu (the second, or the first, whose
+    // picture is darker); the exam leaves the database while the picker is open when the load is
+    // to fail.
+    int picks = 0;
+    const auto pick = [&](bool second, bool failing) {
+      screen->m_Active = 1;
+      ui::UiScript script;
+      script.AnswerMenu(352);
+      script.AnswerDialog([&](CDialog& d) {
+        ++picks;
+        auto* picker = dynamic_cast<CSelectImgDlg*>(&d);
+        ASSERT_NE(picker, nullptr);
+        if (second) NextImage(*picker);
+        if (failing) {
+          g_realLoad = theDatabase.m_LoadExam;
+          theDatabase.m_LoadExam = &FailedLoad;
+        }
+        ui::PressButton(picker, IDOK);
+      });
+      CRect r;
+      screen->m_pDispWnd[1]->GetClientRect(&r);
+      ui::Click(screen->m_pDispWnd[1], r.CenterPoint(), ui::Button::Right);
+      ui::RunUntilIdle();
+      if (g_realLoad) theDatabase.m_LoadExam = g_realLoad;
+      g_realLoad = nullptr;
+    };
+    // An exam averaged on viewing starts without a picture of its own: it takes the second one
+    // first, so that a failed load of the other has a picture to lose.
+    pick(true, false);
+    ASSERT_EQ(picks, 1);
+    ASSERT_GT(exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols, 0) << "the picture was taken";
     const CString note = exam->m_header.note;
     const std::vector<BYTE> picture(exam->m_eyeImage.m_pixels.data,
                                     exam->m_eyeImage.m_pixels.data + exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols);
-    // An exam averaged on viewing starts without a picture of its own.
-    screen->m_Active = 1;
-    ui::UiScript script;
-    script.AnswerMenu(352);
-    int picks = 0;
-    script.AnswerDialog([&](CDialog& d) {
-      ++picks;
-      auto* pick = dynamic_cast<CSelectImgDlg*>(&d);
-      ASSERT_NE(pick, nullptr);
-      NextImage(*pick);
-      // The exam goes from the database while the picker is open.
-      g_realLoad = theDatabase.m_LoadExam;
-      theDatabase.m_LoadExam = &FailedLoad;
-      ui::PressButton(pick, IDOK);
-    });
-    CRect r;
-    screen->m_pDispWnd[1]->GetClientRect(&r);
-    ui::Click(screen->m_pDispWnd[1], r.CenterPoint(), ui::Button::Right);
-    ui::RunUntilIdle();
-    theDatabase.m_LoadExam = g_realLoad;
-    g_realLoad = nullptr;
-    ASSERT_EQ(picks, 1);
+    pick(false, true);
+    ASSERT_EQ(picks, 2);
     EXPECT_EQ(exam->m_header.note, note);
     ASSERT_EQ((size_t)(exam->m_eyeImage.m_pixels.rows * exam->m_eyeImage.m_pixels.cols), picture.size());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), exam->m_eyeImage.m_pixels.data)) << "the picture stays";
