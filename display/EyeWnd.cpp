@@ -163,8 +163,8 @@ int CEyeWnd::ColorBandWidth(int width, int height)
   if (!dc.Create(1, 1)) return tenth;
   CMFont font(kLeastTypeLineHeight, 400, L"Arial");
   CFont* old = dc.SelectObject(&font);
-  // The widest label a bar shows, in its cell 2 pixels in from each side, and a pixel of air.
-  const int least = dc.GetTextExtent(L"+00.00 ").cx + 5;
+  // The widest label a bar shows, in its cell 2 pixels in from each side.
+  const int least = dc.GetTextExtent(L"+00.00 ").cx + 4;
   dc.SelectObject(old);
   return std::max(tenth, std::min(least, width - height));
 }

@@ -817,8 +817,8 @@ void CPlanWnd::DrawProtractor()
     CString number;
     number.Format(L"%i", i + 1);
     const int turn = m[i] + (e.x < c.x ? 180 : 0);
-    m_MemDC.DrawOutlinedRotatedText(number, RoundToInt(e.x + 20 * g_SinDeg[m[i]]), RoundToInt(e.y + 20 * g_CosDeg[m[i]]), turn, 20, 400,
-                                    L"Arial", red);
+    m_MemDC.DrawRotatedText(number, RoundToInt(e.x + 20 * g_SinDeg[m[i]]), RoundToInt(e.y + 20 * g_CosDeg[m[i]]), turn, 20, 400, L"Arial",
+                            red);
   }
   const int P = p.placementAxis;
   if (P == kToricUnsetInt) return;
