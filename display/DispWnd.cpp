@@ -112,12 +112,15 @@ void CDispWnd::CreateDetailsButton(int hide)
 // What keeps a line apart from a label beside it: a line that ends closer reads on into it.
 int CDispWnd::LabelGap(int fontHeight) { return std::max(2, std::abs(fontHeight) / 4); }
 
+// Half the label height reads on a large picture only: never under the type lines' least.
+int CDispWnd::BottomLeftFontHeight() const { return std::max(RoundToInt(m_LabelFactor * 0.5 * m_h), kLeastTypeLineHeight); }
+
 std::vector<CRect> CDispWnd::BottomLeftLines()
 {
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
   const int bottom = m_h - RoundToInt(m_h * 0.012);
-  const int f = RoundToInt(m_LabelFactor * 0.5 * m_h), rowH = RoundToInt(0.9 * f);
+  const int f = BottomLeftFontHeight(), rowH = RoundToInt(0.9 * f);
   CMFont font(f, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
   std::vector<CRect> lines;
@@ -168,7 +171,7 @@ void CDispWnd::LabelMargins(int& left, int& right, int& top) const
 
 void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
 {
-  const int W = m_w, e = RoundToInt(m_h * m_LabelFactor);
+  const int W = m_w, e = std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight);
   const bool iolSel = m_Title[3] == L"iol sel";
   const CString& line = m_TypeLines[i];
   int left = 0, right = 0, top = 0;
@@ -210,7 +213,8 @@ void CDispWnd::DrawLabels()
   const int W = m_w, H = m_h;
   const int mx = RoundToInt(W * 0.012), my = RoundToInt(H * 0.012);
   const int left = mx + m_LabelIndent, right = W - mx, top = my, bottom = H - my;
-  const int e = RoundToInt(H * m_LabelFactor);
+  // The label unit follows the height, but a small cell keeps its labels readable.
+  const int e = std::max(RoundToInt(H * m_LabelFactor), kLeastTypeLineHeight);
   const bool iolSel = m_Title[3] == L"iol sel";
   m_LabelColor = g_Printing ? 0 : 0xFFFFFF;
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
@@ -305,7 +309,7 @@ void CDispWnd::DrawLabels()
       dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
-    int f = RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9));
+    int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), kLeastTypeLineHeight);
     {
       // Each line ends right of a label of the picture that it would cover in its own row; a
       // label beside an empty row or short of a line's start leaves the font as it is.
@@ -320,7 +324,7 @@ void CDispWnd::DrawLabels()
         for (const CRect& k : m_LabelKeepOut)
           if (k.bottom > y && k.top < y + fullRow && k.right < right && k.right + 2 > right - width)
             room = std::min(room, right - (int)k.right - 2);
-        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room));
+        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, kLeastTypeLineHeight)));
       }
       dc.SelectObject(old);
     }
@@ -337,13 +341,17 @@ void CDispWnd::DrawLabels()
   }
 
   {
-    const int f = RoundToInt(m_LabelFactor * 0.5 * H), rowH = RoundToInt(0.9 * f);
+    const int f = BottomLeftFontHeight(), rowH = RoundToInt(0.9 * f);
     CMFont font(f, 400, L"Arial");
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
       int y = bottom - (11 - i) * rowH;
-      dc.DrawTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
+      // Without a background of their own the lines lie over the picture (a map's rings).
+      if (m_BottomBkColor == (COLORREF)-1)
+        dc.DrawOutlinedTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0);
+      else
+        dc.DrawTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
     }
   }
   m_LabelKeepOut.clear();

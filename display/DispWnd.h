@@ -70,6 +70,8 @@ public:
   // Where the stacked type lines stand at a readable height, least or more, with that gap.
   std::vector<CRect> TypeLinesAtLeast(int least);
   static constexpr int kLeastTypeLineHeight = 11;
+  // The font of the lower-left lines.
+  int BottomLeftFontHeight() const;
 
 private:
   static int LabelGap(int fontHeight);

@@ -119,7 +119,7 @@ CEyeWnd::CEyeWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent)
     int g = i * 255 / 14;
     m_Colors[i] = RGB(g, g, g);
   }
-  m_LabelIndent = RoundToInt(m_w * 0.1);
+  m_LabelIndent = ColorBandWidth(m_w, m_h);
   m_k = m_h / 13000.0;
   m_FieldW = m_h > 0 ? (m_w - m_LabelIndent) * 13000.0 / m_h : 0.0;
   m_cx = m_LabelIndent + (m_w - m_LabelIndent) / 2.0;
@@ -154,6 +154,19 @@ void CEyeWnd::CreateOkulixButton()
   const int W = m_w, H = m_h, a = std::max(20, RoundToInt(W * 0.058));
   m_OkulixButton = MakeButton(IDC_OKULIX, CRect(W - a - 5, H - a - 5, W - 5, H - 5),
                               ButtonPictureId(kOkulix, m_SmallButtons, GetSystemMetrics(SM_CXSCREEN)), L"Okulix");
+}
+
+int CEyeWnd::ColorBandWidth(int width, int height)
+{
+  const int tenth = RoundToInt(width * 0.1);
+  CMDC dc;
+  if (!dc.Create(1, 1)) return tenth;
+  CMFont font(kLeastTypeLineHeight, 400, L"Arial");
+  CFont* old = dc.SelectObject(&font);
+  // The widest label a bar shows, in its cell 2 pixels in from each side.
+  const int least = dc.GetTextExtent(L"+00.00 ").cx + 4;
+  dc.SelectObject(old);
+  return std::max(tenth, std::min(least, width - height));
 }
 
 int CEyeWnd::ColorCount() const { return std::clamp(m_ColorCount, 1, 21); }
@@ -536,8 +549,8 @@ void CEyeWnd::DrawMapNumbers()
       POINT p = ToScreen(r * std::cos(t), r * std::sin(t));
       CString s;
       s = FormatShown(L"%.2f", v);
-      m_MemDC.DrawTextAligned(s, CRect(p.x - 100, p.y - 100, p.x + 100, p.y + 100), &font,
-                              m_ShowMap ? 0 : ValueColor(v), 1, kNone);
+      m_MemDC.DrawOutlinedTextAligned(s, CRect(p.x - 100, p.y - 100, p.x + 100, p.y + 100), &font,
+                                      m_ShowMap ? 0 : ValueColor(v), 1);
     }
   }
 }
@@ -629,7 +642,7 @@ void CEyeWnd::DrawDisk()
   int lr = RoundToInt(im->m_limbusMeanR * m_k);
   m_MemDC.DrawEllipse(lc.x, lc.y, lr, lr, 3, 0x808080, kNone);
   // The gaps from the disk edge to the limbus along the disk's axes: right, top, left, bottom.
-  const int f = RoundToInt(m_h * 0.02);
+  const int f = std::max(RoundToInt(m_h * 0.02), kLeastTypeLineHeight);
   CMFont font(f, 400, L"Arial");
   for (int q = 0; q < 4; ++q) {
     const int deg = q * 90;
@@ -645,9 +658,9 @@ void CEyeWnd::DrawDisk()
     double mid = outer + gap / 2;
     POINT mp = at.At(im->m_diskX + mid * std::cos(a), im->m_diskY + mid * std::sin(a));
     if (q % 2 == 0)
-      m_MemDC.DrawTextAligned(s, CRect(mp.x - 200, c.y + 10, mp.x + 200, c.y + 20), &font, 0, 1, kNone);
+      m_MemDC.DrawOutlinedTextAligned(s, CRect(mp.x - 200, c.y + 10, mp.x + 200, c.y + 20), &font, 0, 1);
     else
-      m_MemDC.DrawRotatedText(s, c.x + 15, mp.y, 90, f, 300, L"Arial", 0);
+      m_MemDC.DrawOutlinedRotatedText(s, c.x + 15, mp.y, 90, f, 300, L"Arial", 0);
   }
 }
 
@@ -673,7 +686,7 @@ void CEyeWnd::DrawGrid()
     POINT p = ToScreen(inner * g_CosDeg[a], inner * g_SinDeg[a]), q = ToScreen(outer * g_CosDeg[a], outer * g_SinDeg[a]);
     m_MemDC.DrawLine(p.x, p.y, q.x, q.y, std::max(1, RoundToInt(penBase * (major ? 0.006 : 0.003))), text);
   }
-  const int f = RoundToInt(m_h * 0.045);
+  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
   // A corner of the cell too small for its lower-left lines, its type lines at a readable height
@@ -768,8 +781,9 @@ void CEyeWnd::DrawKeratometry()
       POINT mid = at((inner + outer) / 2, axis);
       CString s;
       s = FormatShown(L"%.2f", power);
-      m_MemDC.DrawRotatedText(s, RoundToInt(mid.x + off * std::sin(t)), RoundToInt(mid.y + off * std::cos(t)),
-                              ReduceAngle(textAngle), f, 400, L"Arial", col);
+      // Over the map's own colours (blue on its dark-blue band) the powers need their ring.
+      m_MemDC.DrawOutlinedRotatedText(s, RoundToInt(mid.x + off * std::sin(t)), RoundToInt(mid.y + off * std::cos(t)),
+                                      ReduceAngle(textAngle), f, 400, L"Arial", col);
     }
   }
   if (m_Type == 51) DrawKeratometryTexts();
@@ -934,11 +948,12 @@ void CEyeWnd::DrawNasalTemporal()
   if (!exam && m_pCTExam) exam = m_pCTExam;
   if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return;
   const bool od = exam->m_header.IsOD();
-  const int f = RoundToInt(m_h * 0.045);
+  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
   const int y = RoundToInt(m_cy), half = RoundToInt(f / 2.0);
   // Turned upright, each word takes one font height across and lies against its edge. Where a
   // narrow map's 0 or 180 degree label reaches that edge, the word moves along it into the longer
-  // free stretch beside the label, in a smaller font (not under 12 px) when the stretch is short.
+  // free stretch beside the label, in a smaller font (not under 12 px, nor the map's own size)
+  // when the stretch is short; where even that does not fit, the word is left out.
   const auto word = [&](const wchar_t* text, int x) {
     int size = f, at = y;
     CMFont font(size, 400, L"Arial");
@@ -950,6 +965,9 @@ void CEyeWnd::DrawNasalTemporal()
     std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
     for (const CRect& k : m_LabelKeepOut)
       if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
+    // The scale buttons beside the colour bar stand in the same column on a small map.
+    for (const CRect& b : m_ButtonRects)
+      if (std::min(b.right, box.right) - std::max(b.left, box.left) > 0) taken.push_back({b.top - air, b.bottom + air});
     const auto in = std::find_if(taken.begin(), taken.end(), [&](auto t) { return t.first < box.bottom && t.second > box.top; });
     if (in != taken.end()) {
       int belowEnd = m_h - 1, aboveStart = 1;
@@ -959,7 +977,9 @@ void CEyeWnd::DrawNasalTemporal()
       }
       const bool below = belowEnd - in->second >= in->first - aboveStart;
       const int from = below ? in->second : aboveStart, to = below ? belowEnd : in->first;
-      if (to - from < box.Height()) size = std::max(12, f * (to - from) / std::max(1, box.Height()));
+      if (to - from < box.Height()) size = f * (to - from) / std::max(1, box.Height());
+      // A stretch too short for a readable word leaves it out: the map reads without it.
+      if (size < std::min(12, f)) return;
       const int reach = box.Height() * size / f / 2 + 1;
       at = below ? from + reach : to - reach;
     }
@@ -983,10 +1003,19 @@ void CEyeWnd::DrawColorBar()
   // height at which each fits its cell.
   std::vector<CString> labels;
   for (int h = 0; h < n; ++h) labels.push_back(ScaleLabel(top - h * m_Step));
-  CMFont font(FitTextHeight(RoundToInt(H * 0.045), 400, L"Arial", labels, band - 4), 400, L"Arial");
+  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), kLeastTypeLineHeight), 400, L"Arial", labels, band - 4);
+  CMFont font(fh, 400, L"Arial");
+  // Cells lower than a label's digits label every second (third...) one, the middle always,
+  // each label centred on its cell.
+  const int every = std::max(1, (int)std::ceil(0.8 * fh / std::max(1.0, cell)));
   for (int h = 0; h < n; ++h) {
     CRect r(2, RoundToInt(h * cell) + 2, band - 2, RoundToInt((h + 1) * cell) + 1);
     m_MemDC.FillSolidRect(&r, m_Colors[n - 1 - h]);
+  }
+  for (int h = 0; h < n; ++h) {
+    if ((h - n / 2) % every != 0) continue;
+    const double middle = (h + 0.5) * cell + 2, half = every * cell / 2;
+    CRect r(2, std::max(2, RoundToInt(middle - half)), band - 2, std::min(RoundToInt(n * cell) + 1, RoundToInt(middle + half)));
     m_MemDC.DrawTextAligned(labels[h], r, &font, 0, 2, kNone);
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
@@ -1012,7 +1041,7 @@ void CEyeWnd::DrawColorBar()
 void CEyeWnd::DrawCursor()
 {
   if (!EyeTypeHasGrid(m_Type) || m_Cursor.r > 5000) return;
-  const int f = RoundToInt(m_h * 0.045), row = RoundToInt(0.9 * f);
+  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight), row = RoundToInt(0.9 * f);
   const int right = RoundToInt(m_w * 0.988);
   int y = RoundToInt(m_h * 0.012);
   CMFont font(f, 400, L"Arial");

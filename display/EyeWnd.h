@@ -100,6 +100,9 @@ public:
 
   // The colour scale. A damaged settings record can carry any count: it is held to 1..21.
   int ColorCount() const;
+  // The colour bar's width for a window of that size: a tenth of it, but room for its labels
+  // at a readable height where the field beside it stays as wide as it is high.
+  static int ColorBandWidth(int width, int height);
   // Index into m_Colors of a value; with a step of 0 every value takes the middle colour.
   int ColorIndex(double value) const;
   COLORREF ValueColor(double value) const { return m_Colors[ColorIndex(value)]; }

@@ -4,6 +4,8 @@
 #include "display/MemWnd.h"
 #include "foundation/Helpers.h"
 
+#include <algorithm>
+
 CXPMenu::CXPMenu()
     : m_ItemWidth(RoundToInt(0.28 * GetSystemMetrics(SM_CYSCREEN))), m_ItemHeight(RoundToInt(0.028 * GetSystemMetrics(SM_CYSCREEN)))
 {
@@ -62,10 +64,26 @@ CString CXPMenu::Dump() const
   return out;
 }
 
+namespace {
+// The item's texts start 27 pixels in and end 5 before the right edge (DrawItem).
+constexpr int kTextLeft = 27, kTextRight = 5;
+}  // namespace
+
 void CXPMenu::MeasureItem(LPMEASUREITEMSTRUCT mi)
 {
   mi->itemWidth = (UINT)m_ItemWidth;
   mi->itemHeight = (UINT)m_ItemHeight;
+  // A text longer than the usual width widens the popup rather than lose its end.
+  const auto* item = reinterpret_cast<const CXPMenuItem*>(mi->itemData);
+  if (!item) return;
+  CMDC dc;
+  if (!dc.Create(1, 1)) return;
+  CMFont font(RoundToInt(0.7 * m_ItemHeight), 400, L"Arial");
+  CFont* old = dc.SelectObject(&font);
+  int need = kTextLeft + dc.GetTextExtent(item->m_Text).cx + kTextRight;
+  if (!item->m_RightText.IsEmpty()) need += dc.GetTextExtent(L"   " + item->m_RightText).cx;
+  dc.SelectObject(old);
+  mi->itemWidth = (UINT)std::max(m_ItemWidth, need);
 }
 
 void CXPMenu::DrawItem(LPDRAWITEMSTRUCT d)
@@ -87,7 +105,7 @@ void CXPMenu::DrawItem(LPDRAWITEMSTRUCT d)
     for (int i = 0; i < 7; ++i) DrawLine(dc, R.left + 9 + i, R.top + kTops[i], R.left + 9 + i, R.top + kTops[i] + 3, 1, RGB(0, 159, 0));
   }
   CMFont font(RoundToInt(0.7 * m_ItemHeight), 400, L"Arial");
-  CRect t(R.left + 27, R.top, R.right - 5, R.bottom);
+  CRect t(R.left + kTextLeft, R.top, R.right - kTextRight, R.bottom);
   DrawTextAligned(dc, item->m_Text, t, &font, RGB(0, 0, 0), 0, (COLORREF)-1);
   DrawTextAligned(dc, item->m_RightText, t, &font, RGB(128, 128, 128), 2, (COLORREF)-1);
 }

@@ -254,7 +254,8 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
     if (!found && off) p = firstOff;
     box = RotatedTextBox(m_MemDC, text, p, turn, font);
   }
-  m_MemDC.DrawRotatedText(text, p.x, p.y, turn, height, 400, L"Arial", colour);
+  // Over the map (the yellow rotation label on a yellow band) the label needs its ring.
+  m_MemDC.DrawOutlinedRotatedText(text, p.x, p.y, turn, height, 400, L"Arial", colour);
   // The title line ends before a label in its row.
   m_LabelKeepOut.push_back(box);
 }
@@ -834,7 +835,7 @@ void CPlanWnd::DrawProtractor()
     const CPoint c = EyePixel(0, 0);
     const double len = std::hypot(at.x - c.x, at.y - c.y);
     const int x = len > 0 ? RoundToInt(at.x + 15 * (at.x - c.x) / len) : at.x, y = len > 0 ? RoundToInt(at.y + 15 * (at.y - c.y) / len) : at.y;
-    m_MemDC.DrawRotatedText(Degrees(value), x, y, Mod(mean - 91, 360), labelFont, 400, L"Arial", red);
+    m_MemDC.DrawOutlinedRotatedText(Degrees(value), x, y, Mod(mean - 91, 360), labelFont, 400, L"Arial", red);
   };
   auto folded = [](int d) {
     d = std::abs(d) % 360;

@@ -448,6 +448,9 @@ void CWFCTIolWnd::CreateMiddleDisplays(double zone)
         auto* w = new CRMSWnd(m_Rect[i], this);
         w->surface = s;
         w->tableMode = rec.splitView ? 1 : 0;
+        // Three tables stacked in a column have no room for the full one's 26 rows at a
+        // readable height: they show the compact rows instead.
+        if (w->TableFontHeight(false) < CDispWnd::kLeastTypeLineHeight) w->detailsHidden = 1;
         TakeDisplayFlags(*w, rec, zoneText);
         w->m_Title[0] = name;
         w->m_Title[1] = L"- RMS    " + zoneText;

@@ -319,8 +319,20 @@ void CWFCTOUSumWnd::RepaintMemDC()
     DrawAngleDistances(wf, m_Angles[e]);
   }
   const int y = m_EyeLabel[kOD].top, x0 = RoundToInt(m_u);
-  m_MemDC.FillSolidRect(x0, y - 1, m_XE - x0, 2, ink);
-  m_MemDC.FillSolidRect(m_XD - 1, y, 2, m_YB - y, ink);
+  // The rule breaks a unit off the header's logo where it would run through it.
+  const CRect logo = HeaderLogoRect();
+  if (!logo.IsRectEmpty() && logo.top <= y && y - 1 < logo.bottom && logo.left < m_XE && logo.right > x0) {
+    const int gap = RoundToInt(m_u), before = std::max(x0, (int)logo.left - gap), after = std::min(m_XE, (int)logo.right + gap);
+    m_MemDC.FillSolidRect(x0, y - 1, before - x0, 2, ink);
+    m_MemDC.FillSolidRect(after, y - 1, m_XE - after, 2, ink);
+  } else {
+    m_MemDC.FillSolidRect(x0, y - 1, m_XE - x0, 2, ink);
+  }
+  // So does the divider, which starts under the logo where it would start in it.
+  int top = y;
+  if (!logo.IsRectEmpty() && logo.left <= m_XD && m_XD - 1 < logo.right && logo.top <= y && y < logo.bottom)
+    top = (int)logo.bottom + RoundToInt(m_u);
+  m_MemDC.FillSolidRect(m_XD - 1, top, 2, m_YB - top, ink);
 }
 
 void CWFCTOUSumWnd::BuildContextMenu()

@@ -23,17 +23,6 @@ struct Placed {
   std::vector<POINT> points;  // the curve as drawn
 };
 
-// Whether a curve as drawn passes through r: its segments, not only its points, since a steep
-// flank drops many rows from one column to the next.
-bool CrossesBox(const std::vector<POINT>& points, const CRect& r)
-{
-  for (size_t i = 1; i < points.size(); ++i) {
-    const POINT a = points[i - 1], b = points[i];
-    if (std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right) continue;
-    if (std::max(a.y, b.y) >= r.top && std::min(a.y, b.y) <= r.bottom) return true;
-  }
-  return false;
-}
 }  // namespace
 
 CDOFCWnd::CDOFCWnd(const RECT& rect, const Matrix<double>& defocusA, const Matrix<double>& valueA,
@@ -151,25 +140,7 @@ void CDOFCWnd::RepaintMemDC()
   // narrow curve would run through it, it moves aside along that row (then lower) to the nearest
   // place inside the plot where both curves and the other label pass clear of it.
   auto clearOfCurves = [&](const CString& text, int m, int y0, const CRect& avoid) {
-    CFont* old = dc.SelectObject(&large);
-    const int half = std::max(80, dc.GetTextExtent(text).cx / 2 + 4);
-    dc.SelectObject(old);
-    const CRect first(m - half, y0, m + half, y0 + 30);
-    auto clear = [&](const CRect& box) {
-      // A few pixels of air: the curves are drawn 2 pixels wide.
-      const CRect air(box.left - 4, box.top - 4, box.right + 4, box.bottom + 4);
-      CRect both;
-      return !CrossesBox(a.points, air) && !CrossesBox(b.points, air) && !both.IntersectRect(air, avoid);
-    };
-    if (clear(first)) return first;
-    for (int y = y0; y + 30 <= bottom - 4; y += 6)
-      for (int dx = 0; dx <= right - left; dx += 10)
-        for (int side : {-1, 1}) {
-          const int c = m + side * dx;
-          const CRect box(c - half, y, c + half, y + 30);
-          if (box.left >= left && box.right <= right && clear(box)) return box;
-        }
-    return first;
+    return PlaceClearOfCurves(dc, large, text, m, y0, {&a.points, &b.points}, avoid, left, right, bottom);
   };
   CRect labelA;
   if (a.hasLeft && a.hasRight) {
@@ -237,14 +208,28 @@ void CDOFCWnd::RepaintMemDC()
     dc.DrawTextAligned(s, band, &small, c.ink, 1, (COLORREF)-1);
   }
 
+  // The spherical equivalents under the axis, B's a row below A's. Where the window ends above
+  // that row, B's stands in A's row when the two keep apart there, else both rows rise to end
+  // inside the frame.
+  const CString textA = FormatShown(L"%.2fD", seA), textB = FormatShown(L"%.2fD", seB);
+  int rowA = bottom + 33, rowB = bottom + 53;
+  if (curveA.Built() && curveB.Built() && rowB + 20 > m_h - 2) {
+    CFont* old = dc.SelectObject(&small);
+    const int half = (std::max(50, (int)dc.GetTextExtent(textA).cx + 4) + std::max(50, (int)dc.GetTextExtent(textB).cx + 4)) / 2;
+    dc.SelectObject(old);
+    if (std::abs(a.x - b.x) >= half + 4) {
+      rowB = rowA;
+    } else {
+      rowB = m_h - 2 - 20;
+      rowA = std::min(rowA, rowB - 20);
+    }
+  }
   if (curveA.Built()) {
-    dc.DrawDottedVLine(a.x, a.yPeak, bottom + 30, kBlue);
-    s = FormatShown(L"%.2fD", seA);
-    DrawCentredLabel(dc, s, CRect(a.x - 25, bottom + 33, a.x + 25, bottom + 53), small, kBlue);
+    dc.DrawDottedVLine(a.x, a.yPeak, rowA - 3, kBlue);
+    DrawCentredLabel(dc, textA, CRect(a.x - 25, rowA, a.x + 25, rowA + 20), small, kBlue);
   }
   if (curveB.Built()) {
-    dc.DrawDottedVLine(b.x, b.yPeak, bottom + 50, kMagenta);
-    s = FormatShown(L"%.2fD", seB);
-    DrawCentredLabel(dc, s, CRect(b.x - 25, bottom + 53, b.x + 25, bottom + 73), small, kMagenta);
+    dc.DrawDottedVLine(b.x, b.yPeak, rowB - 3, kMagenta);
+    DrawCentredLabel(dc, textB, CRect(b.x - 25, rowB, b.x + 25, rowB + 20), small, kMagenta);
   }
 }

@@ -109,6 +109,47 @@ bool CDofCurve::RightCrossing(double level, int& n) const
   return false;
 }
 
+namespace {
+// Whether a curve as drawn passes through r: its segments, not only its points, since a steep
+// flank drops many rows from one column to the next.
+bool CrossesBox(const std::vector<POINT>& points, const CRect& r)
+{
+  for (size_t i = 1; i < points.size(); ++i) {
+    const POINT a = points[i - 1], b = points[i];
+    if (std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right) continue;
+    if (std::max(a.y, b.y) >= r.top && std::min(a.y, b.y) <= r.bottom) return true;
+  }
+  return false;
+}
+}  // namespace
+
+CRect PlaceClearOfCurves(CMDC& dc, CFont& font, const CString& text, int m, int y0,
+                         const std::vector<const std::vector<POINT>*>& curves, const CRect& avoid, int left, int right, int bottom)
+{
+  CFont* old = dc.SelectObject(&font);
+  const int width = dc.GetTextExtent(text).cx;
+  dc.SelectObject(old);
+  const int half = std::max(80, width / 2 + 4), high = 30;
+  const CRect first(m - half, y0, m + half, y0 + high);
+  auto clear = [&](const CRect& box) {
+    // A few pixels of air: the curves are drawn 2 pixels wide.
+    const CRect air(box.left - 4, box.top - 4, box.right + 4, box.bottom + 4);
+    CRect both;
+    for (const std::vector<POINT>* c : curves)
+      if (c && CrossesBox(*c, air)) return false;
+    return !both.IntersectRect(air, avoid);
+  };
+  if (clear(first)) return first;
+  for (int y = y0; y + high <= bottom - 4; y += 6)
+    for (int dx = 0; dx <= right - left; dx += 10)
+      for (int side : {-1, 1}) {
+        const int c = m + side * dx;
+        const CRect box(c - half, y, c + half, y + high);
+        if (box.left >= left && box.right <= right && clear(box)) return box;
+      }
+  return first;
+}
+
 void DrawCentredLabel(CMDC& dc, const CString& text, const RECT& rect, CFont& font, COLORREF color)
 {
   CFont* old = dc.SelectObject(&font);
@@ -254,6 +295,7 @@ void CDOFWnd::DrawCurve(const CDofColors& c, CFont& small, int smallH, double pp
   CPen* old = dc.SelectObject(&pen);
   dc.Polyline(points.data(), (int)points.size());
   dc.SelectObject(old);
+  curvePoints = points;
 
   CString s;
   const int yP = ValueY(curve.peakValue, ppu);
@@ -306,7 +348,9 @@ void CDOFWnd::DrawLevel(const CDofColors& c, CFont& small, CFont& large, double 
   if (hasLeft && hasRight) {
     const int m = (xl + xr) / 2;
     s = FormatShown(L"DOF = %.2f D", nr * 3.0 / 1500 - nl * 3.0 / 1500);
-    DrawCentredLabel(dc, s, CRect(m - 80, yL + 10, m + 80, yL + 40), large, c.yellow);
+    // A narrow curve would run through the label under its line: it moves clear of it.
+    DrawCentredLabel(dc, s, PlaceClearOfCurves(dc, large, s, m, yL + 10, {&curvePoints}, CRect(), left, right, bottom), large,
+                     c.yellow);
   }
 }
 

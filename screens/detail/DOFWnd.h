@@ -7,6 +7,8 @@
 #include "exam/CubicSpline.h"
 #include "foundation/Structures.h"
 
+#include <vector>
+
 enum : UINT { IDC_DOF_ABS_REL = 405 };
 
 // A through-focus curve: the spline through its knots and its samples every 0.002 D from -3 to
@@ -52,6 +54,13 @@ struct CDofColors {
 // large fonts in small windows are not cut.
 void DrawCentredLabel(CMDC& dc, const CString& text, const RECT& rect, CFont& font, COLORREF color);
 
+// Where a depth-of-focus label of that font goes: under its level line at y0, centred on m; where
+// a curve as drawn (its points in order) would run through it, moved aside along that row (then
+// lower) to the nearest place within left .. right above bottom where every curve and the avoided
+// box pass clear of it. The first place when there is none.
+CRect PlaceClearOfCurves(CMDC& dc, CFont& font, const CString& text, int m, int y0,
+                         const std::vector<const std::vector<POINT>*>& curves, const CRect& avoid, int left, int right, int bottom);
+
 class CDOFWnd : public CDispWnd {
 public:
   CDOFWnd(const RECT& rect, const Matrix<double>& defocus, const Matrix<double>& value, CWnd* parent);
@@ -85,6 +94,8 @@ private:
   void DrawGrid(const CDofColors& c, CFont& tick, CFont& small, int smallHeight);
   void DrawCurve(const CDofColors& c, CFont& small, int smallHeight, double ppd, double ppu);
   void DrawLevel(const CDofColors& c, CFont& small, CFont& large, double ppd, double ppu);
+
+  std::vector<POINT> curvePoints;  // the curve as last drawn, which its labels keep clear of
 };
 
 // Registers the switch button's pictures (once is enough; again is harmless).

@@ -85,7 +85,7 @@ RmsPanel MakeRmsPanel(const CZernikeSurface& surface, int maskType)
 
   CString name;
   GetMaskName(maskType, name);
-  panel.name = L" " + name.Left(16);
+  panel.name = L" " + name;
   // Defocus and spherical aberration are one term each, whose sign matters.
   const double* c = panel.part.m_c;
   const double sign = maskType == SettingsMask::Defocus ? c[4] : maskType == SettingsMask::Spherical ? c[12] : 0.0;
@@ -161,47 +161,72 @@ void CRMSWnd::DrawScale(const CRect& row, int barLeft, double barWidth, CFont* h
   }
 }
 
+namespace {
+
+constexpr int kCellInset = 2;
+
+// Columns z, n, m, Name, value and the bar area; the compact table has no n and m.
+struct RmsColumn {
+  double width;
+  int align;
+  const wchar_t* header;
+};
+const RmsColumn kFullColumns[] = {{0.044, 2, L"z "},  {0.039, 2, L"n "},       {0.039, 2, L"m "},
+                                  {0.175, 0, L"  Name"}, {0.097, 2, L"\u00b5 "}, {0.57, 0, L""}};
+const RmsColumn kCompactColumns[] = {{0.054, 2, L"z "}, {0.28, 0, L"  Name"}, {0.15, 2, L"\u00b5 "}, {0.47, 0, L""}};
+
+std::vector<double> ColumnEdges(bool compact, int W)
+{
+  const RmsColumn* columns = compact ? kCompactColumns : kFullColumns;
+  const int count = compact ? 4 : 6;
+  std::vector<double> edges{0.015 * W};
+  for (int k = 0; k < count; ++k) edges.push_back(edges.back() + columns[k].width * W);
+  return edges;
+}
+
+}  // namespace
+
+int CRMSWnd::TableFontHeight(bool compact) const
+{
+  const int W = m_w, H = m_h;
+  const RmsColumn* columns = compact ? kCompactColumns : kFullColumns;
+  const int count = compact ? 4 : 6;
+  const std::vector<double> edges = ColumnEdges(compact, W);
+  int height = RoundToInt((compact ? 0.055 : 0.04) * H);
+  // A compact row is a 14.5th of the height: where 5.5 % of it falls under a readable size, the
+  // row still holds the least one.
+  if (compact) height = std::max(height, std::min(kLeastTypeLineHeight, (int)(H / 14.5) - 1));
+  // The columns were sized for narrower digits: the font shrinks until every cell fits its box.
+  std::vector<std::vector<CString>> widest(count - 1);
+  for (int k = 0; k < count - 1; ++k) widest[k].push_back(columns[k].header);
+  for (int i = 3; i <= (compact ? 14 : 27); ++i) {
+    int k = 0;
+    widest[k++].push_back(FormatString(L"%i ", i));
+    if (!compact) {
+      widest[k++].push_back(FormatString(L"%i ", g_ZernikeN[i]));
+      widest[k++].push_back(FormatString(L"%i ", g_ZernikeM[i]));
+    }
+    widest[k++].push_back(L"  " + g_ZernikeTermNames[i]);
+    widest[k].push_back(L"00.000 ");
+  }
+  for (int k = 0; k < count - 1; ++k)
+    height = std::min(height, FitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1 - kCellInset));
+  return height;
+}
+
 void CRMSWnd::DrawTable()
 {
-  constexpr int kCellInset = 2;
   const int W = m_w, H = m_h;
   // The simplified edition has room for the compact table only.
   const bool compact = detailsHidden || g_IsQuenbyEdition;
   const COLORREF text = TextColor(), grid = GridColor();
 
-  // Columns z, n, m, Name, value and the bar area; the compact table has no n and m.
-  struct Column {
-    double width;
-    int align;
-    const wchar_t* header;
-  };
-  static const Column kFull[] = {{0.044, 2, L"z "},  {0.039, 2, L"n "},       {0.039, 2, L"m "},
-                                 {0.175, 0, L"  Name"}, {0.097, 2, L"\u00b5 "}, {0.57, 0, L""}};
-  static const Column kCompact[] = {{0.054, 2, L"z "}, {0.28, 0, L"  Name"}, {0.15, 2, L"\u00b5 "}, {0.47, 0, L""}};
-  const Column* columns = compact ? kCompact : kFull;
+  const RmsColumn* columns = compact ? kCompactColumns : kFullColumns;
   const int count = compact ? 4 : 6;
-  std::vector<double> edges{0.015 * W};
-  for (int k = 0; k < count; ++k) edges.push_back(edges.back() + columns[k].width * W);
+  const std::vector<double> edges = ColumnEdges(compact, W);
   const int barLeft = RoundToInt(edges[count - 1]);
   const double barWidth = edges[count] - edges[count - 1];
-  // The columns were sized for narrower digits: the font shrinks until every cell fits its box.
-  int height = RoundToInt((compact ? 0.055 : 0.04) * H);
-  {
-    std::vector<std::vector<CString>> widest(count - 1);
-    for (int k = 0; k < count - 1; ++k) widest[k].push_back(columns[k].header);
-    for (int i = 3; i <= (compact ? 14 : 27); ++i) {
-      int k = 0;
-      widest[k++].push_back(FormatString(L"%i ", i));
-      if (!compact) {
-        widest[k++].push_back(FormatString(L"%i ", g_ZernikeN[i]));
-        widest[k++].push_back(FormatString(L"%i ", g_ZernikeM[i]));
-      }
-      widest[k++].push_back(L"  " + g_ZernikeTermNames[i]);
-      widest[k].push_back(L"00.000 ");
-    }
-    for (int k = 0; k < count - 1; ++k)
-      height = std::min(height, FitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1 - kCellInset));
-  }
+  const int height = TableFontHeight(compact);
   CMFont font(height, 400, L"Arial");
 
   // Boxes one pixel longer than their row or column, so that neighbours share a border.
@@ -289,7 +314,11 @@ void CRMSWnd::DrawPanels()
       const CZernikeSurface& part = panel.part;
       const double rms = panel.rms;
       m_MemDC.DrawRect(cell, grid, (COLORREF)-1);
-      m_MemDC.DrawTextAligned(panel.name, CRect(cell.left, cell.top, cell.right, cell.top + f), &font, text, 0,
+      // The group's name whole ("Secondary Astigmatism" is the longest): in a narrow cell its
+      // line comes down to fit; a name cut short would name another group.
+      const int nameH = FitTextHeight(f, 400, L"Arial", {panel.name}, cell.Width() - 2, 1);
+      CMFont nameFont(nameH, 400, L"Arial");
+      m_MemDC.DrawTextAligned(panel.name, CRect(cell.left, cell.top, cell.right, cell.top + f), &nameFont, text, 0,
                               (COLORREF)-1);
       m_MemDC.DrawTextAligned(panel.value, CRect(cell.left, cell.top + f, cell.right, cell.top + 2 * f), &font, text, 0,
                               (COLORREF)-1);

@@ -22,7 +22,7 @@ COLORREF RmsRowColor(const CZernikeSurface& surface, int term);
 struct RmsPanel {
   CZernikeSurface part;
   double rms = 0;
-  CString name;  // " " and the first 16 letters of the group's name
+  CString name;  // " " and the group's name
   CString value;  // the RMS, signed for defocus and spherical, and the axis where there is one
 };
 RmsPanel MakeRmsPanel(const CZernikeSurface& surface, int maskType);
@@ -44,6 +44,9 @@ public:
   // A range given by the screen (its start, or the paired display's), with the enabling rule.
   void SetRange(int value);
   void RepaintMemDC() override;
+  // The font height of the full (compact) table in this window: its rows' height, no taller
+  // than lets every cell's text fit its column.
+  int TableFontHeight(bool compact) const;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

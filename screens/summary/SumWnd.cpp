@@ -135,6 +135,15 @@ void CSumWnd::ShowChanged(BOOL inPlace, CRgn& changed)
   UpdateWindow();
 }
 
+CRect CSumWnd::HeaderLogoRect() const
+{
+  CKorvaneLogo logo(g_Printing);
+  if (!logo.HasPixels()) return CRect();
+  // Centred on its point as DrawImage centres it: by the integer halves.
+  const int x = RoundToInt(0.5 * m_w) - logo.m_width / 2, y = RoundToInt(0.05 * m_h) - logo.m_height / 2;
+  return CRect(x, y, x + logo.m_width, y + logo.m_height);
+}
+
 void CSumWnd::RepaintMemDC()
 {
   const int W = m_w, H = m_h;
@@ -198,7 +207,8 @@ void CSumWnd::RepaintMemDC()
   if (!m_BothEyes && !m_NoHeader && group)
     DrawTextAligned(dc, L"Group:  " + DecodeNonLatinName(group->name), row(2.0 * L), &fontA, text, 2, (COLORREF)-1);
 
-  dc.DrawImage(logo, RoundToInt(0.5 * W), RoundToInt(0.05 * H), 1, 1, TRUE);
+  const CRect logoPlace = HeaderLogoRect();
+  if (!logoPlace.IsRectEmpty()) dc.DrawImage(logo, logoPlace.left, logoPlace.top, 0, 0, TRUE);
 
   CString version;
   GetVersionString(version);

@@ -70,6 +70,8 @@ public:
   CXPMenu* m_pMenu = nullptr;
 
   void RepaintMemDC() override;
+  // Where the header's logo stands in the screen's picture (empty when there is none).
+  CRect HeaderLogoRect() const;
   // One child repainted and copied into its place in the screen's picture.
   void PaintChild(CMemWnd& child);
   // The children's own pictures repainted; those that paint apart side by side.

@@ -375,7 +375,7 @@ TEST(RmsPanelTest, TextsNameSignAndAxisOfEachGroup)
       {7, -0.1, SettingsMask::Coma, L" Coma", L" 0.100 \u00b5 x 270\u00b0"},
       {9, 0.1, SettingsMask::Trefoil, L" Trefoil", L" 0.100 \u00b5 x 0\u00b0"},
       {6, 0.1, SettingsMask::Trefoil, L" Trefoil", L" 0.100 \u00b5 x 30\u00b0"},
-      {11, 0.1, SettingsMask::SecondaryAstigmatism, L" Secondary Astigm", L" 0.100 \u00b5 x 45\u00b0"},
+      {11, 0.1, SettingsMask::SecondaryAstigmatism, L" Secondary Astigmatism", L" 0.100 \u00b5 x 45\u00b0"},
       {4, 0.5, SettingsMask::Astigmatism, L" Astigmatism", L" 0.000 \u00b5 x 0\u00b0"},
       {4, 0.5, SettingsMask::Total, L" Total", L" 0.500 \u00b5"},
       {1, 5.0, SettingsMask::Total, L" Total", L" 0.000 \u00b5"},

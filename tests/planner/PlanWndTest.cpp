@@ -19,11 +19,13 @@ CRect LabelPlace(const CString& text, CPoint at, int turn, int height)
   return log.empty() ? CRect() : CRect(log[0].rect);
 }
 
+// The last drawing of the text: a label over the map is drawn over its ring.
 const DCTextEntry* Logged(const std::vector<DCTextEntry>& log, const std::string& text)
 {
+  const DCTextEntry* found = nullptr;
   for (const DCTextEntry& e : log)
-    if (Utf8(e.text) == text) return &e;
-  return nullptr;
+    if (Utf8(e.text) == text) found = &e;
+  return found;
 }
 
 TEST_F(PlanTest, SixteenMillimetresHighAndTheSurgeonsViewTurnsThePicture)
