@@ -48,17 +48,17 @@ CString VersionText(uint32_t v)
 CString ClinicName(const CExamHeader& h)
 {
   CClinic* c = theDatabase.FindClinic(h.clinicId);
-  return c ? c->name : CString();
+  return c ? DecodeNonLatinName(c->name) : CString();
 }
 CString PhysicianName(const CExamHeader& h)
 {
   CPhysician* p = theDatabase.FindPhysician(h.physicianId);
-  return p ? p->GetFullName() : CString();
+  return p ? p->GetShownName() : CString();
 }
 CString OperatorName(const CExamHeader& h)
 {
   COperator* o = theDatabase.FindOperator(h.operatorId);
-  return o ? o->GetFullName() : CString();
+  return o ? o->GetShownName() : CString();
 }
 
 int CompareNum(long long a, long long b) { return a < b ? -1 : a > b ? 1 : 0; }
@@ -293,9 +293,9 @@ void CMainWnd::FillExamLists()
     list.SetItemText(row, 2, text);
     list.SetItemText(row, 3, VersionText(h.version));
     list.SetItemText(row, 4, h.GetModeText());
-    list.SetItemText(row, 5, DecodeNonLatinName(ClinicName(h)));
-    list.SetItemText(row, 6, DecodeNonLatinName(PhysicianName(h)));
-    list.SetItemText(row, 7, DecodeNonLatinName(OperatorName(h)));
+    list.SetItemText(row, 5, ClinicName(h));
+    list.SetItemText(row, 6, PhysicianName(h));
+    list.SetItemText(row, 7, OperatorName(h));
     list.SetItemText(row, 8, h.GetPreopText());
     text.Format(L"%i", h.seriesNumber);
     list.SetItemText(row, 9, text);

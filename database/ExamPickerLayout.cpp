@@ -7,6 +7,7 @@
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 
 #include <memory>
 
@@ -69,11 +70,11 @@ void SetExamRowTexts(CXPListCtrl& list, int row, const CExamHeader& h, const CSt
   list.SetItemText(row, 3, h.GetVersionText());
   list.SetItemText(row, 4, h.GetModeText());
   const CClinic* clinic = theDatabase.FindClinic(h.clinicId);
-  list.SetItemText(row, 5, clinic ? clinic->name : CString());
+  list.SetItemText(row, 5, clinic ? DecodeNonLatinName(clinic->name) : CString());
   const CPhysician* physician = theDatabase.FindPhysician(h.physicianId);
-  list.SetItemText(row, 6, physician ? physician->GetFullName() : CString());
+  list.SetItemText(row, 6, physician ? physician->GetShownName() : CString());
   const COperator* op = theDatabase.FindOperator(h.operatorId);
-  list.SetItemText(row, 7, op ? op->GetFullName() : CString());
+  list.SetItemText(row, 7, op ? op->GetShownName() : CString());
   list.SetItemText(row, 8, h.GetPreopText());
   text.Format(L"%i", h.seriesNumber);
   list.SetItemText(row, 9, text);

@@ -1,5 +1,7 @@
 #include "database/Physician.h"
 
+#include "foundation/NonLatinName.h"
+
 CString CPhysician::GetFullName() const
 {
   CString name = firstName;
@@ -9,3 +11,5 @@ CString CPhysician::GetFullName() const
   }
   return name;
 }
+
+CString CPhysician::GetShownName() const { return DecodeNonLatinName(GetFullName()); }

@@ -10,8 +10,10 @@ public:
   CString lastName;
   CString firstName;
 
-  // "First Last", either part alone without a stray blank. The names are shown as stored.
+  // "First Last", either part alone without a stray blank, in the stored (coded) form.
   CString GetFullName() const;
+  // The full name with its letters, as every list, panel and box shows a person.
+  CString GetShownName() const;
 };
 
 using COperator = CPhysician;

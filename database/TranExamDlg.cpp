@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "exam/RecordFiles.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 
 namespace {
@@ -68,9 +69,9 @@ void CTranExamDlg::FillPatientList()
     const CPatient& p = theDatabase.m_patients[i];
     const int row = m_list.InsertItem(m_list.GetItemCount(), p.customId);
     m_list.SetItemText(row, 1, FormatDate(p.registrationYear, p.registrationMonth, p.registrationDay));
-    m_list.SetItemText(row, 2, p.lastName);
-    m_list.SetItemText(row, 3, p.firstName);
-    m_list.SetItemText(row, 4, p.middleName);
+    m_list.SetItemText(row, 2, DecodeNonLatinName(p.lastName));
+    m_list.SetItemText(row, 3, DecodeNonLatinName(p.firstName));
+    m_list.SetItemText(row, 4, DecodeNonLatinName(p.middleName));
     m_list.SetItemData(row, (DWORD_PTR)i);
   }
   Invalidate();

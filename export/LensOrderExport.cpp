@@ -5,6 +5,7 @@
 #include "exam/WFExam.h"
 #include "export/ExamXmlExport.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "foundation/ZipFileWriter.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
@@ -112,7 +113,7 @@ void ExportLensOrder(const CWFExam& exam, const Matrix<unsigned char>& picture)
   }
 
   const CString proposed = MakeFolderNameSafe(
-      patient->lastName + patient->firstName.Left(1) + CString(EyeText(h)) +
+      DecodeNonLatinName(patient->lastName) + DecodeNonLatinName(patient->firstName).Left(1) + CString(EyeText(h)) +
       FormatString(L"%02i%02i%i", h.month, h.day, h.year) + L".zip");
   CFileDialog dialog(FALSE, L"zip", proposed, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      L"ZIP files (*.zip)|*.zip||");

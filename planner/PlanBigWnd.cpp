@@ -7,7 +7,6 @@
 #include "exam/CTExam.h"
 #include "exam/ExamHooks.h"
 #include "foundation/Helpers.h"
-#include "foundation/NonLatinName.h"
 #include "planner/PlanWnd.h"
 #include "planner/PreopToricData.h"
 #include "screens/topography/PupilByHough.h"
@@ -347,14 +346,7 @@ void CPlanBigWnd::DrawTexts()
   m_MemDC.DrawTextAligned(L"  Dynamic Scale", modeRect2, &small, dynamicScale ? kRed : kWhite, 0, kBlack);
   if (exam) {
     if (const CPatient* p = FindPatient(exam->m_header.patientId)) {
-      CString name;
-      for (const CString* part : {&p->firstName, &p->middleName, &p->lastName}) {
-        const CString decoded = DecodeNonLatinName(*part);
-        if (decoded.IsEmpty()) continue;
-        if (!name.IsEmpty()) name += L" ";
-        name += decoded;
-      }
-      m_MemDC.DrawTextAligned(name, nameRect, &large, kWhite, 2, kBlack);
+      m_MemDC.DrawTextAligned(p->GetFullName(), nameRect, &large, kWhite, 2, kBlack);
       m_MemDC.DrawTextAligned(p->customId.IsEmpty() ? CString() : L"ID: " + p->customId, idRect, &large, kWhite, 2, kBlack);
     }
     const int eye = exam->m_header.eye;

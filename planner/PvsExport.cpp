@@ -4,6 +4,7 @@
 #include "database/Patient.h"
 #include "exam/CTExam.h"
 #include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
 #include "foundation/RecordFields.h"
 #include "platform/base/CodePage.h"
 
@@ -24,7 +25,8 @@ const wchar_t kNotInArchiveNames[] = L"\\/:*?\"<>|,";
 
 CString NamesAndGuid(const PvsRecord& record, const wchar_t* replaced)
 {
-  CString names = FromField(record.lastName) + L"." + FromField(record.firstName);
+  // The record keeps the stored form for its reader; a name on disk shows the letters.
+  CString names = DecodeNonLatinName(FromField(record.lastName)) + L"." + DecodeNonLatinName(FromField(record.firstName));
   return ReplaceEach(names, replaced) + L" - " + GuidString(record.patientId);
 }
 

@@ -128,14 +128,14 @@ bool WFClinicName(const CExam& exam, CString& name)
 bool WFPhysicianName(const CExam& exam, CString& name)
 {
   const CPhysician* p = theDatabase.FindPhysician(exam.m_header.physicianId);
-  if (p) name = DecodeNonLatinName(p->GetFullName());
+  if (p) name = p->GetShownName();
   return p != nullptr;
 }
 
 bool WFOperatorName(const CExam& exam, CString& name)
 {
   const COperator* o = theDatabase.FindOperator(exam.m_header.operatorId);
-  if (o) name = DecodeNonLatinName(o->GetFullName());
+  if (o) name = o->GetShownName();
   return o != nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include "exam/CTExam.h"
 #include "exam/ExamHooks.h"
 #include "foundation/Helpers.h"
-#include "foundation/NonLatinName.h"
 #include "screens/topography/PupilByHough.h"
 #include "settings/RunState.h"
 #include "platform/base/Numbers.h"
@@ -321,14 +320,7 @@ void CCTBrennAliWnd::DrawTexts()
   for (int i = 0; i < 2; ++i) m_MemDC.DrawTextAligned(modes[i], m_ModeRect[i], &small, on[i] ? RGB(255, 0, 0) : kWhite, 0, kBlack);
   if (m_Exam) {
     if (const CPatient* p = FindPatient(m_Exam->m_header.patientId)) {
-      CString name;
-      for (const CString* part : {&p->firstName, &p->middleName, &p->lastName}) {
-        const CString decoded = DecodeNonLatinName(*part);
-        if (decoded.IsEmpty()) continue;
-        if (!name.IsEmpty()) name += L" ";
-        name += decoded;
-      }
-      m_MemDC.DrawTextAligned(name, m_NameRect, &large, kWhite, 2, kBlack);
+      m_MemDC.DrawTextAligned(p->GetFullName(), m_NameRect, &large, kWhite, 2, kBlack);
       if (!p->customId.IsEmpty()) m_MemDC.DrawTextAligned(L"ID: " + p->customId, m_IdRect, &large, kWhite, 2, kBlack);
     }
     const int eye = m_Exam->m_header.eye;

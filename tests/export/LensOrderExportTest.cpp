@@ -5,6 +5,7 @@
 
 #include "database/Database.h"
 #include "exam/WFExam.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/ui/TestDriver.h"
@@ -279,6 +280,15 @@ TEST_F(LensOrderExportTest, CharactersNoFileNameMayHoldAreReplacedInTheProposedN
   EXPECT_EQ(m_dialogs[0].fileName, CString(L"O'Neil_Smith_ JrJOD12252019.zip"));
   EXPECT_TRUE(BoxTexts().empty()) << "a cancelled dialog ends the export silently";
   EXPECT_TRUE(ListFolder(CString(Utf8ToWide(m_orders))).empty());
+}
+
+TEST_F(LensOrderExportTest, TheProposedNameCarriesTheLettersOfACodedName)
+{
+  theDatabase.m_patients[0].lastName = EncodeNonLatinName(L"Šťastná-Müller");
+  theDatabase.m_patients[0].firstName = EncodeNonLatinName(L"王芳");
+  Export("");
+  ASSERT_EQ(m_dialogs.size(), 1u);
+  EXPECT_EQ(m_dialogs[0].fileName, CString(L"Šťastná-Müller王OD12252019.zip"));
 }
 
 TEST_F(LensOrderExportTest, AMissingOrdersFolderIsReplacedByOneUnderTheMainFolder)

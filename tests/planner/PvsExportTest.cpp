@@ -5,6 +5,7 @@
 #include "foundation/FolderBrowser.h"
 #include "foundation/GuidText.h"
 #include "foundation/Md5.h"
+#include "foundation/NonLatinName.h"
 #include "planner/PvsExport.h"
 #include "planner/ToricSelDlg.h"
 #include "platform/base/CodePage.h"
@@ -446,12 +447,14 @@ TEST_F(PvsExportTest, NamesReplaceWhatAPathOrAnArchiveNameCannotHold)
       {L"Berg, Jr", L"A/B", "Berg, Jr.A_B", "Berg_ Jr.A_B"},
       {L"O:Neil*?", L"\"<Ann>|\\", "O_Neil__.__Ann___", "O_Neil__.__Ann___"},
       {L"M\u00fcller", L"Ren\u00e9e", "M\u00fcller.Ren\u00e9e", "M\u00fcller.Ren\u00e9e"},
+      {L"Šťastná-Müller", L"王", "Šťastná-Müller.王", "Šťastná-Müller.王"},
   };
   for (const Case& c : cases) {
     CPatient p;
     p.id = kPatient;
-    p.lastName = c.last;
-    p.firstName = c.first;
+    // As the patient dialog stores them.
+    p.lastName = EncodeNonLatinName(c.last);
+    p.firstName = EncodeNonLatinName(c.first);
     const auto record = NewPvsRecord(&p, L"");
     EXPECT_EQ(Utf8(PvsPatientFolderName(*record)), std::string(c.folder) + " - " + kGuidText);
     EXPECT_EQ(Utf8(PvsZipName(*record)), std::string("_PVS0_") + c.zip + " - " + kGuidText + "_PVS1_.zip");

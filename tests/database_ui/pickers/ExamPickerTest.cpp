@@ -5,6 +5,7 @@
 #include "database/SelectExamDlg.h"
 #include "database/SelectTwoExamDlg.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 
 namespace exam_dlg_test {
 namespace {
@@ -101,6 +102,42 @@ TEST_F(ExamPickerTest, SeveralWavefrontRowsComeBackInListOrder)
   for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.m_selectedIds[i], m_wfOd[i].m_header.examId) << i;
   EXPECT_EQ(dlg.m_selectedIds[3], GUID_NULL);
   EXPECT_EQ(dlg.m_selectedId, m_wfOd[2].m_header.examId);
+}
+
+// Clinic, physician and operator are stored coded; the picker's cells show their letters.
+TEST_F(ExamPickerTest, RowsShowTheLettersOfCodedClinicPhysicianAndOperatorNames)
+{
+  CClinic clinic;
+  clinic.name = EncodeNonLatinName(L"Łódź 白内障");
+  ASSERT_EQ(theDatabase.SaveClinic(clinic), 1);
+  CPhysician physician;
+  physician.firstName = EncodeNonLatinName(L"Zoë");
+  physician.lastName = EncodeNonLatinName(L"Šťastná-Müller");
+  ASSERT_EQ(theDatabase.SavePhysician(physician), 1);
+  COperator op;
+  op.firstName = EncodeNonLatinName(L"王");
+  op.lastName = L"Lee";
+  ASSERT_EQ(theDatabase.SaveOperator(op), 1);
+  theDatabase.LoadClinics();
+  theDatabase.LoadPhysicians();
+  theDatabase.LoadOperators();
+  CCTExam& exam = m_ctOs;
+  exam.m_header.clinicId = clinic.id;
+  exam.m_header.physicianId = physician.id;
+  exam.m_header.operatorId = op.id;
+  ASSERT_TRUE(theDatabase.SaveCTExam(exam));
+
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) {
+    auto& dlg = static_cast<CSelectExamDlg&>(d);
+    ASSERT_EQ(dlg.m_list.GetItemCount(), 1);
+    EXPECT_EQ(Utf8(dlg.m_list.GetItemText(0, 5)), "Łódź 白内障");
+    EXPECT_EQ(Utf8(dlg.m_list.GetItemText(0, 6)), "Zoë Šťastná-Müller");
+    EXPECT_EQ(Utf8(dlg.m_list.GetItemText(0, 7)), "王 Lee");
+    ui::PressButton(&dlg, IDCANCEL);
+  });
+  CSelectExamDlg dlg(nullptr, &m_patient, 0, 2, 2, &m_font);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 TEST_F(ExamPickerTest, TopographyPickerChoosesOneRowAtADoubleClick)

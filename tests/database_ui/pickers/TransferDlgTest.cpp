@@ -3,6 +3,7 @@
 
 #include "database/RegtimeDlg.h"
 #include "database/TranExamDlg.h"
+#include "foundation/NonLatinName.h"
 
 namespace exam_dlg_test {
 namespace {
@@ -52,6 +53,28 @@ TEST_F(TransferDlgTest, TheTransferListsEveryPatientAndAsksWithoutARow)
   EXPECT_EQ(Utf8(boxes[0].text), "You did not select any patient. Do you want to give up this transform?");
   EXPECT_EQ(Utf8(boxes[0].caption), "Information");
   EXPECT_EQ(boxes[0].flags & 0xFFFu, (UINT)(MB_ICONINFORMATION | MB_DEFBUTTON2 | MB_YESNO));
+}
+
+TEST_F(TransferDlgTest, TheListShowsTheLettersOfCodedNames)
+{
+  CPatient p;
+  p.lastName = EncodeNonLatinName(L"Šťastná-Müller");
+  p.firstName = L"Zoë";
+  p.middleName = EncodeNonLatinName(L"白");
+  p.customId = L"P-3";
+  ASSERT_EQ(theDatabase.SavePatient(p), 1);
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) {
+    auto& dlg = static_cast<CTranExamDlg&>(d);
+    ui::PressButton(&dlg, 8430);
+    ASSERT_EQ(dlg.m_list.GetItemCount(), 2);
+    EXPECT_EQ(Utf8(dlg.m_list.GetItemText(1, 2)), "Šťastná-Müller");
+    EXPECT_EQ(Utf8(dlg.m_list.GetItemText(1, 3)), "Zoë");
+    EXPECT_EQ(Utf8(dlg.m_list.GetItemText(1, 4)), "白");
+    ui::PressButton(&dlg, IDCANCEL);
+  });
+  CTranExamDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 TEST_F(TransferDlgTest, TheMarkedRowIsThePatientAndTheOverrideHidesTheListAgain)
