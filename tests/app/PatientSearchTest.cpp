@@ -134,6 +134,8 @@ TEST_F(PatientSearchTest, EveryNameIsFoundByItsFirstLettersAsShownInEitherCase)
   EXPECT_EQ(Column(2), ascending);
   Command(410);
   EXPECT_EQ(Column(2), ascending) << "a fill orders them as the column click does";
+  ui::RunUntilIdle();
+  SavePicture(main, "patient_search_names.png");
 }
 
 TEST_F(PatientSearchTest, AnotherWorkstationsPatientIsListedAtTheNextLetterAndNewPatientFindsHim)
