@@ -1,10 +1,11 @@
 // Report lists and their column headers. The rows live in the list's own model (texts, item
 // data and states per row), and the list paints only the rows in view, so that very long lists
 // fill and sort quickly. An owner-data list keeps only item data and states per row and asks its
-// owner for a cell's text when it is drawn or read. LVS_OWNERDRAWFIXED lists leave each row to DrawItem; the header's
-// HDF_OWNERDRAW items are left to the header's DrawItem. The standard behaviour (selection on a
-// click, notifications to the parent) is in the virtual mouse handlers, so that a derived class
-// that takes over a list's or header's window decides what reaches it.
+// owner for a cell's text when it is drawn or read. LVS_OWNERDRAWFIXED lists leave each row to
+// DrawItem; the header's HDF_OWNERDRAW items are left to the header's DrawItem. The standard
+// behaviour (selection on a click, notifications to the parent) is in the virtual mouse
+// handlers, so that a derived class that takes over a list's or header's window decides what
+// reaches it.
 #pragma once
 
 #include "platform/ui/Controls.h"
