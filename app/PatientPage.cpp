@@ -22,7 +22,9 @@
 #include "settings/SystemConfig.h"
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
+#include <locale>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +42,22 @@ CMainWnd* g_SortWnd = nullptr;
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+// Letters folded by the UTF-8 character table whatever locale the environment gives the
+// program, so that "če" and "ČE" both find Černý.
+wchar_t FoldLetter(wchar_t c)
+{
+  if (c < 0x80) return c >= L'A' && c <= L'Z' ? (wchar_t)(c + 32) : c;
+  static const std::ctype<wchar_t>* const table = []() -> const std::ctype<wchar_t>* {
+    try {
+      static const std::locale utf8("C.UTF-8");
+      return &std::use_facet<std::ctype<wchar_t>>(utf8);
+    } catch (...) {
+      return nullptr;
+    }
+  }();
+  return table ? table->tolower(c) : CString::FoldNoCase(c);
+}
+
 // The first n characters of field equal the text, case ignored; a longer text never matches.
 bool PrefixNoCase(const CString& field, const CString& text)
 {
@@ -50,8 +68,49 @@ bool PrefixNoCase(const CString& field, const CString& text)
   const wchar_t* a = field.GetString();
   const wchar_t* b = text.GetString();
   for (int k = 0; k < n; ++k)
-    if (CString::FoldNoCase(a[k]) != CString::FoldNoCase(b[k])) return false;
+    if (a[k] != b[k] && FoldLetter(a[k]) != FoldLetter(b[k])) return false;
   return true;
+}
+
+// The names and the note as the list shows them, made once per load of the table: most are
+// shown as stored, so only the others keep texts of their own.
+enum ShownField { kLastName, kFirstName, kMiddleName, kNote, kShownFields };
+struct ShownTexts {
+  std::vector<int> own;  // per patient: -1 shown as stored, else its entry in texts
+  std::vector<std::array<CString, kShownFields>> texts;
+} g_shown;
+
+// Every coded text holds its tokens' stars; a note's line breaks are shown as blanks.
+bool ShownAsStored(const CString& text) { return text.Find(L'*') < 0 && text.Find(L'\r') < 0; }
+
+void MakeShownTexts(const Matrix<CPatient>& patients)
+{
+  g_shown.own.assign((size_t)patients.rows, -1);
+  g_shown.texts.clear();
+  for (int i = 0; i < patients.rows; ++i) {
+    const CPatient& p = patients[i];
+    if (ShownAsStored(p.lastName) && ShownAsStored(p.firstName) && ShownAsStored(p.middleName) &&
+        ShownAsStored(p.note))
+      continue;
+    CString note = p.note;
+    note.Replace(L"\r\n", L"  ");
+    g_shown.own[(size_t)i] = (int)g_shown.texts.size();
+    g_shown.texts.push_back({DecodeNonLatinName(p.lastName), DecodeNonLatinName(p.firstName),
+                             DecodeNonLatinName(p.middleName), DecodeNonLatinName(note)});
+  }
+}
+
+// Patient i of the table as last loaded by the list.
+const CString& Shown(const CPatient& p, int i, ShownField field)
+{
+  if (i >= 0 && i < (int)g_shown.own.size() && g_shown.own[(size_t)i] >= 0)
+    return g_shown.texts[(size_t)g_shown.own[(size_t)i]][field];
+  switch (field) {
+  case kLastName: return p.lastName;
+  case kFirstName: return p.firstName;
+  case kMiddleName: return p.middleName;
+  default: return p.note;
+  }
 }
 
 int ParseLeadingInt(const CString& part)
@@ -108,21 +167,6 @@ private:
   };
   std::unordered_map<Key, CString, Hash> m_texts;
 };
-
-// The registration cell, the date as the settings write it and " hh:mm", into out: made for
-// every listed row, so without a format or an allocation.
-void RegistrationText(wchar_t (&out)[40], DateTexts& dates, int y, int mo, int d, int h, int mi)
-{
-  const CString& date = dates.Of(y, mo, d);
-  if (date.GetLength() > 26 || h < 0 || h > 99 || mi < 0 || mi > 99) {
-    std::swprintf(out, 40, L"%ls %02i:%02i", (LPCTSTR)date, h, mi);
-    return;
-  }
-  wchar_t* at = std::wmemcpy(out, date.GetString(), (size_t)date.GetLength()) + date.GetLength();
-  for (wchar_t c : {L' ', (wchar_t)(L'0' + h / 10), (wchar_t)(L'0' + h % 10), L':', (wchar_t)(L'0' + mi / 10),
-                    (wchar_t)(L'0' + mi % 10), L'\0'})
-    *at++ = c;
-}
 
 void FillPatientListNow(CMainWnd& wnd) { RebuildPatientList(wnd); }
 
@@ -229,14 +273,16 @@ int ComparePatientRows(LPARAM a, LPARAM b, LPARAM)
   const CPatient& pb = t[(int)b];
   int r = 0;
   auto num = [](int x, int y) { return x < y ? -1 : x > y ? 1 : 0; };
+  // The texts as shown: a coded name sorts by its letters, not by its code.
+  auto text = [&](ShownField f) { return Sign(Shown(pa, (int)a, f).CompareNoCase(Shown(pb, (int)b, f))); };
   switch (wnd->m_PatientList.m_Header.m_SortColumn) {
   case 0: r = Sign(pa.customId.CompareNoCase(pb.customId)); break;
   case 1:
     for (int k = 0; k < 5 && r == 0; ++k) r = num(g_PatientSortKeys[k][(int)a], g_PatientSortKeys[k][(int)b]);
     break;
-  case 2: r = Sign(pa.lastName.CompareNoCase(pb.lastName)); break;
-  case 3: r = Sign(pa.firstName.CompareNoCase(pb.firstName)); break;
-  case 4: r = Sign(pa.middleName.CompareNoCase(pb.middleName)); break;
+  case 2: r = text(kLastName); break;
+  case 3: r = text(kFirstName); break;
+  case 4: r = text(kMiddleName); break;
   case 5:
     r = num(pa.birthYear, pb.birthYear);
     if (!r) r = num(pa.birthMonth, pb.birthMonth);
@@ -245,7 +291,7 @@ int ComparePatientRows(LPARAM a, LPARAM b, LPARAM)
   case 6: r = num(pa.sex, pb.sex); break;
   case 7: r = Sign(wnd->m_GroupNames[(int)a].CompareNoCase(wnd->m_GroupNames[(int)b])); break;
   case 8: r = num(pa.registrationExtra, pb.registrationExtra); break;
-  case 9: r = Sign(pa.note.CompareNoCase(pb.note)); break;
+  case 9: r = text(kNote); break;
   default: r = -1; break;
   }
   return wnd->m_PatientList.m_Header.m_SortAscending ? r : -r;
@@ -264,12 +310,13 @@ namespace {
 // table makes them stale.
 unsigned g_listBuiltOn = 0, g_listChanges = 0;
 bool g_listBuilt = false;
+// The module's count of patients at that load: another workstation's patients change it.
+int g_listCounted = -1;
 // The groups of the group list's entries after the empty one, as the list was last filled.
 std::vector<GUID> g_listedGroups;
 
-// The whole table in the list's order for a text column, made once per load, column and
-// direction: the sort is stable, so the rows a search passes keep their order in it, and no
-// keystroke sorts.
+// The whole table in the list's order, made once per load, column and direction: the sort is
+// stable, so the rows a search passes keep their order in it, and no keystroke sorts.
 struct TableOrder {
   bool made = false;
   int column = -1;
@@ -285,6 +332,9 @@ void ReloadPatientTables(CMainWnd& wnd)
   theDatabase.LoadGroups();
   Matrix<CPatient>& patients = theDatabase.m_patients;
   const int n = patients.rows;
+  // Rows a load settled without (while others kept adding) make the next count differ: the
+  // next letter loads again.
+  g_listCounted = n;
   for (Matrix<int>& keys : g_PatientSortKeys) keys.Create(n);
   for (int i = 0; i < n; ++i) {
     CPatient& p = patients[i];
@@ -317,6 +367,7 @@ void ReloadPatientTables(CMainWnd& wnd)
   g_listChanges = theDatabase.m_changes;
   g_listBuilt = true;
   g_tableOrder.made = false;
+  MakeShownTexts(patients);
 }
 
 }  // namespace
@@ -329,11 +380,11 @@ const CString* SortText(CMainWnd& wnd, int column, int i)
   const CPatient& p = theDatabase.m_patients[i];
   switch (column) {
   case 0: return &p.customId;
-  case 2: return &p.lastName;
-  case 3: return &p.firstName;
-  case 4: return &p.middleName;
+  case 2: return &Shown(p, i, kLastName);
+  case 3: return &Shown(p, i, kFirstName);
+  case 4: return &Shown(p, i, kMiddleName);
   case 7: return &wnd.m_GroupNames[i];
-  case 9: return &p.note;
+  case 9: return &Shown(p, i, kNote);
   default: return nullptr;
   }
 }
@@ -362,43 +413,78 @@ TextKey MakeTextKey(const CString& text, int index)
   return key;
 }
 
-// The passing rows (in table order) in the list's order; false when the sort column is not a
-// text column.
-bool OrderByText(CMainWnd& wnd, std::vector<int>& rows)
+// The passing rows (in table order) in the list's order, as the list's own sort of them by
+// ComparePatientRows would leave them.
+void OrderRows(CMainWnd& wnd, std::vector<int>& rows)
 {
   const int column = wnd.m_PatientList.m_Header.m_SortColumn;
   const int n = theDatabase.m_patients.rows;
-  if (rows.empty() || !SortText(wnd, column, rows[0])) return false;
+  if (rows.empty()) return;
   const bool ascending = wnd.m_PatientList.m_Header.m_SortAscending != 0;
   TableOrder& order = g_tableOrder;
   if (!order.made || order.column != column || order.ascending != ascending || (int)order.rows.size() != n) {
-    std::vector<TextKey> keys;
-    keys.reserve((size_t)n);
-    for (int i = 0; i < n; ++i) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
-    auto compare = [](const TextKey& a, const TextKey& b) {
-      if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
-        return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
-      return Sign(a.text->CompareNoCase(b.text->GetString()));
-    };
-    // Stable, as the list's own sort: equal rows stay in table order.
-    std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
-      const int r = compare(a, b);
-      return ascending ? r < 0 : r > 0;
-    });
-    order.rows.resize((size_t)n);
-    for (int k = 0; k < n; ++k) order.rows[(size_t)k] = keys[(size_t)k].index;
-    order = TableOrder{true, column, ascending, std::move(order.rows)};
+    std::vector<int> sorted((size_t)n);
+    if (SortText(wnd, column, 0)) {
+      std::vector<TextKey> keys;
+      keys.reserve((size_t)n);
+      for (int i = 0; i < n; ++i) keys.push_back(MakeTextKey(*SortText(wnd, column, i), i));
+      auto compare = [](const TextKey& a, const TextKey& b) {
+        if (a.packed && b.packed && (a.high != b.high || a.low != b.low))
+          return a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
+        return Sign(a.text->CompareNoCase(b.text->GetString()));
+      };
+      // Stable, as the list's own sort: equal rows stay in table order.
+      std::stable_sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+        const int r = compare(a, b);
+        return ascending ? r < 0 : r > 0;
+      });
+      for (int k = 0; k < n; ++k) sorted[(size_t)k] = keys[(size_t)k].index;
+    } else {
+      for (int i = 0; i < n; ++i) sorted[(size_t)i] = i;
+      g_SortWnd = &wnd;
+      std::stable_sort(sorted.begin(), sorted.end(), [](int a, int b) { return ComparePatientRows(a, b, 0) < 0; });
+      g_SortWnd = nullptr;
+    }
+    order = TableOrder{true, column, ascending, std::move(sorted)};
   }
   if ((int)rows.size() == n) {
     rows = order.rows;
-    return true;
+    return;
   }
   std::vector<char> passed((size_t)n, 0);
   for (int i : rows) passed[(size_t)i] = 1;
   rows.clear();
   for (int i : order.rows)
     if (passed[(size_t)i]) rows.push_back(i);
-  return true;
+}
+
+// A cell of the list, asked for as the row is drawn or read: patient i of the table as the list
+// last loaded it.
+CString PatientCell(CMainWnd& wnd, int i, int column)
+{
+  const Matrix<CPatient>& patients = theDatabase.m_patients;
+  if (i < 0 || i >= patients.rows || i >= g_PatientSortKeys[0].rows || i >= wnd.m_GroupNames.rows) return CString();
+  const CPatient& p = patients[i];
+  switch (column) {
+  case 0: return p.customId;
+  case 1: {
+    const int y = g_PatientSortKeys[0][i];
+    if (y == 0) return CString();
+    CString text;
+    text.Format(L"%ls %02i:%02i", (LPCTSTR)FormatDate(y, g_PatientSortKeys[1][i], g_PatientSortKeys[2][i]),
+                g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]);
+    return text;
+  }
+  case 2: return Shown(p, i, kLastName);
+  case 3: return Shown(p, i, kFirstName);
+  case 4: return Shown(p, i, kMiddleName);
+  case 5: return FormatDate(p.birthYear, p.birthMonth, p.birthDay);
+  case 6: return SexText(p.sex);
+  case 7: return wnd.m_GroupNames[i];
+  case 8: return p.registrationExtra == 1 ? L"Dicom" : L"";
+  case 9: return Shown(p, i, kNote);
+  default: return CString();
+  }
 }
 
 }  // namespace
@@ -407,16 +493,22 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
 {
   CXPListCtrla& list = wnd.m_PatientList;
   AfxGetApp()->BeginWaitCursor();
-  list.DeleteAllItems();
+  // The rows hold patient indices only; their cells are made as they are drawn. Empties the list.
+  list.SetCellTexts([&wnd](DWORD_PTR i, int column) { return PatientCell(wnd, (int)i, column); });
   // The entry chosen names a group of the list as it was filled, before any reload.
   GUID groupId = GUID_NULL;
   const int entry = wnd.m_GroupList.GetCurSel();
   if (entry >= 1 && entry <= (int)g_listedGroups.size()) groupId = g_listedGroups[(size_t)entry - 1];
   // What this program stored since is listed; a table loaded by someone else since may hold
-  // other patients at the rows' indices.
+  // other patients at the rows' indices. The module's count, one cheap call, tells of the
+  // patients other workstations stored or deleted since.
   if (reload || !g_listBuilt || g_listChanges != theDatabase.m_changes || g_listBuiltOn != theDatabase.m_patientLoads ||
-      g_PatientSortKeys[0].rows != theDatabase.m_patients.rows)
+      g_PatientSortKeys[0].rows != theDatabase.m_patients.rows) {
     ReloadPatientTables(wnd);
+  } else {
+    const int counted = theDatabase.CountPatients();
+    if (counted >= 0 && counted != g_listCounted) ReloadPatientTables(wnd);
+  }
   Matrix<CPatient>& patients = theDatabase.m_patients;
   const int n = patients.rows;
   wnd.m_PatientTotal = n;
@@ -478,8 +570,8 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
     const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
                          g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
 
-    if (!PrefixNoCase(p.customId, id) || !PrefixNoCase(p.lastName, last) || !PrefixNoCase(p.firstName, first) ||
-        !PrefixNoCase(p.middleName, middle))
+    if (!PrefixNoCase(p.customId, id) || !PrefixNoCase(Shown(p, i, kLastName), last) ||
+        !PrefixNoCase(Shown(p, i, kFirstName), first) || !PrefixNoCase(Shown(p, i, kMiddleName), middle))
       continue;
     if (groupId != GUID_NULL && p.groupId != groupId) continue;
     if (!dob.IsEmpty() && (dobOf().GetLength() < dob.GetLength() || dobOf().Left(dob.GetLength()) != dob)) continue;
@@ -492,49 +584,13 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
     rows.push_back(i);
   }
 
-  // The rows go in already in the list's order where the sort column is a text; otherwise the
-  // list sorts them.
-  const bool ordered = OrderByText(wnd, rows);
-  // Cells that need no change are handed over as they are stored: no copy per cell and row.
-  CString lastText, firstText, middleText, noteText, noteOneLine;
-  auto shown = [](const CString& stored, CString& decoded) -> LPCTSTR {
-    if (stored.Find(L'*') < 0) return stored;  // every encoded name holds its tokens' stars
-    decoded = DecodeNonLatinName(stored);
-    return decoded;
-  };
-  wchar_t regText[40];
-  list.AppendItems((int)rows.size(), 10, [&](int k, LPCTSTR* cells) -> DWORD_PTR {
-    const int i = rows[(size_t)k];
-    const CPatient& p = patients[i];
-    const int keys[5] = {g_PatientSortKeys[0][i], g_PatientSortKeys[1][i], g_PatientSortKeys[2][i],
-                         g_PatientSortKeys[3][i], g_PatientSortKeys[4][i]};
-    regText[0] = 0;
-    if (keys[0] != 0) RegistrationText(regText, dates, keys[0], keys[1], keys[2], keys[3], keys[4]);
-    const CString* note = &p.note;
-    if (p.note.Find(L'\r') >= 0) {
-      noteOneLine = p.note;
-      noteOneLine.Replace(L"\r\n", L"  ");
-      note = &noteOneLine;
-    }
-    cells[0] = p.customId;
-    cells[1] = regText;
-    cells[2] = shown(p.lastName, lastText);
-    cells[3] = shown(p.firstName, firstText);
-    cells[4] = shown(p.middleName, middleText);
-    cells[5] = dates.Of(p.birthYear, p.birthMonth, p.birthDay);
-    cells[6] = SexText(p.sex);
-    cells[7] = wnd.m_GroupNames[i];
-    cells[8] = p.registrationExtra == 1 ? L"Dicom" : L"";
-    cells[9] = shown(*note, noteText);
-    return (DWORD_PTR)i;
-  });
-  if (!ordered) SortPatientRows(wnd);
+  OrderRows(wnd, rows);
+  if (!rows.empty()) list.AppendItems(std::vector<DWORD_PTR>(rows.begin(), rows.end()));
 
   const GUID want = wnd.m_PreselectGuid != GUID_NULL ? wnd.m_PreselectGuid : wnd.m_CurrentPatient.id;
   if (want != GUID_NULL) {
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-      const int i = (int)list.GetItemData(row);
-      if (patients[i].id != want) continue;
+    for (int row = 0; row < (int)rows.size(); ++row) {
+      if (patients[rows[(size_t)row]].id != want) continue;
       list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
       list.SetSelectionMark(row);
       list.EnsureVisible(row, FALSE);
@@ -613,6 +669,8 @@ void CMainWnd::OnPatientDblClk() { OnSelectPatient(); }
 
 void CMainWnd::OnNewPatient()
 {
+  // The duplicate check looks at the table as stored now, with what others stored meanwhile.
+  RebuildPatientList(*this);
   CPatient patient;
   patient.Clear();
   patient.id = GUID_NULL;

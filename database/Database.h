@@ -112,6 +112,9 @@ public:
   int SaveOperator(COperator& op);
   COperator* FindOperator(const GUID& id);
   void LoadPatients();
+  // The module's count of patients, without a load: a cheap look at whether other workstations
+  // changed the table since. -1 without a module or when the count fails.
+  int CountPatients();
   int SavePatient(CPatient& patient);
   // Only one or two eyes fill the table; m_eyeCount keeps what the module reported.
   void LoadEyes(const GUID& patientId);

@@ -210,6 +210,13 @@ void CDatabase::LoadPatients()
   LoadTable<CPatient, PatientRecord>(*this, m_patients, m_GetPatientsCount, m_LoadPatients, RecordToPatient);
 }
 
+int CDatabase::CountPatients()
+{
+  if (!m_module || !m_GetPatientsCount) return -1;
+  const int n = m_GetPatientsCount();
+  return n < 0 ? -1 : n;
+}
+
 int CDatabase::SavePatient(CPatient& patient)
 {
   if (!m_module || !m_SavePatient) return 0;

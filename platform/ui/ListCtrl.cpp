@@ -106,6 +106,14 @@ struct ListModel : QObject {
   const QWidget* owner;
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
+  CListCtrl::CellTexts cellTexts;  // set: an owner-data list
+  // A cell as drawn and read, empty past the row's cells or the columns.
+  CString Cell(int row, int column) const
+  {
+    if (!Valid(row) || column < 0) return CString();
+    if (cellTexts) return column < std::max<int>(1, (int)columns.size()) ? cellTexts(rows[row].data, column) : CString();
+    return column < (int)rows[row].texts.size() ? CString(rows[row].texts[(size_t)column]) : CString();
+  }
   int top = 0;
   int scrollX = 0;
   int rowHeight = 0;  // 0: from the font
@@ -395,7 +403,7 @@ void CListCtrl::DrawItem(LPDRAWITEMSTRUCT d)
   ListModel* m = Model();
   CDC* dc = DCFromHandle(d->hDC);
   if (!m || !m->Valid((int)d->itemID)) return;
-  const ListRow& row = m->rows[d->itemID];
+  const int row = (int)d->itemID;
   bool selected = d->itemState & ODS_SELECTED;
   CRect r(d->rcItem);
   if (selected) dc->FillSolidRect(&r, GetSysColor(COLOR_HIGHLIGHT));
@@ -406,9 +414,8 @@ void CListCtrl::DrawItem(LPDRAWITEMSTRUCT d)
     const ListColumn& col = m->columns[c];
     CRect cell(x + 6, r.top, x + col.width - 6, r.bottom);
     x += col.width;
-    if (c >= row.texts.size()) continue;
     UINT align = (col.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : (col.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : DT_LEFT;
-    dc->DrawText(row.texts[c], &cell, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    dc->DrawText(m->Cell(row, (int)c), &cell, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   }
   if ((d->itemState & ODS_FOCUS) && WidgetOf(this)->hasFocus()) dc->DrawFocusRect(&r);
 }
@@ -535,7 +542,7 @@ int CListCtrl::InsertItem(int index, const LPCTSTR* texts, int count, DWORD_PTR 
     int n = (int)m->rows.size();
     if (index < 0 || index > n) index = n;
     // Texts past the last column are dropped, as SetItemText refuses them.
-    count = std::min(count, std::max<int>(1, (int)m->columns.size()));
+    count = m->cellTexts ? 0 : std::min(count, std::max<int>(1, (int)m->columns.size()));
     m->rows.insert(m->rows.begin() + index, MakeRow(texts, count, data));
     if (m->mark >= index) ++m->mark;
     Layout(this);
@@ -551,7 +558,7 @@ int CListCtrl::AppendItems(int rows, int count, const std::function<DWORD_PTR(in
     if (!m || rows < 1 || count < 1) return -1;
     const int first = (int)m->rows.size();
     // As InsertItem: texts past the last column are dropped.
-    const int kept = std::min(count, std::max<int>(1, (int)m->columns.size()));
+    const int kept = m->cellTexts ? 0 : std::min(count, std::max<int>(1, (int)m->columns.size()));
     std::vector<LPCTSTR> texts((size_t)count);
     m->rows.reserve(m->rows.size() + (size_t)rows);
     for (int k = 0; k < rows; ++k) {
@@ -565,11 +572,35 @@ int CListCtrl::AppendItems(int rows, int count, const std::function<DWORD_PTR(in
   });
 }
 
+int CListCtrl::AppendItems(const std::vector<DWORD_PTR>& data)
+{
+  return OnUiThread([&]() -> int {
+    ListModel* m = Model();
+    if (!m || data.empty()) return -1;
+    const int first = (int)m->rows.size();
+    m->rows.resize(m->rows.size() + data.size());
+    for (size_t k = 0; k < data.size(); ++k) m->rows[(size_t)first + k].data = data[k];
+    Layout(this);
+    if (m->ChangesView(first, true)) Invalidate(FALSE);
+    return first;
+  });
+}
+
+void CListCtrl::SetCellTexts(CellTexts text)
+{
+  OnUiThread([&] {
+    ListModel* m = Model();
+    if (!m) return;
+    DeleteAllItems();
+    m->cellTexts = std::move(text);
+  });
+}
+
 BOOL CListCtrl::SetItemText(int index, int sub, LPCTSTR text)
 {
   return OnUiThread([&]() -> BOOL {
     ListModel* m = Model();
-    if (!m || !m->Valid(index) || sub < 0 || sub >= std::max<int>(1, (int)m->columns.size())) return FALSE;
+    if (!m || m->cellTexts || !m->Valid(index) || sub < 0 || sub >= std::max<int>(1, (int)m->columns.size())) return FALSE;
     ListRow& row = m->rows[index];
     row.texts.set((size_t)sub, text ? std::wstring_view(text) : std::wstring_view());
     if (m->ChangesView(index, false)) Invalidate(FALSE);
@@ -581,8 +612,7 @@ CString CListCtrl::GetItemText(int index, int sub) const
 {
   return OnUiThread([&]() -> CString {
     ListModel* m = Model();
-    if (!m || !m->Valid(index) || sub < 0 || sub >= (int)m->rows[index].texts.size()) return CString();
-    return CString(m->rows[index].texts[(size_t)sub]);
+    return m ? m->Cell(index, sub) : CString();
   });
 }
 

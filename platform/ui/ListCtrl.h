@@ -1,15 +1,18 @@
 // Report lists and their column headers. The rows live in the list's own model (texts, item
 // data and states per row), and the list paints only the rows in view, so that very long lists
-// fill and sort quickly. LVS_OWNERDRAWFIXED lists leave each row to DrawItem; the header's
-// HDF_OWNERDRAW items are left to the header's DrawItem. The standard behaviour (selection on a
-// click, notifications to the parent) is in the virtual mouse handlers, so that a derived class
-// that takes over a list's or header's window decides what reaches it.
+// fill and sort quickly. An owner-data list keeps only item data and states per row and asks its
+// owner for a cell's text when it is drawn or read. LVS_OWNERDRAWFIXED lists leave each row to
+// DrawItem; the header's HDF_OWNERDRAW items are left to the header's DrawItem. The standard
+// behaviour (selection on a click, notifications to the parent) is in the virtual mouse
+// handlers, so that a derived class that takes over a list's or header's window decides what
+// reaches it.
 #pragma once
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/OwnerDraw.h"
 
 #include <functional>
+#include <vector>
 
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 
@@ -99,6 +102,14 @@ public:
   // for all of them: row(k, texts) fills the count texts of the k-th and gives its item data.
   // Returns the index of the first, or -1.
   int AppendItems(int rows, int count, const std::function<DWORD_PTR(int, LPCTSTR*)>& row);
+  // Makes the list an owner-data list: text(item data, column) gives every cell, the rows keep no
+  // texts (SetItemText refuses, InsertItem keeps only the item data). An empty function gives
+  // the rows their own texts again; either way the list is emptied.
+  using CellTexts = std::function<CString(DWORD_PTR data, int column)>;
+  void SetCellTexts(CellTexts text);
+  // Rows appended at the end with their item data only, for an owner-data list; as AppendItems
+  // otherwise (the rows' texts are empty in a list with texts of its own).
+  int AppendItems(const std::vector<DWORD_PTR>& data);
   BOOL SetItemText(int index, int subItem, LPCTSTR text);
   CString GetItemText(int index, int subItem) const;
   BOOL DeleteItem(int index);

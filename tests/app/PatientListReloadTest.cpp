@@ -1,6 +1,6 @@
-// The patient list searches the table it loaded, without going back to the database at every
-// letter; what this program stores is listed at the next letter, and what another workstation
-// stores when the page is shown again or refreshed.
+// The patient list searches the table it loaded, without loading it again at every letter; what
+// this program stores is listed at the next letter, and so is what another workstation stores
+// (the module's count tells), and the page shown again or refreshed loads the table anew.
 #include "tests/app/AppFixture.h"
 
 #include "app/MainWndHooks.h"
@@ -101,10 +101,11 @@ TEST_F(PatientListReloadTest, LettersSearchTheLoadedTableAndShowingThePageReload
   EXPECT_EQ(Listed(), (std::vector<CString>{L"Sand", L"Sawyer", L"Smith"}));
   EXPECT_EQ(g_loads, 1);
 
-  // Stored by another workstation: the exam page and back shows it.
+  // Stored by another workstation: the next letter shows it, and so does the exam page and back.
   StoreElsewhere(Patient(L"Stone", L"Eve"));
   SearchLastName(L"s");
-  EXPECT_EQ(Listed(), (std::vector<CString>{L"Sand", L"Sawyer", L"Smith"}));
+  EXPECT_EQ(Listed(), (std::vector<CString>{L"Sand", L"Sawyer", L"Smith", L"Stone"}));
+  EXPECT_EQ(g_loads, 2);
   CXPListCtrla& list = main->m_PatientList;
   for (int r = 0; r < list.GetItemCount(); ++r)
     if (list.GetItemText(r, 2) == L"Sawyer") {

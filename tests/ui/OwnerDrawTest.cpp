@@ -197,4 +197,62 @@ TEST(ListCtrlTest, RowsAppendedInOneCallAreWholeAndScrollable)
   EXPECT_EQ(list.GetTopIndex() + list.GetCountPerPage(), n + 1);
 }
 
+// An owner-data list keeps item data and states only: a paint asks for the cells of the rows in
+// view, however many rows there are, and reading, selection and sorting work on its rows as on
+// rows with texts of their own.
+TEST(ListCtrlTest, OwnerDataListAsksOnlyForTheCellsItDraws)
+{
+  EnsureApplication();
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 300), &host, 8));
+  for (int c = 0; c < 3; ++c) list.InsertColumn(c, L"C", LVCFMT_LEFT, 100);
+  ASSERT_EQ(list.InsertItem(0, L"own"), 0);
+  std::vector<std::pair<DWORD_PTR, int>> asked;
+  list.SetCellTexts([&](DWORD_PTR data, int column) {
+    asked.emplace_back(data, column);
+    return CString((std::to_wstring(data) + L"/" + std::to_wstring(column)).c_str());
+  });
+  EXPECT_EQ(list.GetItemCount(), 0) << "emptied";
+  const int n = 100000;
+  std::vector<DWORD_PTR> data((size_t)n);
+  for (int k = 0; k < n; ++k) data[(size_t)k] = (DWORD_PTR)(1000 + k);
+  ASSERT_EQ(list.AppendItems(data), 0);
+  ASSERT_EQ(list.GetItemCount(), n);
+  EXPECT_TRUE(asked.empty());
+
+  CBitmap shot;
+  ASSERT_TRUE(test::RenderToBitmap(&list, shot));
+  const size_t page = (size_t)list.GetCountPerPage();
+  ASSERT_GT(page, 0u);
+  EXPECT_GE(asked.size(), page * 3);
+  EXPECT_LE(asked.size(), (page + 1) * 3);
+  for (auto [row, column] : asked) EXPECT_LE(row, (DWORD_PTR)(1000 + page));
+
+  EXPECT_EQ(list.GetItemText(5, 1), L"1005/1");
+  EXPECT_EQ(list.GetItemText(5, 3), L"") << "past the columns";
+  EXPECT_FALSE(list.SetItemText(5, 1, L"x"));
+  ASSERT_EQ(list.InsertItem(1, L"ignored"), 1);
+  list.SetItemData(1, 7);
+  EXPECT_EQ(list.GetItemText(1, 0), L"7/0");
+  ASSERT_TRUE(list.DeleteItem(1));
+
+  list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.SetSelectionMark(2);
+  list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; }, 0);
+  EXPECT_EQ(list.GetItemText(0, 0), CString((std::to_wstring(1000 + n - 1) + L"/0").c_str()));
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), n - 3);
+  EXPECT_EQ(list.GetSelectionMark(), n - 3);
+  EXPECT_EQ(list.GetItemText(n - 3, 2), L"1002/2");
+  list.OnKeyDown(VK_DOWN, 1, 0);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), n - 2);
+  EXPECT_EQ(list.GetItemText(n - 2, 0), L"1001/0");
+
+  list.SetCellTexts(nullptr);
+  EXPECT_EQ(list.GetItemCount(), 0);
+  ASSERT_EQ(list.InsertItem(0, L"own again"), 0);
+  EXPECT_EQ(list.GetItemText(0, 0), L"own again");
+}
+
 }  // namespace

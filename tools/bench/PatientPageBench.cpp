@@ -1,11 +1,12 @@
-// The patient page on 100,000 patients of the embedded database: the first show of the page and
-// the answer to each letter typed in "Last name", against the module's own table load in the
-// same run. The rows a search shows are checked against the names the fill gave the patients,
-// so that no shortcut is timed.
+// The patient page on 100,000 patients of the embedded database, one in twenty with a Czech or a
+// Chinese last name stored coded: the first show of the page and the answer to each letter typed
+// in "Last name", against the module's own table load in the same run. The rows a search shows
+// are checked against the names the fill gave the patients, so that no shortcut is timed.
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
 #include "database/Database.h"
 #include "database/ModuleContract.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/File.h"
 #include "platform/base/Library.h"
 #include "platform/base/Profile.h"
@@ -16,9 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cctype>
+#include <cwctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -29,8 +29,14 @@ double Seconds(std::chrono::steady_clock::time_point since)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The last name Fill gives patient i: a first letter of 26, a second of 26, then the number.
-void LastName(int i, char (&last)[32]) { std::snprintf(last, sizeof last, "%c%cname%d", 'A' + i % 26, 'a' + (i / 26) % 26, i); }
+// The last name Fill gives patient i, as the list shows it: a first letter of 26, a second of 26,
+// then the number; every twentieth a Czech or a Chinese name with the number.
+std::wstring LastName(int i)
+{
+  const std::wstring number = std::to_wstring(i);
+  if (i % 20 == 0) return ((i / 20) % 2 ? L"\u5f20\u4f1f" : L"\u0158eho\u0159") + number;
+  return std::wstring{(wchar_t)(L'A' + i % 26), (wchar_t)(L'a' + (i / 26) % 26)} + L"name" + number;
+}
 
 bool Fill(const std::string& file, int patients)
 {
@@ -44,14 +50,15 @@ bool Fill(const std::string& file, int patients)
                      "RegistrationHour, RegistrationMinute, RegistrationExtra) VALUES (?1, '{00000000-0000-0000-"
                      "0000-000000000000}', ?2, ?3, 'Anna', '', 2, 1970, 5, 17, 'note', 2020, 3, 1, 8, 5, 0)",
                      -1, &st, nullptr);
-  char id[64], custom[32], last[32];
+  char id[64], custom[32];
   for (int i = 0; i < patients; ++i) {
     std::snprintf(id, sizeof id, "{%08x-0000-0000-0000-000000000000}", i);
     std::snprintf(custom, sizeof custom, "C%07d", i);
-    LastName(i, last);
+    // Stored as the patient dialog stores it; these codes are plain ASCII.
+    const std::string last = EncodeNonLatinName(CString(LastName(i).c_str())).ToUtf8();
     sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, custom, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, last, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, last.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) return false;
     sqlite3_reset(st);
   }
@@ -61,16 +68,17 @@ bool Fill(const std::string& file, int patients)
   return ok;
 }
 
-// How many of the patients Fill made have a last name starting with text, case ignored.
+// How many of the patients Fill made have a last name starting with text, case ignored (the
+// letters typed beyond ASCII are typed as the names hold them).
 int Matching(int patients, const wchar_t* text)
 {
   const std::wstring typed = text;
   int n = 0;
-  char last[32];
   for (int i = 0; i < patients; ++i) {
-    LastName(i, last);
-    bool same = typed.size() <= std::strlen(last);
-    for (size_t k = 0; same && k < typed.size(); ++k) same = std::tolower(last[k]) == std::tolower((int)typed[k]);
+    const std::wstring last = LastName(i);
+    bool same = typed.size() <= last.size();
+    for (size_t k = 0; same && k < typed.size(); ++k)
+      same = typed[k] < 128 ? std::towlower(last[k]) == std::towlower(typed[k]) : last[k] == typed[k];
     n += same;
   }
   return n;
@@ -99,18 +107,31 @@ int main(int argc, char** argv)
   if (!Fill(MapPath(L"C:\\Halden\\Data\\MSJet\\qor.mdb"), patients)) return 1;
 
   korvane::ui::test::PretendScreen(1920, 1080, RECT{0, 0, 1920, 1040});
-  CreateGlobalObjects(L"C:\\Halden\\Absent.dll");
-  auto start = std::chrono::steady_clock::now();
-  theApp.InitInstance();
-  korvane::ui::test::RunUntilIdle();
-  const double firstShow = Seconds(start);
-  auto* main = static_cast<CMainWnd*>(theApp.m_pMainWnd);
-  if (!main) return 1;
+  // The linked database is made at an installation's first start; the starts timed are later
+  // ones, the fastest of three, as the table loads below.
+  auto end = [] {
+    theApp.m_pMainWnd->DestroyWindow();
+    korvane::ui::test::RunUntilIdle();
+    theApp.ExitInstance();
+    DestroyGlobalObjects();
+  };
+  double firstShow = 1e9;
+  CMainWnd* main = nullptr;
+  for (int run = 0; run < 4; ++run) {
+    if (main) end();
+    CreateGlobalObjects(L"C:\\Halden\\Absent.dll");
+    const auto start = std::chrono::steady_clock::now();
+    theApp.InitInstance();
+    korvane::ui::test::RunUntilIdle();
+    if (run > 0) firstShow = std::min(firstShow, Seconds(start));
+    main = static_cast<CMainWnd*>(theApp.m_pMainWnd);
+    if (!main) return 1;
+  }
   const int shown = main->m_PatientList.GetItemCount();
 
   double load = 1e9;
   for (int run = 0; run < 3; ++run) {
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     theDatabase.LoadPatients();
     load = std::min(load, Seconds(start));
   }
@@ -121,14 +142,16 @@ int main(int argc, char** argv)
     double seconds;
     int rows;
   };
-  Letter letters[] = {{L"B", 1e9, 0}, {L"Bb", 1e9, 0}, {L"Bbn", 1e9, 0}, {L"", 1e9, 0}};
+  Letter letters[] = {{L"B", 1e9, 0},          {L"Bb", 1e9, 0},      {L"Bbn", 1e9, 0}, {L"", 1e9, 0},
+                      {L"\u0158", 1e9, 0},     {L"\u0158eh", 1e9, 0}, {L"", 1e9, 0},    {L"\u5f20", 1e9, 0},
+                      {L"\u5f20\u4f1f1", 1e9, 0}, {L"", 1e9, 0}};
   bool right = true;
   CEdit& edit = main->m_SearchEdits[1];
   for (int run = 0; run < 3; ++run) {
     edit.SetWindowText(L"");
     korvane::ui::test::RunUntilIdle();
     for (Letter& letter : letters) {
-      start = std::chrono::steady_clock::now();
+      const auto start = std::chrono::steady_clock::now();
       edit.SetWindowText(letter.text);
       korvane::ui::test::RunUntilIdle();
       main->UpdateWindow();
@@ -139,18 +162,20 @@ int main(int argc, char** argv)
       for (int r = 0; r < letter.rows; ++r) {
         const CString last = main->m_PatientList.GetItemText(r, 2);
         const CString typed = letter.text;
-        if (last.Left(typed.GetLength()).CompareNoCase(typed) != 0) right = false;
+        if (last.Left(typed.GetLength()).CompareNoCase(typed) != 0 && last.Left(typed.GetLength()) != typed) right = false;
       }
     }
   }
-  std::printf("patients: %d listed at start\n", shown);
-  std::printf("module patient-table load: %.3f s (reference)\n", load);
-  std::printf("first show of the page: %.3f s (goal under 1 s), ratio %.2f to the table load\n", firstShow,
-              firstShow / load);
-  for (const Letter& letter : letters)
-    std::printf("search \"%ls\" (%s): %.3f s for %d rows (goal under 0.050 s), ratio %.3f to the table load\n",
-                letter.text, *letter.text ? "a letter typed" : "the field emptied", letter.seconds, letter.rows,
-                letter.seconds / load);
+  std::printf("patients: %d listed at start, one in twenty with a coded last name\n", shown);
+  std::printf("%-34s %10s %12s %8s   %s\n", "", "seconds", "table load", "ratio", "goal");
+  std::printf("%-34s %10.3f %12.3f %8.2f   at most 1.3 times the table load\n", "first show of the page", firstShow,
+              load, firstShow / load);
+  for (const Letter& letter : letters) {
+    char what[64];
+    std::snprintf(what, sizeof what, "%s \"%s\" (%d rows)", *letter.text ? "typed" : "emptied",
+                  CString(letter.text).ToUtf8().c_str(), letter.rows);
+    std::printf("%-34s %10.3f %12.3f %8.3f   within 0.050 s\n", what, letter.seconds, load, letter.seconds / load);
+  }
   if (!right) std::printf("WRONG: a search listed other patients than the ones its letters name\n");
   main->DestroyWindow();
   korvane::ui::test::RunUntilIdle();
