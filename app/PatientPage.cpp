@@ -359,9 +359,13 @@ void ReloadPatientTables(CMainWnd& wnd)
                          p.registrationMinute};
     for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
   }
+  // Group names as the list shows them, decoded once a group rather than once a patient.
+  std::vector<CString> shownGroups((size_t)theDatabase.m_groups.rows);
+  for (int g = 0; g < theDatabase.m_groups.rows; ++g) shownGroups[(size_t)g] = DecodeNonLatinName(theDatabase.m_groups[g].name);
   wnd.m_GroupNames.Create(n);
   for (int i = 0; i < n; ++i)
-    if (CGroup* group = theDatabase.FindGroup(patients[i].groupId)) wnd.m_GroupNames[i] = group->name;
+    if (CGroup* group = theDatabase.FindGroup(patients[i].groupId))
+      wnd.m_GroupNames[i] = shownGroups[(size_t)(group - &theDatabase.m_groups[0])];
   // The sources put right above are no change the list has not seen.
   g_listBuiltOn = theDatabase.m_patientLoads;
   g_listChanges = theDatabase.m_changes;
@@ -524,7 +528,7 @@ void RebuildPatientList(CMainWnd& wnd, bool reload)
   g_listedGroups.clear();
   int select = 0;
   for (int g = 0; g < theDatabase.m_groups.rows; ++g) {
-    wnd.m_GroupList.AddString(theDatabase.m_groups[g].name);
+    wnd.m_GroupList.AddString(DecodeNonLatinName(theDatabase.m_groups[g].name));
     g_listedGroups.push_back(theDatabase.m_groups[g].id);
     if (select == 0 && groupId != GUID_NULL && theDatabase.m_groups[g].id == groupId) select = g + 1;
   }

@@ -191,5 +191,27 @@ TEST_F(PatientSearchTest, AnotherWorkstationsPatientIsListedAtTheNextLetterAndNe
   EXPECT_EQ(Listed(), std::vector<GUID>{second.id});
 }
 
+// A group's name is shown with its letters in the list's group column and in the group filter.
+TEST_F(PatientSearchTest, GroupsShowTheirLettersInTheColumnAndTheFilter)
+{
+  CGroup group;
+  group.name = EncodeNonLatinName(L"Łódź 白内障");
+  ASSERT_GE(group.name.Find(L"Chinese*"), 0) << "stored coded";
+  ASSERT_EQ(theDatabase.SaveGroup(group), 1);
+  CPatient p = Coded(L"Šťastná-Müller", L"Zoë", L"", 1970, 3, 4, 2);
+  p.groupId = group.id;
+  ASSERT_EQ(theDatabase.SavePatient(p), 1);
+  Command(410);
+  ui::RunUntilIdle();
+  EXPECT_EQ(Column(7), std::vector<CString>{CString(L"Łódź 白内障")});
+  std::vector<CString> filter;
+  for (int i = 0; i < main->m_GroupList.GetCount(); ++i) {
+    CString entry;
+    main->m_GroupList.GetLBText(i, entry);
+    filter.push_back(entry);
+  }
+  EXPECT_EQ(filter, (std::vector<CString>{CString(L""), CString(L"Łódź 白内障")}));
+}
+
 }  // namespace
 }  // namespace apptest
