@@ -190,6 +190,7 @@ void CCTBrennAliWnd::DrawZoomedPicture()
 {
   BYTE* window = m_MemDC.m_RGBData;
   if (!window || !m_Base.m_RGBData) return;
+  if (m_x1 > m_x0) m_MemDC.NotePicture(CRect(m_x0, m_y0, m_x1 + 1, m_y0 + m_rh), L"photograph");
   const int W = m_w, H = m_h;
   const size_t bytes = (size_t)m_MemDC.Stride() * H;
   const int k = std::clamp(m_Level, 0, kLevels - 1);
@@ -316,9 +317,16 @@ void CCTBrennAliWnd::DrawFeatures()
 void CCTBrennAliWnd::DrawTexts()
 {
   CMFont small(RoundToInt(0.02 * m_h), 400, L"Arial"), large(RoundToInt(0.03 * m_h), 400, L"Arial");
+  // The side panel's texts start a blank past the photograph: a long one comes down in size,
+  // then ends in an ellipsis, rather than run over the eye.
+  auto beside = [&](CRect band) {
+    if (m_x1 > m_x0 && m_y0 < band.bottom) band.left = std::max<LONG>(band.left, m_x1 + 1 + large.m_Height / 2);
+    return band;
+  };
   const int on[2] = {m_DynamicImage, m_DynamicScale};
   const wchar_t* modes[2] = {L"  Dynamic Image", L"  Dynamic Scale"};
-  for (int i = 0; i < 2; ++i) m_MemDC.DrawTextAligned(modes[i], m_ModeRect[i], &small, on[i] ? RGB(255, 0, 0) : kWhite, 0, kBlack);
+  for (int i = 0; i < 2; ++i)
+    DrawFittedTextAligned(m_MemDC, modes[i], beside(m_ModeRect[i]), small.m_Height, 400, L"Arial", on[i] ? RGB(255, 0, 0) : kWhite, 0, kBlack);
   if (m_Exam) {
     if (const CPatient* p = FindPatient(m_Exam->m_header.patientId)) {
       CString name;
@@ -328,8 +336,9 @@ void CCTBrennAliWnd::DrawTexts()
         if (!name.IsEmpty()) name += L" ";
         name += decoded;
       }
-      m_MemDC.DrawTextAligned(name, m_NameRect, &large, kWhite, 2, kBlack);
-      if (!p->customId.IsEmpty()) m_MemDC.DrawTextAligned(L"ID: " + p->customId, m_IdRect, &large, kWhite, 2, kBlack);
+      DrawFittedTextAligned(m_MemDC, name, beside(m_NameRect), large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
+      if (!p->customId.IsEmpty())
+        DrawFittedTextAligned(m_MemDC, L"ID: " + p->customId, beside(m_IdRect), large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
     }
     const int eye = m_Exam->m_header.eye;
     m_MemDC.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", m_EyeRect, &large, kWhite, 1, kBlack);
