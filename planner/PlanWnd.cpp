@@ -224,9 +224,13 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
   const CString text = Degrees(value);
   const int turn = LabelTurn(ReduceAngle(angle), surgeonView), height = RoundToInt(0.045 * m_h);
   CMFont font(height, 400, L"Arial");
+  // The buttons over the plan's corners (the lens rotation pair among them) are words too.
+  const std::vector<CRect> buttons = ShownButtonRects();
   auto onWord = [&](const CRect& box) {
     for (const Word& w : m_Words)
       if (!w.text.IsEmpty() && Touches(box, w.box)) return true;
+    for (const CRect& b : buttons)
+      if (Touches(box, b)) return true;
     return false;
   };
   auto onScale = [&](const CRect& box) {
@@ -288,6 +292,19 @@ void CPlanWnd::RadialAroundLabels(int angle, double r1, double r2, int width, CO
   }
 }
 
+std::vector<CRect> CPlanWnd::ShownButtonRects()
+{
+  std::vector<CRect> out;
+  for (CWnd* b : std::initializer_list<CWnd*>{&viewButton, &toolButton, &alignmentButton, rotateMinusButton, rotatePlusButton}) {
+    if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible()) continue;
+    CRect r;
+    b->GetWindowRect(&r);
+    ScreenToClient(&r);
+    out.push_back(r);
+  }
+  return out;
+}
+
 void CPlanWnd::PlaceOrientationWords()
 {
   const int W = m_w, H = m_h, large = RoundToInt(0.045 * H);
@@ -311,11 +328,7 @@ void CPlanWnd::PlaceOrientationWords()
   m_MemDC.SelectObject(old);
   // In a narrow plan the buttons of the lower right reach the middle: the lower word moves left
   // until it ends before them.
-  for (CWnd* b : std::initializer_list<CWnd*>{&viewButton, &toolButton, &alignmentButton, rotateMinusButton, rotatePlusButton}) {
-    if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible()) continue;
-    CRect r;
-    b->GetWindowRect(&r);
-    ScreenToClient(&r);
+  for (const CRect& r : ShownButtonRects()) {
     CRect& w = m_Words[3].box;
     CRect both;
     if (both.IntersectRect(w, r)) w.OffsetRect(r.left - 4 - w.right, 0);
@@ -465,18 +478,21 @@ void CPlanWnd::DrawEyeImage()
   const double s = surgeonView ? -1.0 : 1.0;
   const double x0 = image.m_vertexX, y0 = image.m_vertexY;
   const int W = m_w, H = m_h, stride = m_MemDC.Stride();
+  CRect shown(W, H, -1, -1);
   for (int py = 0; py < H; ++py) {
     const double y = (centreY - py) / (s * scaleY) + y0;
     BYTE* row = m_MemDC.m_RGBData + (size_t)(H - 1 - py) * stride;
     for (int px = leftMargin; px < W; ++px) {
       double r, g, b;
       if (!image.SampleInPicture((px - centreX) / (s * scaleX) + x0, y, &r, &g, &b)) continue;
+      shown = CRect(std::min<int>(shown.left, px), std::min<int>(shown.top, py), std::max<int>(shown.right, px + 1), std::max<int>(shown.bottom, py + 1));
       BYTE* out = row + 3 * (size_t)px;
       out[0] = (BYTE)RoundToInt(b);
       out[1] = (BYTE)RoundToInt(g);
       out[2] = (BYTE)RoundToInt(r);
     }
   }
+  if (shown.right > shown.left) m_MemDC.NotePicture(shown, L"photograph");
 }
 
 void CPlanWnd::AxialClasses(double p, double minimum, double maximum, double* step, double* base)
