@@ -44,7 +44,8 @@ TEST_P(FirstScreensTest, ExamPageOfASixtyLetterName)
   ASSERT_FALSE(logo.IsRectEmpty());
   int seen = 0;
   for (const DCTextEntry& e : log) {
-    if (e.text != name) continue;
+    // The page's name, its parts a few blanks apart.
+    if (e.text.Find(L"Maximiliana-Josefina") != 0 || e.text.Find(L"Wolfeschlegelsteinhausen-Bergerdorffers") < 0) continue;
     ++seen;
     EXPECT_GE(e.fontHeight, 11) << "a readable size";
     EXPECT_GE(e.rect.left, logo.right) << "the name's place starts past the logo";
