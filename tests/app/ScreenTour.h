@@ -74,13 +74,9 @@ protected:
     ExpectMapCellsShowMaps(name);
   }
 
-  // Map kinds that still draw in one colour on a fresh install, by display type and name: their
-  // cells are not held to show a map until their colours come.
-  static const std::map<int, const char*>& MapKindsStillFlat()
-  {
-    static const std::map<int, const char*> flat;
-    return flat;
-  }
+  // Map kinds whose cells a test does not hold to show a map yet, by display type, each with
+  // its name and why: empty unless the test names them.
+  std::map<int, std::string> mapKindsStillFlat;
 
   // Each map cell of the shown summary shows a map: a handful of colours over its field, and a
   // colour bar whose labels reach over every value it draws (a value past the bar's ends takes
@@ -95,7 +91,7 @@ protected:
         continue;
       if (cell->ScaleLabel(0).IsEmpty()) continue;  // a map kind without a colour bar
       const std::string at = where + " cell " + std::to_string(c) + " (display type " + std::to_string(cell->m_Type) + ")";
-      if (MapKindsStillFlat().count(cell->m_Type)) continue;
+      if (mapKindsStillFlat.count(cell->m_Type)) continue;
       // The labels as the cell draws them.
       std::vector<DCTextEntry> log;
       cell->m_MemDC.SetTextLog(&log);
