@@ -427,17 +427,13 @@ void CEyeWnd::DrawEyeImage()
     return held.data();
   };
   const int stride = m_MemDC.Stride();
-  int firstRow = -1, lastRow = -1;
   for (int i = 0; i < m_h; ++i) {
     const Axis v = axis(((m_cy - i) / m_k + oy) / image->m_fovH * image->m_height + 0.5 * image->m_height, image->m_height);
     if (v.index < 0) continue;
-    if (firstRow < 0) firstRow = i;
-    lastRow = i;
     const int* low = blendedAcross(v.index);
     const int* high = blendedAcross(v.index + 1);
     MixRows(low, high, v.weight, span, m_MemDC.m_RGBData + (size_t)(m_h - 1 - i) * stride + 3 * (size_t)firstColumn);
   }
-  if (firstRow >= 0) m_MemDC.NotePicture(CRect(firstColumn, firstRow, firstColumn + (int)columns.size(), lastRow + 1), L"photograph");
 }
 
 void CEyeWnd::DrawColorMap()

@@ -478,21 +478,18 @@ void CPlanWnd::DrawEyeImage()
   const double s = surgeonView ? -1.0 : 1.0;
   const double x0 = image.m_vertexX, y0 = image.m_vertexY;
   const int W = m_w, H = m_h, stride = m_MemDC.Stride();
-  CRect shown(W, H, -1, -1);
   for (int py = 0; py < H; ++py) {
     const double y = (centreY - py) / (s * scaleY) + y0;
     BYTE* row = m_MemDC.m_RGBData + (size_t)(H - 1 - py) * stride;
     for (int px = leftMargin; px < W; ++px) {
       double r, g, b;
       if (!image.SampleInPicture((px - centreX) / (s * scaleX) + x0, y, &r, &g, &b)) continue;
-      shown = CRect(std::min<int>(shown.left, px), std::min<int>(shown.top, py), std::max<int>(shown.right, px + 1), std::max<int>(shown.bottom, py + 1));
       BYTE* out = row + 3 * (size_t)px;
       out[0] = (BYTE)RoundToInt(b);
       out[1] = (BYTE)RoundToInt(g);
       out[2] = (BYTE)RoundToInt(r);
     }
   }
-  if (shown.right > shown.left) m_MemDC.NotePicture(shown, L"photograph");
 }
 
 void CPlanWnd::AxialClasses(double p, double minimum, double maximum, double* step, double* base)
