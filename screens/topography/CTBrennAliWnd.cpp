@@ -323,6 +323,14 @@ void CCTBrennAliWnd::DrawTexts()
     if (m_x1 > m_x0 && m_y0 < band.bottom) band.left = std::max<LONG>(band.left, m_x1 + 1 + large.m_Height / 2);
     return band;
   };
+  // The ruler and disk values on the left end a blank before the photograph.
+  auto before = [&](CRect band) {
+    if (m_x1 > m_x0) band.right = std::min<LONG>(band.right, m_x0 - small.m_Height / 2);
+    return band;
+  };
+  auto value = [&](const CString& text, const CRect& band, COLORREF colour) {
+    DrawFittedTextAligned(m_MemDC, text, before(band), small.m_Height, 400, L"Arial", colour, 0, kNone);
+  };
   const int on[2] = {m_DynamicImage, m_DynamicScale};
   const wchar_t* modes[2] = {L"  Dynamic Image", L"  Dynamic Scale"};
   for (int i = 0; i < 2; ++i)
@@ -351,8 +359,8 @@ void CCTBrennAliWnd::DrawTexts()
     if (L > 0) {
       s = FormatShown(L"(D) = (%.3fmm)", L * 0.001);
       CTextBox block(m_MemDC, L"value block");
-      m_MemDC.DrawTextAligned(L"Linear Ruler", m_LinearRect[0], &small, RGB(255, 128, 0), 0, kNone);
-      m_MemDC.DrawTextAligned(s, m_LinearRect[1], &small, RGB(255, 128, 0), 0, kNone);
+      value(L"Linear Ruler", m_LinearRect[0], RGB(255, 128, 0));
+      value(s, m_LinearRect[1], RGB(255, 128, 0));
     } else {
       im.m_linearRulerSet = 0;
     }
@@ -361,16 +369,16 @@ void CCTBrennAliWnd::DrawTexts()
   if (m_ShowRadialRuler && im.m_radialRulerSet == 1) {
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
     CTextBox block(m_MemDC, L"value block");
-    m_MemDC.DrawTextAligned(L"Radial Ruler", m_RadialRect[0], &small, RGB(255, 255, 0), 0, kNone);
-    m_MemDC.DrawTextAligned(s, m_RadialRect[1], &small, RGB(255, 255, 0), 0, kNone);
+    value(L"Radial Ruler", m_RadialRect[0], RGB(255, 255, 0));
+    value(s, m_RadialRect[1], RGB(255, 255, 0));
   }
   if (m_ShowDisk && im.m_diskSet == 1) {
     CTextBox block(m_MemDC, L"value block");
-    m_MemDC.DrawTextAligned(L"DISK", m_DiskRect[0], &small, kWhite, 0, kNone);
+    value(L"DISK", m_DiskRect[0], kWhite);
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_diskR * 0.002);
-    m_MemDC.DrawTextAligned(s, m_DiskRect[1], &small, kWhite, 0, kNone);
+    value(s, m_DiskRect[1], kWhite);
     s = FormatShown(L"(Inner D) = (%0.3fmm)", im.m_diskInnerR * 0.002);
-    m_MemDC.DrawTextAligned(s, m_DiskRect[2], &small, kWhite, 0, kNone);
+    value(s, m_DiskRect[2], kWhite);
   }
 }
 
