@@ -19,6 +19,7 @@
 
 class CWFExam;
 class CCTExam;
+class CBasicImage;
 
 // Command numbers of accelerator table 135 that the main window handles.
 enum : UINT {
@@ -72,6 +73,10 @@ public:
   void MarkTaskDisplay();
 
   void OnPaint() override;
+  // Where the page's logo is drawn (empty without its artwork).
+  CRect LogoRect(const CBasicImage& logo) const;
+  // The picture the pages are drawn in before they are shown (tests read back its texts).
+  CDC& PagePicture();
   void OnTimer(UINT_PTR id) override;
   LRESULT OnDeviceChange(WPARAM event, LPARAM header);
 

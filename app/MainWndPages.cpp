@@ -6,6 +6,7 @@
 #include "database/Database.h"
 #include "database/DatabaseConfig.h"
 #include "device/Hardware.h"
+#include "display/MemWnd.h"
 #include "display/ThemedPart.h"
 #include "exam/Logo.h"
 #include "foundation/Helpers.h"
@@ -420,6 +421,16 @@ BOOL CMainWnd::PreTranslateMessage(MSG* msg)
   return CWnd::PreTranslateMessage(msg);
 }
 
+CDC& CMainWnd::PagePicture() { return m_MemDC; }
+
+CRect CMainWnd::LogoRect(const CBasicImage& logo) const
+{
+  if (!logo.HasPixels()) return CRect(0, 0, 0, 0);
+  const int x = (m_ExamListRects[0].right + m_ExamListRects[1].left - logo.m_width) / 2;
+  const int y = RoundToInt(0.05 * H) - logo.m_height / 2;
+  return CRect(x, y, x + logo.m_width, y + logo.m_height);
+}
+
 void CMainWnd::OnPaint()
 {
   CPaintDC dc(this);
@@ -462,6 +473,7 @@ void CMainWnd::OnPaint()
     }
   } else {
     const COLORREF text = m_Page == 2 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    const CKorvaneLogo logo(m_Page == 2 ? 0 : 1);
     if (m_Page == 0) {
       const int n = m_PatientList.GetItemCount();
       m.DrawTextAligned(PatientCountText(n, m_PatientTotal), m_CountRect, m_CountFont.get(), text, 2, (COLORREF)-1);
@@ -474,8 +486,15 @@ void CMainWnd::OnPaint()
       GetDatabaseFolder(folder);
       m.DrawTextAligned(L"Database Folder:  " + folder, m_FolderRect, m_FolderFont.get(), RGB(0, 0, 255), 0, (COLORREF)-1);
     } else {
-      m.DrawTextAligned(m_CurrentPatient.GetFullName(), m_NameRect, m_NameFont.get(), text, 2, (COLORREF)-1);
-      m.DrawTextAligned(m_CurrentPatient.customId, m_IdRect, m_NameFont.get(), text, 2, (COLORREF)-1);
+      // The name and ID end at the band's right and start a blank past the logo: a long one
+      // comes down in size, then ends in an ellipsis, rather than run under the logo.
+      const CRect logoAt = LogoRect(logo);
+      for (const auto& [shown, band] : {std::pair{m_CurrentPatient.GetFullName(), m_NameRect}, std::pair{m_CurrentPatient.customId, m_IdRect}}) {
+        CRect room = band;
+        if (!logoAt.IsRectEmpty() && logoAt.top < room.bottom && logoAt.bottom > room.top)
+          room.left = std::max(room.left, logoAt.right + m_NameFont->m_Height / 2);
+        DrawFittedTextAligned(m, shown, room, m_NameFont->m_Height, 400, L"Arial", text, 2, (COLORREF)-1);
+      }
     }
     if (m_Page == 1) {
       static const wchar_t* const kLabels[4] = {L"OD WF", L"OS WF", L"OD CT", L"OS CT"};
@@ -490,12 +509,10 @@ void CMainWnd::OnPaint()
         m.DrawTextAligned(exams, m_ExamCountRects[k], m_PanelFont.get(), RGB(0, 0, 0), 2, (COLORREF)-1);
       }
     }
-    CKorvaneLogo logo(m_Page == 2 ? 0 : 1);
     if (logo.HasPixels()) {
-      const int x = (m_ExamListRects[0].right + m_ExamListRects[1].left - logo.m_width) / 2;
-      const int y = RoundToInt(0.05 * H) - logo.m_height / 2;
-      m.FillSolidRect(x, y, logo.m_width, logo.m_height, background);
-      m.DrawImage(logo, x, y, 0, 0, TRUE);
+      const CRect at = LogoRect(logo);
+      m.FillSolidRect(at.left, at.top, at.Width(), at.Height(), background);
+      m.DrawImage(logo, at.left, at.top, 0, 0, TRUE);
     }
     CString version;
     GetVersionString(version);

@@ -156,6 +156,16 @@ void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font
   dc.SelectObject(old);
 }
 
+void DrawFittedTextAligned(CDC& dc, const CString& text, const RECT& rect, int height, int weight, const CString& face,
+                           COLORREF color, int align, COLORREF background)
+{
+  const int width = rect.right - rect.left;
+  if (width <= 0) return;
+  const int fitted = FitTextHeight(height, weight, face, {text}, width, std::min(std::abs(height), kLeastNameHeight));
+  CMFont font(fitted, weight, face);
+  DrawTextAligned(dc, text, rect, &font, color, align, background, DT_END_ELLIPSIS);
+}
+
 void CMDC::DrawTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
 {
   ::DrawTextAligned(*this, text, rect, font, color, align, background);
@@ -233,6 +243,8 @@ void CMDC::DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAl
   else if (vAlign) y -= h;
   const Matrix<unsigned char>& alpha = image.m_alpha;
   const bool hasAlpha = alpha.data && alpha.rows >= h && alpha.cols >= w;
+  // Where the picture shows (its clear margins are not), for the texts beside it.
+  int left = w, right = -1, top = h, bottom = -1;
   for (int i = 0; i < h; ++i) {
     const unsigned char* row = image.m_pixels.data + (size_t)i * image.m_pixels.cols;
     for (int j = 0; j < w; ++j) {
@@ -240,8 +252,13 @@ void CMDC::DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAl
       if (!enabled) r = g = b = (r + g + b + 765) / 6;
       int a = hasAlpha ? alpha.data[(size_t)i * alpha.cols + j] : 255;
       BlendPixel(x + j, y + h - 1 - i, r, g, b, a);
+      if (a >= 64) {
+        left = std::min(left, j), right = std::max(right, j);
+        top = std::min(top, h - 1 - i), bottom = std::max(bottom, h - 1 - i);
+      }
     }
   }
+  if (right >= left) NotePicture(CRect(x + left, y + top, x + right + 1, y + bottom + 1), L"picture");
 }
 
 CMemWnd::CMemWnd()

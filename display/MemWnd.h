@@ -75,6 +75,11 @@ void DrawCircle(CDC& dc, int x, int y, int r, int width, COLORREF outline, COLOR
 // extraFormat joins DrawText flags such as DT_END_ELLIPSIS.
 void DrawTextAligned(CDC& dc, const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background,
                      UINT extraFormat = 0);
+// A name in its place: the font comes down from height to the least readable one (11 px), and
+// what still does not fit ends in "…" rather than running under whatever lies beside it.
+void DrawFittedTextAligned(CDC& dc, const CString& text, const RECT& rect, int height, int weight, const CString& face,
+                           COLORREF color, int align, COLORREF background);
+constexpr int kLeastNameHeight = 11;
 // DrawTextAligned on a device-context handle, as paint handlers of dialogs have it.
 void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFont* font, COLORREF color, int align, COLORREF background);
 

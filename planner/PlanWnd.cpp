@@ -224,9 +224,13 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
   const CString text = Degrees(value);
   const int turn = LabelTurn(ReduceAngle(angle), surgeonView), height = RoundToInt(0.045 * m_h);
   CMFont font(height, 400, L"Arial");
+  // The buttons over the plan's corners (the lens rotation pair among them) are words too.
+  const std::vector<CRect> buttons = ShownButtonRects();
   auto onWord = [&](const CRect& box) {
     for (const Word& w : m_Words)
       if (!w.text.IsEmpty() && Touches(box, w.box)) return true;
+    for (const CRect& b : buttons)
+      if (Touches(box, b)) return true;
     return false;
   };
   auto onScale = [&](const CRect& box) {
@@ -289,6 +293,19 @@ void CPlanWnd::RadialAroundLabels(int angle, double r1, double r2, int width, CO
   }
 }
 
+std::vector<CRect> CPlanWnd::ShownButtonRects()
+{
+  std::vector<CRect> out;
+  for (CWnd* b : std::initializer_list<CWnd*>{&viewButton, &toolButton, &alignmentButton, rotateMinusButton, rotatePlusButton}) {
+    if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible()) continue;
+    CRect r;
+    b->GetWindowRect(&r);
+    ScreenToClient(&r);
+    out.push_back(r);
+  }
+  return out;
+}
+
 void CPlanWnd::PlaceOrientationWords()
 {
   const int W = m_w, H = m_h, large = RoundToInt(0.045 * H);
@@ -312,11 +329,7 @@ void CPlanWnd::PlaceOrientationWords()
   m_MemDC.SelectObject(old);
   // In a narrow plan the buttons of the lower right reach the middle: the lower word moves left
   // until it ends before them.
-  for (CWnd* b : std::initializer_list<CWnd*>{&viewButton, &toolButton, &alignmentButton, rotateMinusButton, rotatePlusButton}) {
-    if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible()) continue;
-    CRect r;
-    b->GetWindowRect(&r);
-    ScreenToClient(&r);
+  for (const CRect& r : ShownButtonRects()) {
     CRect& w = m_Words[3].box;
     CRect both;
     if (both.IntersectRect(w, r)) w.OffsetRect(r.left - 4 - w.right, 0);

@@ -176,6 +176,8 @@ private:
   // Where the orientation words go: temporal or nasal at the left and right edges (turned
   // upright), superior or inferior centred on the top and bottom rows.
   void PlaceOrientationWords();
+  // The buttons shown over the plan, in its client coordinates.
+  std::vector<CRect> ShownButtonRects();
   void Arc(double cxUm, double cyUm, int radius, int width, int from, int to, COLORREF colour);
 
   struct Word {

@@ -107,6 +107,10 @@ public:
   // them back with the picture's bits.
   void KeepDrawnTexts();
   void RestoreDrawnTexts();
+  // A picture (a logo, a photograph) drawn over rect: the window's texts lie on it, drawn after
+  // it and wholly inside, or off it; one running onto it or left under it collides with it,
+  // unless it is outlined (it reads on both sides of the edge).
+  void NotePicture(const RECT& rect, const wchar_t* kind);
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);

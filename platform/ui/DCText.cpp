@@ -5,13 +5,17 @@
 #include "platform/ui/Raster.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Wnd.h"
+#include "platform/ui/WndImpl.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPolygonF>
 #include <QRegion>
 #include <QTextLayout>
+#include <QThread>
+#include <QWidget>
 
 #include <cxxabi.h>
 
@@ -74,6 +78,10 @@ struct DrawnText {
   // What of the ink no later fill or copy has covered: a text covered piece by piece (a fill
   // of a region is rectangle after rectangle, a picture copied over the rest) is gone too.
   QRegion uncovered;
+  long order = 0;  // when it was drawn, against the pictures
+  // Drawn again a pixel or two off (a ring in the contrasting colour, a shadow): it reads on
+  // any picture, across a picture's edge too.
+  bool outlined = false;
 };
 struct DrawnBox {
   const void* key;  // null for a window of its own
@@ -87,6 +95,10 @@ struct DrawnBox {
   // rectangle: a label beside a short row is clear of the block.
   QRegion rows;
   QRect last;  // the row drawn last
+  // A picture (a logo, a photograph) rather than a block of texts: a text lies on it, drawn
+  // after it and wholly inside, or off it.
+  bool picture = false;
+  long order = 0;
 };
 
 // Texts that did not fit, gathered while a test asks for them; drawing may happen on any thread.
@@ -99,7 +111,13 @@ struct TextFitRecord {
   std::vector<DrawnBox> boxes;
   std::map<const void*, std::pair<std::vector<DrawnText>, std::vector<DrawnBox>>> kept;
   long nextBox = 0;
+  long nextOrder = 0;
+  // Texts past the record's room are not held against anything: a check that lost some fails.
+  bool full = false;
 };
+
+// Room for the texts that stay on the windows of a screen at once.
+constexpr size_t kRecordedTexts = 20000;
 
 TextFitRecord& FitRecord()
 {
@@ -196,7 +214,7 @@ bool RunTogether(const DrawnText& a, const DrawnText& b)
 // The same text again within two pixels is a redraw, a shadow or an outline pass.
 bool SameText(const DrawnText& a, const DrawnText& b)
 {
-  return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 2 && std::abs(a.ink.top - b.ink.top) <= 2;
+  return std::abs(a.ink.left - b.ink.left) <= 2 && std::abs(a.ink.top - b.ink.top) <= 2 && a.text == b.text;
 }
 
 bool Blank(const CString& text)
@@ -256,6 +274,7 @@ void korvane::ui::test::CheckTextCollisions(bool on)
   r.texts.clear();
   r.boxes.clear();
   r.kept.clear();
+  r.full = false;
   r.collisions = on;
 }
 
@@ -273,24 +292,98 @@ void korvane::ui::test::ClearTextFitFindings()
   r.findings.clear();
 }
 
+namespace {
+
+// A window shown over another's client area hides what that one draws there: its own children,
+// and the later siblings stacked above it. Windows noted as boxes (buttons) are boxes already.
+// The record's lock is held.
+void WindowsOverTexts(const TextFitRecord& r, std::vector<korvane::ui::test::TextFitFinding>& out)
+{
+  using korvane::ui::test::TextFitFinding;
+  if (!qApp || QThread::currentThread() != qApp->thread()) return;
+  std::vector<const CWnd*> owners;
+  for (const DrawnText& t : r.texts)
+    if (std::find(owners.begin(), owners.end(), t.owner) == owners.end()) owners.push_back(t.owner);
+  auto noted = [&](const CWnd* w) {
+    return std::any_of(r.boxes.begin(), r.boxes.end(), [&](const DrawnBox& b) { return b.source == w; });
+  };
+  for (const CWnd* owner : owners) {
+    QWidget* self = owner ? owner->Impl()->widget : nullptr;
+    if (!self || !self->isVisible()) continue;
+    std::vector<std::pair<QRect, const QWidget*>> over;
+    auto take = [&](const QObject* o) {
+      const QWidget* w = qobject_cast<const QWidget*>(o);
+      if (!w || w->isWindow() || !w->isVisible()) return;
+      const CWnd* wnd = WndFromWidget(w);
+      if (!wnd || wnd == owner || wnd->Impl()->widget != w || noted(wnd)) return;
+      const QRect place(self->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
+      if (place.intersects(self->rect())) over.push_back({place, w});
+    };
+    for (const QObject* c : self->children()) take(c);
+    if (const QWidget* parent = self->parentWidget()) {
+      const QObjectList& siblings = parent->children();
+      for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(self)) + 1; i > 0 && i < siblings.size(); ++i) take(siblings[i]);
+    }
+    for (const DrawnText& a : r.texts) {
+      if (a.owner != owner) continue;
+      for (const auto& [place, w] : over) {
+        DrawnBox box{nullptr, owner, nullptr, L"", RECT{place.left(), place.top(), place.right() + 1, place.bottom() + 1}, -1};
+        if (!InkOverBox(a, box)) continue;
+        out.push_back({ClassNameOf(owner), a.text, a.ink, box.rect, TextFitFinding::Collision,
+                       L"[window " + ClassNameOf(WndFromWidget(w)) + L"]"});
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextCollisions()
 {
   using korvane::ui::test::TextFitFinding;
   TextFitRecord& r = FitRecord();
   std::lock_guard<std::mutex> g(r.lock);
   std::vector<TextFitFinding> out;
-  for (size_t i = 0; i < r.texts.size(); ++i) {
+  // Texts of one window in the order of their left edges: two texts further apart across than
+  // the widest gap that still runs together (a quarter of the tallest text) can do neither.
+  const size_t n = r.texts.size();
+  double tallest = 0.0;
+  for (const DrawnText& t : r.texts) tallest = std::max(tallest, t.inkInFrame.height());
+  const LONG reach = (LONG)std::ceil(std::max(2.0, tallest / 4.0)) + 2;
+  std::vector<size_t> byLeft(n);
+  for (size_t i = 0; i < n; ++i) byLeft[i] = i;
+  std::sort(byLeft.begin(), byLeft.end(), [&](size_t x, size_t y) {
+    const DrawnText &a = r.texts[x], &b = r.texts[y];
+    return a.owner != b.owner ? std::less<const CWnd*>()(a.owner, b.owner) : a.ink.left < b.ink.left;
+  });
+  std::vector<std::vector<size_t>> pairs(n);  // for each text, the later ones over it
+  for (size_t k = 0; k < n; ++k) {
+    const DrawnText& a = r.texts[byLeft[k]];
+    for (size_t m = k + 1; m < n; ++m) {
+      const DrawnText& b = r.texts[byLeft[m]];
+      if (b.owner != a.owner || b.ink.left > a.ink.right + reach) break;
+      const size_t i = std::min(byLeft[k], byLeft[m]), j = std::max(byLeft[k], byLeft[m]);
+      const DrawnText &first = r.texts[i], &then = r.texts[j];
+      if (SameText(first, then) || !(InkOverlap(first, then) || RunTogether(first, then))) continue;
+      pairs[i].push_back(j);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
     const DrawnText& a = r.texts[i];
-    for (size_t j = i + 1; j < r.texts.size(); ++j) {
+    std::sort(pairs[i].begin(), pairs[i].end());
+    for (size_t j : pairs[i]) {
       const DrawnText& b = r.texts[j];
-      if (b.owner != a.owner || SameText(a, b) || !(InkOverlap(a, b) || RunTogether(a, b))) continue;
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, b.ink, TextFitFinding::Collision, b.text});
     }
     for (const DrawnBox& box : r.boxes) {
       if (box.owner != a.owner || box.id == a.box || !InkOverBox(a, box)) continue;
+      if (box.picture && a.order > box.order && (a.outlined || Inside(a.ink, box.rect))) continue;
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, box.rect, TextFitFinding::Collision, L"[" + box.kind + L"]"});
     }
   }
+  WindowsOverTexts(r, out);
+  if (r.full)
+    out.push_back({L"(record)", L"", RECT{}, RECT{}, TextFitFinding::Lost, L""});
   return out;
 }
 
@@ -325,7 +418,11 @@ void CDC::NoteTurnedText(const CString& text, double turn, double x, double y, c
   if (turn == 0.0) t.inkInFrame = QRectF(ink.left, ink.top, ink.right - ink.left, ink.bottom - ink.top);
   t.uncovered = QRegion(QRect(ink.left, ink.top, ink.right - ink.left, ink.bottom - ink.top));
   std::lock_guard<std::mutex> g(r.lock);
-  std::erase_if(r.texts, [&](const DrawnText& old) { return old.key == t.key && SameText(old, t); });
+  std::erase_if(r.texts, [&](const DrawnText& old) {
+    if (old.key != t.key || !SameText(old, t)) return false;
+    t.outlined = t.outlined || old.outlined || old.ink.left != t.ink.left || old.ink.top != t.ink.top;
+    return true;
+  });
   if (m_openBox >= 0)
     for (DrawnBox& b : r.boxes)
       if (b.id == m_openBox && b.grows) {
@@ -342,7 +439,9 @@ void CDC::NoteTurnedText(const CString& text, double turn, double x, double y, c
                        : RECT{std::min(b.rect.left, ink.left), std::min(b.rect.top, ink.top), std::max(b.rect.right, ink.right),
                               std::max(b.rect.bottom, ink.bottom)};
       }
-  if (r.texts.size() < 5000) r.texts.push_back(std::move(t));
+  t.order = r.nextOrder++;
+  if (r.texts.size() < kRecordedTexts) r.texts.push_back(std::move(t));
+  else r.full = true;
 }
 
 void CDC::CoverDrawnTexts(const RECT& cover) const
@@ -447,6 +546,20 @@ void CTextBox::ReplaceBoxesInside(const void* key, const RECT& rect, long id)
   });
   for (DrawnText& t : r.texts)
     if (std::find(replaced.begin(), replaced.end(), t.box) != replaced.end()) t.box = id;
+}
+
+void CDC::NotePicture(const RECT& rect, const wchar_t* kind)
+{
+  TextFitRecord& r = FitRecord();
+  if (!r.collisions || !m_fitCheck || !m_fitOwner || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  const void* key = DrawnTextKey();
+  std::lock_guard<std::mutex> g(r.lock);
+  // Drawn again where it was, it replaces itself.
+  std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key && b.picture && Inside(b.rect, rect); });
+  DrawnBox box{key, m_fitOwner, nullptr, kind, rect, r.nextBox++};
+  box.picture = true;
+  box.order = r.nextOrder++;
+  r.boxes.push_back(std::move(box));
 }
 
 void korvane::ui::NoteTextBox(const CWnd* owner, const void* source, const RECT& rect, const wchar_t* kind)

@@ -86,9 +86,10 @@ void TypeText(CWnd* wnd, const CString& text);
 // Texts drawn wider than their rectangle (DrawText without an ellipsis or DT_NOCLIP), wrapped
 // past its bottom, or out of their picture or window, while the check is on; with collisions
 // on, also a shown value that rounded to zero and kept its minus, and (TextCollisions) texts
-// that lie over another text, a box or a button of their window.
+// that lie over another text, a box, a button or a picture of their window, or under a window
+// shown over it.
 struct TextFitFinding {
-  enum Kind { Cut, NegativeZero, Collision };
+  enum Kind { Cut, NegativeZero, Collision, Lost };  // Lost: the record was full, texts went unchecked
   CString windowClass;  // the window whose picture or paint it was; "(picture)" for none
   CString text;
   RECT rect;  // TextOut: the reference point as an empty rectangle; a collision: the text's ink

@@ -189,6 +189,7 @@ void CCTBrennAliWnd::DrawZoomedPicture()
 {
   BYTE* window = m_MemDC.m_RGBData;
   if (!window || !m_Base.m_RGBData) return;
+  if (m_x1 > m_x0) m_MemDC.NotePicture(CRect(m_x0, m_y0, m_x1 + 1, m_y0 + m_rh), L"photograph");
   const int W = m_w, H = m_h;
   const size_t bytes = (size_t)m_MemDC.Stride() * H;
   const int k = std::clamp(m_Level, 0, kLevels - 1);
@@ -315,13 +316,29 @@ void CCTBrennAliWnd::DrawFeatures()
 void CCTBrennAliWnd::DrawTexts()
 {
   CMFont small(RoundToInt(0.02 * m_h), 400, L"Arial"), large(RoundToInt(0.03 * m_h), 400, L"Arial");
+  // The side panel's texts start a blank past the photograph: a long one comes down in size,
+  // then ends in an ellipsis, rather than run over the eye.
+  auto beside = [&](CRect band) {
+    if (m_x1 > m_x0 && m_y0 < band.bottom) band.left = std::max<LONG>(band.left, m_x1 + 1 + large.m_Height / 2);
+    return band;
+  };
+  // The ruler and disk values on the left end a blank before the photograph.
+  auto before = [&](CRect band) {
+    if (m_x1 > m_x0) band.right = std::min<LONG>(band.right, m_x0 - small.m_Height / 2);
+    return band;
+  };
+  auto value = [&](const CString& text, const CRect& band, COLORREF colour) {
+    DrawFittedTextAligned(m_MemDC, text, before(band), small.m_Height, 400, L"Arial", colour, 0, kNone);
+  };
   const int on[2] = {m_DynamicImage, m_DynamicScale};
   const wchar_t* modes[2] = {L"  Dynamic Image", L"  Dynamic Scale"};
-  for (int i = 0; i < 2; ++i) m_MemDC.DrawTextAligned(modes[i], m_ModeRect[i], &small, on[i] ? RGB(255, 0, 0) : kWhite, 0, kBlack);
+  for (int i = 0; i < 2; ++i)
+    DrawFittedTextAligned(m_MemDC, modes[i], beside(m_ModeRect[i]), small.m_Height, 400, L"Arial", on[i] ? RGB(255, 0, 0) : kWhite, 0, kBlack);
   if (m_Exam) {
     if (const CPatient* p = FindPatient(m_Exam->m_header.patientId)) {
-      m_MemDC.DrawTextAligned(p->GetFullName(), m_NameRect, &large, kWhite, 2, kBlack);
-      if (!p->customId.IsEmpty()) m_MemDC.DrawTextAligned(L"ID: " + p->customId, m_IdRect, &large, kWhite, 2, kBlack);
+      DrawFittedTextAligned(m_MemDC, p->GetFullName(), beside(m_NameRect), large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
+      if (!p->customId.IsEmpty())
+        DrawFittedTextAligned(m_MemDC, L"ID: " + p->customId, beside(m_IdRect), large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
     }
     const int eye = m_Exam->m_header.eye;
     m_MemDC.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", m_EyeRect, &large, kWhite, 1, kBlack);
@@ -334,8 +351,8 @@ void CCTBrennAliWnd::DrawTexts()
     if (L > 0) {
       s = FormatShown(L"(D) = (%.3fmm)", L * 0.001);
       CTextBox block(m_MemDC, L"value block");
-      m_MemDC.DrawTextAligned(L"Linear Ruler", m_LinearRect[0], &small, RGB(255, 128, 0), 0, kNone);
-      m_MemDC.DrawTextAligned(s, m_LinearRect[1], &small, RGB(255, 128, 0), 0, kNone);
+      value(L"Linear Ruler", m_LinearRect[0], RGB(255, 128, 0));
+      value(s, m_LinearRect[1], RGB(255, 128, 0));
     } else {
       im.m_linearRulerSet = 0;
     }
@@ -344,16 +361,16 @@ void CCTBrennAliWnd::DrawTexts()
   if (m_ShowRadialRuler && im.m_radialRulerSet == 1) {
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
     CTextBox block(m_MemDC, L"value block");
-    m_MemDC.DrawTextAligned(L"Radial Ruler", m_RadialRect[0], &small, RGB(255, 255, 0), 0, kNone);
-    m_MemDC.DrawTextAligned(s, m_RadialRect[1], &small, RGB(255, 255, 0), 0, kNone);
+    value(L"Radial Ruler", m_RadialRect[0], RGB(255, 255, 0));
+    value(s, m_RadialRect[1], RGB(255, 255, 0));
   }
   if (m_ShowDisk && im.m_diskSet == 1) {
     CTextBox block(m_MemDC, L"value block");
-    m_MemDC.DrawTextAligned(L"DISK", m_DiskRect[0], &small, kWhite, 0, kNone);
+    value(L"DISK", m_DiskRect[0], kWhite);
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_diskR * 0.002);
-    m_MemDC.DrawTextAligned(s, m_DiskRect[1], &small, kWhite, 0, kNone);
+    value(s, m_DiskRect[1], kWhite);
     s = FormatShown(L"(Inner D) = (%0.3fmm)", im.m_diskInnerR * 0.002);
-    m_MemDC.DrawTextAligned(s, m_DiskRect[2], &small, kWhite, 0, kNone);
+    value(s, m_DiskRect[2], kWhite);
   }
 }
 

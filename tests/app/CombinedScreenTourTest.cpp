@@ -182,5 +182,38 @@ TEST_P(CombinedScreenTourTest, ToricPlannerViews)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CombinedScreenTourTest, TourSizes(), TourSizeName);
 
+// The plan of toric corneas steep at axes round the circle, T3, the lens turned "+1°" twice:
+// the axis labels move round with the cornea and keep off the buttons over the plan.
+class PlannerAxesTourTest : public CombinedScreenTourTest {
+protected:
+  static constexpr int kSteepAxes[] = {10, 45, 95, 135, 170};
+  static double FlatAxisOf(int steep) { return (steep + 90) % 180; }
+  void BeforeStart() override
+  {
+    for (int steep : kSteepAxes) SimulatedCTOf(1, Cornea::Toric, FlatAxisOf(steep));
+  }
+};
+
+TEST_P(PlannerAxesTourTest, LabelsClearOfTheButtonsAtEverySteepAxis)
+{
+  OfferCombinedDisplays({0, 1, 10});
+  for (int steep : kSteepAxes) {
+    SCOPED_TRACE(steep);
+    const TourPair pair = StoreTourPair(toric.patient, 1, Cornea::Toric, 0, FlatAxisOf(steep));
+    LeaveToStartPage(*main);
+    ViewExams(toric.patient, {pair.wf, pair.ct});
+    ASSERT_FALSE(HasFatalFailure());
+    CPlannerWnd* planner = OpenToricPlanner(*main);
+    ASSERT_NE(planner, nullptr);
+    CPlanWnd* plan = planner->PlanDisplay();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(plan->rotatePlusButton, nullptr);
+    for (int k = 0; k < 2; ++k) PressAndWait(*plan->rotatePlusButton);
+    Keep("planner-steep-" + std::to_string(steep));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PlannerAxesTourTest, TourSizes(), TourSizeName);
+
 }  // namespace
 }  // namespace apptest

@@ -9,9 +9,15 @@
 #include "tests/app/SimulatedExams.h"
 
 #include "database/SelectExamDlg.h"
+#include "display/EyeWnd.h"
 #include "foundation/NonLatinName.h"
+#include "screens/summary/SumWnd.h"
 #include "tests/database/DatabaseTestSupport.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +49,8 @@ protected:
         SimulatedWFOf(eye, c);
         SimulatedCTOf(eye, c);
       }
+    BeforeStart();
+    ASSERT_FALSE(HasFatalFailure());
     WriteSystemIni(Edition());
     Start();
     ASSERT_NE(main, nullptr);
@@ -55,9 +63,95 @@ protected:
   }
   // 1 the full edition; the simplified screens are those of another edition.
   virtual int Edition() const { return 1; }
+  // More exams to take on the simulator, which only takes them before the program starts.
+  virtual void BeforeStart() {}
 
-  // The screen now shown, kept as "tour-<name>-<size>.png", and its texts checked.
-  void Keep(const std::string& name) { SavePicture(main, "tour-" + name + "-" + size + ".png"); }
+  // The screen now shown, kept as "tour-<name>-<size>.png", its texts checked and its map cells
+  // holding a map.
+  void Keep(const std::string& name)
+  {
+    SavePicture(main, "tour-" + name + "-" + size + ".png");
+    ExpectMapCellsShowMaps(name);
+  }
+
+  // Map kinds whose cells a test does not hold to show a map yet, by display type, each with
+  // its name and why: empty unless the test names them.
+  std::map<int, std::string> mapKindsStillFlat;
+
+  // Each map cell of the shown summary shows a map: a handful of colours over its field, and a
+  // colour bar whose labels reach over every value it draws (a value past the bar's ends takes
+  // an end colour and reads as the end label).
+  void ExpectMapCellsShowMaps(const std::string& where)
+  {
+    auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
+    if (!summary) return;
+    for (int c = 0; c < 6; ++c) {
+      auto* cell = dynamic_cast<CEyeWnd*>(summary->m_pDispWnd[c]);
+      if (!cell || !cell->IsWindowVisible() || cell->m_Is3D || !cell->m_ShowMap || !cell->m_Map.m_values.data || cell->m_LabelIndent <= 0)
+        continue;
+      if (cell->ScaleLabel(0).IsEmpty()) continue;  // a map kind without a colour bar
+      const std::string at = where + " cell " + std::to_string(c) + " (display type " + std::to_string(cell->m_Type) + ")";
+      if (mapKindsStillFlat.count(cell->m_Type)) continue;
+      // The labels as the cell draws them.
+      std::vector<DCTextEntry> log;
+      cell->m_MemDC.SetTextLog(&log);
+      cell->Repaint();
+      cell->m_MemDC.SetTextLog(nullptr);
+      std::vector<double> labels;
+      for (const DCTextEntry& e : log) {
+        if (e.rect.right > cell->m_LabelIndent) continue;
+        const std::string t = WideToUtf8(e.text.str());
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end == t.c_str()) continue;
+        labels.push_back(*end == '%' ? v / 100.0 : v);
+      }
+      if (labels.size() < 3) {
+        ADD_FAILURE() << at << ": the colour bar has " << labels.size() << " value labels";
+        continue;
+      }
+      std::sort(labels.begin(), labels.end());
+      const double step = (labels.back() - labels.front()) / (labels.size() - 1);
+      // The values on the cell's field, and the colours there.
+      const CSquareMap& m = cell->m_Map;
+      const int n = m.m_n, x0 = (int)std::lround(cell->m_cx), y0 = (int)std::lround(cell->m_cy);
+      double low = 1e300, high = -1e300;
+      std::map<COLORREF, int> colours;
+      int drawn = 0;
+      for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
+        for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
+          const int x = x0 + j, y = y0 - i;
+          if (x < cell->m_LabelIndent || x >= cell->m_w || y < 0 || y >= cell->m_h) continue;
+          const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
+          if (!std::isfinite(v) || std::fabs(v) >= 1e8) continue;
+          low = std::min(low, v), high = std::max(high, v);
+          const BYTE* px = cell->m_MemDC.m_RGBData + (size_t)(cell->m_h - 1 - y) * cell->m_MemDC.Stride() + 3 * (size_t)x;
+          ++colours[RGB(px[2], px[1], px[0])];
+          ++drawn;
+        }
+      if (drawn == 0) {
+        ADD_FAILURE() << at << ": no value on the field";
+        continue;
+      }
+      // As many colours as the bar's cells its values fall in, a handful at most: a flat map
+      // (a clear lens's opacity) shows one.
+      const double slack = 0.5 * step + 1e-6 * std::max(1.0, std::fabs(step));
+      std::set<long> cells;
+      for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
+        for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
+          const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
+          if (std::isfinite(v) && std::fabs(v) < 1e8 && step > 0) cells.insert(std::lround((v - labels.front()) / step));
+        }
+      int shown = 0;
+      for (const auto& [colour, count] : colours) shown += count * 200 >= drawn;  // half a percent of the field or more
+      EXPECT_GE(shown, (int)std::min<size_t>(5, cells.size())) << at << ": a map in fewer colours than its values take";
+      std::string scale = " (bar";
+      for (double l : labels) scale += " " + std::to_string(l);
+      scale += "; values " + std::to_string(low) + " to " + std::to_string(high) + ")";
+      EXPECT_LE(labels.front() - slack, low) << at << ": values below the colour bar's lowest label" << scale;
+      EXPECT_GE(labels.back() + slack, high) << at << ": values above the colour bar's highest label" << scale;
+    }
+  }
 
   // The shown screen's panel button pressed, the exam picker it opens answered with exam.
   void PressPicking(int button, const GUID& exam)
@@ -75,11 +169,12 @@ protected:
     EXPECT_EQ(script.DialogsSeen(), 1) << button;
   }
 
-  // A linked pair of that eye and cornea, taken yearsOn after the first.
-  TourPair StoreTourPair(const CPatient& p, int eye, Cornea cornea, int yearsOn = 0)
+  // A linked pair of that eye and cornea, taken yearsOn after the first; the topography exam's
+  // cornea turned to the right eye's flat axis flatAxisOD when one is given.
+  TourPair StoreTourPair(const CPatient& p, int eye, Cornea cornea, int yearsOn = 0, double flatAxisOD = -1.0)
   {
     CWFExam wf = SimulatedWFOf(eye, cornea);
-    CCTExam ct = SimulatedCTOf(eye, cornea);
+    CCTExam ct = SimulatedCTOf(eye, cornea, flatAxisOD);
     TourPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
     wf.m_header.examId = ids.wf;
     ct.m_header.examId = ids.ct;

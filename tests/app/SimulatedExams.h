@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace apptest {
@@ -88,23 +89,27 @@ inline const CWFExam& SimulatedWFOf(int eye, Cornea cornea)
   return e;
 }
 
-inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea)
+// A topography exam of that eye and cornea whose right eye's flat axis is flatAxisOD (the left
+// eye's mirrors it), or the cornea's own when negative. Each is taken once per test process,
+// before the program starts.
+inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea, double flatAxisOD = -1.0)
 {
-  static std::map<std::pair<int, Cornea>, CCTExam> taken;
-  auto found = taken.find({eye, cornea});
+  static std::map<std::tuple<int, Cornea, double>, CCTExam> taken;
+  auto found = taken.find({eye, cornea, flatAxisOD});
   if (found != taken.end()) return found->second;
-  // Radii in µm, the right eye's flat axis (the left eye's mirrors it) and the asphericity.
+  // Radii in µm, the right eye's flat axis and the asphericity.
   struct Shape {
     double flat, steep, flatAxisOD, q;
   };
   static constexpr Shape kShapes[] = {{7850.0, 7750.0, 175.0, -0.2}, {7950.0, 7500.0, 5.0, -0.2}, {7050.0, 6300.0, 20.0, -0.3}};
   const Shape& s = kShapes[(int)cornea];
-  CCTExam& e = taken[{eye, cornea}];
+  const double flatAxis = flatAxisOD >= 0.0 ? flatAxisOD : s.flatAxisOD;
+  CCTExam& e = taken[{eye, cornea, flatAxisOD}];
   verificationtest::TakeSimulatedCTExam(e, [&](VorlickEyeModel& m) {
     m.od = eye == 1;
     m.flatRadius = s.flat;
     m.steepRadius = s.steep;
-    m.flatAxis = eye == 1 ? s.flatAxisOD : 180.0 - s.flatAxisOD;
+    m.flatAxis = eye == 1 ? flatAxis : 180.0 - flatAxis;
     m.asphericity = s.q;
   });
   e.m_header.eye = eye;

@@ -73,6 +73,7 @@ inline std::string DescribeTextFinding(const korvane::ui::test::TextFitFinding& 
   const std::string where = WideToUtf8(std::wstring(f.windowClass.GetString()));
   const std::string text = "\"" + WideToUtf8(std::wstring(f.text.GetString())) + "\"";
   if (f.kind == Kind::NegativeZero) return where + " " + text + " shows a negative zero";
+  if (f.kind == Kind::Lost) return "the text record was full: later texts went unchecked";
   if (f.kind == Kind::Collision) {
     const std::wstring over(f.over.GetString());
     const std::string other = !over.empty() && over[0] == L'[' ? WideToUtf8(over) : "\"" + WideToUtf8(over) + "\"";

@@ -530,6 +530,39 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
        dc.TextOut(140, 5, L"Zone 6.00 mm");
      },
      L"[button]"},
+    {"clean: labels drawn on a photograph, wholly inside it, and a name beside it",
+     [&](CDC& dc) {
+       dc.NotePicture(CRect(60, 0, 200, 60), L"photograph");
+       dc.TextOut(70, 5, L"Radial Ruler");
+       dc.TextOut(70, 30, L"DISK");
+       dc.TextOut(2, 5, L"Smith");
+     },
+     nullptr},
+    {"a name running onto a photograph from beside it",
+     [&](CDC& dc) {
+       dc.NotePicture(CRect(60, 0, 200, 60), L"photograph");
+       dc.TextOut(2, 5, L"Alexandra Smith");
+     },
+     L"[photograph]"},
+    {"clean: an outlined label across a photograph's edge",
+     [&](CDC& dc) {
+       dc.NotePicture(CRect(60, 0, 200, 60), L"photograph");
+       for (POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}, POINT{0, 0}}) dc.TextOut(40 + d.x, 5 + d.y, L" 90\u00b0");
+     },
+     nullptr},
+    {"a name a logo is drawn over afterwards, though it lies inside the logo",
+     [&](CDC& dc) {
+       dc.TextOut(70, 5, L"Smith");
+       dc.NotePicture(CRect(60, 0, 200, 60), L"picture");
+     },
+     L"[picture]"},
+    {"clean: a picture painted over, a text in its place",
+     [&](CDC& dc) {
+       dc.NotePicture(CRect(60, 0, 200, 60), L"picture");
+       dc.FillSolidRect(0, 0, 200, 60, 0);
+       dc.TextOut(2, 5, L"Alexandra Smith");
+     },
+     nullptr},
   };
   for (const Case& c : cases) {
     CDC dc;
@@ -553,6 +586,81 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
     EXPECT_EQ(found[0].over, CString(c.over)) << c.what;
     EXPECT_EQ(found[0].windowClass, CString(L"CWnd")) << c.what;
   }
+}
+
+// A window shown over another's client area hides its texts there: a child, or a later
+// sibling stacked above it; a sibling stacked below, or a window hidden, hides nothing.
+TEST(TextCollisionTest, TextsUnderWindowsShownOverThemAreFound)
+{
+  using namespace korvane::ui::test;
+  korvane::ui::EnsureApplication();
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  CWnd below, page, child, above, hidden;
+  ASSERT_TRUE(below.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 40), &host, 1));
+  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, 2));
+  ASSERT_TRUE(child.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(200, 0, 300, 40), &page, 3));
+  ASSERT_TRUE(above.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 160, 100, 200), &host, 4));
+  ASSERT_TRUE(hidden.Create(nullptr, nullptr, WS_CHILD, CRect(0, 80, 300, 120), &host, 5));
+  RunUntilIdle();
+  CFont font;
+  font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  CDC dc;
+  CBitmap bitmap;
+  dc.CreateCompatibleDC(nullptr);
+  ASSERT_NE(bitmap.CreateDIBSection(300, 200), nullptr);
+  dc.SelectObject(&bitmap);
+  dc.SetTextFitOwner(&page);
+  dc.SelectObject(&font);
+  dc.SetBkMode(TRANSPARENT);
+  CheckTextFit(true);
+  CheckTextCollisions(true);
+  dc.TextOut(5, 5, L"over the sibling below");
+  dc.TextOut(180, 10, L"Smith");
+  dc.TextOut(20, 170, L"Version");
+  dc.TextOut(5, 90, L"under nothing shown");
+  std::vector<TextFitFinding> found = TextCollisions();
+  CheckTextCollisions(false);
+  CheckTextFit(false);
+  std::vector<std::wstring> texts;
+  for (const TextFitFinding& f : found) texts.push_back(std::wstring(f.text.GetString()) + L" / " + f.over.GetString());
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Smith / [window CWnd]", L"Version / [window CWnd]"}));
+  host.DestroyWindow();
+}
+
+// The record of drawn texts has room for a screen's worth; a check that ran out of it has left
+// texts unchecked and says so.
+TEST(TextCollisionTest, AFullRecordIsAFinding)
+{
+  using namespace korvane::ui::test;
+  korvane::ui::EnsureApplication();
+  CWnd window;
+  CFont font;
+  font.CreateFont(-6, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  CDC dc;
+  CBitmap bitmap;
+  dc.CreateCompatibleDC(nullptr);
+  ASSERT_NE(bitmap.CreateDIBSection(2000, 2000), nullptr);
+  dc.SelectObject(&bitmap);
+  dc.SetTextFitOwner(&window);
+  dc.SelectObject(&font);
+  CheckTextFit(true);
+  CheckTextCollisions(true);
+  auto lost = [] {
+    for (const TextFitFinding& f : TextCollisions())
+      if (f.kind == TextFitFinding::Lost) return true;
+    return false;
+  };
+  // Texts a blank apart on a grid, far more than any screen keeps.
+  for (int k = 0; k < 20000; ++k) dc.TextOut(20 * (k % 100), 10 * (k / 100), L"7");
+  EXPECT_FALSE(lost()) << "room for twenty thousand";
+  dc.TextOut(1990, 1990, L"8");
+  EXPECT_TRUE(lost());
+  CheckTextCollisions(true);
+  EXPECT_FALSE(lost()) << "a new record starts with room";
+  CheckTextCollisions(false);
+  CheckTextFit(false);
 }
 
 // A shown value that rounds to zero keeps no minus; a dash that is no sign is left alone.
