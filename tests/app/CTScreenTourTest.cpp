@@ -85,10 +85,6 @@ TEST_P(CTScreenTourTest, MapKindsInASmallCellOfTheSummary)
     {"local-roc", {5072}, {}},     {"refractive", {5073}, {}},        {"wavefront", {5075}, {}},
     {"rms", {5076}, {}},           {"eye-image", {5070}, {}},         {"acuity", {5059}, {}},
   };
-  // Switched from the cell's menu on a fresh install, these kinds still draw in the scale of
-  // the kind they replace (local ROC and refractive: one or two end colours), or draw no value
-  // on the cell's field (wavefront); their colour defaults are yet to come.
-  mapKindsStillFlat = {{32, "local-roc"}, {33, "refractive"}, {35, "wavefront"}};
   for (auto [name, t] : {std::pair{"normal", &normal}, std::pair{"toric", &toric}, std::pair{"keratoconic", &keratoconic}}) {
     SCOPED_TRACE(name);
     ViewExams(t->patient, {t->od.ct});

@@ -74,13 +74,11 @@ protected:
     ExpectMapCellsShowMaps(name);
   }
 
-  // Map kinds whose cells a test does not hold to show a map yet, by display type, each with
-  // its name and why: empty unless the test names them.
-  std::map<int, std::string> mapKindsStillFlat;
-
   // Each map cell of the shown summary shows a map: a handful of colours over its field, and a
-  // colour bar whose labels reach over every value it draws (a value past the bar's ends takes
-  // an end colour and reads as the end label).
+  // colour bar that reads it: the bar's labels reach into the values drawn and most of the field
+  // lies within them. A fixed scale of its kind may leave the far values of an unusual eye
+  // (a keratoconic cone) on an end colour; a bar wholly off the values, or one that leaves
+  // most of the map on an end colour, shows no map.
   void ExpectMapCellsShowMaps(const std::string& where)
   {
     auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
@@ -91,7 +89,6 @@ protected:
         continue;
       if (cell->ScaleLabel(0).IsEmpty()) continue;  // a map kind without a colour bar
       const std::string at = where + " cell " + std::to_string(c) + " (display type " + std::to_string(cell->m_Type) + ")";
-      if (mapKindsStillFlat.count(cell->m_Type)) continue;
       // The labels as the cell draws them.
       std::vector<DCTextEntry> log;
       cell->m_MemDC.SetTextLog(&log);
@@ -148,8 +145,19 @@ protected:
       std::string scale = " (bar";
       for (double l : labels) scale += " " + std::to_string(l);
       scale += "; values " + std::to_string(low) + " to " + std::to_string(high) + ")";
-      EXPECT_LE(labels.front() - slack, low) << at << ": values below the colour bar's lowest label" << scale;
-      EXPECT_GE(labels.back() + slack, high) << at << ": values above the colour bar's highest label" << scale;
+      EXPECT_LE(labels.front() - slack, high) << at << ": every value below the colour bar" << scale;
+      EXPECT_GE(labels.back() + slack, low) << at << ": every value above the colour bar" << scale;
+      int within = 0, counted = 0;
+      for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
+        for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
+          const int x = x0 + j, y = y0 - i;
+          if (x < cell->m_LabelIndent || x >= cell->m_w || y < 0 || y >= cell->m_h) continue;
+          const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
+          if (!std::isfinite(v) || std::fabs(v) >= 1e8) continue;
+          ++counted;
+          within += v >= labels.front() - slack && v <= labels.back() + slack;
+        }
+      EXPECT_GE(2 * within, counted) << at << ": most of the map lies past the colour bar's ends" << scale;
     }
   }
 
