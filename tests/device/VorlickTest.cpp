@@ -707,12 +707,30 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   EXPECT_LE(nearest, 150);
   EXPECT_GE(outAgain, 1400);
   // A picture that stutters holds the operator's hand: no frame for a second moves the eye by
-  // two frames' worth at most (2 µm/ms at the fastest).
+  // one frame's worth at most (2 µm/ms at the fastest), and every frame that comes late finds
+  // the eye one frame's move on, as a frame of the camera would.
   int32_t before = 0, after = 0;
   ASSERT_TRUE(api->sensor(&before));
   Sleep(1000);
   ASSERT_TRUE(api->sensor(&after));
-  EXPECT_LE(std::abs(after - before) / 20, 2 * 67 + 1);
+  EXPECT_LE(std::abs(after - before) / 20, 67 + 1);
+  // The same approach again, its frames coming late: frame by frame the same distances.
+  auto approach = [&](DWORD lateMs) {
+    std::vector<std::string> logged;
+    EXPECT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
+    EXPECT_TRUE(sim.SetMotion(0, 1, 5));
+    EXPECT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
+    for (int i = 0; i < 12; ++i) {
+      sim.ClearLog();
+      if (lateMs) Sleep(lateMs);
+      EXPECT_TRUE(NextFrame(0, frame.data()));
+      for (const std::string& line : sim.Calls("Approach")) logged.push_back(line);
+    }
+    return logged;
+  };
+  const std::vector<std::string> prompt = approach(0);
+  EXPECT_EQ(prompt.size(), 12u);
+  EXPECT_EQ(approach(250), prompt);
   // Without the rings nothing moves in depth.
   ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   sim.ClearLog();
