@@ -613,22 +613,30 @@ TEST_F(EyeFileTest, AConnectReadsAChangedFileAndKeepsAnEyeSetSinceOtherwise)
   EXPECT_EQ(od, 0);
 }
 
+// Exams as the acquisition workers begin them: a topography exam lights the rings before the
+// fixation light. A topography exam straight after a wavefront exam (the second half of a WF/CT
+// exam) stays on that eye; every other exam takes the other eye.
 TEST_F(EyeFileTest, AnAlternatingSideChangesAtEveryExam)
 {
   WriteIni("[Eye]\nSide=Alternate\n");
   ASSERT_TRUE(sim.Reset());
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_MAIN));
+  enum Kind { WF, CT };
+  const Kind exams[] = {WF, WF, CT, CT, WF, CT, WF, CT};
   std::vector<int> sides;
-  for (int exam = 0; exam < 3; ++exam) {
+  for (Kind kind : exams) {
     const int32_t on[8] = {-1, -1, 40, -1, -1, -1, -1, -1}, off[8] = {-1, -1, 0, -1, -1, -1, -1, -1};
+    if (kind == CT) ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
     ASSERT_TRUE(api->lights(on));
     ASSERT_TRUE(api->lights(on));  // a light already on starts no exam
     int32_t od = -1;
     ASSERT_TRUE(api->odos(&od));
     sides.push_back(od);
     ASSERT_TRUE(api->lights(off));
+    if (kind == CT) ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   }
-  EXPECT_EQ(sides, (std::vector<int>{1, 0, 1}));
+  // WF; WF/CT; CT; WF/CT; WF/CT.
+  EXPECT_EQ(sides, (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 1}));
 }
 
 TEST_F(EyeFileTest, AFixatingEyeDriftsAndJumpsWithinAFewTensOfMicrons)
