@@ -251,6 +251,29 @@ TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
   EXPECT_FALSE(NextFrame(0, frame->bytes));
 }
 
+// The lit cone outshines the infrared LEDs: a topography picture is the same whether the exam
+// before left them on or off, and the last bright band stays clear of the limbus.
+TEST_F(VorlickTest, ATopographyPictureDoesNotDependOnTheLightsLeftOn)
+{
+  ASSERT_TRUE(sim.SetMotion(0, 0, 1));
+  auto frame = std::make_unique<SarnelRawFrame>();
+  std::vector<std::vector<int>> pictures;
+  for (int infrared : {50, 0}) {
+    LightUp(infrared, 0);
+    api->power(-1, SARNEL_POWER_TOPOGRAPHY);
+    ASSERT_TRUE(NextFrame(0, frame->bytes));
+    pictures.push_back(DefaultWindow(frame->bytes, false));
+    api->power(0, SARNEL_POWER_TOPOGRAPHY);
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+  VorlickEyeModel m;
+  sim.GetEyeModel(&m);
+  double last = 0.0;
+  for (double r = 300; r < m.limbusRadius - 200.0; r += 5)
+    if (At(pictures[1], m.vertexX + r, m.vertexY) > 200) last = r;
+  EXPECT_LT(last, m.limbusRadius - 800.0) << "the last bright band at " << last << " µm";
+}
+
 TEST_F(VorlickTest, RingsOnACalibrationBallScaleWithItsRadius)
 {
   LightUp(50, 0);
