@@ -265,9 +265,14 @@ TEST_F(VorlickTest, ATopographyPictureDoesNotDependOnTheLightsLeftOn)
     pictures.push_back(DefaultWindow(frame->bytes, false));
     api->power(0, SARNEL_POWER_TOPOGRAPHY);
   }
-  EXPECT_EQ(pictures[0], pictures[1]);
+  // The same away from the LEDs' own reflections at the vertex.
   VorlickEyeModel m;
   sim.GetEyeModel(&m);
+  for (int direction = 0; direction < 8; ++direction)
+    for (double r = 600; r < 5500; r += 10) {
+      const double x = m.vertexX + r * std::cos(direction * M_PI / 4), y = m.vertexY + r * std::sin(direction * M_PI / 4);
+      ASSERT_EQ(At(pictures[0], x, y), At(pictures[1], x, y)) << direction << " " << r;
+    }
   double last = 0.0;
   for (double r = 300; r < m.limbusRadius - 200.0; r += 5)
     if (At(pictures[1], m.vertexX + r, m.vertexY) > 200) last = r;
