@@ -14,6 +14,7 @@
 #include "database/SelectTwoExamDlg.h"
 #include "display/DispWnd.h"
 #include "exam/CTExam.h"
+#include "exam/ExamPairing.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
@@ -27,6 +28,11 @@
 #include <memory>
 #include <vector>
 
+void Information(const wchar_t* text)
+{
+  MessageBox(nullptr, text, L"Information", MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_TASKMODAL);
+}
+
 ExamPicker g_PickExam = &RunExamPicker;
 TwoExamPicker g_PickTwoExams = &RunTwoExamPicker;
 void (*g_FillToricCheck)(CMainWnd& wnd, CCTExam& exam) = nullptr;
@@ -39,10 +45,6 @@ const wchar_t kOrlithPatientScanText[] =
   L"The scan size is less than 2.50mm and cannot be used to generate the Orlith Index.\nPlease re-acquire the exam if a OLX is desired.";
 constexpr double kOrlithMinScan = 2500.0;  // µm
 
-void Information(const wchar_t* text)
-{
-  MessageBox(nullptr, text, L"Information", MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_TASKMODAL);
-}
 void LoadFailed() { MessageBox(nullptr, L"Failed to load exams.", L"Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_TASKMODAL); }
 
 void HideOverlay(CMainWnd& w)
@@ -501,6 +503,10 @@ void CMainWnd::ShowCombinedDisplay(int index)
 {
   WaitCursor wait;
   ResetCTPlanState();
+  if (m_WFExams[0] && m_CTExams[0] && !ExamsOfOneEye(m_WFExams[0]->m_header, m_CTExams[0]->m_header)) {
+    Information(OtherEyePairText(m_WFExams[0]->m_header, m_CTExams[0]->m_header));
+    return;
+  }
   if (g_HasTopography) {
     if (index == 10) {
       if (ScanDiameter(*this) < kOrlithMinScan) {

@@ -55,6 +55,8 @@ CCTExam* LoadCTExamForDisplay(const GUID& id);
 CWFExam* LoadAveragedWFExam(const GUID* ids, int count);
 // 1 for the right-eye codes (1, 4).
 int IsRightEye(int eye);
+// The program's information box, on top of every window.
+void Information(const wchar_t* text);
 
 // The exam preparation shared by View Exams and a task start: the display records checked, the
 // exam page left for the display page, the study values set and every loaded exam processed.

@@ -7,9 +7,11 @@
 #include "app/MainWndHooks.h"
 
 #include "database/Database.h"
+#include "database/ExamPickerLayout.h"
 #include "database/Physician.h"
 #include "device/Hardware.h"
 #include "exam/CTExam.h"
+#include "exam/ExamPairing.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
 #include "foundation/NonLatinName.h"
@@ -25,7 +27,6 @@
 #include <cwchar>
 #include <memory>
 
-std::vector<double> g_ExamScanSizes;
 
 namespace {
 
@@ -37,6 +38,7 @@ bool IsRightEyeList(int list) { return list == 1 || list == 3; }
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 void LoadBox(const wchar_t* text) { MessageBox(nullptr, text, L"Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_TASKMODAL); }
+
 
 CString VersionText(uint32_t v)
 {
@@ -95,8 +97,8 @@ int CompareExamRows(LPARAM a, LPARAM b, LPARAM)
   case 8: r = Sign(ha.GetPreopText().CompareNoCase(hb.GetPreopText())); break;
   case 9: r = CompareNum(ha.seriesNumber, hb.seriesNumber); break;
   case 10: {
-    const double sa = a < (LPARAM)g_ExamScanSizes.size() ? g_ExamScanSizes[a] : 0.0;
-    const double sb = b < (LPARAM)g_ExamScanSizes.size() ? g_ExamScanSizes[b] : 0.0;
+    const double sa = a < (LPARAM)g_ExamScanDiameters.size() ? g_ExamScanDiameters[a] : 0.0;
+    const double sb = b < (LPARAM)g_ExamScanDiameters.size() ? g_ExamScanDiameters[b] : 0.0;
     r = sa < sb ? -1 : sa > sb ? 1 : 0;
     break;
   }
@@ -265,9 +267,9 @@ void CMainWnd::FillExamLists()
   const Matrix<CExamHeader>& headers = theDatabase.m_examHeaders;
   const int n = headers.rows;
   // The caches follow the header table, however many exams the patient has.
-  if ((int)m_PairMarks.size() != n || (int)g_ExamScanSizes.size() != n || (int)g_ExamImageCounts.size() != n) {
+  if ((int)m_PairMarks.size() != n || (int)g_ExamScanDiameters.size() != n || (int)g_ExamImageCounts.size() != n) {
     m_PairMarks.assign(n, CString());
-    g_ExamScanSizes.assign(n, 0.0);
+    g_ExamScanDiameters.assign(n, 0.0);
     g_ExamImageCounts.assign(n, 0);
     m_ExamListValid = 0;
   }
@@ -280,8 +282,9 @@ void CMainWnd::FillExamLists()
       double scan = 0.0;
       int images = 0;
       const GUID linked = theDatabase.PeekExam(h.examId, scan, images, h.type);
-      const bool stored = linked != GUID_NULL && theDatabase.m_GetExamSize && theDatabase.m_GetExamSize(&linked) >= 1;
-      g_ExamScanSizes[i] = scan;
+      const bool stored = linked != GUID_NULL && PartnerOfOneEye(h, linked) && theDatabase.m_GetExamSize &&
+                          theDatabase.m_GetExamSize(&linked) >= 1;
+      g_ExamScanDiameters[i] = scan;
       g_ExamImageCounts[i] = images;
       m_PairMarks[i] = stored && !g_IsQuenbyEdition ? L" ." : L"";
     }
@@ -300,7 +303,7 @@ void CMainWnd::FillExamLists()
     text.Format(L"%i", h.seriesNumber);
     list.SetItemText(row, 9, text);
     if (k < 2) {
-      text = FormatShown(L"%.2f", g_ExamScanSizes[i] * 0.001);
+      text = FormatShown(L"%.2f", g_ExamScanDiameters[i] * 0.001);
       list.SetItemText(row, 10, text);
       list.SetItemText(row, 11, DecodeNonLatinName(h.note));
     } else {
@@ -633,10 +636,12 @@ int CMainWnd::LoadSelectedExams()
 
 int CMainWnd::LoadPairedExam()
 {
+  int list = -1;
   if (m_WFCount == 1 && m_CTCount == 0 && m_WFExams[0] && m_WFExams[0]->m_header.linkedExamId != GUID_NULL) {
     m_CTExams[0] = new CCTExam();
     m_CTCount = 1;
-    m_LoadedCount[m_LoadedCount[0] > 0 ? 2 : 3] = 1;
+    list = m_LoadedCount[0] > 0 ? 2 : 3;
+    m_LoadedCount[list] = 1;
     if (theDatabase.LoadCTExam(m_WFExams[0]->m_header.linkedExamId, *m_CTExams[0]) != 1) {
       FreeExams();
       LoadBox(L"Failed to load exams.");
@@ -645,12 +650,28 @@ int CMainWnd::LoadPairedExam()
   } else if (m_CTCount == 1 && m_WFCount == 0 && m_CTExams[0] && m_CTExams[0]->m_header.linkedExamId != GUID_NULL) {
     m_WFExams[0] = new CWFExam();
     m_WFCount = 1;
-    m_LoadedCount[m_LoadedCount[2] > 0 ? 0 : 1] = 1;
+    list = m_LoadedCount[2] > 0 ? 0 : 1;
+    m_LoadedCount[list] = 1;
     if (theDatabase.LoadWFExam(m_CTExams[0]->m_header.linkedExamId, *m_WFExams[0]) != 1) {
       FreeExams();
       LoadBox(L"Failed to load exams.");
       return 0;
     }
+  }
+  // A partner of the other eye (linked before pairs were checked) is no pair: the exam the
+  // operator chose is shown alone.
+  if (list >= 0 && !ExamsOfOneEye(m_WFExams[0]->m_header, m_CTExams[0]->m_header)) {
+    Information(OtherEyePairText(m_WFExams[0]->m_header, m_CTExams[0]->m_header));
+    if (list >= 2) {
+      delete m_CTExams[0];
+      m_CTExams[0] = nullptr;
+      m_CTCount = 0;
+    } else {
+      delete m_WFExams[0];
+      m_WFExams[0] = nullptr;
+      m_WFCount = 0;
+    }
+    m_LoadedCount[list] = 0;
   }
   return 1;
 }

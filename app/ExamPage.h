@@ -10,9 +10,8 @@
 // The counts of the exams averaged into the shown exams, as the pickers and screens read them.
 inline int& g_MultiExamCountOD = g_BothEyeSourceCountOD;
 inline int& g_MultiExamCountOS = g_BothEyeSourceCountOS;
-// Per exam header of the current patient, micrometres and images of the stored exam.
-extern std::vector<double> g_ExamScanSizes;
-extern std::vector<int> g_ExamImageCounts;
+// Per exam header of the current patient, the scan diameter (µm) and image count of the stored
+// exam are g_ExamScanDiameters and g_ExamImageCounts, which the pickers show as the lists do.
 
 // Bit 1 a wavefront exam, bit 2 a topography exam, from all eight display codes of the task.
 int TaskNeed(const CTask& task);

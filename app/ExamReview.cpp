@@ -11,6 +11,7 @@
 #include "database/Database.h"
 #include "device/CTAcquisition.h"
 #include "exam/CTExam.h"
+#include "exam/ExamPairing.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
 #include "export/excel/CTExamSheet.h"
@@ -199,10 +200,13 @@ void PlaceSingleAccepted(CMainWnd& w, int f)
   w.m_WFExams[0] = exam;
 }
 
-void LinkPair(CWFExam& wf, CCTExam& ct)
+// Exams of two eyes are stored each on its own, never linked.
+bool LinkPair(CWFExam& wf, CCTExam& ct)
 {
+  if (!ExamsOfOneEye(wf.m_header, ct.m_header)) return false;
   wf.m_header.linkedExamId = ct.m_header.examId;
   ct.m_header.linkedExamId = wf.m_header.examId;
+  return true;
 }
 
 // ---- The automatic record ----
@@ -222,7 +226,14 @@ void RecordCT(CMainWnd& w, CCTExam* exam)
 // One row per wavefront exam, each paired with the topography exam.
 void RecordPairs(CMainWnd& w, std::initializer_list<CWFExam*> wfs, CCTExam* ct)
 {
-  if (!ct || !BeginSpreadsheetRecord(w)) return;
+  if (!ct) return;
+  for (CWFExam* wf : wfs)
+    if (wf && !ExamsOfOneEye(wf->m_header, ct->m_header)) {
+      for (CWFExam* each : wfs) RecordWF(w, each);
+      RecordCT(w, ct);
+      return;
+    }
+  if (!BeginSpreadsheetRecord(w)) return;
   const CString path = OpenRecordWorkbook(RecordWorkbook::WFCT);
   if (path.IsEmpty()) return;
   for (CWFExam* wf : wfs)
@@ -296,13 +307,18 @@ int CombinedDefaultIndex()
 
 // ---- The flows ----
 
+void ShowCTAlone(CMainWnd& w)
+{
+  SetFlags(w, {0, 0, 0, 1, 1});
+  w.ShowCTPanel();
+  ShowCTDefault(w);
+}
+
 void StoreCTAndShow(CMainWnd& w)
 {
   HideAcceptReject(w);
   StoreCT(w, w.m_CTExams[0]);
-  SetFlags(w, {0, 0, 0, 1, 1});
-  w.ShowCTPanel();
-  ShowCTDefault(w);
+  ShowCTAlone(w);
 }
 
 // A combined pair without averaging: linked, stored, the combined display.
@@ -311,9 +327,13 @@ void CompletePair(CMainWnd& w)
   HideAcceptReject(w);
   CWFExam* wf = w.m_WFExams[0];
   CCTExam* ct = w.m_CTExams[0];
-  LinkPair(*wf, *ct);
+  const bool paired = LinkPair(*wf, *ct);
   StoreWF(w, wf);
   StoreCT(w, ct);
+  if (!paired) {
+    ShowCTAlone(w);
+    return;
+  }
   SetFlags(w, {1, 1, 1, 1, 1});
   w.ShowWFCTPanel();
   const int index = CombinedDefaultIndex();
@@ -497,11 +517,12 @@ void CMainWnd::CompleteCombinedAveraging()
   if (!ct) return;
   const Accepted a = CountAccepted(*this);
   std::unique_ptr<CWFExam> averaged;
+  bool paired = false;
   if (a.n >= 2) {
     averaged = BuildAveragedExam(*this, a);
-    LinkPair(*averaged, *ct);
+    paired = LinkPair(*averaged, *ct);
   } else if (a.n == 1) {
-    LinkPair(*m_WFExams[a.last], *ct);
+    paired = LinkPair(*m_WFExams[a.last], *ct);
   }
   for (int k = 0; k < 3; ++k)
     if (m_ReviewAccepted[k]) StoreWF(*this, m_WFExams[k]);
@@ -515,6 +536,10 @@ void CMainWnd::CompleteCombinedAveraging()
                           m_ReviewAccepted[2] ? m_WFExams[2] : nullptr},
                   ct);
     m_ExcelRecordDone = 1;
+  }
+  if (!paired) {
+    ShowCTAlone(*this);
+    return;
   }
   SetFlags(*this, {1, 1, 1, 1, 1});
   ShowWFCTPanel();

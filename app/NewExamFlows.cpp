@@ -11,6 +11,7 @@
 #include "device/WFAcquisition.h"
 #include "device/WFAcquisitionDlg.h"
 #include "exam/CTExam.h"
+#include "exam/ExamPairing.h"
 #include "exam/RecordFiles.h"
 #include "exam/WFExam.h"
 #include "platform/base/MessageBox.h"
@@ -231,6 +232,10 @@ void CMainWnd::OnNewWFCTExam()
   BeginReview(*this);
   PrepareWFExams(*this);
   PrepareCTExam(*this);
+  // The two halves of different eyes (the patient turned, or the instrument moved to the other
+  // eye) are reviewed and stored each on its own; the review never links them.
+  if (m_WFExams[0] && m_CTExams[0] && !ExamsOfOneEye(m_WFExams[0]->m_header, m_CTExams[0]->m_header))
+    InfoBox(OtherEyePairText(m_WFExams[0]->m_header, m_CTExams[0]->m_header));
   ShowWFVerification(*this);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }

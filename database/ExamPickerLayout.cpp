@@ -82,6 +82,14 @@ void SetExamRowTexts(CXPListCtrl& list, int row, const CExamHeader& h, const CSt
   for (const CString& t : rest) list.SetItemText(row, column++, t);
 }
 
+bool PartnerOfOneEye(const CExamHeader& exam, const GUID& linked)
+{
+  const Matrix<CExamHeader>& headers = theDatabase.m_examHeaders;
+  for (int i = 0; i < headers.rows; ++i)
+    if (headers[i].examId == linked) return headers[i].IsOD() == exam.IsOD();
+  return true;
+}
+
 CString ScanText(double diameterUm)
 {
   CString text;

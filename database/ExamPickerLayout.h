@@ -26,6 +26,9 @@ int ColumnWidth(CMFont* font, const wchar_t* sample);
 // clinic, physician, operator, pre/post, series, then the texts that follow in order.
 void SetExamRowTexts(CXPListCtrl& list, int row, const CExamHeader& header, const CString& mark,
                      std::initializer_list<CString> rest);
+// The pair mark of an exam linked to linked: a partner of the other eye among the patient's
+// headers is no pair (true when the partner is not among them).
+bool PartnerOfOneEye(const CExamHeader& exam, const GUID& linked);
 // "%.2f mm" of a diameter in µm.
 CString ScanText(double diameterUm);
 // 312 × 234 pixels, made shown once and hidden again.

@@ -88,16 +88,18 @@ BOOL CSelectExamDlg::OnInitDialog()
     if (h.type != m_examType || !EyeFits(h.eye, m_eye)) continue;
     CString mark;
     int imageCount = 1;
+    // The stored exam's own scan diameter, as the exam lists show it: a loaded exam knows its
+    // diameter only once processed.
+    double diameter = 0.0;
     if (h.type == 1 || h.type == 2) {
-      double diameter = 0.0;
       const GUID linked = theDatabase.PeekExam(h.examId, diameter, imageCount, h.type);
-      if (linked != GUID_NULL && theDatabase.m_GetExamSize && theDatabase.m_GetExamSize(&linked) > 0) mark = L" .";
+      if (linked != GUID_NULL && PartnerOfOneEye(h, linked) && theDatabase.m_GetExamSize &&
+          theDatabase.m_GetExamSize(&linked) > 0)
+        mark = L" .";
     }
     CString scan, eyeText;
     if (h.type == 1) {
-      CWFExam exam;
-      theDatabase.LoadWFExam(h.examId, exam);
-      scan = ScanText(exam.m_scanDiameter);
+      scan = ScanText(diameter);
       eyeText = h.IsOD() ? L"OD" : L"OS";
     }
     const int row = m_list.InsertItem(m_list.GetItemCount(), L"");

@@ -7,6 +7,39 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// The slope at knot e of the cubic through knots e, a, b, c: the four-point one-sided
+// difference, for knots at any spacing. On evenly spaced knots it is the familiar
+// (−11, 18, −9, 2) / 6h; the calibration balls are not evenly spaced, and the even-spacing
+// form gives a ring's straight line through them a bow of tens of µm between two balls.
+double EndSlope(const double* X, const double* Y, int e, int a, int b, int c)
+{
+  const double x = X[e];
+  const int k[4] = {e, a, b, c};
+  double slope = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    const double xj = X[k[j]];
+    double weight;
+    if (j == 0) {
+      weight = 0.0;
+      for (int m = 1; m < 4; ++m) weight += 1.0 / (x - X[k[m]]);
+    } else {
+      double numerator = 1.0, denominator = 1.0;
+      for (int m = 0; m < 4; ++m) {
+        if (m == j) continue;
+        denominator *= xj - X[k[m]];
+        if (m != 0) numerator *= x - X[k[m]];
+      }
+      weight = numerator / denominator;
+    }
+    slope += weight * Y[k[j]];
+  }
+  return slope;
+}
+
+}  // namespace
+
 int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y, Solver solver)
 {
   m_count = 0;
@@ -30,7 +63,7 @@ int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y, Solver solver)
   const Matrix<double>& X = m_x;
   const Matrix<double>& Y = m_y;
   std::vector<double> lower(n, 0.0), diagonal(n, 1.0), upper(n, 0.0), rhs(n);
-  rhs[0] = (18.0 * Y[1] - 11.0 * Y[0] - 9.0 * Y[2] + 2.0 * Y[3]) / (2.0 * (X[3] - X[0]));
+  rhs[0] = EndSlope(X.data, Y.data, 0, 1, 2, 3);
   for (int l = 1; l <= n - 2; ++l) {
     const double right = X[l + 1] - X[l], left = X[l] - X[l - 1];
     lower[l] = right;
@@ -38,8 +71,7 @@ int CCubicSpline::Build(Matrix<double>& x, Matrix<double>& y, Solver solver)
     upper[l] = left;
     rhs[l] = 3.0 * (Y[l + 1] - Y[l]) * left / right + 3.0 * (Y[l] - Y[l - 1]) * right / left;
   }
-  rhs[n - 1] = (11.0 * Y[n - 1] - 18.0 * Y[n - 2] + 9.0 * Y[n - 3] - 2.0 * Y[n - 4]) /
-               (2.0 * (X[n - 1] - X[n - 4]));
+  rhs[n - 1] = EndSlope(X.data, Y.data, n - 1, n - 2, n - 3, n - 4);
 
   Matrix<double> d;
   if (solver == Solver::Dense) {

@@ -2,6 +2,17 @@
 
 #include "exam/ExamHooks.h"
 
+bool ExamsOfOneEye(const CExamHeader& wf, const CExamHeader& ct) { return wf.IsOD() == ct.IsOD(); }
+
+CString OtherEyePairText(const CExamHeader& wf, const CExamHeader& ct)
+{
+  CString text;
+  text.Format(L"The wavefront exam is of the %s eye and the topography exam of the %s eye.\n"
+              L"Exams of different eyes are not paired.",
+              wf.IsOD() ? L"right" : L"left", ct.IsOD() ? L"right" : L"left");
+  return text;
+}
+
 void CopyLimbusFromCTExam(CWFExam& wf, const CCTExam& ct)
 {
   CEyeImage& to = wf.m_eyeImage;

@@ -3,6 +3,13 @@
 
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
+#include "platform/base/String.h"
+
+// A wavefront exam and a topography exam make a pair only when they are of one eye: the
+// combined optics subtract the cornea from the whole eye.
+bool ExamsOfOneEye(const CExamHeader& wf, const CExamHeader& ct);
+// The message where two exams of different eyes are not taken as a pair.
+CString OtherEyePairText(const CExamHeader& wf, const CExamHeader& ct);
 
 // The topography picture shows the limbus better: when the two limbus results differ, the
 // wavefront exam takes the topography limbus (placed relative to its own vertex), recomputes

@@ -352,9 +352,15 @@ int32_t Sarnel_SetIlluminationLevels(const int32_t levels[SARNEL_ILLUMINATION_CH
   if (!call.Device() || !levels) return 0;
   for (int i = 0; i < SARNEL_ILLUMINATION_CHANNELS; ++i)
     if (levels[i] < -1 || levels[i] > 100) return 0;
-  // The fixation light coming on starts an exam: an eye file's alternating side changes here.
+  // The fixation light coming on starts an exam: an eye file's alternating side changes here,
+  // except for a topography exam straight after a wavefront exam, the second half of a WF/CT
+  // exam, which the operator takes of the same eye.
   Simulator& sim = call.sim;
-  if (sim.alternateSide && levels[2] > 0 && sim.lights[2] <= 0) sim.model.od = sim.examsSeen++ % 2 == 0 ? 1 : 0;
+  if (levels[2] > 0 && sim.lights[2] <= 0) {
+    const bool topography = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
+    if (sim.alternateSide && !(topography && sim.wavefrontStarted)) sim.model.od = sim.examsSeen++ % 2 == 0 ? 1 : 0;
+    sim.wavefrontStarted = !topography;
+  }
   for (int i = 0; i < SARNEL_ILLUMINATION_CHANNELS; ++i)
     if (levels[i] >= 0) sim.lights[i] = levels[i];
   return 1;

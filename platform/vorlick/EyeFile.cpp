@@ -135,6 +135,7 @@ void Simulator::ReadEyeFile(bool always)
   // A connect after the file changed: the side begins again with the right eye.
   examsSeen = 0;
   alternateSide = 0;
+  wavefrontStarted = false;
 
   VorlickEyeModel m{};
   DefaultEye(m);

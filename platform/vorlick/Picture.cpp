@@ -16,9 +16,10 @@ constexpr double kMicronsPerPixelY = kFieldHeight / 468.0;
 // The Placido pattern: bright and dark bands of equal width, their edges at image radii (on a
 // 7.8 mm cornea) from kFirstEdge in steps of kEdgeStep; even edges lead into a bright band. The
 // centre stays dark where the alignment looks for its spots, the first 24 edges lie within 5.1 mm of
-// the vertex on the largest calibration ball, and a few more
-// are drawn so that the last measured edge has a neighbour.
-constexpr int kEdges = 30;
+// the vertex on the largest calibration ball, and one bright band more is drawn so that the last
+// measured edge has a neighbour. Past it the cone ends: on every cornea the pattern stays well
+// inside the limbus, whose search would otherwise meet a bright band in place of the sclera.
+constexpr int kEdges = 26;
 constexpr double kFirstEdge = 700.0, kEdgeStep = 160.0;  // µm
 constexpr double kEdgeBlur = 20.0;  // µm in the picture
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
@@ -57,8 +58,10 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   s.white = std::clamp(sim.lights[1], 0, 100) / 50.0;
   s.leds = s.ir > 0.0 || s.white > 0.0;
   s.rings = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
-  // The lit Placido cone lights the whole eye as well.
-  if (s.rings) s.ir += 0.6;
+  // The lit Placido cone lights the whole eye, brighter than the LEDs: a topography picture
+  // looks the same whatever light the exam before left on.
+  constexpr double kConeLight = 1.6;
+  if (s.rings) s.ir = std::max(s.ir, kConeLight);
   s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
   s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
   const double a = m.flatAxis * M_PI / 180.0;

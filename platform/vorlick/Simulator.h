@@ -141,6 +141,7 @@ public:
   double ApproachMs(DWORD ms) const;
   void SeeFrame(DWORD at);
   int alternateSide = 0;  // the side changes with every exam
+  bool wavefrontStarted = false;  // the last exam begun was a wavefront exam
   int examsSeen = 0;
 
   // The eye file: the [Eye] section of the ini, read at reset and at every connect; a changed

@@ -8,7 +8,7 @@
 // missing. Keys, all optional (lengths in µm, refractions in D, angles in degrees):
 //   [Device] Connected, LaserSafety, Button, Noise, FirmwareVersion
 //   [Eye]    Kind (0 eye, 1 calibration ball), Side (OD, OS or Alternate: a new side at every
-//            exam), OD (1/0), Sphere, Cylinder, Axis (or ZernikeRadius and Z0 .. Z44, µm, OSA
+//            exam, the two halves of a WF/CT exam on one), OD (1/0), Sphere, Cylinder, Axis (or ZernikeRadius and Z0 .. Z44, µm, OSA
 //            order), PupilRadius, PupilX, PupilY (the pupil centre from the corneal reflex;
 //            VertexX, VertexY the other way round), LimbusRadius, FlatRadius, SteepRadius,
 //            FlatAxis, Asphericity (Q), BallRadius, DecentrationX, DecentrationY, Distance,

@@ -159,6 +159,8 @@ void RemeasureAngles(CExam& exam)
 
 void PairLimbusAndAngles(CWFExam& wf, const CCTExam& ct)
 {
+  // The other eye's limbus would misplace this eye's angles.
+  if (!ExamsOfOneEye(wf.m_header, ct.m_header)) return;
   CopyLimbusFromCTExam(wf, ct);
   RemeasureAngles(wf);
 }
@@ -166,7 +168,7 @@ void PairLimbusAndAngles(CWFExam& wf, const CCTExam& ct)
 void PrepareExamPair(CWFExam& wf, CCTExam& ct)
 {
   PairLimbusAndAngles(wf, ct);
-  if (wf.m_alignedOnIrDots != 0) return;
+  if (wf.m_alignedOnIrDots != 0 || !ExamsOfOneEye(wf.m_header, ct.m_header)) return;
   RemeasureAngles(ct);
   if (!ct.m_header.angleAlpha.valid) return;
   // Only distance and angle: the offsets belong to the picture they were measured on.

@@ -74,10 +74,10 @@ protected:
   // Waits, pressing nothing, until the acquisition dialog's worker ends; then stops it if it
   // did not, so that a failed run does not hang the test.
   static bool WaitForCapture(CLiveVideo& worker) { return WaitForCapture(worker, false); }
-  // The same with the program clock paced by the frames as they come: a frame that the loaded
-  // machine draws late is no later on the program's clock than a frame of the instrument's
-  // camera, so the operator's approach moves as far between two frames as in front of it. A pace
-  // taken once from the load average lags a load that rises during the run.
+  // The same with the program clock paced by the frames as they come, so that the run's time-out
+  // on the program clock passes over as many frames as on the instrument's camera. The
+  // operator's approach needs no pace: it moves one camera frame on with every frame delivered,
+  // however late.
   static bool WaitForCapture(CLiveVideo& worker, bool paced)
   {
     using Clock = std::chrono::steady_clock;
@@ -163,9 +163,8 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
 {
   StartOnExamPage();
   // The simulated camera draws its frames on this machine's processors, so a loaded machine gets
-  // fewer of them a second than the instrument's camera gives; the operator's approach then goes
-  // by the same slower clock, so that it moves as far between two frames as in front of the
-  // instrument.
+  // fewer of them a second than the instrument's camera gives; the operator's hand follows the
+  // live picture, one frame's move per frame, so Auto meets the same approach at any frame rate.
   korvane::test::SetPacedClockRate(1.0);
   for (int run = 0; run < Runs(10); ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run);

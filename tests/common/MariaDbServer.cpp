@@ -3,6 +3,7 @@
 #include "tests/common/DataRootFixture.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -243,7 +244,30 @@ void MariaDbServer::Kill()
 
 bool MariaDbServer::Freeze(bool frozen)
 {
-  return m_pid > 0 && kill(m_pid, frozen ? SIGSTOP : SIGCONT) == 0;
+  if (m_pid <= 0 || kill(m_pid, frozen ? SIGSTOP : SIGCONT) != 0) return false;
+  if (!frozen) return true;
+  // The signal stops each thread when it next runs: on a busy machine a thread on another core
+  // may still finish an answer meanwhile.
+  const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+  for (;;) {
+    bool running = false;
+    if (DIR* dir = opendir(tasks.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the command name's closing parenthesis.
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() &&
+            std::string("TtZX").find(line[close + 2]) == std::string::npos)
+          running = true;
+      }
+      closedir(dir);
+    }
+    if (!running) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 std::string MariaDbServer::LogTail() const

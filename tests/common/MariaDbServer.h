@@ -27,7 +27,9 @@ public:
   void SetDataSourceWaits(int connectSeconds, int readWriteSeconds);
   // kill -9, as a crash or a power cut: its files stay, and Start restarts on them.
   void Kill();
-  // Freezes (SIGSTOP) or thaws (SIGCONT) the server: a host that stops answering.
+  // Freezes (SIGSTOP) or thaws (SIGCONT) the server: a host that stops answering. A freeze
+  // returns once every thread of the server has stopped, so that nothing it answers afterwards
+  // was answered after the freeze.
   bool Freeze(bool frozen);
   bool IsRunning() const { return m_pid > 0; }
   const std::string& Error() const { return m_error; }

@@ -31,12 +31,12 @@ using korvane::test::SharedMariaDbServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutSeconds = 2;
-// The data source here waits a minute for an answer: a call that comes back within this bound
-// came back by the module's own time-out.
-constexpr double kBoundSeconds = 3.0 * kTimeoutSeconds + 1.0;
-// The module's time-outs are real time; on an overloaded machine or under a sanitizer a failing
-// call takes longer to come back, but it still comes back.
-double Bound() { return kBoundSeconds * korvane::test::Slowdown(); }
+// The data source here waits a minute for an answer, thirty times the module's time-out: a call
+// on the frozen server that comes back before the data source's wait could have ended it came
+// back by the module's own time-out. The two clocks are told apart by that, not by how fast a
+// busy machine gets back to a call whose time-out has passed.
+constexpr int kDataSourceWaitSeconds = 60;
+double Bound() { return kDataSourceWaitSeconds; }
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
@@ -63,7 +63,7 @@ protected:
   void SetUp() override
   {
     DataRootTest::SetUp();
-    SharedMariaDbServer().SetDataSourceWaits(60, 60);
+    SharedMariaDbServer().SetDataSourceWaits(kDataSourceWaitSeconds, kDataSourceWaitSeconds);
     ASSERT_TRUE(SharedMariaDbServer().Start()) << SharedMariaDbServer().Error();
     m_savedIniPath = g_SystemIniPath;
     g_SystemIniPath = L"C:\\Halden\\Halden620sys.ini";

@@ -251,6 +251,34 @@ TEST_F(VorlickTest, LightsRingsAndSpotsActOnTheFrame)
   EXPECT_FALSE(NextFrame(0, frame->bytes));
 }
 
+// The lit cone outshines the infrared LEDs: a topography picture is the same whether the exam
+// before left them on or off, and the last bright band stays clear of the limbus.
+TEST_F(VorlickTest, ATopographyPictureDoesNotDependOnTheLightsLeftOn)
+{
+  ASSERT_TRUE(sim.SetMotion(0, 0, 1));
+  auto frame = std::make_unique<SarnelRawFrame>();
+  std::vector<std::vector<int>> pictures;
+  for (int infrared : {50, 0}) {
+    LightUp(infrared, 0);
+    api->power(-1, SARNEL_POWER_TOPOGRAPHY);
+    ASSERT_TRUE(NextFrame(0, frame->bytes));
+    pictures.push_back(DefaultWindow(frame->bytes, false));
+    api->power(0, SARNEL_POWER_TOPOGRAPHY);
+  }
+  // The same away from the LEDs' own reflections at the vertex.
+  VorlickEyeModel m;
+  sim.GetEyeModel(&m);
+  for (int direction = 0; direction < 8; ++direction)
+    for (double r = 600; r < 5500; r += 10) {
+      const double x = m.vertexX + r * std::cos(direction * M_PI / 4), y = m.vertexY + r * std::sin(direction * M_PI / 4);
+      ASSERT_EQ(At(pictures[0], x, y), At(pictures[1], x, y)) << direction << " " << r;
+    }
+  double last = 0.0;
+  for (double r = 300; r < m.limbusRadius - 200.0; r += 5)
+    if (At(pictures[1], m.vertexX + r, m.vertexY) > 200) last = r;
+  EXPECT_LT(last, m.limbusRadius - 800.0) << "the last bright band at " << last << " µm";
+}
+
 TEST_F(VorlickTest, RingsOnACalibrationBallScaleWithItsRadius)
 {
   LightUp(50, 0);
@@ -613,22 +641,30 @@ TEST_F(EyeFileTest, AConnectReadsAChangedFileAndKeepsAnEyeSetSinceOtherwise)
   EXPECT_EQ(od, 0);
 }
 
+// Exams as the acquisition workers begin them: a topography exam lights the rings before the
+// fixation light. A topography exam straight after a wavefront exam (the second half of a WF/CT
+// exam) stays on that eye; every other exam takes the other eye.
 TEST_F(EyeFileTest, AnAlternatingSideChangesAtEveryExam)
 {
   WriteIni("[Eye]\nSide=Alternate\n");
   ASSERT_TRUE(sim.Reset());
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_MAIN));
+  enum Kind { WF, CT };
+  const Kind exams[] = {WF, WF, CT, CT, WF, CT, WF, CT};
   std::vector<int> sides;
-  for (int exam = 0; exam < 3; ++exam) {
+  for (Kind kind : exams) {
     const int32_t on[8] = {-1, -1, 40, -1, -1, -1, -1, -1}, off[8] = {-1, -1, 0, -1, -1, -1, -1, -1};
+    if (kind == CT) ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
     ASSERT_TRUE(api->lights(on));
     ASSERT_TRUE(api->lights(on));  // a light already on starts no exam
     int32_t od = -1;
     ASSERT_TRUE(api->odos(&od));
     sides.push_back(od);
     ASSERT_TRUE(api->lights(off));
+    if (kind == CT) ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   }
-  EXPECT_EQ(sides, (std::vector<int>{1, 0, 1}));
+  // WF; WF/CT; CT; WF/CT; WF/CT.
+  EXPECT_EQ(sides, (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 1}));
 }
 
 TEST_F(EyeFileTest, AFixatingEyeDriftsAndJumpsWithinAFewTensOfMicrons)
@@ -707,12 +743,30 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   EXPECT_LE(nearest, 150);
   EXPECT_GE(outAgain, 1400);
   // A picture that stutters holds the operator's hand: no frame for a second moves the eye by
-  // two frames' worth at most (2 µm/ms at the fastest).
+  // one frame's worth at most (2 µm/ms at the fastest), and every frame that comes late finds
+  // the eye one frame's move on, as a frame of the camera would.
   int32_t before = 0, after = 0;
   ASSERT_TRUE(api->sensor(&before));
   Sleep(1000);
   ASSERT_TRUE(api->sensor(&after));
-  EXPECT_LE(std::abs(after - before) / 20, 2 * 67 + 1);
+  EXPECT_LE(std::abs(after - before) / 20, 67 + 1);
+  // The same approach again, its frames coming late: frame by frame the same distances.
+  auto approach = [&](DWORD lateMs) {
+    std::vector<std::string> logged;
+    EXPECT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
+    EXPECT_TRUE(sim.SetMotion(0, 1, 5));
+    EXPECT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
+    for (int i = 0; i < 12; ++i) {
+      sim.ClearLog();
+      if (lateMs) Sleep(lateMs);
+      EXPECT_TRUE(NextFrame(0, frame.data()));
+      for (const std::string& line : sim.Calls("Approach")) logged.push_back(line);
+    }
+    return logged;
+  };
+  const std::vector<std::string> prompt = approach(0);
+  EXPECT_EQ(prompt.size(), 12u);
+  EXPECT_EQ(approach(250), prompt);
   // Without the rings nothing moves in depth.
   ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   sim.ClearLog();

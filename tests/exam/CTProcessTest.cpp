@@ -84,10 +84,13 @@ TEST_F(CTProcessTest, SphereFromItsPicture)
   EXPECT_GT(exam->m_cornealSphericalAberration, 0.0);
   EXPECT_EQ(exam->m_ringPowerValid[0], 1);
   EXPECT_NEAR(exam->m_ringPower[0], exam->m_apexPower, 1e-9);
-  // Ring points beyond the data keep no slope; the ones that entered the fit are a sphere's.
+  // Ring points beyond the data keep no slope; the ones that entered the fit are a sphere's: to
+  // within the ring search's sample step (5200 / 511 µm) on the ball and on the picture, which
+  // ring 5, at 0.205 µm of image per µm of radius, makes 2 × 49.6 µm of radius.
+  const double ringRadiusPerStep = (5200.0 / 511.0) / (kEdgeStart + 5 * kEdgeSpacing);
   for (int m = 0; m < EYE_MERIDIANS; m += 17) {
     const double r = exam->m_eyeImage.m_rings[5][m], R = exam->m_ringSphereRadius[5][m];
-    EXPECT_NEAR(R, 7800.0, 60.0);
+    EXPECT_NEAR(R, 7800.0, 2.0 * ringRadiusPerStep);
     EXPECT_DOUBLE_EQ(exam->m_ringSlope[5][m], r / std::sqrt(R * R - r * r));
     EXPECT_EQ(exam->m_ringSlope[kRingCount][m], EYE_UNSET);
   }

@@ -41,6 +41,33 @@ TEST(CubicSpline, ReproducesACubicOnEqualSpacing)
   }
 }
 
+// The ring calibration's knots: one ring's image radius on the four calibration balls (a ring
+// images at a radius in proportion to the ball's), mapped to the balls' radii. A straight line and
+// a cubic through knots spaced as the balls are come back exactly between the knots.
+TEST(CubicSpline, ReproducesALineAndACubicOnUnevenSpacing)
+{
+  const double balls[] = {6129.0, 7099.0, 7939.0, 9000.0, 9500.0};
+  for (int n : {4, 5}) {
+    std::vector<double> rings, radii, cubic;
+    for (int i = 0; i < n; ++i) {
+      rings.push_back(0.35 * balls[i]);
+      radii.push_back(balls[i]);
+      cubic.push_back(Cubic(rings.back() / 1000.0));
+    }
+    Matrix<double> x = Column(rings), y = Column(radii), x2 = Column(rings), y2 = Column(cubic);
+    CCubicSpline line, curve;
+    ASSERT_TRUE(line.Build(x, y));
+    ASSERT_TRUE(curve.Build(x2, y2));
+    for (double r = rings.front(); r <= rings.back(); r += 5.0) {
+      double R = 0.0, c = 0.0;
+      ASSERT_TRUE(line.Evaluate(r, &R, 0));
+      ASSERT_TRUE(curve.Evaluate(r, &c, 0));
+      EXPECT_NEAR(R, r / 0.35, 1e-6) << n << " " << r;
+      EXPECT_NEAR(c, Cubic(r / 1000.0), 1e-9) << n << " " << r;
+    }
+  }
+}
+
 TEST(CubicSpline, SortsTheCallersKnots)
 {
   Matrix<double> x = Column({3.0, 0.0, 2.0, 1.0, 4.0}), y = Column({30.0, 0.0, 20.0, 10.0, 40.0});

@@ -93,9 +93,11 @@ void TakeCT(CCTExam& exam, devicetest::VorlickDriver& sim, CTStandIn& standIn,
   hardware.m_calibration.ctAcquisitionTime = 600;
   CCTAcquisition worker(&hardware, 0);
   standIn.worker = &worker;
-  // The eye comes in by 100 µm a frame; the worker captures by itself at the working distance.
+  // The eye comes in by 300 µm a shown frame and stands at the working distance before the worker
+  // judges its first frame (frames are shown from the 21st, judged from the 31st); the worker
+  // captures by itself there.
   standIn.onFrame = [&sim, eye](int frame) mutable {
-    eye.distance = std::max(0.0, 3000.0 - 100.0 * frame);
+    eye.distance = std::max(0.0, 3000.0 - 300.0 * frame);
     sim.SetEyeModel(&eye);
   };
   RunToTheExam(worker, standIn, exam);

@@ -1,0 +1,65 @@
+// Corneas of known radii taken on the simulated instrument as the acquisition worker takes them
+// and processed as the new-exam road processes them: the keratometry reads the radii of the eye,
+// however far they lie from the 7.8 mm cornea that the instrument's rings are drawn for.
+#include "exam/CTExam.h"
+#include "tests/verification/SimulatedExam.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace apptest {
+namespace {
+
+// Keratometric dioptres of a radius in µm.
+double K(double radius) { return 337500.0 / radius; }
+
+// A still cornea that stands at the working distance before the worker judges a frame: the
+// calibration is under test, not how far from that distance Auto may take the picture (a ring
+// image shrinks by 0.14 % per 100 µm farther out).
+CCTExam TakeCornea(double flat, double steep, double flatAxis)
+{
+  CCTExam exam;
+  verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
+    m.flatRadius = flat;
+    m.steepRadius = steep;
+    m.flatAxis = flatAxis;
+    m.asphericity = 0.0;
+  });
+  exam.Process();
+  return exam;
+}
+
+// Spheres between the calibration balls (6.129, 7.099, 7.939 and 9 mm) read within 10 µm: each
+// ring's radius on the four balls lies on a straight line through them, and so must the radius
+// the calibration gives back between two balls.
+TEST(SimulatedCorneaTest, SpheresBetweenTheCalibrationBallsReadTheirRadius)
+{
+  for (double radius : {6300.0, 6600.0, 7500.0}) {
+    SCOPED_TRACE(testing::Message() << radius << " µm");
+    const CCTExam exam = TakeCornea(radius, radius, 0.0);
+    ASSERT_EQ(exam.m_processed, 1);
+    ASSERT_EQ(exam.m_simKValid, 1);
+    // The keratometry's radii, read on the 3 mm circle.
+    EXPECT_NEAR(exam.m_steepRadius, radius, 10.0);
+    EXPECT_NEAR(exam.m_flatRadius, radius, 10.0);
+  }
+}
+
+// The keratoconic eye's radii (tools/sim-eyes/keratoconic.ini: 7.05 mm flat at 160°, 6.30 mm
+// steep at 70°), a cylinder of 5.70 D: each K within 0.25 D, the axis within 3°.
+TEST(SimulatedCorneaTest, AToricCorneaOfSixDioptresReadsEachK)
+{
+  const double flat = 7050.0, steep = 6300.0;
+  const CCTExam exam = TakeCornea(flat, steep, 160.0);
+  ASSERT_EQ(exam.m_processed, 1);
+  ASSERT_EQ(exam.m_simKValid, 1);
+  EXPECT_NEAR(exam.m_steepK, K(steep), 0.25);
+  EXPECT_NEAR(exam.m_flatK, K(flat), 0.25);
+  EXPECT_NEAR(std::fabs(exam.m_simKCylinder), K(steep) - K(flat), 0.25);
+  EXPECT_LE(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 3) << exam.m_steepAxis;
+}
+
+}  // namespace
+}  // namespace apptest
+
