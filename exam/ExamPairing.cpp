@@ -38,3 +38,13 @@ void CopyLimbusFromCTExam(CWFExam& wf, const CCTExam& ct)
   }
   to.m_limbusFound = from.m_limbusFound;
 }
+
+void RemeasureAngleKappaAlpha(CExam& exam)
+{
+  CString& text = exam.m_header.resultText;
+  int cut = text.Find(L"\nAngle Kappa");
+  const int alpha = text.Find(L"\nAngle Alpha");
+  if (cut < 0 || (alpha >= 0 && alpha < cut)) cut = alpha;
+  if (cut >= 0) text = text.Left(cut);
+  exam.ComputeAngleKappaAlpha();
+}

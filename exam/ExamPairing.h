@@ -15,3 +15,7 @@ CString OtherEyePairText(const CExamHeader& wf, const CExamHeader& ct);
 // wavefront exam takes the topography limbus (placed relative to its own vertex), recomputes
 // its angles and is stored again. The limbus found flag is taken over in every case.
 void CopyLimbusFromCTExam(CWFExam& wf, const CCTExam& ct);
+
+// The angles measured again, their lines in the results text written once: every road that
+// measures a pair again (a screen opened, a workbook row) cuts the old lines first.
+void RemeasureAngleKappaAlpha(CExam& exam);

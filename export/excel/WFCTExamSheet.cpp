@@ -75,12 +75,7 @@ CString ZoneText(double diameter) { return FormatString(L"%.1f", diameter / 1000
 void TakeTopographyLimbus(CWFExam& wavefront, const CCTExam& topography)
 {
   CopyLimbusFromCTExam(wavefront, topography);
-  CString& text = wavefront.m_header.resultText;
-  int cut = text.Find(L"\nAngle Kappa");
-  const int alpha = text.Find(L"\nAngle Alpha");
-  if (cut < 0 || (alpha >= 0 && alpha < cut)) cut = alpha;
-  if (cut >= 0) text = text.Left(cut);
-  wavefront.ComputeAngleKappaAlpha();
+  RemeasureAngleKappaAlpha(wavefront);
 }
 
 bool SameEyeOfOnePatient(const CWFExam& wavefront, const CCTExam& topography)

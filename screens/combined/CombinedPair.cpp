@@ -141,35 +141,19 @@ CString GroupPrefix(int group)
   }
 }
 
-namespace {
-
-// The angles of an exam measured again, their lines in its results text written once: every
-// screen that prepares the pair does this, so the old lines go first.
-void RemeasureAngles(CExam& exam)
-{
-  CString& text = exam.m_header.resultText;
-  int cut = text.Find(L"\nAngle Kappa");
-  const int alpha = text.Find(L"\nAngle Alpha");
-  if (cut < 0 || (alpha >= 0 && alpha < cut)) cut = alpha;
-  if (cut >= 0) text = text.Left(cut);
-  exam.ComputeAngleKappaAlpha();
-}
-
-}  // namespace
-
 void PairLimbusAndAngles(CWFExam& wf, const CCTExam& ct)
 {
   // The other eye's limbus would misplace this eye's angles.
   if (!ExamsOfOneEye(wf.m_header, ct.m_header)) return;
   CopyLimbusFromCTExam(wf, ct);
-  RemeasureAngles(wf);
+  RemeasureAngleKappaAlpha(wf);
 }
 
 void PrepareExamPair(CWFExam& wf, CCTExam& ct)
 {
   PairLimbusAndAngles(wf, ct);
   if (wf.m_alignedOnIrDots != 0 || !ExamsOfOneEye(wf.m_header, ct.m_header)) return;
-  RemeasureAngles(ct);
+  RemeasureAngleKappaAlpha(ct);
   if (!ct.m_header.angleAlpha.valid) return;
   // Only distance and angle: the offsets belong to the picture they were measured on.
   wf.m_header.angleAlpha.valid = 1;
