@@ -4,7 +4,8 @@ CImgInfoWnd::CImgInfoWnd() { m_Rgn.CreateRectRgn(0, 0, 1, 1); }
 
 BOOL CImgInfoWnd::Create(const RECT& rect, CWnd* parent)
 {
-  if (!CWnd::CreateEx(0, L"KorvaneChild", L"", WS_CHILD, rect, parent, 0)) return FALSE;
+  // Topmost: a preview shown over a list covers its rows while the pointer rests there.
+  if (!CWnd::CreateEx(WS_EX_TOPMOST, L"KorvaneChild", L"", WS_CHILD, rect, parent, 0)) return FALSE;
   m_w = rect.right - rect.left;
   m_h = rect.bottom - rect.top;
   m_MemDC.Create(m_w, m_h);

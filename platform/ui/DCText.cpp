@@ -295,7 +295,8 @@ void korvane::ui::test::ClearTextFitFindings()
 namespace {
 
 // A window shown over another's client area hides what that one draws there: its own children,
-// and the later siblings stacked above it. Windows noted as boxes (buttons) are boxes already.
+// and the later siblings stacked above it. Windows noted as boxes (buttons) are boxes already;
+// topmost ones (hover previews) are meant to cover.
 // The record's lock is held.
 void WindowsOverTexts(const TextFitRecord& r, std::vector<korvane::ui::test::TextFitFinding>& out)
 {
@@ -316,6 +317,8 @@ void WindowsOverTexts(const TextFitRecord& r, std::vector<korvane::ui::test::Tex
       if (!w || w->isWindow() || !w->isVisible()) return;
       const CWnd* wnd = WndFromWidget(w);
       if (!wnd || wnd == owner || wnd->Impl()->widget != w || noted(wnd)) return;
+      // A window made to float over the others (a hover preview) covers them by intent.
+      if (wnd->GetExStyle() & WS_EX_TOPMOST) return;
       const QRect place(self->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
       if (place.intersects(self->rect())) over.push_back({place, w});
     };

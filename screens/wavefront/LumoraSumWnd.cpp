@@ -137,7 +137,11 @@ void CLumoraSumWnd::DrawLensPanel()
 {
   const RECT& r = m_LensRect;
   m_MemDC.DrawRect(r, g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64), (COLORREF)-1);
-  const double l = (r.bottom - r.top) / 22.0;
+  // The logo stands in the panel's lower left corner: the last note line ends a blank above it.
+  const CLumoraLogo logo(g_Printing ? TRUE : FALSE);
+  const int logoTop = m_h - RoundToInt(2 * m_u) - logo.m_height;
+  double l = (r.bottom - r.top) / 22.0;
+  if (logoTop < r.bottom) l = std::min(l, (logoTop - r.top) / 20.0);
   CMFont font(RoundToInt(1.1 * l), 400, L"Arial");
   const COLORREF color = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);
   const std::vector<CString> lines = LensPanelLines(*wfExam, m_MemDC, &font, r.right - r.left);

@@ -29,34 +29,6 @@ protected:
     for (int e : entries) (e < 9 ? g_NewSettings.wfCtDisplaySelection[e] : g_NewSettings.wfCtDisplaySelection2[e - 9]) = 1;
     g_Settings.lumoraEnabled = 1;
   }
-  // A pair of the right eye whose wavefront exam was taken centred on the visual axis, its
-  // topography exam with the limbus the operator's limbus edit leaves (a 5.9 mm circle round the
-  // pupil): what Angle K/A needs.
-  TourPair StoreVisualAxisPair(const CPatient& p, Cornea cornea)
-  {
-    CWFExam wf = SimulatedWFOf(1, cornea);
-    CCTExam ct = SimulatedCTOf(1, cornea);
-    wf.m_alignedOnIrDots = 1;
-    CEyeImage& eye = ct.m_eyeImage;
-    if (!eye.m_limbusFound) {
-      eye.m_limbusFound = 1;
-      eye.m_limbusX = eye.m_pupilX;
-      eye.m_limbusY = eye.m_pupilY;
-      for (double& r : eye.m_limbusR) r = 5900.0;
-      eye.m_limbusMinR = eye.m_limbusMaxR = eye.m_limbusMeanR = 5900.0;
-    }
-    TourPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
-    wf.m_header.examId = ct.m_header.linkedExamId = ids.wf;
-    ct.m_header.examId = wf.m_header.linkedExamId = ids.ct;
-    for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
-      h->patientId = p.id;
-      h->physicianId = h->clinicId = GUID_NULL;
-      h->minute = (h->minute + 30) % 60;
-    }
-    EXPECT_EQ(theDatabase.SaveExam(wf), 1);
-    EXPECT_EQ(theDatabase.SaveExam(ct), 1);
-    return ids;
-  }
   // A picture name from a button's caption: "Orlith - MD" becomes "orlith-md".
   std::string Slug(int id)
   {

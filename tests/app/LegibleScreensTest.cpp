@@ -108,33 +108,6 @@ protected:
     g_NewSettings.wfDisplaySelection2[0] = dofComparison;
     g_NewSettings.wfDisplaySelection2[1] = 0;
   }
-  // A right-eye pair whose wavefront exam was taken on the visual axis and whose topography exam
-  // has its limbus, as Angle K/A needs.
-  TourPair StoreVisualAxisPair(const CPatient& p)
-  {
-    CWFExam wf = SimulatedWFOf(1, Cornea::Normal);
-    CCTExam ct = SimulatedCTOf(1, Cornea::Normal);
-    wf.m_alignedOnIrDots = 1;
-    CEyeImage& eye = ct.m_eyeImage;
-    if (!eye.m_limbusFound) {
-      eye.m_limbusFound = 1;
-      eye.m_limbusX = eye.m_pupilX;
-      eye.m_limbusY = eye.m_pupilY;
-      for (double& r : eye.m_limbusR) r = 5900.0;
-      eye.m_limbusMinR = eye.m_limbusMaxR = eye.m_limbusMeanR = 5900.0;
-    }
-    TourPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
-    wf.m_header.examId = ct.m_header.linkedExamId = ids.wf;
-    ct.m_header.examId = wf.m_header.linkedExamId = ids.ct;
-    for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
-      h->patientId = p.id;
-      h->physicianId = h->clinicId = GUID_NULL;
-      h->minute = (h->minute + 30) % 60;
-    }
-    EXPECT_EQ(theDatabase.SaveExam(wf), 1);
-    EXPECT_EQ(theDatabase.SaveExam(ct), 1);
-    return ids;
-  }
   CSumWnd* Shown()
   {
     auto* s = dynamic_cast<CSumWnd*>(main->m_Display);
@@ -219,7 +192,7 @@ TEST_P(LegibleScreensTest, CombinedScreensReadAtTheLeastHeight)
     }
   }
 
-  const TourPair visualAxis = StoreVisualAxisPair(normal.patient);
+  const TourPair visualAxis = StoreVisualAxisPair(normal.patient, Cornea::Normal);
   OfferCombinedDisplays({0, 7, 8, 9, 10});
   ViewExams(normal.patient, {visualAxis.wf, visualAxis.ct});
   ASSERT_FALSE(HasFatalFailure());

@@ -114,7 +114,7 @@ protected:
       const int n = m.m_n, x0 = (int)std::lround(cell->m_cx), y0 = (int)std::lround(cell->m_cy);
       double low = 1e300, high = -1e300;
       std::map<COLORREF, int> colours;
-      int drawn = 0;
+      std::vector<double> drawnValues;
       for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
         for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
           const int x = x0 + j, y = y0 - i;
@@ -124,8 +124,9 @@ protected:
           low = std::min(low, v), high = std::max(high, v);
           const BYTE* px = cell->m_MemDC.m_RGBData + (size_t)(cell->m_h - 1 - y) * cell->m_MemDC.Stride() + 3 * (size_t)x;
           ++colours[RGB(px[2], px[1], px[0])];
-          ++drawn;
+          drawnValues.push_back(v);
         }
+      const int drawn = (int)drawnValues.size();
       if (drawn == 0) {
         ADD_FAILURE() << at << ": no value on the field";
         continue;
@@ -134,11 +135,11 @@ protected:
       // (a clear lens's opacity) shows one.
       const double slack = 0.5 * step + 1e-6 * std::max(1.0, std::fabs(step));
       std::set<long> cells;
-      for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
-        for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
-          const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
-          if (std::isfinite(v) && std::fabs(v) < 1e8 && step > 0) cells.insert(std::lround((v - labels.front()) / step));
-        }
+      int within = 0;
+      for (double v : drawnValues) {
+        if (step > 0) cells.insert(std::lround((v - labels.front()) / step));
+        within += v >= labels.front() - slack && v <= labels.back() + slack;
+      }
       int shown = 0;
       for (const auto& [colour, count] : colours) shown += count * 200 >= drawn;  // half a percent of the field or more
       EXPECT_GE(shown, (int)std::min<size_t>(5, cells.size())) << at << ": a map in fewer colours than its values take";
@@ -147,18 +148,37 @@ protected:
       scale += "; values " + std::to_string(low) + " to " + std::to_string(high) + ")";
       EXPECT_LE(labels.front() - slack, high) << at << ": every value below the colour bar" << scale;
       EXPECT_GE(labels.back() + slack, low) << at << ": every value above the colour bar" << scale;
-      int within = 0, counted = 0;
-      for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
-        for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
-          const int x = x0 + j, y = y0 - i;
-          if (x < cell->m_LabelIndent || x >= cell->m_w || y < 0 || y >= cell->m_h) continue;
-          const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
-          if (!std::isfinite(v) || std::fabs(v) >= 1e8) continue;
-          ++counted;
-          within += v >= labels.front() - slack && v <= labels.back() + slack;
-        }
-      EXPECT_GE(2 * within, counted) << at << ": most of the map lies past the colour bar's ends" << scale;
+      EXPECT_GE(2 * within, drawn) << at << ": most of the map lies past the colour bar's ends" << scale;
     }
+  }
+
+  // A pair of the right eye whose wavefront exam was taken centred on the visual axis, its
+  // topography exam with the limbus the operator's limbus edit leaves (a 5.9 mm circle round the
+  // pupil): what Angle K/A needs.
+  TourPair StoreVisualAxisPair(const CPatient& p, Cornea cornea)
+  {
+    CWFExam wf = SimulatedWFOf(1, cornea);
+    CCTExam ct = SimulatedCTOf(1, cornea);
+    wf.m_alignedOnIrDots = 1;
+    CEyeImage& eye = ct.m_eyeImage;
+    if (!eye.m_limbusFound) {
+      eye.m_limbusFound = 1;
+      eye.m_limbusX = eye.m_pupilX;
+      eye.m_limbusY = eye.m_pupilY;
+      for (double& r : eye.m_limbusR) r = 5900.0;
+      eye.m_limbusMinR = eye.m_limbusMaxR = eye.m_limbusMeanR = 5900.0;
+    }
+    TourPair ids{tables_test::NewGuid(), tables_test::NewGuid()};
+    wf.m_header.examId = ct.m_header.linkedExamId = ids.wf;
+    ct.m_header.examId = wf.m_header.linkedExamId = ids.ct;
+    for (CExamHeader* h : {&wf.m_header, &ct.m_header}) {
+      h->patientId = p.id;
+      h->physicianId = h->clinicId = GUID_NULL;
+      h->minute = (h->minute + 30) % 60;
+    }
+    EXPECT_EQ(theDatabase.SaveExam(wf), 1);
+    EXPECT_EQ(theDatabase.SaveExam(ct), 1);
+    return ids;
   }
 
   // The shown screen's panel button pressed, the exam picker it opens answered with exam.

@@ -188,6 +188,8 @@ TEST_F(DispWndTest, TypeLinesJoinedOrStackedAndTitleRow)
   plain.m_Title[2] = L"Right";
   plain.Repaint();
   EXPECT_TRUE(SamePicture(titled, plain));
+  // Only the titled one is kept: the others, stacked over the same place, go from sight.
+  for (CLabelWnd* other : {&joined, &written, &plain}) other->ShowWindow(SW_HIDE);
   SaveRender(&titled, "disp-title");
 }
 

@@ -98,10 +98,13 @@ TEST_F(NewEyeWndTest, ColourPictureMarksAreMeasuredFromItsOwnVertex)
     const char* name;
     bool zoned;
   } windows[] = {{"zoned", true}, {"plain", false}};
+  CEyeWnd* earlier = nullptr;
   for (const auto& kind : windows) {
     SCOPED_TRACE(kind.name);
     std::unique_ptr<CEyeWnd> plain;
     CEyeWnd* shown = nullptr;
+    // Each window is kept alone: the one before goes from sight under the next one's place.
+    if (earlier) earlier->ShowWindow(SW_HIDE);
     if (kind.zoned) {
       shown = &Make(30, &exam);
     } else {
@@ -139,6 +142,7 @@ TEST_F(NewEyeWndTest, ColourPictureMarksAreMeasuredFromItsOwnVertex)
     // Its dashed edge is drawn over the outermost tinted pixels.
     EXPECT_NEAR((disk.right - disk.left) / 2.0, 900.0 * k - 1.0, 1.0);
     SaveRender(&w, kind.zoned ? "new-eye-colour-marks" : "eye-colour-marks");
+    earlier = kind.zoned ? shown : nullptr;
   }
 
   // Drawing changed nothing of the exam's colour picture.

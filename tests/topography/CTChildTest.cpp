@@ -310,6 +310,8 @@ TEST_F(CTChildTest, SelfComparisonIsZeroWhereBothHaveData)
 // widest line at 12 px, so the picture moves right towards the edge and the column keeps 12 px.
 TEST_F(CTChildTest, KeratometryColumnKeepsAReadableFontBesideItsPicture)
 {
+  // The eye window stands alone on the host: the summary screen of the fixture goes from sight.
+  ct->ShowWindow(SW_HIDE);
   struct Case {
     const char* what;
     int w, h;
