@@ -408,7 +408,10 @@ TextKey MakeTextKey(const CString& text, int index)
   TextKey key{0, 0, true, &text, index};
   const wchar_t* c = text.GetString();
   for (int k = 0; k < 8; ++k) {
-    const wchar_t folded = CString::FoldNoCase(*c);
+    // ASCII folded here as CompareNoCase folds it: most IDs and names are ASCII, and the
+    // general fold asks the locale for every letter.
+    const wchar_t folded = *c >= 0 && *c < 0x80 ? (*c >= L'A' && *c <= L'Z' ? (wchar_t)(*c + 32) : *c)
+                                                : CString::FoldNoCase(*c);
     if (folded < 0 || folded > 0xFFFF) key.packed = false;
     uint64_t& part = k < 4 ? key.high : key.low;
     part = part << 16 | ((uint64_t)folded & 0xFFFF);

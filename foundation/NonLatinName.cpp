@@ -3,7 +3,10 @@
 #include "platform/base/Assert.h"
 #include "platform/base/CodePage.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A "U" token beyond U+FFFF decodes to one character of the program's text.
 static_assert(sizeof(wchar_t) >= 4);
@@ -78,10 +81,18 @@ CString GetGb2312Char(int index)
 int FindGb2312Char(const CString& text)
 {
   if (text.GetLength() != 1) return -1;
+  // The entries by character, sorted once: every letter of a name is looked up as the name is
+  // coded or read back, and a list reads back thousands of names. Equal characters keep their
+  // entries' order, so the first entry is found.
+  static const std::vector<std::pair<wchar_t, int>> byChar = [] {
+    std::vector<std::pair<wchar_t, int>> entries(GB2312_CHAR_COUNT);
+    for (int i = 0; i < GB2312_CHAR_COUNT; ++i) entries[(size_t)i] = {g_Gb2312Chars[i][0], i};
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
   const wchar_t c = text[0];
-  for (int i = 0; i < GB2312_CHAR_COUNT; ++i)
-    if (g_Gb2312Chars[i][0] == c) return i;
-  return -1;
+  const auto found = std::lower_bound(byChar.begin(), byChar.end(), std::pair<wchar_t, int>{c, -1});
+  return found != byChar.end() && found->first == c ? found->second : -1;
 }
 
 std::wstring NonLatinToken(wchar_t c)

@@ -76,11 +76,12 @@ protected:
     return p;
   }
   // A wavefront exam of the patient; its pair is the given exam (null: none).
-  GUID AddWF(const CPatient& p, int eye, const GUID& linked = GUID_NULL, int hour = 9)
+  GUID AddWF(const CPatient& p, int eye, const GUID& linked = GUID_NULL, int hour = 9, const GUID& physician = GUID_NULL)
   {
     CWFExam exam;
     tables_test::MakeWFExam(exam, 16, 1);
     exam.m_header.patientId = p.id;
+    exam.m_header.physicianId = physician;
     exam.m_header.eye = eye;
     exam.m_header.linkedExamId = linked;
     exam.m_header.hour = hour;
@@ -493,6 +494,39 @@ TEST_P(PatientExamPageStoreTest, ExamListsShowPairsVersionScanAndTwoImageExams)
   // The note's timer runs on a busy machine too; its handler may come late, never early.
   EXPECT_TRUE(korvane::test::RunUntil([&] { return main->m_NotePreview.IsWindowVisible() != FALSE; }, 2000));
   SavePicture(main, ("exam_page_note" + tag + ".png").c_str());
+}
+
+// Physicians stored coded, as their dialog stores them: a click on "Physician" orders the exams
+// by the names' letters, as their cells show them. "Bartoš" is coded and "Brown" plain, so their
+// order tells letters from codes; the compare takes the letters' code points, so "Č" and "Š"
+// come after every plain letter, here after "Brown".
+TEST_F(PatientExamPageTest, PhysicianColumnSortsCodedNamesByTheirLetters)
+{
+  CPatient p = AddPatient(L"Sorted", L"Pat");
+  const wchar_t* const stored[] = {L"\u0160\u0165astn\u00fd", L"Brown", L"\u010cern\u00e1", L"Adams", L"Barto\u0161"};
+  int hour = 8;
+  for (const wchar_t* last : stored) {
+    CPhysician physician;
+    physician.lastName = EncodeNonLatinName(last);
+    ASSERT_EQ(theDatabase.SavePhysician(physician), 1);
+    AddWF(p, 1, GUID_NULL, hour++, physician.id);
+  }
+  OpenExamPage(p);
+  CXPListCtrl& list = main->m_ExamLists[0];
+  ASSERT_EQ(list.GetItemCount(), 5);
+  list.m_Header.m_SortColumn = 0;
+  list.m_Header.m_SortAscending = 1;
+  // The column starts a few pixels wide; the operator widens it to read the names.
+  list.SetColumnWidth(6, 150);
+  CRect item;
+  list.m_Header.GetItemRect(6, &item);
+  ui::Click(&list.m_Header, CPoint(item.left + 10, item.CenterPoint().y));
+  ui::RunUntilIdle();
+  ASSERT_EQ(list.m_Header.m_SortColumn, 6);
+  std::vector<std::string> shown;
+  for (int r = 0; r < list.GetItemCount(); ++r) shown.push_back(Utf8(list.GetItemText(r, 6)));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Adams", "Barto\u0161", "Brown", "\u010cern\u00e1", "\u0160\u0165astn\u00fd"}));
+  SavePicture(main, "exam_page_physician_sort.png");
 }
 
 TEST_F(PatientExamPageTest, ClicksKeepTheSelectionShapes)
