@@ -50,6 +50,11 @@ struct Mode {
   int width, height;
 };
 
+void PrintTo(const Mode& m, std::ostream* out)
+{
+  *out << (m.keepSet ? "-csk" : "-cs0") << " at " << m.width << "x" << m.height;
+}
+
 class WorklistCharacterSetTest : public AppTest, public testing::WithParamInterface<Mode> {
 protected:
   void SetUp() override
