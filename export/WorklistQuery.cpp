@@ -160,8 +160,8 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       if (!modality.IsEmpty() && matchModality != modality) continue;
 
       // The filters see the name as the operator will: decoded by the set the answer declares,
-      // or, from a server that declares none, with accented letters that arrived as UTF-8 read
-      // byte by byte repaired.
+      // or, from a server that declares none, as UTF-8 where its bytes form it; accented letters
+      // that a peer had already misread as two characters are repaired.
       CString name;
       const bool haveName = FindText(match, DicomTag(0x0010, 0x0010), false, &name);
       if (haveName && match.CharacterSet().IsEmpty()) name = RepairAccentedLetters(name);
