@@ -134,7 +134,7 @@ int CDicomMWLResDlg::LayOutList(int largest, int clientWidth, int* widths) const
     }
     dc.SelectObject(old);
   }
-  // What each column needs in type of a height.
+  // What each column needs at a type height: its title or its widest cell.
   auto needs = [&](int height, int* need) {
     CMFont font(height, FW_NORMAL, L"Arial");
     CFont* old = dc.SelectObject(&font);
