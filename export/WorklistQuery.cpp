@@ -3,6 +3,7 @@
 #include "export/DicomPersonName.h"
 #include "export/DicomText.h"
 #include "foundation/AccentedLetters.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 #include "platform/dicomtk/DicomToolkit.h"
 
@@ -13,14 +14,10 @@ namespace {
 
 const wchar_t kWorklistFindClass[] = L"1.2.840.10008.5.1.4.31";
 
-// The filters ignore the case of ASCII and Latin-1 letters.
+// The filters ignore the case of every letter, as the patient page's search does.
 CString Lower(CString text)
 {
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const wchar_t c = text[i];
-    if (c >= L'A' && c <= L'Z') text.SetAt(i, (wchar_t)(c + 32));
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) text.SetAt(i, (wchar_t)(c + 32));
-  }
+  for (int i = 0; i < text.GetLength(); ++i) text.SetAt(i, FoldNameLetter(text[i]));
   return text;
 }
 

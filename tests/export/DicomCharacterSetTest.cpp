@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -311,6 +312,17 @@ TEST_F(DicomCharacterSetTest, AWorklistAnsweringInUtf8)
                           L"", L"", L"", &dlg->m_count),
             1);
   ASSERT_EQ(dlg->m_count, 3);
+  // The name filters ignore the case of every letter, Č and Ñ as well as C.
+  for (const auto& [first, last, id] : {std::tuple{L"", L"\u010dAPEK", L"U001"}, std::tuple{L"KAREL", L"", L"U001"},
+                                        std::tuple{L"", L"NU\u00d1", L"U002"}, std::tuple{L"\u5c0f", L"\u738b", L"U003"}}) {
+    DicomPatientRecord found[4];
+    int count = 0;
+    ASSERT_EQ(QueryWorklist(found, L"OPM", L"127.0.0.1", server.Port(), L"KORVANE", L"KORVANE_U8", L"", first, last,
+                            L"", L"", &count),
+              1);
+    ASSERT_EQ(count, 1) << Utf8(CString(first) + L"^" + last);
+    EXPECT_EQ(found[0].PatientID, CString(id));
+  }
   for (int i = 0; i < 3; ++i) {
     const DicomPatientRecord& r = dlg->m_records[i];
     const auto* p = std::find_if(std::begin(patients), std::end(patients),
