@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
-#include <locale>
 #include <unordered_map>
 #include <vector>
 
@@ -42,22 +41,6 @@ CMainWnd* g_SortWnd = nullptr;
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
-// Letters folded by the UTF-8 character table whatever locale the environment gives the
-// program, so that "če" and "ČE" both find Černý.
-wchar_t FoldLetter(wchar_t c)
-{
-  if (c < 0x80) return c >= L'A' && c <= L'Z' ? (wchar_t)(c + 32) : c;
-  static const std::ctype<wchar_t>* const table = []() -> const std::ctype<wchar_t>* {
-    try {
-      static const std::locale utf8("C.UTF-8");
-      return &std::use_facet<std::ctype<wchar_t>>(utf8);
-    } catch (...) {
-      return nullptr;
-    }
-  }();
-  return table ? table->tolower(c) : CString::FoldNoCase(c);
-}
-
 // The first n characters of field equal the text, case ignored; a longer text never matches.
 bool PrefixNoCase(const CString& field, const CString& text)
 {
@@ -68,7 +51,7 @@ bool PrefixNoCase(const CString& field, const CString& text)
   const wchar_t* a = field.GetString();
   const wchar_t* b = text.GetString();
   for (int k = 0; k < n; ++k)
-    if (a[k] != b[k] && FoldLetter(a[k]) != FoldLetter(b[k])) return false;
+    if (a[k] != b[k] && FoldNameLetter(a[k]) != FoldNameLetter(b[k])) return false;
   return true;
 }
 

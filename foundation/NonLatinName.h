@@ -28,3 +28,7 @@ std::wstring NonLatinToken(wchar_t c);
 // The letter of a "U" token exactly as NonLatinToken writes it; any other text (a plain name
 // that merely reads "U47") names no letter.
 bool ReadCodePointToken(std::wstring_view token, wchar_t& letter);
+
+// A letter of a name in small type, by the UTF-8 character table whatever locale the
+// environment gives the program, so that "če" and "ČE" both find Černý.
+wchar_t FoldNameLetter(wchar_t c);
