@@ -267,7 +267,7 @@ protected:
     ASSERT_FALSE(HasFatalFailure());
     PressPicking(1048, t.od.wf);
     ASSERT_EQ(main->m_DisplayId, kWFCompareDisplayId);
-    SwitchEveryCell(name + "-wf-compare");
+    SwitchEveryCell(name + "-wf-compare", kept ? std::vector<std::string>{name + "-wf-compare-0-5057"} : std::vector<std::string>{});
     ASSERT_FALSE(HasFatalFailure());
 
     // The combined summary, the lens selection, both Orlith screens and the lens order, as Settings
