@@ -36,10 +36,11 @@ bool IsColourMap(int type) { return type == 10 || type == 11 || (type >= 31 && t
 // What one switched cell showed.
 struct Shown {
   int type = 0;
-  int fieldBands = 0;  // bands of the legend that 1 % of the field or more falls in
+  double inScale = 0;  // share of the map's field drawn in colours of its scale
+  int fieldBands = 0;  // bands of the legend that 1 % of that falls in
   int colours = 0;  // of those, the bands drawn in their own colour on at least half their share
-  double inOwnColour = 0;  // share of the field drawn in the colour of its value's band
-  double worstBand = 1;  // the least share of a band's part of the field in its colour
+  double inOwnColour = 0;  // share of that in the colour of its value's band
+  double worstBand = 1;  // the least share of a band's part in its colour
   double low = 0, high = 0, middleLabel = 0, lowLabel = 0, highLabel = 0;
   int bands = 0;  // bands the values fall in, by the legend
   double endShare = 0;  // share of the values beyond the legend's ends
@@ -47,8 +48,9 @@ struct Shown {
   {
     std::ostringstream s;
     s << "type " << type << ": values " << low << " .. " << high << ", legend " << lowLabel << " .. " << highLabel
-      << " (middle " << middleLabel << "), field of " << fieldBands << " bands " << inOwnColour * 100
-      << "% in its bands' colours, " << colours << " bands in their own (the least " << worstBand * 100 << "%), "
+      << " (middle " << middleLabel << "), field " << inScale * 100 << "% in the scale's colours, of " << fieldBands
+      << " bands, " << inOwnColour * 100 << "% in their own, " << colours << " bands in theirs (the least "
+      << worstBand * 100 << "%), "
       << bands << " bands, " << endShare * 100 << "% in the end bands";
     return s.str();
   }
@@ -132,14 +134,17 @@ protected:
     ASSERT_GT(step, 0.0);
 
     // The field, right of the colour bar and its labels: each value in the colour the bar gives
-    // its band (the lowest label's band the first colour).
+    // its band (the lowest label's band the first colour). Rings, axes and numbers over the map
+    // are drawn in other colours than the scale's.
     ASSERT_FALSE(eye->m_Is3D) << "a 3-D view among the colour maps: its field is not read here";
     if (plant) plant(*eye);
     const std::vector<FieldPoint> field = MapField(*eye);
     ASSERT_GT(field.size(), 100u) << "a map without a field";
     std::map<int, std::pair<size_t, size_t>> inBand;  // points, points in the band's colour
-    size_t own = 0;
+    size_t own = 0, mapped = 0;
     for (const FieldPoint& p : field) {
+      if (!scale.count(p.colour)) continue;
+      ++mapped;
       // The label nearest the value names its band: the labels are rounded, their spacing not.
       const auto above = std::lower_bound(labels.begin(), labels.end(), p.value);
       int band = (int)(above - labels.begin());
@@ -149,9 +154,10 @@ protected:
       inBand[band].second += inColour;
       own += inColour;
     }
-    shown.inOwnColour = (double)own / (double)field.size();
+    shown.inScale = (double)mapped / (double)field.size();
+    shown.inOwnColour = mapped ? (double)own / (double)mapped : 0.0;
     for (const auto& [band, points] : inBand) {
-      if (points.first * 100 < field.size()) continue;
+      if (points.first * 100 < mapped) continue;
       ++shown.fieldBands;
       const double share = (double)points.second / (double)points.first;
       shown.worstBand = std::min(shown.worstBand, share);
@@ -181,9 +187,10 @@ protected:
     shown.endShare = (double)atEnds / (double)taken;
     SCOPED_TRACE(shown.Describe());
     // Most of the field in the colours of its values; every band that takes a part of it shows
-    // there in its own colour. Rings, axes and numbers over the map take up to a seventh of it,
-    // and a value within a label's rounding of a band's edge may take the next colour.
-    EXPECT_GE(shown.inOwnColour, 0.8);
+    // there in its own colour. Rings, axes and numbers over the map take up to a sixth of the
+    // field, and a value within a label's rounding of a band's edge may take the next colour.
+    EXPECT_GE(shown.inScale, 0.75) << "a field in other colours than its scale's";
+    EXPECT_GE(shown.inOwnColour, 0.9);
     EXPECT_EQ(shown.colours, shown.fieldBands) << "a band of the field not in its colour";
     // The legend's middle among the map's values (a height map's apex is 0 give or take rounding);
     // a wavefront or refraction map's scale is centred on 0, so that maps side by side compare.
