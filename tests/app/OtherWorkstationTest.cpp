@@ -261,6 +261,10 @@ TEST_P(OtherWorkstationTest, OpenAndEditOnAPatientDeletedElsewhereSaySoAndListAn
     EXPECT_NE(std::find(listed.begin(), listed.end(), newcomer.id), listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), stays.id), listed.end());
     EXPECT_EQ(std::find(listed.begin(), listed.end(), gone.id), listed.end());
+    if (command == 1001 && GetParam() == kEmbedded) {
+      ui::RunUntilIdle();
+      SavePicture(main, "patient_gone_listed_anew.png");
+    }
   }
 }
 
