@@ -167,3 +167,20 @@ wchar_t FoldNameLetter(wchar_t c)
   }();
   return table ? table->tolower(c) : CString::FoldNoCase(c);
 }
+
+namespace {
+CString StoredAndReadBack(const CString& text)
+{
+  return DecodeNonLatinName(CString(AnsiToWide(WideToAnsi(EncodeNonLatinName(text).str()))));
+}
+}  // namespace
+
+wchar_t FirstCharLostInStoredName(const CString& text)
+{
+  if (StoredAndReadBack(text) == text) return 0;
+  for (wchar_t c : text.str()) {
+    if (c == L'*') return c;
+    if (StoredAndReadBack(CString(c)) != CString(c)) return c;
+  }
+  return text[0];
+}
