@@ -58,9 +58,11 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   s.white = std::clamp(sim.lights[1], 0, 100) / 50.0;
   s.leds = s.ir > 0.0 || s.white > 0.0;
   s.rings = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
-  // The lit Placido cone lights the whole eye, brighter than the LEDs: a topography picture
-  // looks the same whatever light the exam before left on.
-  constexpr double kConeLight = 0.5;
+  // The lit Placido cone lights the whole eye and the camera is set for it: a topography
+  // picture looks the same whatever light the exam before left on. The ground stays dim beside
+  // the rings (a brighter iris shifts the rings at the pupil margin, which the balls do not
+  // have) and bright enough that the sclera, not the pattern's last band, is the limbus.
+  constexpr double kConeLight = 1.0;
   if (s.rings) s.ir = kConeLight;
   s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
   s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
@@ -113,15 +115,11 @@ double RingLevel(const Scene& s, double x, double y)
   return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::tanh(d));
 }
 
-// The rings' light on a ground of the given level (0..255). A bright band lifts its ground most
-// of the way to full scale and never past it: a band cut off at full scale would look wider on
-// bright ground (the iris, a calibration ball) than on the dark pupil, and the balls, bright all
-// over, would then calibrate the rings of a cornea with bands wider than its own.
-double LitRing(double ground, double level)
-{
-  constexpr double kRingLift = 0.9;
-  return level * kRingLift * std::max(0.0, 255.0 - ground);
-}
+// The rings' light on a ground of the given level (0..255): a bright band lifts its ground to
+// full scale and never past it. A band cut off at full scale would look wider on bright ground
+// (the iris, a calibration ball) than on the dark pupil, and the balls, bright all over, would
+// then calibrate the rings of a cornea with bands wider than its own.
+double LitRing(double ground, double level) { return level * std::max(0.0, 255.0 - ground); }
 
 // Light added on top of the eye: reflections of the LEDs and the spots (grey, 0..255).
 double Highlights(const Scene& s, double x, double y)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace apptest {
@@ -30,19 +31,36 @@ CCTExam TakeCornea(double flat, double steep, double flatAxis)
   return exam;
 }
 
-// Spheres between the calibration balls (6.129, 7.099, 7.939 and 9 mm) read within 10 µm: each
-// ring's radius on the four balls lies on a straight line through them, and so must the radius
-// the calibration gives back between two balls.
-TEST(SimulatedCorneaTest, SpheresBetweenTheCalibrationBallsReadTheirRadius)
+// Spheres from 6.15 to 8.95 mm, on the calibration balls' radii (6.129, 7.099, 7.939 and 9 mm)
+// and between them, read their radius within 10 µm on every meridian of the 3 mm circle, no
+// cylinder, and their apex power ("Central Radius / Power", which the keratoconus-suspect rule
+// reads above 47.2 D) as 337.5 / R: each ring's radius on the four balls lies on a straight
+// line through them, and so must the radius the calibration gives back between two balls. Two
+// spheres 25 µm apart (6.425 and 6.45 mm) read apart. The apex, extrapolated inside the
+// innermost ring, is held within 0.11 D: the model eye's pupil margin (3 mm from the vertex)
+// shifts the rings beside it, and on an 8.2 mm sphere that moves the apex by 0.1 D.
+TEST(SimulatedCorneaTest, SpheresFromSixToNineMillimetresReadTheirRadius)
 {
-  for (double radius : {6300.0, 6600.0, 7500.0}) {
+  for (double radius : {6150.0, 6425.0, 6450.0, 7000.0, 7140.0, 7250.0, 7500.0, 8200.0, 8500.0, 8700.0, 8950.0}) {
     SCOPED_TRACE(testing::Message() << radius << " µm");
     const CCTExam exam = TakeCornea(radius, radius, 0.0);
     ASSERT_EQ(exam.m_processed, 1);
     ASSERT_EQ(exam.m_simKValid, 1);
-    // The keratometry's radii, read on the 3 mm circle.
+    // The keratometry's radii, read on the 3 mm circle, and every semi-meridian's there.
     EXPECT_NEAR(exam.m_steepRadius, radius, 10.0);
     EXPECT_NEAR(exam.m_flatRadius, radius, 10.0);
+    EXPECT_LE(std::fabs(exam.m_simKCylinder), 0.05);
+    double low = 1e9, high = 0.0;
+    for (int k = 0; k < 360; ++k) {
+      const double r = exam.GetAxialRadius(1500.0, k * M_PI / 180.0);
+      low = std::min(low, r);
+      high = std::max(high, r);
+    }
+    EXPECT_NEAR(low, radius, 10.0);
+    EXPECT_NEAR(high, radius, 10.0);
+    EXPECT_NEAR(exam.m_apexPower, K(radius), 0.11);
+    // The keratoconus-suspect rule's side of 47.2 D (7.14 mm is 47.27 D).
+    EXPECT_EQ(exam.m_apexPower > 47.2, K(radius) > 47.2);
   }
 }
 
