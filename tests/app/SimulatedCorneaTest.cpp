@@ -78,6 +78,47 @@ TEST(SimulatedCorneaTest, AToricCorneaOfSixDioptresReadsEachK)
   EXPECT_LE(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 3) << exam.m_steepAxis;
 }
 
+// The axial map of the near-spherical cornea of the kept pictures (7.85 mm flat at 175°, 7.75 mm
+// steep, Q −0.2) is that cornea's own: around the whole circle, out to the outermost ring, the
+// map's power is 337.5 / sqrt(R(θ)² − Q·r²), R(θ) the meridian's apex radius between the flat and
+// the steep one (Euler), and the map reaches the outermost ring on every meridian. The bands of
+// such a cornea run nearly straight up and down beside the flat meridian.
+TEST(SimulatedCorneaTest, TheAxialMapIsTheCorneasOwnOutToItsRings)
+{
+  const double flat = 7850.0, steep = 7750.0, flatAxis = 175.0, q = -0.2;
+  CCTExam exam;
+  verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
+    m.flatRadius = flat;
+    m.steepRadius = steep;
+    m.flatAxis = flatAxis;
+    m.asphericity = q;
+  });
+  ASSERT_EQ(exam.Process(), 1);
+  const int outer = exam.m_calibration.GetRingCount() - 1;
+  constexpr double kStep = 30.0;
+  CSquareMap map;
+  exam.CreateCurvatureMap(map, 31, 0, kStep);
+  ASSERT_GT(map.m_n, 0);
+  for (int k = 0; k < 360; k += 5) {
+    SCOPED_TRACE(testing::Message() << k << "°");
+    const double a = k * M_PI / 180.0, c = std::cos(a - flatAxis * M_PI / 180.0);
+    const double apexRadius = 1.0 / (c * c / flat + (1.0 - c * c) / steep);
+    const double ring = exam.m_eyeImage.m_rings[outer][k];
+    ASSERT_LT(ring, 1e9) << "the outermost ring";
+    EXPECT_NEAR(exam.m_dataRadius[k], ring, 1.0);
+    for (double r = 500.0; r <= ring; r += 500.0)
+      EXPECT_NEAR(337500.0 / exam.GetAxialRadius(r, a), 337500.0 / std::sqrt(apexRadius * apexRadius - q * r * r), 0.05)
+          << r << " µm";
+    // The map's last cell with a value along the meridian lies within two cells of the ring.
+    double reach = 0.0;
+    for (int i = 0; i <= map.m_n; ++i) {
+      const int ix = (int)std::lround(i * std::cos(a)), iy = (int)std::lround(i * std::sin(a));
+      if (map.m_values(map.m_n + iy, map.m_n + ix) != 1e9) reach = i * kStep;
+    }
+    EXPECT_GT(reach, ring - 2.0 * kStep);
+  }
+}
+
 }  // namespace
 }  // namespace apptest
 
