@@ -41,7 +41,7 @@ CCTExam TakeCornea(double flat, double steep, double flatAxis)
 // shifts the rings beside it, and on an 8.2 mm sphere that moves the apex by 0.1 D.
 TEST(SimulatedCorneaTest, SpheresFromSixToNineMillimetresReadTheirRadius)
 {
-  for (double radius : {6150.0, 6425.0, 6450.0, 7000.0, 7140.0, 7250.0, 7500.0, 8200.0, 8500.0, 8700.0, 8950.0}) {
+  for (double radius : {6150.0, 6300.0, 6425.0, 6450.0, 6600.0, 7000.0, 7140.0, 7250.0, 7500.0, 8200.0, 8500.0, 8700.0, 8950.0}) {
     SCOPED_TRACE(testing::Message() << radius << " µm");
     const CCTExam exam = TakeCornea(radius, radius, 0.0);
     ASSERT_EQ(exam.m_processed, 1);
