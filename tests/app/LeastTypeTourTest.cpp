@@ -212,8 +212,9 @@ TEST_P(LeastTypeTourTest, KeratometryCellAtTheLeastType)
   Keep("least-type-ct-keratometry");
 }
 
-// The planner's information panel: every row's line box inside the frame, and clear of the rows
-// above and below it.
+// The planner's two panels, the exam's values and the plan's table: the letters of every row keep
+// off the rows beside it (a scan line free of them between each two, the boxes round values
+// counting as letters) and off the frame, in type no smaller than the least.
 TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
 {
   OfferCombined({0, 1, 10});
@@ -222,20 +223,39 @@ TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
   CPlannerWnd* planner = OpenToricPlanner(*main, L"180");
   ASSERT_NE(planner, nullptr);
   Keep("least-type-toric-planner");
-  const CRect panel = planner->m_Rect[5];
-  std::map<int, std::pair<int, int>> rows;  // a row's rectangle top: its line box's top and bottom
-  for (const DCTextEntry& e : RedrawnTexts(planner)) {
-    const CRect r(e.rect);
-    if (!panel.PtInRect(r.CenterPoint())) continue;
-    const int h = ExtentOf(planner->m_MemDC, e).cy, top = r.top + (r.Height() - h) / 2;
-    auto [it, added] = rows.emplace(r.top, std::pair{top, top + h});
-    if (!added) it->second = {std::min(it->second.first, top), std::max(it->second.second, top + h)};
+  const std::vector<DCTextEntry> texts = RedrawnTexts(planner);
+  CMDC& dc = planner->m_MemDC;
+  for (int k : {4, 5}) {
+    const CRect panel = planner->m_Rect[k];
+    const std::string which = k == 4 ? "the exam's panel" : "the plan's table";
+    std::map<int, int> rows;  // the middle of each row that has text, by its top
+    for (const DCTextEntry& e : texts) {
+      const CRect r(e.rect);
+      if (!panel.PtInRect(r.CenterPoint())) continue;
+      rows[r.top] = (r.top + r.bottom) / 2;
+      ExpectLeast(e, which);
+    }
+    ReportSmall(which);
+    ASSERT_GT(rows.size(), 10u) << which;
+    // Letters (or a box's line) in that scan line of the panel, inside its frame.
+    auto inked = [&](int y) {
+      for (int x = panel.left + 1; x < panel.right - 1; ++x) {
+        const BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+        if (std::max({p[0], p[1], p[2]}) > 100) return true;  // brighter than the frame's grey
+      }
+      return false;
+    };
+    auto freeLine = [&](int from, int to) {
+      for (int y = from; y < to; ++y)
+        if (!inked(y)) return true;
+      return false;
+    };
+    EXPECT_TRUE(freeLine(panel.top + 1, rows.begin()->second)) << which << ": the first row off the frame at " << size;
+    EXPECT_TRUE(freeLine(rows.rbegin()->second, panel.bottom - 1)) << which << ": the last row off the frame at " << size;
+    for (auto it = std::next(rows.begin()); it != rows.end(); ++it)
+      EXPECT_TRUE(freeLine(std::prev(it)->second, it->second))
+          << which << ": the rows at " << std::prev(it)->first << " and " << it->first << " at " << size;
   }
-  ASSERT_GT(rows.size(), 10u) << "the panel's rows";
-  EXPECT_GT(rows.begin()->second.first, panel.top) << "the first row in the frame at " << size;
-  EXPECT_LT(rows.rbegin()->second.second, panel.bottom) << "the last row in the frame at " << size;
-  for (auto it = std::next(rows.begin()); it != rows.end(); ++it)
-    EXPECT_LE(std::prev(it)->second.second, it->second.first) << "the rows at " << std::prev(it)->first << " and " << it->first << " at " << size;
 }
 
 // A sixty-letter name, a long double surname after a first and a middle name: the overlay shows
