@@ -153,9 +153,9 @@ private:
 };
 
 // The lines of the summary and detailed panels; the detailed panel packs them into 22 rows.
-// The detailed panel's type stays three pixels short of its row: a cell of 1.1 rows ran into the
+// The detailed panel's type stays four pixels short of its row: a cell of 1.1 rows ran into the
 // rows beside it and the boxes round the effective and average values.
-double DetailedRowFont(double row) { return HeightOfTypeSize(std::max(1, (int)std::floor(row) - 3)) / row; }
+double DetailedRowFont(double row) { return HeightOfTypeSize(std::max(1, (int)std::floor(row) - 4)) / row; }
 
 class CCTFullPanel : public CPanelLines {
 public:

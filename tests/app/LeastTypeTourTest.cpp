@@ -213,8 +213,8 @@ TEST_P(LeastTypeTourTest, KeratometryCellAtTheLeastType)
 }
 
 // The planner's two panels, the exam's values and the plan's table: the letters of every row keep
-// off the rows beside it (a scan line free of them between each two, the boxes round values
-// counting as letters) and off the frame, in type no smaller than the least.
+// off the rows beside it (blank scan lines between each two, the boxes round values counting as
+// letters) and off the frame, in type no smaller than the least.
 TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
 {
   OfferCombined({0, 1, 10});
@@ -245,9 +245,12 @@ TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
       }
       return false;
     };
+    // Two blank scan lines at least between the letters of neighbouring rows (one reads as
+    // touching once accents and descenders come in), and between a row and the frame.
     auto freeLine = [&](int from, int to) {
+      int run = 0;
       for (int y = from; y < to; ++y)
-        if (!inked(y)) return true;
+        if ((run = inked(y) ? 0 : run + 1) >= 2) return true;
       return false;
     };
     EXPECT_TRUE(freeLine(panel.top + 1, rows.begin()->second)) << which << ": the first row off the frame at " << size;

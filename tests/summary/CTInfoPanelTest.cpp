@@ -18,8 +18,8 @@
 namespace korvane::test {
 namespace {
 
-// The detailed panel's rows of that height draw type three pixels short of them.
-int DetailedFont(double row) { return HeightOfTypeSize((int)std::floor(row) - 3); }
+// The detailed panel's rows of that height draw type four pixels short of them.
+int DetailedFont(double row) { return HeightOfTypeSize((int)std::floor(row) - 4); }
 
 constexpr GUID kClinic{0xd1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr GUID kPhysician{0xd2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
