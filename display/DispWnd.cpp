@@ -117,9 +117,9 @@ int CDispWnd::LabelGap(int fontHeight) { return std::max(2, std::abs(fontHeight)
 int CDispWnd::BottomLeftFontHeight() const { return std::max(RoundToInt(m_LabelFactor * 0.5 * m_h), LeastTypeHeight()); }
 
 namespace {
-// The lower left lines lie over the picture with their rings: a pixel more than the type keeps
+// The lower left lines lie over the picture with their rings: two pixels more than the type keep
 // the rings of neighbouring lines apart.
-int BottomLeftRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 1); }
+int BottomLeftRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
 }  // namespace
 
 std::vector<CRect> CDispWnd::BottomLeftLines()
