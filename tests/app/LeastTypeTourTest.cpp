@@ -81,6 +81,27 @@ protected:
     }
     ADD_FAILURE() << "no button \"" << WideToUtf8(caption) << "\"";
   }
+  // The topography summary of that exam, reached from the exam page.
+  CSumWnd* OpenCTSummary(const CPatient& p, const GUID& ct)
+  {
+    ViewExams(p, {ct});
+    if (HasFatalFailure()) return nullptr;
+    Press(kCTDisplayButtons[0]);
+    EXPECT_EQ(main->m_DisplayId, 13);
+    return Shown();
+  }
+  // A command of the menu that a right click on the summary's first cell opens.
+  void FirstCellCommand(UINT command)
+  {
+    CSumWnd* summary = Shown();
+    ASSERT_NE(summary, nullptr);
+    ui::UiScript script;
+    script.AnswerMenu(command);
+    CRect r;
+    summary->m_pDispWnd[0]->GetClientRect(&r);
+    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+  }
   // A text under the least type, kept for the report of its window.
   void ExpectLeast(const DCTextEntry& e, const std::string& where)
   {
@@ -182,21 +203,10 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
 // The topography summary's keratometry cell, chosen from a cell's menu as the operator does.
 TEST_P(LeastTypeTourTest, KeratometryCellAtTheLeastType)
 {
-  ViewExams(normal.patient, {normal.od.ct});
+  ASSERT_NE(OpenCTSummary(normal.patient, normal.od.ct), nullptr);
+  FirstCellCommand(5081);  // "Keratometry Map"
   ASSERT_FALSE(HasFatalFailure());
-  Press(kCTDisplayButtons[0]);
-  ASSERT_EQ(main->m_DisplayId, 13);
   CSumWnd* summary = Shown();
-  ASSERT_NE(summary, nullptr);
-  {
-    ui::UiScript script;
-    script.AnswerMenu(5081);  // "Keratometry Map"
-    CRect r;
-    summary->m_pDispWnd[0]->GetClientRect(&r);
-    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
-    ui::RunUntilIdle();
-  }
-  summary = Shown();
   ASSERT_NE(summary, nullptr);
   int cells = 0;
   for (CMemWnd* w : summary->m_pDispWnd) {
@@ -281,20 +291,9 @@ TEST_P(LeastTypeTourTest, IrisOverlayShowsTheWholeSurname)
   for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i)
     if (const CPatient& p = theDatabase.m_patients[i]; p.id == czech.patient.id) stored = p.GetFullName() == first + L" " + middle + L" " + last;
   ASSERT_TRUE(stored) << "the name fits its record's fields";
-  ViewExams(czech.patient, {czech.od.ct});
+  ASSERT_NE(OpenCTSummary(czech.patient, czech.od.ct), nullptr);
+  FirstCellCommand(307);  // "Brenn Iris Imaging"
   ASSERT_FALSE(HasFatalFailure());
-  Press(kCTDisplayButtons[0]);
-  ASSERT_EQ(main->m_DisplayId, 13);
-  {
-    ui::UiScript script;
-    script.AnswerMenu(307);  // "Brenn Iris Imaging"
-    CSumWnd* summary = Shown();
-    ASSERT_NE(summary, nullptr);
-    CRect r;
-    summary->m_pDispWnd[0]->GetClientRect(&r);
-    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
-    ui::RunUntilIdle();
-  }
   auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
   ASSERT_TRUE(overlay && overlay->IsWindowVisible());
   SavePicture(overlay, "least-type-iris-overlay-" + size + ".png");
@@ -323,11 +322,7 @@ TEST_P(LeastTypeTourTest, IrisOverlayShowsTheWholeSurname)
 // shown; the arrows move through the items and Enter chooses one, whose map the cell then shows.
 TEST_P(LeastTypeTourTest, CellMenuKeepsItsKeys)
 {
-  ViewExams(normal.patient, {normal.od.ct});
-  ASSERT_FALSE(HasFatalFailure());
-  Press(kCTDisplayButtons[0]);
-  ASSERT_EQ(main->m_DisplayId, 13);
-  CSumWnd* summary = Shown();
+  CSumWnd* summary = OpenCTSummary(normal.patient, normal.od.ct);
   ASSERT_NE(summary, nullptr);
   auto openMenu = [&](const std::function<void()>& keys) {
     bool open = false;
