@@ -793,7 +793,7 @@ double CEyeWnd::KeratometryPictureX()
   if (m_Zoned) return at;
   // In a narrow window the picture moves right, towards the window's edge and no further, as far as
   // the table's left column needs to keep a readable font beside it.
-  const int fh = std::max(RoundToInt(m_h * 0.04), LeastTypeHeight()), x = RoundToInt(m_w * 0.015);
+  const int x = RoundToInt(m_w * 0.015);
   const int least = LeastTypeHeight();
   CMFont font(least, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
