@@ -22,6 +22,7 @@ constexpr double kMicronsPerPixelY = kFieldHeight / 468.0;
 constexpr int kEdges = 26;
 constexpr double kFirstEdge = 700.0, kEdgeStep = 160.0;  // µm
 constexpr double kEdgeBlur = 20.0;  // µm in the picture
+constexpr double kDefocusedPupilEdge = 100.0;  // µm in the picture
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
 // The alignment unit's spots: bright discs with soft edges, the side spot where the alignment
 // analysis looks for it (43 pixels right of the vertex), the central one moving with the distance.
@@ -152,8 +153,12 @@ double Surface(const Scene& s, double x, double y, double texture, Colour* colou
     if (colour) *colour = Colour{180.0 * inside, 180.0 * inside, 185.0 * inside};
     return 120.0 * inside;
   }
-  // Soft edges of about a pixel at the pupil and a little wider at the limbus.
-  const double pupil = std::clamp((d - m.pupilRadius) / 30.0 + 0.5, 0.0, 1.0);
+  // Soft edges of about a pixel at the pupil and a little wider at the limbus. With the rings
+  // on, the camera is focused on their image, half a radius behind the vertex, and the pupil
+  // margin, a millimetre nearer, is out of focus: drawn sharp, its step in the dark bands pulls
+  // the ring edges beside it, and the surface fit carries that into the apex.
+  const double pupil = s.rings ? 0.5 * (1.0 + std::tanh((d - m.pupilRadius) / kDefocusedPupilEdge))
+                               : std::clamp((d - m.pupilRadius) / 30.0 + 0.5, 0.0, 1.0);
   const double sclera = std::clamp((d - m.limbusRadius) / 120.0 + 0.5, 0.0, 1.0);
   const double iris = 95.0 + texture;
   if (colour) {

@@ -37,8 +37,7 @@ CCTExam TakeCornea(double flat, double steep, double flatAxis)
 // reads above 47.2 D) as 337.5 / R: each ring's radius on the four balls lies on a straight
 // line through them, and so must the radius the calibration gives back between two balls. Two
 // spheres 25 µm apart (6.425 and 6.45 mm) read apart. The apex, extrapolated inside the
-// innermost ring, is held within 0.11 D: the model eye's pupil margin (3 mm from the vertex)
-// shifts the rings beside it, and on an 8.2 mm sphere that moves the apex by 0.1 D.
+// innermost ring, is held within 0.10 D.
 TEST(SimulatedCorneaTest, SpheresFromSixToNineMillimetresReadTheirRadius)
 {
   for (double radius : {6150.0, 6300.0, 6425.0, 6450.0, 6600.0, 7000.0, 7140.0, 7250.0, 7500.0, 8200.0, 8500.0, 8700.0, 8950.0}) {
@@ -58,9 +57,32 @@ TEST(SimulatedCorneaTest, SpheresFromSixToNineMillimetresReadTheirRadius)
     }
     EXPECT_NEAR(low, radius, 10.0);
     EXPECT_NEAR(high, radius, 10.0);
-    EXPECT_NEAR(exam.m_apexPower, K(radius), 0.11);
+    EXPECT_NEAR(exam.m_apexPower, K(radius), 0.10);
     // The keratoconus-suspect rule's side of 47.2 D (7.14 mm is 47.27 D).
     EXPECT_EQ(exam.m_apexPower > 47.2, K(radius) > 47.2);
+  }
+}
+
+// The pupil margin lies under the rings (the calibration balls have none): wherever it falls
+// between them, and right on a ring's edge (ring 13 of an 8.2 mm sphere at the 3 mm margin), a
+// sphere's apex power stays within 0.10 D of 337.5 / R and its radius on the 3 mm circle within
+// 10 µm.
+TEST(SimulatedCorneaTest, ThePupilMarginLeavesTheApexAlone)
+{
+  const double radius = 8200.0;
+  for (double pupil : {2000.0, 2500.0, 2900.0, 3000.0, 3100.0, 3500.0}) {
+    SCOPED_TRACE(testing::Message() << "pupil " << pupil << " µm");
+    CCTExam exam;
+    verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
+      m.flatRadius = m.steepRadius = radius;
+      m.asphericity = 0.0;
+      m.pupilRadius = pupil;
+    });
+    ASSERT_EQ(exam.Process(), 1);
+    ASSERT_EQ(exam.m_simKValid, 1);
+    EXPECT_NEAR(exam.m_steepRadius, radius, 10.0);
+    EXPECT_NEAR(exam.m_flatRadius, radius, 10.0);
+    EXPECT_NEAR(exam.m_apexPower, K(radius), 0.10);
   }
 }
 
