@@ -224,7 +224,7 @@ void CDispWnd::DrawLabels()
     if (g_Printing && m_SubtitleColor == 0x00FFFF) m_SubtitleColor = 0x008FFF;
     else if (!g_Printing && m_SubtitleColor == 0x008FFF) m_SubtitleColor = 0x00FFFF;
     CMFont font(e, 400, L"Arial");
-    dc.DrawTextAligned(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
+    dc.DrawLabelAligned(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
   }
 
   if (!m_Title[0].IsEmpty()) {
@@ -240,13 +240,13 @@ void CDispWnd::DrawLabels()
     }
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
-    dc.DrawTextAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
+    dc.DrawLabelAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
     CTextBox block(dc, L"title");
-    dc.DrawTextAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
+    dc.DrawLabelAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
     CFont* old = dc.SelectObject(&font);
     int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
     dc.SelectObject(old);
-    dc.DrawTextAligned(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
+    dc.DrawLabelAligned(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (m_StackTypeLines) {
@@ -258,7 +258,7 @@ void CDispWnd::DrawLabels()
         int rowH = 0, f = 0;
         StackedTypeRow(i, y, rowH, f);
         CMFont font(f, 400, L"Arial");
-        dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
+        dc.DrawLabelAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;
       }
     } else {
@@ -267,7 +267,7 @@ void CDispWnd::DrawLabels()
         if (!m_TypeLines[i].IsEmpty()) text += L"   " + m_TypeLines[i];
       if (!text.IsEmpty()) {
         CMFont font(m_LargeLabels ? RoundToInt(1.5 * e) : e, 400, L"Arial");
-        dc.DrawTextAligned(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
+        dc.DrawLabelAligned(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
       }
     }
   }
@@ -280,20 +280,20 @@ void CDispWnd::DrawLabels()
       if (i == 0 && line == L"Orlith Index") {
         CMFont font(e, 400, L"Arial");
         int rowH = RoundToInt(0.9 * e);
-        dc.DrawTextAligned(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        dc.DrawLabelAligned(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         CMFont tm(RoundToInt(0.6 * e), 400, L"Arial");
-        dc.DrawTextAligned(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
+        dc.DrawLabelAligned(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
         y += rowH;
       } else if (i == 0 && (line == L"FAR" || line == L"NEAR")) {
         int f = RoundToInt(1.5 * e), rowH = RoundToInt(0.9 * f);
         CMFont font(f, 400, L"Arial");
-        dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        dc.DrawLabelAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         y += rowH;
       } else {
         int rowH = RoundToInt(0.9 * e);
         if (!line.IsEmpty()) {
           CMFont font(e, 400, L"Arial");
-          dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+          dc.DrawLabelAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         }
         y += rowH;
       }
@@ -306,7 +306,7 @@ void CDispWnd::DrawLabels()
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 2; ++i) {
       int y = bottom - (2 - i) * rowH;
-      dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
+      dc.DrawLabelAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
     int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), kLeastTypeLineHeight);
@@ -336,7 +336,7 @@ void CDispWnd::DrawLabels()
       COLORREF c = m_BottomRightColors[i];
       if (g_Printing && g_IsVessantEdition && c == 0xFFFFFF) c = 0;
       int y = bottom - (6 - i) * rowH;
-      dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
+      dc.DrawLabelAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
     }
   }
 
@@ -347,11 +347,7 @@ void CDispWnd::DrawLabels()
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
       int y = bottom - (11 - i) * rowH;
-      // Without a background of their own the lines lie over the picture (a map's rings).
-      if (m_BottomBkColor == (COLORREF)-1)
-        dc.DrawOutlinedTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0);
-      else
-        dc.DrawTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
+      dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
     }
   }
   m_LabelKeepOut.clear();
