@@ -133,20 +133,45 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   return lines;
 }
 
-std::vector<CRect> CDispWnd::TypeLinesAtLeast(int least)
+std::vector<CRect> CDispWnd::CaptionLines()
 {
   std::vector<CRect> lines;
-  if (!m_Title[0].IsEmpty() || !m_StackTypeLines) return lines;
-  const int left = RoundToInt(m_w * 0.012) + m_LabelIndent;
-  ForStackedRows([&](int i, int y, int rowH, int f) {
-    CMFont font(std::min(f, least), 400, L"Arial");
+  int left = 0, right = 0, top = 0;
+  LabelMargins(left, right, top);
+  const auto place = [&](const CString& text, int f, int y, int rowH) {
+    CMFont font(f, 400, L"Arial");
     CFont* old = m_MemDC.SelectObject(&font);
-    const CSize size = m_MemDC.GetTextExtent(m_TypeLines[i]);
+    const CSize size = m_MemDC.GetTextExtent(text);
     m_MemDC.SelectObject(old);
     lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
-    return true;
-  });
+  };
+  const int e = LabelUnit();
+  if (!m_Title[0].IsEmpty()) {
+    place(TitleLine(), TitleFontHeight(), top, RoundToInt(0.9 * e));
+  } else if (!m_StackTypeLines) {
+    const CString text = JoinedTypeLines();
+    if (!text.IsEmpty()) place(text, m_LargeLabels ? RoundToInt(1.5 * e) : e, top, m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e));
+  } else {
+    ForStackedRows([&](int i, int y, int rowH, int f) {
+      place(m_TypeLines[i], f, y, rowH);
+      return true;
+    });
+  }
   return lines;
+}
+
+int CDispWnd::LabelUnit() const { return std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight); }
+
+int CDispWnd::TitleFontHeight() const { return m_Title[3] == L"iol sel" ? RoundToInt(1.3 * LabelUnit()) : RoundToInt(m_w * 0.05); }
+
+CString CDispWnd::TitleLine() const { return m_Title[1].IsEmpty() ? m_Title[0] : m_Title[0] + L"  " + m_Title[1]; }
+
+CString CDispWnd::JoinedTypeLines() const
+{
+  CString text = m_TypeLines[0];
+  for (int i = 1; i < 3; ++i)
+    if (!m_TypeLines[i].IsEmpty()) text += L"   " + m_TypeLines[i];
+  return text;
 }
 
 void CDispWnd::ForStackedRows(const std::function<bool(int i, int y, int rowH, int f)>& row) const
@@ -171,7 +196,7 @@ void CDispWnd::LabelMargins(int& left, int& right, int& top) const
 
 void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
 {
-  const int W = m_w, e = std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight);
+  const int W = m_w, e = LabelUnit();
   const bool iolSel = m_Title[3] == L"iol sel";
   const CString& line = m_TypeLines[i];
   int left = 0, right = 0, top = 0;
@@ -214,8 +239,7 @@ void CDispWnd::DrawLabels()
   const int mx = RoundToInt(W * 0.012), my = RoundToInt(H * 0.012);
   const int left = mx + m_LabelIndent, right = W - mx, top = my, bottom = H - my;
   // The label unit follows the height, but a small cell keeps its labels readable.
-  const int e = std::max(RoundToInt(H * m_LabelFactor), kLeastTypeLineHeight);
-  const bool iolSel = m_Title[3] == L"iol sel";
+  const int e = LabelUnit();
   m_LabelColor = g_Printing ? 0 : 0xFFFFFF;
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
   CMDC& dc = m_MemDC;
@@ -228,16 +252,12 @@ void CDispWnd::DrawLabels()
   }
 
   if (!m_Title[0].IsEmpty()) {
-    int f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
+    int f = TitleFontHeight();
     // The title ends before a label of the picture in its row.
     int room = right - left;
     for (const CRect& k : m_LabelKeepOut)
       if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-    if (room > 0 && room < right - left) {
-      CString line = m_Title[0];
-      if (!m_Title[1].IsEmpty()) line += L"  " + m_Title[1];
-      f = FitTextHeight(f, 400, L"Arial", {line}, room);
-    }
+    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room);
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
     dc.DrawLabelAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
@@ -262,9 +282,7 @@ void CDispWnd::DrawLabels()
         y += rowH;
       }
     } else {
-      CString text = m_TypeLines[0];
-      for (int i = 1; i < 3; ++i)
-        if (!m_TypeLines[i].IsEmpty()) text += L"   " + m_TypeLines[i];
+      const CString text = JoinedTypeLines();
       if (!text.IsEmpty()) {
         CMFont font(m_LargeLabels ? RoundToInt(1.5 * e) : e, 400, L"Arial");
         dc.DrawLabelAligned(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);

@@ -706,11 +706,10 @@ void CEyeWnd::DrawGrid()
   const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
-  // A corner of the cell too small for its lower-left lines, its type lines at a readable height
-  // or its buttons beside the rim: the degree label they would cover gives way (its neighbours
-  // tell the angle).
+  // A corner of the cell too small for its lower-left lines, its caption or its buttons beside
+  // the rim: the degree label they would cover gives way (its neighbours tell the angle).
   std::vector<CRect> lines = BottomLeftLines();
-  for (const CRect& r : TypeLinesAtLeast(kLeastTypeLineHeight)) lines.push_back(r);
+  for (const CRect& r : CaptionLines()) lines.push_back(r);
   lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
@@ -719,11 +718,13 @@ void CEyeWnd::DrawGrid()
     CString s;
     s.Format(L" %i°", a);
     const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
-    // On a narrow map the side labels reach the colour bar or the edge: they stay on the field.
+    // On a narrow map the side labels reach the colour bar or the edge, on a low one the top and
+    // bottom labels the edge: they stay on the field.
     CRect box = RotatedTextBox(m_MemDC, s, p, turn, font);
     const int dx = box.left <= m_LabelIndent ? m_LabelIndent + 1 - box.left : box.right >= m_w ? m_w - 1 - box.right : 0;
-    p.x += dx;
-    box.OffsetRect(dx, 0);
+    const int dy = box.top < 1 ? 1 - box.top : box.bottom > m_h - 1 ? m_h - 1 - box.bottom : 0;
+    p.x += dx, p.y += dy;
+    box.OffsetRect(dx, dy);
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
     m_MemDC.DrawOutlinedRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
