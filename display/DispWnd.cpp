@@ -243,12 +243,16 @@ void CDispWnd::DrawLabels()
   m_LabelColor = g_Printing ? 0 : 0xFFFFFF;
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
   CMDC& dc = m_MemDC;
+  const auto label = [&](const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background) {
+    if (m_LabelsOverPicture) dc.DrawLabelAligned(text, rect, font, color, align, background);
+    else dc.DrawTextAligned(text, rect, font, color, align, background);
+  };
 
   if (!m_Subtitle.IsEmpty()) {
     if (g_Printing && m_SubtitleColor == 0x00FFFF) m_SubtitleColor = 0x008FFF;
     else if (!g_Printing && m_SubtitleColor == 0x008FFF) m_SubtitleColor = 0x00FFFF;
     CMFont font(e, 400, L"Arial");
-    dc.DrawLabelAligned(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
+    label(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
   }
 
   if (!m_Title[0].IsEmpty()) {
@@ -260,13 +264,13 @@ void CDispWnd::DrawLabels()
     if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room);
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
-    dc.DrawLabelAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
+    label(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
     CTextBox block(dc, L"title");
-    dc.DrawLabelAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
+    label(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
     CFont* old = dc.SelectObject(&font);
     int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
     dc.SelectObject(old);
-    dc.DrawLabelAligned(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
+    label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (m_StackTypeLines) {
@@ -278,14 +282,14 @@ void CDispWnd::DrawLabels()
         int rowH = 0, f = 0;
         StackedTypeRow(i, y, rowH, f);
         CMFont font(f, 400, L"Arial");
-        dc.DrawLabelAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
+        label(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;
       }
     } else {
       const CString text = JoinedTypeLines();
       if (!text.IsEmpty()) {
         CMFont font(m_LargeLabels ? RoundToInt(1.5 * e) : e, 400, L"Arial");
-        dc.DrawLabelAligned(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
+        label(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
       }
     }
   }
@@ -298,20 +302,20 @@ void CDispWnd::DrawLabels()
       if (i == 0 && line == L"Orlith Index") {
         CMFont font(e, 400, L"Arial");
         int rowH = RoundToInt(0.9 * e);
-        dc.DrawLabelAligned(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        label(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         CMFont tm(RoundToInt(0.6 * e), 400, L"Arial");
-        dc.DrawLabelAligned(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
+        label(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
         y += rowH;
       } else if (i == 0 && (line == L"FAR" || line == L"NEAR")) {
         int f = RoundToInt(1.5 * e), rowH = RoundToInt(0.9 * f);
         CMFont font(f, 400, L"Arial");
-        dc.DrawLabelAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        label(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         y += rowH;
       } else {
         int rowH = RoundToInt(0.9 * e);
         if (!line.IsEmpty()) {
           CMFont font(e, 400, L"Arial");
-          dc.DrawLabelAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+          label(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         }
         y += rowH;
       }
@@ -324,7 +328,7 @@ void CDispWnd::DrawLabels()
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 2; ++i) {
       int y = bottom - (2 - i) * rowH;
-      dc.DrawLabelAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
+      label(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
     int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), kLeastTypeLineHeight);
@@ -354,7 +358,7 @@ void CDispWnd::DrawLabels()
       COLORREF c = m_BottomRightColors[i];
       if (g_Printing && g_IsVessantEdition && c == 0xFFFFFF) c = 0;
       int y = bottom - (6 - i) * rowH;
-      dc.DrawLabelAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
+      label(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
     }
   }
 

@@ -63,6 +63,9 @@ public:
   // Boxes of what the picture drew where the type lines run (a map's angle labels): a line
   // beside one is fitted to end before it. Filled for each picture, emptied by DrawLabels.
   std::vector<CRect> m_LabelKeepOut;
+  // 1 where the labels lie over a photograph or a map (an eye window, the plan): they carry their
+  // ring unless they have a background of their own. The lower-left lines always do.
+  int m_LabelsOverPicture = 0;
   CPoint m_LastMouse{1000000000, 1000000000};
 
   // Where the lower-left lines are drawn, each with a label's gap around it.

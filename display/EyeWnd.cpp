@@ -119,6 +119,7 @@ CEyeWnd::CEyeWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent)
     int g = i * 255 / 14;
     m_Colors[i] = RGB(g, g, g);
   }
+  m_LabelsOverPicture = 1;
   m_LabelIndent = ColorBandWidth(m_w, m_h);
   m_k = m_h / 13000.0;
   m_FieldW = m_h > 0 ? (m_w - m_LabelIndent) * 13000.0 / m_h : 0.0;

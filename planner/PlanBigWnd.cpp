@@ -226,9 +226,9 @@ void CPlanBigWnd::BuildBasePicture()
 void CPlanBigWnd::DrawZoomedImage()
 {
   DrawZoomedPixels();
-  // The labels drawn over the photograph from here on need their ring to read on it.
+  // The labels drawn from here on lie on the photograph or off it, not across its edge.
   if (contentRight > contentLeft && contentHeight > 0)
-    m_MemDC.NotePhotograph(CRect(contentLeft, contentTop, contentRight + 1, contentBottom), L"photograph");
+    m_MemDC.NotePicture(CRect(contentLeft, contentTop, contentRight + 1, contentBottom), L"photograph");
 }
 
 void CPlanBigWnd::DrawZoomedPixels()
@@ -350,20 +350,21 @@ void CPlanBigWnd::DrawVertex()
 void CPlanBigWnd::DrawTexts()
 {
   CMFont small(RoundToInt(0.02 * m_h), 400, L"Arial"), large(RoundToInt(0.03 * m_h), 400, L"Arial");
-  m_MemDC.DrawLabelAligned(L"  Dynamic Image", modeRect1, &small, dynamicImage ? kRed : kWhite, 0, kBlack);
-  m_MemDC.DrawLabelAligned(L"  Dynamic Scale", modeRect2, &small, dynamicScale ? kRed : kWhite, 0, kBlack);
+  m_MemDC.DrawTextAligned(L"  Dynamic Image", modeRect1, &small, dynamicImage ? kRed : kWhite, 0, kBlack);
+  m_MemDC.DrawTextAligned(L"  Dynamic Scale", modeRect2, &small, dynamicScale ? kRed : kWhite, 0, kBlack);
   if (exam) {
     if (const CPatient* p = FindPatient(exam->m_header.patientId)) {
-      m_MemDC.DrawLabelAligned(p->GetFullName(), nameRect, &large, kWhite, 2, kBlack);
-      m_MemDC.DrawLabelAligned(p->customId.IsEmpty() ? CString() : L"ID: " + p->customId, idRect, &large, kWhite, 2, kBlack);
+      m_MemDC.DrawTextAligned(p->GetFullName(), nameRect, &large, kWhite, 2, kBlack);
+      m_MemDC.DrawTextAligned(p->customId.IsEmpty() ? CString() : L"ID: " + p->customId, idRect, &large, kWhite, 2, kBlack);
     }
     const int eye = exam->m_header.eye;
-    m_MemDC.DrawLabelAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", eyeRect, &large, kWhite, 1, kBlack);
+    m_MemDC.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", eyeRect, &large, kWhite, 1, kBlack);
     if (PlanUsesProtractor()) {
       m_MemDC.DrawRect(axisRect, kWhite, kNone);
       CString s;
       s.Format(L"Axis of Placement = %i\u00b0", exam->m_preopToric.placementAxis);
-      m_MemDC.DrawLabelAligned(s, axisRect, &small, kWhite, 1, kNone);
+      // Framed across the photograph's edge, the line reads on a ground of its own.
+      m_MemDC.DrawTextAligned(s, axisRect, &small, kWhite, 1, kBlack);
     }
   }
   if (!image) return;
@@ -374,8 +375,8 @@ void CPlanBigWnd::DrawTexts()
     const double D = Hypot(im.m_linearRulerX2 - im.m_linearRulerX1, im.m_linearRulerY2 - im.m_linearRulerY1);
     if (D > 0) {
       s = FormatShown(L"(D) = (%.3fmm)", D / 1000.0);
-      m_MemDC.DrawLabelAligned(L"Linear Ruler", rulerRect[0], &small, orange, 0, kNone);
-      m_MemDC.DrawLabelAligned(s, rulerRect[1], &small, orange, 0, kNone);
+      m_MemDC.DrawTextAligned(L"Linear Ruler", rulerRect[0], &small, orange, 0, kNone);
+      m_MemDC.DrawTextAligned(s, rulerRect[1], &small, orange, 0, kNone);
     } else {
       im.m_linearRulerSet = 0;
     }
@@ -383,8 +384,8 @@ void CPlanBigWnd::DrawTexts()
   if (im.m_radialRulerSet == 1 && im.m_radialRulerR <= 0) im.m_radialRulerSet = 0;
   if (showRadialRuler && im.m_radialRulerSet == 1) {
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
-    m_MemDC.DrawLabelAligned(L"Radial Ruler", rulerRect[2], &small, yellow, 0, kNone);
-    m_MemDC.DrawLabelAligned(s, rulerRect[3], &small, yellow, 0, kNone);
+    m_MemDC.DrawTextAligned(L"Radial Ruler", rulerRect[2], &small, yellow, 0, kNone);
+    m_MemDC.DrawTextAligned(s, rulerRect[3], &small, yellow, 0, kNone);
   }
 }
 
@@ -462,8 +463,8 @@ void CPlanBigWnd::DrawCaliper()
     int mid = (lo + hi) / 2;
     if (hi - lo > 180) mid = (mid + 180) % 360;
     const POINT t = ToolPoint(C, 6000, mid, kx, ky);
-    m_MemDC.DrawOutlinedRotatedText(Degrees(d <= 180 ? d : 360 - d), t.x, t.y, Mod(mid - 91, 360), RoundToInt(0.045 * m_h), 400,
-                                    L"Arial", caliperColour);
+    m_MemDC.DrawRotatedText(Degrees(d <= 180 ? d : 360 - d), t.x, t.y, Mod(mid - 91, 360), RoundToInt(0.045 * m_h), 400, L"Arial",
+                            caliperColour);
   }
 }
 
@@ -497,8 +498,8 @@ void CPlanBigWnd::DrawReferenceMark(int angle, int isMark, const CString& label,
     return;
   }
   const int turn = P.x < C.x ? angle + 180 : angle;
-  m_MemDC.DrawOutlinedRotatedText(label, RoundToInt(P.x + 20 * g_SinDeg[angle]), RoundToInt(P.y + 20 * g_CosDeg[angle]), turn, 25, 400,
-                                  L"Arial", kRed);
+  m_MemDC.DrawRotatedText(label, RoundToInt(P.x + 20 * g_SinDeg[angle]), RoundToInt(P.y + 20 * g_CosDeg[angle]), turn, 25, 400, L"Arial",
+                          kRed);
 }
 
 void CPlanBigWnd::DrawReferenceMarkArc(int e0, int s0, int number, double d0, double d1, double d2, double d3)
@@ -529,7 +530,7 @@ void CPlanBigWnd::DrawReferenceMarkArc(int e0, int s0, int number, double d0, do
     if (hi - lo > 180) mid = (mid + 180) % 360;
     if (mid < 0) mid += 360;
     const POINT t = ToolPoint(C, (r + 15) / kx, mid, kx, kx);
-    m_MemDC.DrawOutlinedRotatedText(Degrees(value), t.x, t.y, Mod(mid - 91, 360), font, 400, L"Arial", kRed);
+    m_MemDC.DrawRotatedText(Degrees(value), t.x, t.y, Mod(mid - 91, 360), font, 400, L"Arial", kRed);
   };
   int span = std::abs(e - s);
   if (span > 180) span = 360 - span;

@@ -107,6 +107,7 @@ void FindLimbusOnColourImage(CEyeImage& image, double limbusX, double limbusY, d
 CPlanWnd::CPlanWnd(const RECT& rect, CWnd* owner) : CDispWnd(rect, owner)
 {
   showTool = PlanUsesProtractor() ? 1 : 0;
+  m_LabelsOverPicture = 1;
   const int W = m_w, H = std::max(m_h, 1);
   fieldWidthUm = W * 16000.0 / H;
   scaleX = W / fieldWidthUm;
@@ -835,8 +836,8 @@ void CPlanWnd::DrawProtractor()
     CString number;
     number.Format(L"%i", i + 1);
     const int turn = m[i] + (e.x < c.x ? 180 : 0);
-    m_MemDC.DrawOutlinedRotatedText(number, RoundToInt(e.x + 20 * g_SinDeg[m[i]]), RoundToInt(e.y + 20 * g_CosDeg[m[i]]), turn, 20, 400, L"Arial",
-                                    red);
+    m_MemDC.DrawRotatedText(number, RoundToInt(e.x + 20 * g_SinDeg[m[i]]), RoundToInt(e.y + 20 * g_CosDeg[m[i]]), turn, 20, 400, L"Arial",
+                            red);
   }
   const int P = p.placementAxis;
   if (P == kToricUnsetInt) return;
