@@ -140,20 +140,45 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   return lines;
 }
 
-std::vector<CRect> CDispWnd::TypeLinesAtLeast(int least)
+std::vector<CRect> CDispWnd::CaptionLines()
 {
   std::vector<CRect> lines;
-  if (!m_Title[0].IsEmpty() || !m_StackTypeLines) return lines;
-  const int left = RoundToInt(m_w * 0.012) + m_LabelIndent;
-  ForStackedRows([&](int i, int y, int rowH, int f) {
-    CMFont font(std::min(f, least), 400, L"Arial");
+  int left = 0, right = 0, top = 0;
+  LabelMargins(left, right, top);
+  const auto place = [&](const CString& text, int f, int y, int rowH) {
+    CMFont font(f, 400, L"Arial");
     CFont* old = m_MemDC.SelectObject(&font);
-    const CSize size = m_MemDC.GetTextExtent(m_TypeLines[i]);
+    const CSize size = m_MemDC.GetTextExtent(text);
     m_MemDC.SelectObject(old);
     lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
-    return true;
-  });
+  };
+  const int e = LabelUnit();
+  if (!m_Title[0].IsEmpty()) {
+    place(TitleLine(), TitleFontHeight(), top, RoundToInt(0.9 * e));
+  } else if (!m_StackTypeLines) {
+    const CString text = JoinedTypeLines();
+    if (!text.IsEmpty()) place(text, m_LargeLabels ? RoundToInt(1.5 * e) : e, top, m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e));
+  } else {
+    ForStackedRows([&](int i, int y, int rowH, int f) {
+      place(m_TypeLines[i], f, y, rowH);
+      return true;
+    });
+  }
   return lines;
+}
+
+int CDispWnd::LabelUnit() const { return std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight); }
+
+int CDispWnd::TitleFontHeight() const { return m_Title[3] == L"iol sel" ? RoundToInt(1.3 * LabelUnit()) : RoundToInt(m_w * 0.05); }
+
+CString CDispWnd::TitleLine() const { return m_Title[1].IsEmpty() ? m_Title[0] : m_Title[0] + L"  " + m_Title[1]; }
+
+CString CDispWnd::JoinedTypeLines() const
+{
+  CString text = m_TypeLines[0];
+  for (int i = 1; i < 3; ++i)
+    if (!m_TypeLines[i].IsEmpty()) text += L"   " + m_TypeLines[i];
+  return text;
 }
 
 void CDispWnd::ForStackedRows(const std::function<bool(int i, int y, int rowH, int f)>& row) const
@@ -178,7 +203,7 @@ void CDispWnd::LabelMargins(int& left, int& right, int& top) const
 
 void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
 {
-  const int W = m_w, e = std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight);
+  const int W = m_w, e = LabelUnit();
   const bool iolSel = m_Title[3] == L"iol sel";
   const CString& line = m_TypeLines[i];
   int left = 0, right = 0, top = 0;
@@ -221,39 +246,38 @@ void CDispWnd::DrawLabels()
   const int mx = RoundToInt(W * 0.012), my = RoundToInt(H * 0.012);
   const int left = mx + m_LabelIndent, right = W - mx, top = my, bottom = H - my;
   // The label unit follows the height, but a small cell keeps its labels readable.
-  const int e = std::max(RoundToInt(H * m_LabelFactor), kLeastTypeLineHeight);
-  const bool iolSel = m_Title[3] == L"iol sel";
+  const int e = LabelUnit();
   m_LabelColor = g_Printing ? 0 : 0xFFFFFF;
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
   CMDC& dc = m_MemDC;
+  const auto label = [&](const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background) {
+    if (m_LabelsOverPicture) dc.DrawLabelAligned(text, rect, font, color, align, background);
+    else dc.DrawTextAligned(text, rect, font, color, align, background);
+  };
 
   if (!m_Subtitle.IsEmpty()) {
     if (g_Printing && m_SubtitleColor == 0x00FFFF) m_SubtitleColor = 0x008FFF;
     else if (!g_Printing && m_SubtitleColor == 0x008FFF) m_SubtitleColor = 0x00FFFF;
     CMFont font(e, 400, L"Arial");
-    dc.DrawTextAligned(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
+    label(m_Subtitle, CRect(left, top + e, right, top + 2 * e), &font, m_SubtitleColor, 1, (COLORREF)-1);
   }
 
   if (!m_Title[0].IsEmpty()) {
-    int f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
+    int f = TitleFontHeight();
     // The title ends before a label of the picture in its row.
     int room = right - left;
     for (const CRect& k : m_LabelKeepOut)
       if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-    if (room > 0 && room < right - left) {
-      CString line = m_Title[0];
-      if (!m_Title[1].IsEmpty()) line += L"  " + m_Title[1];
-      f = FitTextHeight(f, 400, L"Arial", {line}, room);
-    }
+    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room);
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
-    dc.DrawTextAligned(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
+    label(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
     CTextBox block(dc, L"title");
-    dc.DrawTextAligned(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
+    label(m_Title[0], row, &font, m_LabelColor, 0, m_LabelBkColor);
     CFont* old = dc.SelectObject(&font);
     int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
     dc.SelectObject(old);
-    dc.DrawTextAligned(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
+    label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (m_StackTypeLines) {
@@ -265,16 +289,14 @@ void CDispWnd::DrawLabels()
         int rowH = 0, f = 0;
         StackedTypeRow(i, y, rowH, f);
         CMFont font(f, 400, L"Arial");
-        dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
+        label(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;
       }
     } else {
-      CString text = m_TypeLines[0];
-      for (int i = 1; i < 3; ++i)
-        if (!m_TypeLines[i].IsEmpty()) text += L"   " + m_TypeLines[i];
+      const CString text = JoinedTypeLines();
       if (!text.IsEmpty()) {
         CMFont font(m_LargeLabels ? RoundToInt(1.5 * e) : e, 400, L"Arial");
-        dc.DrawTextAligned(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
+        label(text, CRect(left, top, right, top + L), &font, m_LabelColor, 0, m_LabelBkColor);
       }
     }
   }
@@ -287,20 +309,20 @@ void CDispWnd::DrawLabels()
       if (i == 0 && line == L"Orlith Index") {
         CMFont font(e, 400, L"Arial");
         int rowH = RoundToInt(0.9 * e);
-        dc.DrawTextAligned(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        label(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         CMFont tm(RoundToInt(0.6 * e), 400, L"Arial");
-        dc.DrawTextAligned(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
+        label(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
         y += rowH;
       } else if (i == 0 && (line == L"FAR" || line == L"NEAR")) {
         int f = RoundToInt(1.5 * e), rowH = RoundToInt(0.9 * f);
         CMFont font(f, 400, L"Arial");
-        dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        label(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         y += rowH;
       } else {
         int rowH = RoundToInt(0.9 * e);
         if (!line.IsEmpty()) {
           CMFont font(e, 400, L"Arial");
-          dc.DrawTextAligned(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+          label(line, CRect(left, y, right, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
         }
         y += rowH;
       }
@@ -313,7 +335,7 @@ void CDispWnd::DrawLabels()
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 2; ++i) {
       int y = bottom - (2 - i) * rowH;
-      dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
+      label(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
     int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), kLeastTypeLineHeight);
@@ -343,7 +365,7 @@ void CDispWnd::DrawLabels()
       COLORREF c = m_BottomRightColors[i];
       if (g_Printing && g_IsVessantEdition && c == 0xFFFFFF) c = 0;
       int y = bottom - (6 - i) * rowH;
-      dc.DrawTextAligned(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
+      label(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, c, 2, m_BottomBkColor);
     }
   }
 
@@ -354,11 +376,7 @@ void CDispWnd::DrawLabels()
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
       int y = bottom - (11 - i) * rowH;
-      // Without a background of their own the lines lie over the picture (a map's rings).
-      if (m_BottomBkColor == (COLORREF)-1)
-        dc.DrawOutlinedTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0);
-      else
-        dc.DrawTextAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
+      dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
     }
   }
   m_LabelKeepOut.clear();

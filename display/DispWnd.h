@@ -63,12 +63,16 @@ public:
   // Boxes of what the picture drew where the type lines run (a map's angle labels): a line
   // beside one is fitted to end before it. Filled for each picture, emptied by DrawLabels.
   std::vector<CRect> m_LabelKeepOut;
+  // 1 where the labels lie over a photograph or a map (an eye window, the plan): they carry their
+  // ring unless they have a background of their own. The lower-left lines always do.
+  int m_LabelsOverPicture = 0;
   CPoint m_LastMouse{1000000000, 1000000000};
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
   std::vector<CRect> BottomLeftLines();
-  // Where the stacked type lines stand at a readable height, least or more, with that gap.
-  std::vector<CRect> TypeLinesAtLeast(int least);
+  // Where the title or the type lines stand at their own height, with that gap: shrunk to end
+  // just before a label of the picture in their row, they would read on into it.
+  std::vector<CRect> CaptionLines();
   static constexpr int kLeastTypeLineHeight = 11;
   // The font of the lower-left lines.
   int BottomLeftFontHeight() const;
@@ -81,6 +85,11 @@ private:
   void LabelMargins(int& left, int& right, int& top) const;
   // The row height and font height of stacked type line i whose row starts at y.
   void StackedTypeRow(int i, int y, int& rowH, int& f) const;
+  // The labels' unit height, the title's own height and its text, the type lines joined on one row.
+  int LabelUnit() const;
+  int TitleFontHeight() const;
+  CString TitleLine() const;
+  CString JoinedTypeLines() const;
 
 public:
 

@@ -116,6 +116,7 @@ CEyeWnd::CEyeWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent)
     int g = i * 255 / 14;
     m_Colors[i] = RGB(g, g, g);
   }
+  m_LabelsOverPicture = 1;
   m_LabelIndent = ColorBandWidth(m_w, m_h);
   m_k = m_h / 13000.0;
   m_FieldW = m_h > 0 ? (m_w - m_LabelIndent) * 13000.0 / m_h : 0.0;
@@ -301,14 +302,22 @@ void CEyeWnd::RepaintMemDC()
 void CEyeWnd::DrawImageAndMap()
 {
   const uint64_t imageKey = ImageLayerKey(), mapKey = MapLayerKey(imageKey);
-  if (Restore(m_MapLayer, mapKey)) return;
-  if (!Restore(m_ImageLayer, imageKey)) {
-    ClearBackground();
-    DrawEyeImage();
-    Keep(m_ImageLayer, imageKey);
+  if (!Restore(m_MapLayer, mapKey)) {
+    if (!Restore(m_ImageLayer, imageKey)) {
+      ClearBackground();
+      m_ImageLayer.photo = DrawEyeImage();
+      m_ImageLayer.map = CRect();
+      Keep(m_ImageLayer, imageKey);
+    }
+    m_MapLayer.photo = m_ImageLayer.photo;
+    m_MapLayer.map = DrawColorMap();
+    Keep(m_MapLayer, mapKey);
   }
-  DrawColorMap();
-  Keep(m_MapLayer, mapKey);
+  // The photograph and the map are light and dark all over: the labels drawn on them from here
+  // on need their ring to read.
+  const KeptLayer& shown = mapKey ? m_MapLayer : m_ImageLayer;
+  if (imageKey) m_MemDC.NotePhotograph(shown.photo, L"photograph");
+  if (mapKey) m_MemDC.NotePhotograph(shown.map, L"map", true);
 }
 
 uint64_t CEyeWnd::ImageLayerKey() const
@@ -358,6 +367,8 @@ bool CEyeWnd::Restore(const KeptLayer& layer, uint64_t key)
 {
   const size_t size = (size_t)m_h * m_MemDC.Stride();
   if (!key || layer.key != key || layer.bits.size() != size || !m_MemDC.m_RGBData) return false;
+  // The kept picture goes over all of this one, as the fill it began with did.
+  ClearBackground();
   std::memcpy(m_MemDC.m_RGBData, layer.bits.data(), size);
   return true;
 }
@@ -378,11 +389,11 @@ void CEyeWnd::Keep(KeptLayer& layer, uint64_t key)
   }
 }
 
-void CEyeWnd::DrawEyeImage()
+CRect CEyeWnd::DrawEyeImage()
 {
-  if (!m_ShowImage || !HasImageLayer(m_Type)) return;
+  if (!m_ShowImage || !HasImageLayer(m_Type)) return CRect();
   const CEyeImage* image = Image();
-  if (!image || !image->CanSample() || !m_MemDC.m_RGBData || m_k <= 0) return;
+  if (!image || !image->CanSample() || !m_MemDC.m_RGBData || m_k <= 0) return CRect();
   double ox, oy;
   Centre(ox, oy);
   // The bilinear sampling of CEyeImage::SampleRgb, with the picture position of every column and
@@ -413,7 +424,7 @@ void CEyeWnd::DrawEyeImage()
     if (firstColumn < 0) firstColumn = j;
     columns.push_back({3 * u.index, u.weight});
   }
-  if (columns.empty()) return;
+  if (columns.empty()) return CRect();
   // The weighted sum of the four neighbours is exact in integers, so a picture row may be blended
   // across first, once for every window row it serves, and the window row then only mixes two
   // such rows. The last two blended rows are held by the parity of their picture row.
@@ -437,23 +448,28 @@ void CEyeWnd::DrawEyeImage()
     return held.data();
   };
   const int stride = m_MemDC.Stride();
+  int firstRow = -1, lastRow = -1;
   for (int i = 0; i < m_h; ++i) {
     const Axis v = axis(((m_cy - i) / m_k + oy) / image->m_fovH * image->m_height + 0.5 * image->m_height, image->m_height);
     if (v.index < 0) continue;
+    if (firstRow < 0) firstRow = i;
+    lastRow = i;
     const int* low = blendedAcross(v.index);
     const int* high = blendedAcross(v.index + 1);
     MixRows(low, high, v.weight, span, m_MemDC.m_RGBData + (size_t)(m_h - 1 - i) * stride + 3 * (size_t)firstColumn);
   }
+  if (firstRow < 0) return CRect();
+  return CRect(firstColumn, firstRow, firstColumn + (int)columns.size(), lastRow + 1);
 }
 
-void CEyeWnd::DrawColorMap()
+CRect CEyeWnd::DrawColorMap()
 {
-  if (!m_ShowMap || !HasMapLayer(m_Type) || !m_Map.m_values.data) return;
+  if (!m_ShowMap || !HasMapLayer(m_Type) || !m_Map.m_values.data) return CRect();
   const int alpha = MapAlpha(), keep = 255 - alpha;
   const int n = m_Map.m_n, x0 = RoundToInt(m_cx), y0 = RoundToInt(m_cy);
   const int cols = m_Map.m_values.cols, stride = m_MemDC.Stride();
   BYTE* bits = m_MemDC.m_RGBData;
-  if (!bits) return;
+  if (!bits) return CRect();
   // ColorIndex with its constants taken out of the loop.
   const int count = ColorCount();
   const bool flat = m_Step == 0.0 || !std::isfinite(m_Step);
@@ -492,6 +508,8 @@ void CEyeWnd::DrawColorMap()
       }
     }
   }
+  // The disc of the map's radius round its centre.
+  return CRect(x0 - n, y0 - n, x0 + n + 1, y0 + n + 1);
 }
 
 void CEyeWnd::DrawPupil()
@@ -686,11 +704,10 @@ void CEyeWnd::DrawGrid()
   const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
-  // A corner of the cell too small for its lower-left lines, its type lines at a readable height
-  // or its buttons beside the rim: the degree label they would cover gives way (its neighbours
-  // tell the angle).
+  // A corner of the cell too small for its lower-left lines, its caption or its buttons beside
+  // the rim: the degree label they would cover gives way (its neighbours tell the angle).
   std::vector<CRect> lines = BottomLeftLines();
-  for (const CRect& r : TypeLinesAtLeast(kLeastTypeLineHeight)) lines.push_back(r);
+  for (const CRect& r : CaptionLines()) lines.push_back(r);
   lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
@@ -699,13 +716,15 @@ void CEyeWnd::DrawGrid()
     CString s;
     s.Format(L" %i°", a);
     const int turn = a == 90 && !m_Zoned ? 0 : a - 90;
-    // On a narrow map the side labels reach the colour bar or the edge: they stay on the field.
+    // On a narrow map the side labels reach the colour bar or the edge, on a low one the top and
+    // bottom labels the edge: they stay on the field.
     CRect box = RotatedTextBox(m_MemDC, s, p, turn, font);
     const int dx = box.left <= m_LabelIndent ? m_LabelIndent + 1 - box.left : box.right >= m_w ? m_w - 1 - box.right : 0;
-    p.x += dx;
-    box.OffsetRect(dx, 0);
+    const int dy = box.top < 1 ? 1 - box.top : box.bottom > m_h - 1 ? m_h - 1 - box.bottom : 0;
+    p.x += dx, p.y += dy;
+    box.OffsetRect(dx, dy);
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
-    m_MemDC.DrawRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
+    m_MemDC.DrawOutlinedRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
     m_LabelKeepOut.push_back(box);
   }
@@ -917,7 +936,7 @@ void CEyeWnd::DrawAstigmatismAxes()
     POINT l = ToScreen((radius + labelAt) * std::cos(t), (radius + labelAt) * std::sin(t));
     CString s;
     s.Format(L"%i°", deg);
-    m_MemDC.DrawRotatedText(s, l.x, l.y, deg - 91, fontHeight, 400, L"Arial", col);
+    m_MemDC.DrawOutlinedRotatedText(s, l.x, l.y, deg - 91, fontHeight, 400, L"Arial", col);
   };
   if (m_ShowAxes) {
     axis(a, 0x0000FF, 500, RoundToInt(m_h * 0.045));
@@ -982,7 +1001,7 @@ void CEyeWnd::DrawNasalTemporal()
       const int reach = box.Height() * size / f / 2 + 1;
       at = below ? from + reach : to - reach;
     }
-    m_MemDC.DrawRotatedText(text, x, at, 90, size, 400, L"Arial", Fg());
+    m_MemDC.DrawOutlinedRotatedText(text, x, at, 90, size, 400, L"Arial", Fg());
   };
   word(od ? L"temporal" : L"nasal", m_LabelIndent + half);
   word(od ? L"nasal" : L"temporal", m_w - half);
@@ -1015,7 +1034,8 @@ void CEyeWnd::DrawColorBar()
     if ((h - n / 2) % every != 0) continue;
     const double middle = (h + 0.5) * cell + 2, half = every * cell / 2;
     CRect r(2, std::max(2, RoundToInt(middle - half)), band - 2, std::min(RoundToInt(n * cell) + 1, RoundToInt(middle + half)));
-    m_MemDC.DrawTextAligned(labels[h], r, &font, 0, 2, kNone);
+    // Black on the light bands, white on the dark ones.
+    m_MemDC.DrawTextAligned(labels[h], r, &font, CMDC::OutlineColor(m_Colors[n - 1 - h]), 2, kNone);
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {
@@ -1046,17 +1066,17 @@ void CEyeWnd::DrawCursor()
   CMFont font(f, 400, L"Arial");
   CString s;
   s = FormatShown(L"%.2f mm", m_Cursor.r / 1000);
-  m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2, kNone);
+  m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2);
   y += row;
   int deg = RoundToInt(m_Cursor.a * 180 / M_PI) % 360;
   s.Format(L"%i°", deg);
-  m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2, kNone);
+  m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2);
   y += row;
   if (m_Cursor.r <= m_Map.m_r && (m_ShowMap || m_ShowNumbers) && m_Map.m_values.data) {
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
       s = FormatShown(L"%.2f %s", v, m_Units.GetString());
-      m_MemDC.DrawTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2, kNone);
+      m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
     }
   }
   POINT p = ToScreen(m_Cursor.r * std::cos(m_Cursor.a), m_Cursor.r * std::sin(m_Cursor.a));

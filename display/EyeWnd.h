@@ -140,8 +140,9 @@ private:
   bool IsWF() const;
   bool IsCT() const;
 
-  void DrawEyeImage();
-  void DrawColorMap();
+  // Each returns the rectangle it drew over (the map: the square round its disc), empty for none.
+  CRect DrawEyeImage();
+  CRect DrawColorMap();
   void DrawPupil();
   void DrawLimbus();
   void DrawRings();
@@ -172,6 +173,7 @@ private:
   struct KeptLayer {
     uint64_t key = 0;
     std::vector<BYTE> bits;
+    CRect photo, map;  // where the eye image and the map lie on it
   };
   KeptLayer m_ImageLayer;  // the background and the eye image
   KeptLayer m_MapLayer;  // and the colour map over them

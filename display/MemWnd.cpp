@@ -194,6 +194,12 @@ void CMDC::DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont*
   DrawTextAligned(text, rect, font, color, align, (COLORREF)-1);
 }
 
+void CMDC::DrawLabelAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background)
+{
+  if (background == (COLORREF)-1) DrawOutlinedTextAligned(text, rect, font, color, align);
+  else DrawTextAligned(text, rect, font, color, align, background);
+}
+
 void CMDC::DrawOutlinedRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
                                    COLORREF color)
 {

@@ -59,6 +59,9 @@ public:
   void DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align);
   void DrawOutlinedRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
                                COLORREF color);
+  // A label over the picture (a photograph, a map): on a background of its own when it has one
+  // (background not -1), else with its ring.
+  void DrawLabelAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background);
   static COLORREF OutlineColor(COLORREF color);
   // Blends the image in with its alpha plane; (x, y) is its top-left, centre or bottom-right
   // corner by the alignments 0, 1, other. Disabled artwork is drawn in light grey.

@@ -225,6 +225,14 @@ void CPlanBigWnd::BuildBasePicture()
 
 void CPlanBigWnd::DrawZoomedImage()
 {
+  DrawZoomedPixels();
+  // The labels drawn from here on lie on the photograph or off it, not across its edge.
+  if (contentRight > contentLeft && contentHeight > 0)
+    m_MemDC.NotePicture(CRect(contentLeft, contentTop, contentRight + 1, contentBottom), L"photograph");
+}
+
+void CPlanBigWnd::DrawZoomedPixels()
+{
   BYTE* window = m_MemDC.m_RGBData;
   if (!window || basePicture.size() != (size_t)pictureBytes || pictureBytes <= 0) return;
   const int W = m_w, H = m_h, z = std::clamp(zoomLevel, 0, kLevels - 1);
@@ -355,7 +363,8 @@ void CPlanBigWnd::DrawTexts()
       m_MemDC.DrawRect(axisRect, kWhite, kNone);
       CString s;
       s.Format(L"Axis of Placement = %i\u00b0", exam->m_preopToric.placementAxis);
-      m_MemDC.DrawTextAligned(s, axisRect, &small, kWhite, 1, kNone);
+      // Framed across the photograph's edge, the line reads on a ground of its own.
+      m_MemDC.DrawTextAligned(s, axisRect, &small, kWhite, 1, kBlack);
     }
   }
   if (!image) return;

@@ -49,6 +49,7 @@ public:
 
   void BuildBasePicture();
   void DrawZoomedImage();
+  void DrawZoomedPixels();
   void DrawAngleScale();
   void DrawCaliper();
   void DrawCaliperHandle(double length, int angle);

@@ -107,6 +107,7 @@ void FindLimbusOnColourImage(CEyeImage& image, double limbusX, double limbusY, d
 CPlanWnd::CPlanWnd(const RECT& rect, CWnd* owner) : CDispWnd(rect, owner)
 {
   showTool = PlanUsesProtractor() ? 1 : 0;
+  m_LabelsOverPicture = 1;
   const int W = m_w, H = std::max(m_h, 1);
   fieldWidthUm = W * 16000.0 / H;
   scaleX = W / fieldWidthUm;
@@ -479,6 +480,7 @@ void CPlanWnd::DrawEyeImage()
   const double s = surgeonView ? -1.0 : 1.0;
   const double x0 = image.m_vertexX, y0 = image.m_vertexY;
   const int W = m_w, H = m_h, stride = m_MemDC.Stride();
+  CRect shown(W, H, -1, -1);
   for (int py = 0; py < H; ++py) {
     const double y = (centreY - py) / (s * scaleY) + y0;
     BYTE* row = m_MemDC.m_RGBData + (size_t)(H - 1 - py) * stride;
@@ -489,8 +491,12 @@ void CPlanWnd::DrawEyeImage()
       out[0] = (BYTE)RoundToInt(b);
       out[1] = (BYTE)RoundToInt(g);
       out[2] = (BYTE)RoundToInt(r);
+      shown.left = std::min<LONG>(shown.left, px), shown.right = std::max<LONG>(shown.right, px + 1);
+      shown.top = std::min<LONG>(shown.top, py), shown.bottom = std::max<LONG>(shown.bottom, py + 1);
     }
   }
+  // The labels drawn over the photograph from here on need their ring to read on it.
+  m_MemDC.NotePhotograph(shown, L"photograph");
 }
 
 void CPlanWnd::AxialClasses(double p, double minimum, double maximum, double* step, double* base)
@@ -558,7 +564,7 @@ void CPlanWnd::DrawAngleScale()
     text.Format(L" %i\u00b0", v);
     const CPoint p = EyePixel(R + 900, t);
     const int turn = Mod(surgeonView ? t + 90 : t - 90, 360);
-    m_MemDC.DrawRotatedText(text, p.x, p.y, turn, RoundToInt(0.045 * H), 400, L"Arial", colour);
+    m_MemDC.DrawOutlinedRotatedText(text, p.x, p.y, turn, RoundToInt(0.045 * H), 400, L"Arial", colour);
     CMFont font(RoundToInt(0.045 * H), 400, L"Arial");
     m_ScaleLabels.push_back(RotatedTextBox(m_MemDC, text, p, turn, font));
     CFont* old = m_MemDC.SelectObject(&font);
@@ -598,7 +604,7 @@ void CPlanWnd::DrawIncision()
     const CRect area(W - RoundToInt(1.3 * m_bw), 0, W, RoundToInt(0.025 * H));
     const int height = FitHeight(caption, RoundToInt(0.025 * H), area.Width());
     CMFont font(height, 400, L"Arial");
-    m_MemDC.DrawTextAligned(caption, area, &font, g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255), 1, (COLORREF)-1);
+    m_MemDC.DrawLabelAligned(caption, area, &font, g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255), 1, (COLORREF)-1);
   }
   Arc(0, 0, RoundToInt(scaleX * 5000), RoundToInt(0.015 * H), B - 5, B + 5, incisionColour);
   const int c = IncisionLabelClass(B, surgeonView, legendLines);
@@ -895,13 +901,13 @@ void CPlanWnd::DrawLegend()
   {
     const CString range = L"Scale Range : 0\u00b0 - 180\u00b0";
     CMFont font(FitHeight(range, small, RoundToInt(1.4 * m_bw) - 16), 400, L"Arial");
-    dc.DrawTextAligned(range, CRect(0, 20, W, 20 + small), &font, text, 2, (COLORREF)-1);
+    dc.DrawLabelAligned(range, CRect(0, 20, W, 20 + small), &font, text, 2, (COLORREF)-1);
   }
 
   for (int i = 0; i < 2; ++i)
-    dc.DrawRotatedText(m_Words[i].text, m_Words[i].box.CenterPoint().x, H / 2, 90, large, 400, L"Arial", text);
-  dc.DrawTextAligned(m_Words[2].text, CRect(leftMargin, 0, W, large), &largeFont, text, 1, (COLORREF)-1);
-  dc.DrawTextAligned(m_Words[3].text, CRect(m_Words[3].box.left, H - large, m_Words[3].box.right, H), &largeFont, text, 1,
+    dc.DrawOutlinedRotatedText(m_Words[i].text, m_Words[i].box.CenterPoint().x, H / 2, 90, large, 400, L"Arial", text);
+  dc.DrawLabelAligned(m_Words[2].text, CRect(leftMargin, 0, W, large), &largeFont, text, 1, (COLORREF)-1);
+  dc.DrawLabelAligned(m_Words[3].text, CRect(m_Words[3].box.left, H - large, m_Words[3].box.right, H), &largeFont, text, 1,
                      (COLORREF)-1);
 
   dc.DrawRect(CRect(0, 0, leftMargin, H), g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64), g_Printing ? RGB(255, 255, 255) : RGB(0, 0, 0));
@@ -919,7 +925,7 @@ void CPlanWnd::DrawLegend()
       dc.DrawLine(x0, y, x1, y, lineW, colour);
     }
     const int top = H - small * RoundToInt(legendLines + 0.5);
-    dc.DrawTextAligned(caption, CRect(tx, top, W, top + small), &smallFont, text, 0, (COLORREF)-1);
+    dc.DrawLabelAligned(caption, CRect(tx, top, W, top + small), &smallFont, text, 0, (COLORREF)-1);
   };
   bool previous = false;
   if (p.mode == 2 && showIclFlat) {
@@ -956,13 +962,13 @@ void CPlanWnd::DrawLegend()
   if (!PlanUsesProtractor()) {
     const int y = RoundToInt(H - 0.5 * small);
     dc.DrawLine(x0, y, x1, y, lineW, caliperColour);
-    dc.DrawTextAligned(L"Caskel Caliper", CRect(tx, H - small, W, H), &smallFont, text, 0, (COLORREF)-1);
+    dc.DrawLabelAligned(L"Caskel Caliper", CRect(tx, H - small, W, H), &smallFont, text, 0, (COLORREF)-1);
   }
 
   if (p.mode == 1) {
     const CString line = L"Rotate " + rotationText + L" " + (rotationText != L"0\u00b0" ? L"clock-wise" : L"degree");
     const int top = RoundToInt(RoundToInt(0.05 * H));
-    dc.DrawTextAligned(line, CRect(x0 + 3, top, W, top + small), &smallFont, text, 0, (COLORREF)-1);
+    dc.DrawLabelAligned(line, CRect(x0 + 3, top, W, top + small), &smallFont, text, 0, (COLORREF)-1);
     const int r = RoundToInt(scaleX * 300), width = RoundToInt(0.002 * W), j = RoundToInt(0.005 * W);
     const int cx = RoundToInt(centreX), cy = RoundToInt(centreY);
     dc.DrawArc(cx, cy, r, width, 0, 300, caliperColour);

@@ -111,6 +111,10 @@ public:
   // it and wholly inside, or off it; one running onto it or left under it collides with it,
   // unless it is outlined (it reads on both sides of the edge).
   void NotePicture(const RECT& rect, const wchar_t* kind);
+  // A photograph or a colour map over rect (round: the ellipse inside it), light and dark all
+  // over: a text on it reads only with its contrasting ring or on a background of its own,
+  // wholly inside it too.
+  void NotePhotograph(const RECT& rect, const wchar_t* kind, bool round = false);
   BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
@@ -133,6 +137,7 @@ private:
   // Where text's ink lies now, until something is painted over all of it; its advance runs
   // from advanceFrom to advanceTo across.
   void NoteDrawnText(const CString& text, const RECT& ink, double advanceFrom, double advanceTo) const;
+  void NotePictureBox(const RECT& rect, const wchar_t* kind, bool ringed, bool round);
   // The same for a text turned counter-clockwise by turn degrees about (x, y): inFrame is its ink
   // and the advance its span along the baseline, both in its own frame from (x, y); upright (turn
   // 0), upright is the ink on the picture.

@@ -82,6 +82,8 @@ struct DrawnText {
   // Drawn again a pixel or two off (a ring in the contrasting colour, a shadow): it reads on
   // any picture, across a picture's edge too.
   bool outlined = false;
+  // On a background of its own: it reads on any picture as well.
+  bool backed = false;
 };
 struct DrawnBox {
   const void* key;  // null for a window of its own
@@ -98,6 +100,9 @@ struct DrawnBox {
   // A picture (a logo, a photograph) rather than a block of texts: a text lies on it, drawn
   // after it and wholly inside, or off it.
   bool picture = false;
+  // A photograph or a map, light and dark all over: a text reads on it only with its ring or
+  // its own background, wholly inside it too.
+  bool ringed = false;
   long order = 0;
 };
 
@@ -380,7 +385,7 @@ std::vector<korvane::ui::test::TextFitFinding> korvane::ui::test::TextCollisions
     }
     for (const DrawnBox& box : r.boxes) {
       if (box.owner != a.owner || box.id == a.box || !InkOverBox(a, box)) continue;
-      if (box.picture && a.order > box.order && (a.outlined || Inside(a.ink, box.rect))) continue;
+      if (box.picture && a.order > box.order && (a.outlined || a.backed || (!box.ringed && Inside(a.ink, box.rect)))) continue;
       out.push_back({ClassNameOf(a.owner), a.text, a.ink, box.rect, TextFitFinding::Collision, L"[" + box.kind + L"]"});
     }
   }
@@ -403,6 +408,7 @@ void CDC::NoteTurnedText(const CString& text, double turn, double x, double y, c
   DrawnText t{DrawnTextKey(), m_fitOwner, text, upright, m_openBox, turn, QPointF(x, y),
               QRectF(inFrame.left, inFrame.top, inFrame.right - inFrame.left, inFrame.bottom - inFrame.top), advanceFrom, advanceTo,
               QRegion()};
+  t.backed = m_impl->bkMode == OPAQUE;
   if (turn != 0.0) {
     QPolygonF p;
     for (const QPointF& c : Corners(t.inkInFrame)) p << FromFrame(t, c);
@@ -551,7 +557,11 @@ void CTextBox::ReplaceBoxesInside(const void* key, const RECT& rect, long id)
     if (std::find(replaced.begin(), replaced.end(), t.box) != replaced.end()) t.box = id;
 }
 
-void CDC::NotePicture(const RECT& rect, const wchar_t* kind)
+void CDC::NotePicture(const RECT& rect, const wchar_t* kind) { NotePictureBox(rect, kind, false, false); }
+
+void CDC::NotePhotograph(const RECT& rect, const wchar_t* kind, bool round) { NotePictureBox(rect, kind, true, round); }
+
+void CDC::NotePictureBox(const RECT& rect, const wchar_t* kind, bool ringed, bool round)
 {
   TextFitRecord& r = FitRecord();
   if (!r.collisions || !m_fitCheck || !m_fitOwner || rect.right <= rect.left || rect.bottom <= rect.top) return;
@@ -561,6 +571,8 @@ void CDC::NotePicture(const RECT& rect, const wchar_t* kind)
   std::erase_if(r.boxes, [&](const DrawnBox& b) { return b.key == key && b.picture && Inside(b.rect, rect); });
   DrawnBox box{key, m_fitOwner, nullptr, kind, rect, r.nextBox++};
   box.picture = true;
+  box.ringed = ringed;
+  if (round) box.rows = QRegion(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), QRegion::Ellipse);
   box.order = r.nextOrder++;
   r.boxes.push_back(std::move(box));
 }

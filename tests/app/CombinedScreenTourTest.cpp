@@ -111,6 +111,40 @@ TEST_P(CombinedScreenTourTest, EveryDisplayOfTheCombinedPanel)
   }
 }
 
+// The corneal map of both Orlith screens switched from its menu to each curvature kind and the
+// elevation, on the normal and the keratoconic patient: its caption clear of the degree labels.
+TEST_P(CombinedScreenTourTest, OrlithCornealMapKinds)
+{
+  OfferCombinedDisplays({0, 1, 2, 3, 4, 5, 6});
+  for (auto [name, t] : {std::pair{"normal", &normal}, std::pair{"keratoconic", &keratoconic}}) {
+    SCOPED_TRACE(name);
+    ViewExams(t->patient, {t->od.wf, t->od.ct});
+    ASSERT_FALSE(HasFatalFailure());
+    for (const wchar_t* screen : {L"Orlith - MD", L"Orlith - PT"}) {
+      const int button = ButtonCalled(screen);
+      ASSERT_NE(button, 0) << WideToUtf8(screen);
+      Press(button);
+      ASSERT_FALSE(HasFatalFailure());
+      for (auto [kind, command] : {std::pair{"local-roc", 5072u}, std::pair{"refractive", 5073u}, std::pair{"z-elevation", 5074u}}) {
+        auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
+        ASSERT_NE(summary, nullptr);
+        int cell = -1;
+        for (int c = 0; c < 6 && cell < 0; ++c)
+          if (auto* m = dynamic_cast<CEyeWnd*>(summary->m_pDispWnd[c]); m && m->m_pCTExam && m->m_Type >= 31 && m->m_Type <= 34) cell = c;
+        ASSERT_GE(cell, 0) << "the corneal map";
+        ui::UiScript script;
+        script.AnswerMenu(command);
+        CWnd* map = summary->m_pDispWnd[cell];
+        CRect r;
+        map->GetClientRect(&r);
+        ui::Click(map, r.CenterPoint(), ui::Button::Right);
+        ui::RunUntilIdle();
+        Keep(std::string(name) + "-" + Slug(button) + "-" + kind);
+      }
+    }
+  }
+}
+
 // The toric planner on the toric patient: the plan display, its full-screen view, the
 // calculator's dialog; then the plan of the toric check's planner, with the lens in.
 TEST_P(CombinedScreenTourTest, ToricPlannerViews)

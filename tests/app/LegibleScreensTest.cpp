@@ -382,6 +382,42 @@ TEST_P(LegibleScreensTest, OverviewRuleOffTheLogo)
                         << logo.m_height;
 }
 
+// A white label without its ring, planted on the eye photograph of a cell of the toric check and on
+// that of its planner's plan, is found by the screen text check: the photographs are held against
+// every label the tours draw on them.
+TEST_P(LegibleScreensTest, AWhiteLabelOverAPhotographFails)
+{
+  OfferCombinedDisplays({0, 1, 10});
+  ViewExams(toric.patient, {toric.od.wf, toric.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  Press(417);
+  auto* check = dynamic_cast<CWFCTTorAliWnd*>(main->m_Display);
+  ASSERT_NE(check, nullptr);
+  KeepAs("toric-check");
+  const auto plant = [&](CMemWnd* w, const std::string& where) {
+    CMFont font(RoundToInt(0.045 * w->m_h), 400, L"Arial");
+    const CPoint c(w->m_w / 2 + w->m_w / 8, w->m_h / 2 + w->m_h / 8);
+    w->m_MemDC.DrawTextAligned(L"temporal", CRect(c.x - 60, c.y - 15, c.x + 60, c.y + 15), &font, RGB(255, 255, 255), 1, (COLORREF)-1);
+    int found = 0;
+    for (const auto& f : korvane::ui::test::TextCollisions()) found += f.text == CString(L"temporal") && f.over == CString(L"[photograph]");
+    EXPECT_GT(found, 0) << where << ": the planted label";
+    w->Repaint();
+  };
+  CEyeWnd* eye = nullptr;
+  Walk(check, [&](CWnd* w) {
+    auto* e = dynamic_cast<CEyeWnd*>(w);
+    if (!eye && e && e->IsWindowVisible() && e->m_ShowImage && !e->m_Is3D) eye = e;
+  });
+  ASSERT_NE(eye, nullptr) << "a cell of the toric check showing the eye";
+  plant(eye, "the toric check's cell");
+
+  PressAndWait(check->m_PlannerButton);
+  CPlanWnd* plan = FindUnder<CPlanWnd>(check);
+  ASSERT_NE(plan, nullptr);
+  plant(plan, "the plan");
+  KeepAs("toric-check-plan-again");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, LegibleScreensTest, ::testing::Values(std::pair{1500, 900}), TourSizeName);
 
 }  // namespace

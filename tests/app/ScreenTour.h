@@ -14,6 +14,7 @@
 #include "screens/summary/SumWnd.h"
 #include "tests/database/DatabaseTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -127,6 +128,7 @@ protected:
         const double v = std::strtod(t.c_str(), &end);
         if (end == t.c_str()) continue;
         labels.push_back(*end == '%' ? v / 100.0 : v);
+        ExpectLabelReadsOnItsBand(*cell, e, at);
       }
       if (labels.size() < 3) {
         ADD_FAILURE() << at << ": the colour bar has " << labels.size() << " value labels";
@@ -167,6 +169,24 @@ protected:
       EXPECT_GE(labels.back() + slack, low) << at << ": every value above the colour bar" << scale;
       EXPECT_GE(2 * within, drawn) << at << ": most of the map lies past the colour bar's ends" << scale;
     }
+  }
+
+  // A colour-bar label stands out from its band (the colour most of the band's row across its
+  // middle shows) by half the range of luminance, whether the band is dark or light.
+  static void ExpectLabelReadsOnItsBand(CEyeWnd& cell, const DCTextEntry& e, const std::string& at)
+  {
+    const int y = (e.rect.top + e.rect.bottom) / 2;
+    if (y < 0 || y >= cell.m_h || !cell.m_MemDC.m_RGBData) return;
+    std::map<COLORREF, int> row;
+    for (int x = 2; x < cell.m_LabelIndent - 2; ++x) {
+      const BYTE* px = cell.m_MemDC.m_RGBData + (size_t)(cell.m_h - 1 - y) * cell.m_MemDC.Stride() + 3 * (size_t)x;
+      ++row[RGB(px[2], px[1], px[0])];
+    }
+    if (row.empty()) return;
+    const COLORREF band = std::max_element(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const auto luminance = [](COLORREF c) { return 0.3 * GetRValue(c) + 0.59 * GetGValue(c) + 0.11 * GetBValue(c); };
+    EXPECT_GE(std::fabs(luminance(e.color) - luminance(band)), 100.0)
+        << at << ": the colour-bar label \"" << WideToUtf8(e.text.str()) << "\" on its band " << std::hex << band;
   }
 
   // A pair of the right eye whose wavefront exam was taken centred on the visual axis, its

@@ -1,6 +1,7 @@
 // The eye window: colour scale, layers, cursor, scale buttons, and its 3-D view.
 #include "display/Btn.h"
 #include "display/EyeWnd.h"
+#include "display/MFont.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
 #include "platform/base/Numbers.h"
@@ -211,6 +212,51 @@ TEST_F(EyePictureTest, AWavefrontMapOverALeftEye)
   int left = whiteRows(band + 2, band + 35), right = whiteRows(600 - 35, 600 - 2);
   EXPECT_GT(left, 20);
   EXPECT_GT(right, left + 15);
+}
+
+double Luminance(COLORREF c) { return 0.3 * GetRValue(c) + 0.59 * GetGValue(c) + 0.11 * GetBValue(c); }
+
+// Over the eye's light sclera and the map, every label of the window carries its ring: the degree
+// scale, the side words, the axes, the type line and the cursor readout; a white label drawn
+// there without one is found. Each colour-bar label reads on its own band, dark or light.
+TEST_F(EyePictureTest, LabelsReadOnThePhotographTheMapAndTheirBands)
+{
+  CEyeWnd w(CRect(0, 0, 600, 450), &host);
+  Fill(w, 11);
+  w.m_Axis = 30;
+  w.m_ShowAxes = 1;
+  w.m_Cursor = CEyeWndCursor{3000.0, 0.5};
+  std::vector<DCTextEntry> log;
+  w.m_MemDC.SetTextLog(&log);
+  w.Repaint();
+  w.m_MemDC.SetTextLog(nullptr);
+  SaveRender(&w, "eye-labels-over-the-photograph");
+  ExpectTextsFit("the eye window's own labels");
+
+  CMFont font(RoundToInt(450 * 0.045), 400, L"Arial");
+  const int cx = RoundToInt(w.m_cx), cy = RoundToInt(w.m_cy);
+  for (auto [text, at] : {std::pair{L"temporal", CPoint(cx + 200, cy + 150)}, std::pair{L"3.05", CPoint(cx + 40, cy)}}) {
+    w.m_MemDC.DrawTextAligned(text, CRect(at.x - 40, at.y - 12, at.x + 40, at.y + 12), &font, RGB(255, 255, 255), 1, (COLORREF)-1);
+    int found = 0;
+    for (const auto& f : korvane::ui::test::TextCollisions())
+      found += f.text == CString(text) && (f.over == CString(L"[photograph]") || f.over == CString(L"[map]"));
+    EXPECT_GT(found, 0) << "a white label without its ring on the eye: " << WideToUtf8(text);
+    w.Repaint();
+  }
+  korvane::ui::test::ClearTextFitFindings();
+
+  const int n = w.ColorCount(), band = w.m_LabelIndent;
+  const double cell = (w.m_h - 4) / (double)(n + 1);
+  int labels = 0;
+  for (const DCTextEntry& e : log) {
+    if (e.rect.right > band || e.rect.top == e.rect.bottom || e.text.Find(L'.') < 0) continue;
+    const int h = (int)std::floor(((e.rect.top + e.rect.bottom) / 2.0 - 2) / cell);
+    ASSERT_TRUE(h >= 0 && h < n) << WideToUtf8(e.text.str());
+    ++labels;
+    EXPECT_GE(std::fabs(Luminance(e.color) - Luminance(w.m_Colors[n - 1 - h])), 100.0)
+        << "\"" << WideToUtf8(e.text.str()) << "\" on band " << h;
+  }
+  EXPECT_GE(labels, 5);
 }
 
 TEST_F(EyePictureTest, CursorReadoutFollowsTheMouseAndIsSharedBeyondTheField)

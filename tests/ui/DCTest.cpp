@@ -550,6 +550,33 @@ TEST(TextCollisionTest, TextsOverTextsBoxesAndButtonsAreFoundAndNothingElse)
        for (POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}, POINT{0, 0}}) dc.TextOut(40 + d.x, 5 + d.y, L" 90\u00b0");
      },
      nullptr},
+    {"a white label wholly inside an eye's photograph, without its ring",
+     [&](CDC& dc) {
+       dc.NotePhotograph(CRect(60, 0, 200, 60), L"photograph");
+       dc.TextOut(70, 5, L"temporal");
+     },
+     L"[photograph]"},
+    {"clean: labels on an eye's photograph with their ring, or on a background of their own",
+     [&](CDC& dc) {
+       dc.NotePhotograph(CRect(60, 0, 200, 60), L"photograph");
+       for (POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}, POINT{0, 0}}) dc.TextOut(70 + d.x, 5 + d.y, L"nasal");
+       dc.SetBkMode(OPAQUE);
+       dc.TextOut(70, 30, L"0.00 mm");
+       dc.SetBkMode(TRANSPARENT);
+     },
+     nullptr},
+    {"clean: a caption in a corner of a round map's square, off its disc",
+     [&](CDC& dc) {
+       dc.NotePhotograph(CRect(60, 0, 200, 200), L"map", true);
+       dc.TextOut(62, 1, L"Axial");
+     },
+     nullptr},
+    {"a caption reaching onto a round map's disc",
+     [&](CDC& dc) {
+       dc.NotePhotograph(CRect(60, 0, 200, 200), L"map", true);
+       dc.TextOut(90, 20, L"Axial Map");
+     },
+     L"[map]"},
     {"a name a logo is drawn over afterwards, though it lies inside the logo",
      [&](CDC& dc) {
        dc.TextOut(70, 5, L"Smith");
