@@ -31,6 +31,9 @@ constexpr double kPaceResidualPixels = 1.0;
 constexpr double kUnknownTravel = 1e9;  // puts any mark outside the window
 // Frames waited after the picture for the distance mark to show again once the spots are back.
 constexpr int kMarkAgainFrames = 4;
+// The marks either side of a picture are read in whole pixels: it is kept when it lies inside
+// the window whatever their half pixel.
+constexpr double kKeptPictureMarkPixels = kDistancePixels - 0.5;
 
 enum State { kAligning = 0, kCancelled = 1, kCapturedAuto = 2, kCapturedByHand = 3 };
 
@@ -199,7 +202,7 @@ bool CCTAcquisition::PictureInWindow(DWORD pictureAt)
     break;
   }
   probe.m_pixels.Attach(0, 0, nullptr);
-  return std::fabs(m_pictureMark) <= kDistancePixels;
+  return std::fabs(m_pictureMark) <= kKeptPictureMarkPixels;
 }
 
 void CCTAcquisition::SwitchAlignmentUnit(int on)

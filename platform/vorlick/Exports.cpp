@@ -501,11 +501,8 @@ int32_t Sarnel_GetMostRecentVideoFrame(int32_t colour, int32_t unused1, int32_t 
       call.sim.SeeFrame(at);
       RenderFrame(call.sim, at, colour, frame);
       double distance = 0.0, x = 0.0, y = 0.0;
-      if (call.sim.ApproachAt(at, &distance, &x, &y)) {
-        const EyePose pose = call.sim.PoseAt(at);
-        const double reflexX = pose.x + (call.sim.model.kind == 0 ? call.sim.model.vertexX : 0.0);
-        call.sim.Log("Approach(" + Arg((int32_t)std::lround(pose.distance)) + ", " + Arg((int32_t)std::lround(reflexX)) + ")");
-      }
+      if (call.sim.ApproachAt(at, &distance, &x, &y))
+        call.sim.Log("Approach(" + Arg((int32_t)std::lround(call.sim.PoseAt(at).distance)) + ")");
       *newFrame = 1;
       return 1;
     }

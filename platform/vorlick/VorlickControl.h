@@ -67,7 +67,7 @@ typedef int32_t (*PFN_Vorlick_GetEyeModel)(VorlickEyeModel* model);
 typedef int32_t (*PFN_Vorlick_SetEyeModel)(const VorlickEyeModel* model);
 // The eye's drift and micro-saccades, and the operator's approach while the Placido rings are
 // lit (from 1.5-2 mm behind at 1-2 mm/s, centring the reflex); both follow the seed. While the
-// approach runs, every new frame logs "Approach(distance µm, corneal reflex's x µm)".
+// approach runs, every new frame logs "Approach(distance µm)".
 typedef int32_t (*PFN_Vorlick_SetMotion)(int32_t fixation, int32_t approach, uint32_t seed);
 // Connects or disconnects; with notify, the arrival or removal is posted as WM_DEVICECHANGE to
 // the window given to Sarnel_SetupNotifications.

@@ -104,32 +104,52 @@ protected:
     }
     return ended;
   }
-  // The distances the approach logged, in order.
-  std::vector<int> ApproachDistances() const
+  // The distances the approach logged in the instrument's log, in order.
+  static std::vector<int> ApproachDistances(const std::vector<std::string>& log)
   {
     std::vector<int> distances;
-    for (const std::string& line : sim.Calls("Approach")) {
+    for (const std::string& line : log) {
+      if (line.rfind("Approach(", 0) != 0) continue;
       int value = 0;
       std::from_chars(line.data() + line.find('(') + 1, line.data() + line.size(), value);
       distances.push_back(value);
     }
     return distances;
   }
-  // The distance and the corneal reflex's sideways place (µm) that the instrument logged for the
-  // frame Auto kept: the last frame before the alignment spots came on again to read the
-  // picture's distance mark. False without one.
-  static bool PictureDistance(const std::vector<std::string>& log, int* distance, int* reflexX = nullptr)
+  // What a New CT Exam left that nobody pressed a key for.
+  struct AutoCTRun {
+    bool captured = false;
+    int mode = -1;
+    double pictureMark = 1e9;
+    std::vector<std::string> log;  // the instrument's, from the command on
+  };
+  // The command from the exam page, waited for with the clock paced to the frames.
+  AutoCTRun TakeAutoCTExam()
+  {
+    AutoCTRun run;
+    sim.ClearLog();
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
+      run.captured = WaitForCapture(w, true);
+      run.mode = w.m_exam.m_header.mode;
+      run.pictureMark = w.m_pictureMark;
+      run.log = sim.Log();
+    });
+    Command(1021);
+    ui::RunUntilIdle();
+    EXPECT_EQ(script.DialogsSeen(), 1);
+    return run;
+  }
+  // The distance (µm) the instrument logged for the frame Auto kept: the last frame before the
+  // alignment spots came on again to read the picture's distance mark. False without one.
+  static bool PictureDistance(const std::vector<std::string>& log, int* distance)
   {
     auto spotsBack = std::find(log.rbegin(), log.rend(), "SetPowerState(-1, 32)");
     for (auto it = spotsBack; it != log.rend(); ++it) {
       if (it->rfind("Approach(", 0) != 0) continue;
-      const char* end = it->data() + it->size();
-      int d = 0, x = 0;
-      auto r = std::from_chars(it->data() + it->find('(') + 1, end, d);
-      if (r.ec != std::errc() || r.ptr + 2 > end) return false;
-      std::from_chars(r.ptr + 2, end, x);
-      *distance = d;
-      if (reflexX) *reflexX = x;
+      *distance = 0;
+      std::from_chars(it->data() + it->find('(') + 1, it->data() + it->size(), *distance);
       return spotsBack != log.rend();
     }
     return false;
@@ -189,41 +209,22 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     SCOPED_TRACE(testing::Message() << "run " << run);
     ASSERT_NO_FATAL_FAILURE(BackToExamPage());
     ASSERT_TRUE(sim.SetMotion(1, 1, 200u + (uint32_t)run));
-    sim.ClearLog();
-    bool captured = false;
-    int mode = -1;
-    double pictureMark = 0;
-    std::vector<int> distances;
-    std::vector<std::string> log;
-    ui::UiScript script;
-    script.AnswerDialog([&](CDialog& d) {
-      CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
-      captured = WaitForCapture(w, true);
-      mode = w.m_exam.m_header.mode;
-      distances = ApproachDistances();
-      log = sim.Log();
-      pictureMark = w.m_pictureMark;
-    });
-    Command(1021);
-    ui::RunUntilIdle();
-    ASSERT_EQ(script.DialogsSeen(), 1);
-    EXPECT_TRUE(captured);
-    EXPECT_EQ(mode, 1) << "triggered by the Auto rule";
+    const AutoCTRun taken = TakeAutoCTExam();
+    EXPECT_TRUE(taken.captured);
+    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+    const std::vector<int> distances = ApproachDistances(taken.log);
     // The approach began behind the working distance and closed in; the capture came near it.
     ASSERT_GE(distances.size(), 10u);
     EXPECT_GE(distances.front(), 1400);
     EXPECT_LE(distances.front(), 2000);
-    // The picture kept lies within the distance window as its mark shows it (±5 pixels, read in
-    // whole pixels). The mark moves with the corneal reflex sideways, twice as far as with each
-    // µm of distance (the spot shifts 0.5 µm per µm; pixels of 25.64 µm), so the eye's fixation
-    // movements carry it beside the distance.
-    int atCapture = 0, reflexX = 0;
-    ASSERT_TRUE(PictureDistance(log, &atCapture, &reflexX));
+    // The picture kept lies within the distance window (±5 pixels of the mark, 256 µm), however
+    // the eye's fixation movements move it meanwhile.
+    int atCapture = 0;
+    ASSERT_TRUE(PictureDistance(taken.log, &atCapture));
     std::string approach;
     for (int d : distances) approach += " " + std::to_string(d);
-    EXPECT_LE(std::abs(atCapture + 2 * reflexX), 5.5 * 2 * 25.64)
-        << "captured " << atCapture << " µm from the working distance, the reflex " << reflexX
-        << " µm aside, the mark read " << pictureMark << " px; the approach:" << approach;
+    EXPECT_LE(std::abs(atCapture), 256) << "captured " << atCapture << " µm from the working distance, the mark read "
+                                        << taken.pictureMark << " px; the approach:" << approach;
     ASSERT_NE(main->m_CTExams[0], nullptr);
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
     EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
@@ -259,28 +260,13 @@ TEST_F(AutoAcquisitionTest, AutoCTPicturesLieInTheWindowTheyWereJudgedIn)
       ASSERT_TRUE(sim.SetEyeModel(&eye));
       // The operator's approach as tools/run gives it, without the eye's fixation movements.
       ASSERT_TRUE(sim.SetMotion(0, 1, seed));
-      sim.ClearLog();
-      bool captured = false;
-      int mode = -1;
-      double pictureMark = 1e9;
-      std::vector<std::string> log;
-      ui::UiScript script;
-      script.AnswerDialog([&](CDialog& d) {
-        CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
-        captured = WaitForCapture(w, true);
-        mode = w.m_exam.m_header.mode;
-        pictureMark = w.m_pictureMark;
-        log = sim.Log();
-      });
-      Command(1021);
-      ui::RunUntilIdle();
-      ASSERT_EQ(script.DialogsSeen(), 1);
-      ASSERT_TRUE(captured);
-      EXPECT_EQ(mode, 1) << "triggered by the Auto rule";
+      const AutoCTRun taken = TakeAutoCTExam();
+      ASSERT_TRUE(taken.captured);
+      EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
       int atPicture = 0;
-      ASSERT_TRUE(PictureDistance(log, &atPicture));
+      ASSERT_TRUE(PictureDistance(taken.log, &atPicture));
       EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance";
-      EXPECT_LE(std::fabs(pictureMark), 5.0) << "the mark the program read for the picture";
+      EXPECT_LE(std::fabs(taken.pictureMark), 5.0) << "the mark the program read for the picture";
       ASSERT_NE(main->m_CTExams[0], nullptr);
       const CCTExam& exam = *main->m_CTExams[0];
       ASSERT_EQ(exam.m_processed, 1);
@@ -290,6 +276,7 @@ TEST_F(AutoAcquisitionTest, AutoCTPicturesLieInTheWindowTheyWereJudgedIn)
       if (c.flat != c.steep) {
         const int steepAxis = ((int)c.flatAxis + 90) % 180;
         EXPECT_LE(std::abs(((exam.m_steepAxis - steepAxis) % 180 + 270) % 180 - 90), 3) << exam.m_steepAxis;
+        if (seed == 200) SavePicture(main, "auto-ct-toric-verification.png");
       }
     }
   }
@@ -354,19 +341,11 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   ASSERT_NO_FATAL_FAILURE(PrepareWithEye("keratoconic.ini"));
   StartOnExamPage();
   EXPECT_TRUE(eyeFileLines.empty());
-  // The approach goes by the frames' clock, as in the capture test above.
+  // The clock paced to the frames, as in the capture test above.
   korvane::test::SetPacedClockRate(1.0);
-  sim.ClearLog();
-  ui::UiScript script;
-  std::vector<int> distances;
-  std::vector<std::string> log;
-  script.AnswerDialog([&](CDialog& d) {
-    EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker, true));
-    distances = ApproachDistances();
-    log = sim.Log();
-  });
-  Command(1021);
-  ui::RunUntilIdle();
+  const AutoCTRun taken = TakeAutoCTExam();
+  EXPECT_TRUE(taken.captured);
+  const std::vector<int> distances = ApproachDistances(taken.log);
   ASSERT_NE(main->m_CTExams[0], nullptr);
   ASSERT_FALSE(distances.empty());
   const CCTExam& exam = *main->m_CTExams[0];
@@ -379,7 +358,7 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   // ±256 µm); how near the working distance is the capture tests' matter, here it is the
   // reading's allowance.
   int atCapture = 0;
-  ASSERT_TRUE(PictureDistance(log, &atCapture));
+  ASSERT_TRUE(PictureDistance(taken.log, &atCapture));
   std::string approach;
   for (int d : distances) approach += " " + std::to_string(d);
   ASSERT_LE(std::abs(atCapture), 256) << "the approach:" << approach;
