@@ -4,6 +4,7 @@
 #include "app/DisplayFactory.h"
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
+#include "app/PatientPage.h"
 
 #include "device/CTAcquisition.h"
 #include "device/CTAcquisitionDlg.h"
@@ -177,6 +178,8 @@ void RunCommand(CMainWnd& w, UINT id)
 
 void CMainWnd::OnNewWFExam()
 {
+  // No exam is taken for a patient another workstation deleted while his page was shown.
+  if (!IsPatientStillStored(*this, m_CurrentPatient.id)) return;
   ClearMainWindow(*this, false);
   const Step step = RunWFAcquisition(*this);
   if (step == Step::LaserSafety) {
@@ -198,6 +201,7 @@ void CMainWnd::OnNewWFExam()
 
 void CMainWnd::OnNewCTExam()
 {
+  if (!IsPatientStillStored(*this, m_CurrentPatient.id)) return;
   ClearMainWindow(*this, true);
   if (RunCTAcquisition(*this) != Step::Taken) {
     ReturnToExamList(*this);
@@ -211,6 +215,7 @@ void CMainWnd::OnNewCTExam()
 
 void CMainWnd::OnNewWFCTExam()
 {
+  if (!IsPatientStillStored(*this, m_CurrentPatient.id)) return;
   ClearMainWindow(*this, true);
   // The combined acquisition aligns on the four infrared dots; the operator's choice comes back
   // on every way out.

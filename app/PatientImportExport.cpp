@@ -3,6 +3,7 @@
 #include "app/PatientImportExport.h"
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
+#include "app/PatientPage.h"
 
 #include "database/Database.h"
 #include "database/PatientArchive.h"
@@ -80,11 +81,13 @@ bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
   if (!read) return false;
   CString shortened;
   CPatient t = PatientFromDicomRecord(record, &shortened);
+  // Matched against the patients as stored now: other workstations store and change patients
+  // while the files before this one were asked about.
+  theDatabase.LoadPatients();
   int index = -1;
   if (!FindPatientByGuidText(record.OtherPatientIDs, index)) {
     CPatient fresh = t;
     theDatabase.SavePatient(fresh);
-    theDatabase.LoadPatients();
     w.m_PreselectGuid = fresh.id;
     notices += shortened;
     return true;
@@ -102,7 +105,6 @@ bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
       u.note = kept;
     }
     theDatabase.SavePatient(u);
-    theDatabase.LoadPatients();
     InfoBox(MergedText(t) + shortened);
   } else {
     const CString question = CString(L"Patient '") + u.GetFullName() +
@@ -113,7 +115,6 @@ bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
       CSameDicomPatientDlg dlg(&w, &t, &u);
       if (dlg.DoModal() == IDOK) {
         theDatabase.SavePatient(t);
-        theDatabase.LoadPatients();
         InfoBox(MergedText(t) + shortened);
       }
     }
@@ -229,8 +230,6 @@ void CMainWnd::OnImportPatients()
   dialog.m_initialDir = g_MainFolder + L"\\Export";
   if (dialog.DoModal() == IDOK) {
     AfxGetApp()->BeginWaitCursor();
-    // The matches below are made against the stored patients as they are now.
-    theDatabase.LoadPatients();
     int imported = 0, failed = 0;
     bool archiveDone = false;
     // One line per file that failed, so the operator knows which patients to look at.
@@ -286,6 +285,9 @@ int CMainWnd::ImportFromWorklist()
     if (!query->m_selected[i]) continue;
     CString shortened;
     const CPatient t = PatientFromDicomRecord(query->m_records[i], &shortened);
+    // As for New Patient, the match is made against the patients as stored now: reception or a
+    // second instrument may have entered this scheduled patient since the list was loaded.
+    RebuildPatientList(*this);
     int index = -1;
     if (FindPatientByNameAndBirth(t, index)) {
       const CPatient& found = theDatabase.m_patients[index];
@@ -295,7 +297,6 @@ int CMainWnd::ImportFromWorklist()
     }
     CPatient fresh = t;
     theDatabase.SavePatient(fresh);
-    theDatabase.LoadPatients();
     m_PreselectGuid = fresh.id;
     InfoBox(CString(L" Patient '") + fresh.GetFullName() + L"' has been merged to the current patient database." +
             shortened);

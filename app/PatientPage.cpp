@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
-#include <locale>
 #include <unordered_map>
 #include <vector>
 
@@ -42,22 +41,6 @@ CMainWnd* g_SortWnd = nullptr;
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
-// Letters folded by the UTF-8 character table whatever locale the environment gives the
-// program, so that "če" and "ČE" both find Černý.
-wchar_t FoldLetter(wchar_t c)
-{
-  if (c < 0x80) return c >= L'A' && c <= L'Z' ? (wchar_t)(c + 32) : c;
-  static const std::ctype<wchar_t>* const table = []() -> const std::ctype<wchar_t>* {
-    try {
-      static const std::locale utf8("C.UTF-8");
-      return &std::use_facet<std::ctype<wchar_t>>(utf8);
-    } catch (...) {
-      return nullptr;
-    }
-  }();
-  return table ? table->tolower(c) : CString::FoldNoCase(c);
-}
-
 // The first n characters of field equal the text, case ignored; a longer text never matches.
 bool PrefixNoCase(const CString& field, const CString& text)
 {
@@ -68,7 +51,7 @@ bool PrefixNoCase(const CString& field, const CString& text)
   const wchar_t* a = field.GetString();
   const wchar_t* b = text.GetString();
   for (int k = 0; k < n; ++k)
-    if (a[k] != b[k] && FoldLetter(a[k]) != FoldLetter(b[k])) return false;
+    if (a[k] != b[k] && FoldNameLetter(a[k]) != FoldNameLetter(b[k])) return false;
   return true;
 }
 
@@ -197,16 +180,21 @@ std::vector<CPatient> SelectedPatients(CMainWnd& wnd)
   return out;
 }
 
-// The marked row's patient and its eyes, loaded into two records of codes 1 and 2.
-bool MarkedPatient(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
+// The marked row's patient in the table as the list last loaded it, or null.
+const CPatient* MarkedRowPatient(CMainWnd& wnd)
 {
   int row = wnd.m_PatientList.GetSelectionMark();
   if (row < 0 || !(wnd.m_PatientList.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED))
     row = wnd.m_PatientList.GetNextItem(-1, LVNI_SELECTED);
-  if (row < 0) return false;
+  if (row < 0) return nullptr;
   const int i = (int)wnd.m_PatientList.GetItemData(row);
-  if (i < 0 || i >= theDatabase.m_patients.rows) return false;
-  patient = theDatabase.m_patients[i];
+  if (i < 0 || i >= theDatabase.m_patients.rows) return nullptr;
+  return &theDatabase.m_patients[i];
+}
+
+// The patient's eyes, loaded into two records of codes 1 and 2.
+void LoadEyesOf(const CPatient& patient, CEye& od, CEye& os)
+{
   od = CEye();
   od.eye = 1;
   os = CEye();
@@ -217,7 +205,27 @@ bool MarkedPatient(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
     if (eye.eye == 1) od = eye;
     if (eye.eye == 2) os = eye;
   }
+}
+
+// The marked row's patient and its eyes.
+bool MarkedPatient(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
+{
+  const CPatient* marked = MarkedRowPatient(wnd);
+  if (!marked) return false;
+  patient = *marked;
+  LoadEyesOf(patient, od, os);
   return true;
+}
+
+void TellPatientGone(CMainWnd& wnd)
+{
+  ErrorBox(L"This patient is no longer in the database.");
+  wnd.m_CurrentPatient.Clear();
+  wnd.m_CurrentPatient.id = GUID_NULL;
+  if (wnd.m_Page == 1)
+    wnd.BackToPatientPage();
+  else if (wnd.m_Page == 0)
+    wnd.FillPatientList();
 }
 
 void SaveEyes(const CPatient& patient, CEye& od, CEye& os, int odFlag, int osFlag)
@@ -253,6 +261,13 @@ CString SideFilePath(const GUID& examId)
 }
 
 }  // namespace
+
+bool IsPatientStillStored(CMainWnd& wnd, const GUID& id)
+{
+  if (theDatabase.ReadStoredPatient(id) != 0) return true;
+  TellPatientGone(wnd);
+  return false;
+}
 
 void RegisterPatientPage()
 {
@@ -703,6 +718,10 @@ void CMainWnd::OnSelectPatient()
     row = m_PatientList.GetNextItem(-1, LVNI_SELECTED);
   const int i = (int)m_PatientList.GetItemData(row);
   if (i < 0 || i >= theDatabase.m_patients.rows) return;
+  if (!IsPatientStillStored(*this, theDatabase.m_patients[i].id)) {
+    m_PatientList.SetFocus();
+    return;
+  }
   m_CurrentPatient = theDatabase.m_patients[i];
   // The record from the patient as stored: a patient without a middle name has a two-part DICOM
   // name, not one ending in a blank component.
@@ -727,10 +746,21 @@ void CMainWnd::OnEditPatient()
     return;
   }
   if (selected == 1) {
-    CPatient patient;
-    CEye od, os;
-    if (MarkedPatient(*this, patient, od, os)) {
-      EditInDialog(*this, patient, od, os);
+    if (const CPatient* marked = MarkedRowPatient(*this)) {
+      // As for New Patient, the duplicate check looks at the table as stored now; the patient is
+      // edited as stored now too, and kept marked in the list made anew.
+      const GUID id = marked->id, preselect = m_PreselectGuid;
+      m_PreselectGuid = id;
+      RebuildPatientList(*this);
+      m_PreselectGuid = preselect;
+      if (const CPatient* stored = FindPatient(id)) {
+        CPatient patient = *stored;
+        CEye od, os;
+        LoadEyesOf(patient, od, os);
+        EditInDialog(*this, patient, od, os);
+      } else {
+        TellPatientGone(*this);
+      }
     }
     m_PatientList.SetFocus();
     return;

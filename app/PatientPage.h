@@ -23,3 +23,8 @@ void SortPatientRows(CMainWnd& wnd);
 // The rows from the patient table; reload false keeps the tables as last loaded by the list.
 void RebuildPatientList(CMainWnd& wnd, bool reload = true);
 void MergeSelectedPatients(CMainWnd& wnd);
+// Whether the patient is still stored, read afresh: the list shows the table as last loaded,
+// and another workstation may have deleted him since. When he is gone the operator is told and
+// the patient page is shown with its list made anew; false then. A module that cannot tell
+// leaves it to the saves.
+bool IsPatientStillStored(CMainWnd& wnd, const GUID& id);

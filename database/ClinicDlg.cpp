@@ -78,13 +78,15 @@ void CClinicDlg::OnOK()
     RefuseField(this, 5550, ForbiddenCharsMessage(L"A name"));
     return;
   }
-  // Typing stops at each field's width; the codec may lengthen what was typed.
+  // Typing stops at each field's width; the codec may lengthen what was typed, and the code page
+  // lose a letter of the zip, which is stored as typed.
   if (!CheckCodedFields(this, {{5550, sizeof(ClinicRecord::name), L"Name"},
                                {5551, sizeof(ClinicRecord::address1), L"Street"},
                                {5552, sizeof(ClinicRecord::address2), L"Street"},
                                {5553, sizeof(ClinicRecord::city), L"City / Town"},
                                {5554, sizeof(ClinicRecord::state), L"State / Region / Province"},
-                               {5556, sizeof(ClinicRecord::country), L"Country"}}))
+                               {5556, sizeof(ClinicRecord::country), L"Country"}}) ||
+      !CheckTypedFields(this, {{5555, sizeof(ClinicRecord::zip), L"Zip / Postal code"}}))
     return;
   // The clinic's own former name is passed over, so a clinic keeps its name in any case.
   const CString former = LowerDecoded(m_clinic->name);

@@ -116,6 +116,10 @@ public:
   // changed the table since. -1 without a module or when the count fails.
   int CountPatients();
   int SavePatient(CPatient& patient);
+  // The patient as the module holds him now, read afresh without touching m_patients (another
+  // workstation may have deleted or changed him since the table was loaded): 1 stored, copied
+  // into patient when given; 0 not stored; -1 when the module cannot tell.
+  int ReadStoredPatient(const GUID& id, CPatient* patient = nullptr);
   // Only one or two eyes fill the table; m_eyeCount keeps what the module reported.
   void LoadEyes(const GUID& patientId);
   int SaveEye(CEye& eye);

@@ -46,11 +46,17 @@ void SaveFailed(int code)
   ErrorBox(text);
 }
 
-// What every exam save starts with: a writable database and the exam's calibration stored
-// first, so that no exam refers to a calibration the database lacks. now: the save's time.
+// What every exam save starts with: a writable database, the exam's patient still stored (another
+// workstation may have deleted him; a module without relations would keep his exam all the same)
+// and the exam's calibration stored first, so that no exam refers to a calibration the database
+// lacks. now: the save's time.
 bool ReadyToSave(CDatabase& db, CExam& exam, SYSTEMTIME& now)
 {
   if (!db.IsModuleLoaded() || !IsDatabaseWritable()) return false;
+  if (db.ReadStoredPatient(exam.m_header.patientId) == 0) {
+    ErrorBox(L"Failed to save exam. This patient is no longer in the database.");
+    return false;
+  }
   if (!db.SaveCalibration(exam.m_calibration.id, exam.m_calibration)) {
     SaveFailed(1);
     return false;

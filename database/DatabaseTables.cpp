@@ -227,6 +227,21 @@ int CDatabase::SavePatient(CPatient& patient)
   return m_SavePatient(&record);
 }
 
+int CDatabase::ReadStoredPatient(const GUID& id, CPatient* patient)
+{
+  if (!m_module || !m_GetPatientsCount || !m_LoadPatients) return -1;
+  int found = 0;
+  const int n = LoadCounted<PatientRecord>(m_GetPatientsCount, m_LoadPatients, [](int) { return true; },
+                                           [&](const PatientRecord* records, int count) {
+                                             for (int i = 0; i < count && !found; ++i) {
+                                               if (!(records[i].id == id)) continue;
+                                               found = 1;
+                                               if (patient) RecordToPatient(records[i], *patient);
+                                             }
+                                           });
+  return n < 0 ? -1 : found;
+}
+
 CPatient* FindPatient(const GUID& id) { return FindIn(theDatabase.m_patients, id); }
 
 void CDatabase::LoadEyes(const GUID& patientId)

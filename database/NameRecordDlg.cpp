@@ -64,7 +64,7 @@ void CNameRecordDlg::OnOK()
     RefuseField(this, 1082, ForbiddenCharsMessage(L"Last name"));
     return;
   }
-  if (!CheckStoredLength(this, 1082, EncodeNonLatinName(last), kNameChars, L"Last name")) return;
+  if (!CheckCodedText(this, 1082, last, kNameChars, L"Last name")) return;
   const CString first = m_firstName.GetWindowText();
   if (first.IsEmpty()) {
     RefuseField(this, 1084, L"Please enter first name.");
@@ -74,7 +74,7 @@ void CNameRecordDlg::OnOK()
     RefuseField(this, 1084, ForbiddenCharsMessage(L"First name"));
     return;
   }
-  if (!CheckStoredLength(this, 1084, EncodeNonLatinName(first), kNameChars, L"First name")) return;
+  if (!CheckCodedText(this, 1084, first, kNameChars, L"First name")) return;
   const CString full = first + L" " + last;
   CString typed = full;
   typed.MakeLower();

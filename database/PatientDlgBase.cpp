@@ -318,7 +318,7 @@ bool CPatientDlgBase::CheckFields(Fields& f)
       RefuseField(this, n.id, ForbiddenCharsMessage(n.what));
       return false;
     }
-    if (!CheckStoredLength(this, n.id, EncodeNonLatinName(*n.text), FieldChars(sizeof(PatientRecord::lastName)), n.what))
+    if (!CheckCodedText(this, n.id, *n.text, FieldChars(sizeof(PatientRecord::lastName)), n.what))
       return false;
   }
   SYSTEMTIME today{};

@@ -36,12 +36,28 @@ bool CheckStoredLength(CWnd* dialog, int id, const CString& stored, int fieldCha
   return false;
 }
 
+namespace {
+void RefuseCharacter(CWnd* dialog, int id, const wchar_t* what, wchar_t c)
+{
+  RefuseField(dialog, id, CString(what) + L" can't contain the character '" + CString(c) + L"'.");
+}
+}  // namespace
+
+bool CheckCodedText(CWnd* dialog, int id, const CString& text, int fieldChars, const wchar_t* what)
+{
+  if (const wchar_t lost = FirstCharLostInStoredName(text)) {
+    RefuseCharacter(dialog, id, what, lost);
+    return false;
+  }
+  return CheckStoredLength(dialog, id, EncodeNonLatinName(text), fieldChars, what);
+}
+
 bool CheckCodedFields(CWnd* dialog, std::initializer_list<CodedField> fields)
 {
   for (const CodedField& f : fields) {
     CWnd* control = dialog->GetDlgItem(f.id);
-    const CString stored = EncodeNonLatinName(control ? control->GetWindowText() : CString());
-    if (!CheckStoredLength(dialog, f.id, stored, FieldChars(f.fieldSize), f.what)) return false;
+    if (!CheckCodedText(dialog, f.id, control ? control->GetWindowText() : CString(), FieldChars(f.fieldSize), f.what))
+      return false;
   }
   return true;
 }
@@ -52,7 +68,7 @@ bool CheckCodePageText(CWnd* dialog, int id, const CString& text, const wchar_t*
     bool unmapped = false;
     WideCharToAnsi(c, &unmapped);
     if (!unmapped) continue;
-    RefuseField(dialog, id, CString(what) + L" can't contain the character '" + CString(c) + L"'.");
+    RefuseCharacter(dialog, id, what, c);
     return false;
   }
   return true;

@@ -32,7 +32,11 @@ struct StoredField {
   const wchar_t* what;
 };
 using CodedField = StoredField;
-// CheckStoredLength on each control's coded text in turn; false at the first refusal.
+// A text stored through the name codec must come back as typed and fit its field: a character
+// the codec loses (a "*", its tokens' delimiter) is refused as the code page's are below, then
+// CheckStoredLength on the coded form.
+bool CheckCodedText(CWnd* dialog, int id, const CString& text, int fieldChars, const wchar_t* what);
+// CheckCodedText on each control's text in turn; false at the first refusal.
 bool CheckCodedFields(CWnd* dialog, std::initializer_list<CodedField> fields);
 // A field stored as typed keeps only what the code page holds: a letter it lacks would become
 // "?", so "<what> can't contain the character '<letter>'." is refused on the control.

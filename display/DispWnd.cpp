@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 #include "settings/RunState.h"
@@ -112,15 +113,21 @@ void CDispWnd::CreateDetailsButton(int hide)
 // What keeps a line apart from a label beside it: a line that ends closer reads on into it.
 int CDispWnd::LabelGap(int fontHeight) { return std::max(2, std::abs(fontHeight) / 4); }
 
-// Half the label height reads on a large picture only: never under the type lines' least.
-int CDispWnd::BottomLeftFontHeight() const { return std::max(RoundToInt(m_LabelFactor * 0.5 * m_h), kLeastTypeLineHeight); }
+// Half the label height reads on a large picture only: never under the least type.
+int CDispWnd::BottomLeftFontHeight() const { return std::max(RoundToInt(m_LabelFactor * 0.5 * m_h), LeastTypeHeight()); }
+
+namespace {
+// The lower left lines lie over the picture with their rings: two pixels more than the type keep
+// the rings of neighbouring lines apart.
+int BottomLeftRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
+}  // namespace
 
 std::vector<CRect> CDispWnd::BottomLeftLines()
 {
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
   const int bottom = m_h - RoundToInt(m_h * 0.012);
-  const int f = BottomLeftFontHeight(), rowH = RoundToInt(0.9 * f);
+  const int f = BottomLeftFontHeight(), rowH = BottomLeftRowHeight(f);
   CMFont font(f, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
   std::vector<CRect> lines;
@@ -341,7 +348,7 @@ void CDispWnd::DrawLabels()
   }
 
   {
-    const int f = BottomLeftFontHeight(), rowH = RoundToInt(0.9 * f);
+    const int f = BottomLeftFontHeight(), rowH = BottomLeftRowHeight(f);
     CMFont font(f, 400, L"Arial");
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 11; ++i) {

@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "foundation/AvxClones.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr double kNoValue = 1e9;
 constexpr COLORREF kNone = (COLORREF)-1;
-// Pixels below which a zone power no longer reads.
-constexpr int kLeastPowerHeight = 12;
-// Pixels below which the keratometry table's left column no longer reads.
-constexpr int kLeastTableHeight = 12;
 // The widest lines of that column.
 const std::vector<CString> kKeratometryLeftLines = {L"Mid-Periphery (3 <= D <= 5 mm)", L"00.00 D (00.00 mm) @ 000°",
                                                     L"Delta 00.00 D @ 000°"};
@@ -755,8 +752,8 @@ void CEyeWnd::DrawKeratometry()
   };
   // The zones' powers stand 1 mm apart along their meridian: with a blank between them, but
   // never so small that they no longer read over the picture.
-  const int U = RoundToInt(m_h * 0.033);
-  const int f = FitTextHeight(U, 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k), std::min(U, kLeastPowerHeight));
+  const int U = std::max(RoundToInt(m_h * 0.033), LeastTypeHeight());
+  const int f = FitTextHeight(U, 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k), LeastTypeHeight());
   // Where even the least height needs more than the millimetre, the middle zone's powers stand
   // across their line from the others, so that no two run together along it.
   const bool crowded = FitTextHeight(f, 400, L"Arial", {L"00.00 "}, RoundToInt(1000.0 * k), 1) < f;
@@ -796,8 +793,8 @@ double CEyeWnd::KeratometryPictureX()
   if (m_Zoned) return at;
   // In a narrow window the picture moves right, towards the window's edge and no further, as far as
   // the table's left column needs to keep a readable font beside it.
-  const int fh = RoundToInt(m_h * 0.04), x = RoundToInt(m_w * 0.015);
-  const int least = std::min(fh, kLeastTableHeight);
+  const int x = RoundToInt(m_w * 0.015);
+  const int least = LeastTypeHeight();
   CMFont font(least, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
   int widest = 0;
@@ -812,7 +809,7 @@ void CEyeWnd::DrawKeratometryTexts()
   const CCTExam& e = *m_pCTExam;
   // Rows of a 24th of the height as it is: whole rows would put each block lower the further
   // it sits from the top.
-  const int fh = RoundToInt(m_h * 0.04), x = RoundToInt(m_w * 0.015);
+  const int fh = std::max(RoundToInt(m_h * 0.04), LeastTypeHeight()), x = RoundToInt(m_w * 0.015);
   double row = m_h / 24.0;
   const COLORREF white = Fg();
   // The picture of the zones stands in the upper right: the left column's lines end before its
@@ -822,7 +819,7 @@ void CEyeWnd::DrawKeratometryTexts()
   const int pictureLeft = RoundToInt(KeratometryPictureX() - outer) - 4, pictureBottom = RoundToInt(from + outer) + 2;
   const int avgColumn = RoundToInt(m_w * 0.4), leftRoom = std::min(pictureLeft, avgColumn - RoundToInt(0.3 * fh)) - x;
   int leftHeight = fh;
-  if (leftRoom > 0) leftHeight = FitTextHeight(fh, 400, L"Arial", kKeratometryLeftLines, leftRoom, RoundToInt(0.6 * fh));
+  if (leftRoom > 0) leftHeight = FitTextHeight(fh, 400, L"Arial", kKeratometryLeftLines, leftRoom, std::max(RoundToInt(0.6 * fh), LeastTypeHeight()));
   CMFont leftFont(leftHeight, 400, L"Arial");
   CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
@@ -872,6 +869,8 @@ void CEyeWnd::DrawKeratometryTexts()
     row = std::max(1.0, (m_h - 2 - pictureBottom) / 7.0);
     avgTop = pictureBottom;
     avgHeight = std::min(fh, RoundToInt(row / 1.15));
+    // Rows as high as the least type still take it; only its cell's leading runs past them.
+    if (row >= kLeastTypeSize) avgHeight = std::max(avgHeight, LeastTypeHeight());
   }
   CMFont avgFont(avgHeight, 400, L"Arial");
   font = &avgFont;
@@ -1020,7 +1019,7 @@ void CEyeWnd::DrawColorBar()
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {
-    CMFont small(RoundToInt(H * 0.025), 400, L"Arial");
+    CMFont small(std::max(RoundToInt(H * 0.025), LeastTypeHeight()), 400, L"Arial");
     // " % " over "Clarity", each row as high as its font really is: half a cell apart the two
     // run into each other. The pair stays inside the window, above its lower edge.
     CFont* old = m_MemDC.SelectObject(&font);

@@ -28,6 +28,16 @@ const wchar_t* const kFilters[4] = {
     L"DICOM (*.dcm)|*.dcm|PNG (*.png)|*.png|JPEG (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp||",
 };
 
+// The endings a screenshot is written in, in any case, and the format each makes the next
+// dialog list first.
+const struct {
+  const wchar_t* ending;
+  int format;
+} kWrittenEndings[] = {{L"jpg", 0}, {L"jpeg", 0}, {L"png", 1}, {L"bmp", 2}, {L"dcm", 3}};
+// Picture endings no writer here makes: refused, rather than taken for part of the name and
+// given the chosen type's ending.
+const wchar_t* const kUnwrittenEndings[] = {L"tif", L"tiff", L"gif"};
+
 }  // namespace
 
 void CMemWnd::GetImage(CBasicImage& image) const
@@ -91,31 +101,38 @@ void CMemWnd::SaveScreen(DicomPatientRecord record)
   if (!folder.IsEmpty()) dlg.m_initialDir = folder;
   if (dlg.DoModal() != IDOK) return;
   CString path = dlg.GetPathName(), file = dlg.GetFileName();
-  // The proposed name holds a dot between the names: only an image extension counts as one,
+  // The proposed name holds a dot between the names: only a picture ending counts as one,
   // anything else gets the chosen type's.
   const int dot = file.ReverseFind(L'.');
   CString typed = dot < 0 ? CString() : file.Mid(dot + 1);
   typed.MakeLower();
-  static const wchar_t* const kImageExtensions[] = {L"jpg", L"jpeg", L"png", L"bmp", L"dcm", L"tif", L"tiff", L"gif"};
-  if (std::none_of(std::begin(kImageExtensions), std::end(kImageExtensions),
-                   [&](const wchar_t* e) { return typed == e; })) {
+  if (std::any_of(std::begin(kUnwrittenEndings), std::end(kUnwrittenEndings),
+                  [&](const wchar_t* e) { return typed == e; })) {
+    ErrorBox(L"The screen cannot be saved as '" + path +
+             L"': screenshots are saved as JPEG (.jpg, .jpeg), PNG (.png), Bitmap (.bmp) or DICOM (.dcm) files.");
+    return;
+  }
+  const auto written = std::find_if(std::begin(kWrittenEndings), std::end(kWrittenEndings),
+                                    [&](const auto& e) { return typed == e.ending; });
+  int format = written == std::end(kWrittenEndings) ? -1 : written->format;
+  if (format < 0) {
     const int index = dlg.m_filterIndex >= 1 && dlg.m_filterIndex <= (int)dlg.m_filters.size() ? dlg.m_filterIndex : 1;
     const CString pattern = dlg.m_filters.empty() ? CString(L"*.png") : dlg.m_filters[(size_t)index - 1].second;
     const CString ext = pattern.Mid(pattern.ReverseFind(L'.'));
     path += ext;
     file += ext;
+    CString added = ext.Mid(1);
+    added.MakeLower();
+    for (const auto& e : kWrittenEndings)
+      if (added == e.ending) format = e.format;
   }
   WriteIniString(g_SystemIniSection, L"Screenshot Folder", path.Left(path.GetLength() - file.GetLength()), g_SystemIniPath);
-  CString ext = path.Right(3);
-  if (ext == L"dcm") {
-    g_NewSettings.screenshotFormat = 3;
+  if (format >= 0) g_NewSettings.screenshotFormat = format;
+  if (format == 3) {
     if (SaveScreenAsDicom(path, record)) InfoBox(L"Dicom file has been saved as '" + path + L"' sucessfully.");
     else ErrorBox(L"Failed to save Dicom file '" + path + L"'.");
     return;
   }
-  if (ext == L"jpg") g_NewSettings.screenshotFormat = 0;
-  else if (ext == L"png") g_NewSettings.screenshotFormat = 1;
-  else if (ext == L"bmp") g_NewSettings.screenshotFormat = 2;
   CBasicImage image;
   GetImage(image);
   if (image.HasPixels() && image.SaveToFile(path)) InfoBox(L"Image file has been saved as '" + path + L"' sucessfully.");

@@ -83,8 +83,10 @@ int CBasicImage::SaveToMemory(int* size, BYTE** data, int type) const
 int CBasicImage::SaveToFile(const CString& path) const
 {
   if (path.GetLength() < 3) return 0;
-  CString ending = path.Right(3);
+  CString ending = path.Right(3), longEnding = path.Right(5);
   ending.MakeLower();
+  longEnding.MakeLower();
+  if (longEnding == L".jpeg") ending = L"jpg";
 
   if (ending == L"bmp") {
     // A picture without pixels still gives a valid file: a header of a 0 × 0 picture.

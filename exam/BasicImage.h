@@ -37,7 +37,7 @@ public:
   int LoadFromMemory(int size, const BYTE* bytes);
   // type 1 JPEG, 2 PNG; *data is a new buffer the caller releases with free().
   int SaveToMemory(int* size, BYTE** data, int type) const;
-  // The format follows the last three characters of the path: "bmp", "jpg" or "png", any case.
+  // The format follows the path's ending, in any case: "bmp", "jpg" or ".jpeg", "png".
   int SaveToFile(const CString& path) const;
 
   int m_width = 0;

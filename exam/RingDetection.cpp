@@ -68,6 +68,7 @@ static CentreResult FindCentre(const CEyeImage& image, double weightE, double* c
   const int W = image.m_width, H = image.m_height;
   double cx = 0.0, cy = 0.0;
   int edge[EYE_MERIDIANS];
+  double fraction[EYE_MERIDIANS];
   for (int pass = 0; pass < 3; ++pass) {
     for (int m = 0; m < EYE_MERIDIANS; ++m) {
       double p[kInner];
@@ -110,6 +111,13 @@ static CentreResult FindCentre(const CEyeImage& image, double weightE, double* c
           }
       }
       edge[m] = best;
+      // The rise peaks between samples: the parabola through the rises beside the largest.
+      fraction[m] = 0.0;
+      if (best >= 12 && best + 1 <= 90) {
+        const double before = n[best - 1] - n[best - 2], at = n[best] - n[best - 1], after = n[best + 1] - n[best];
+        const double bend = before - 2.0 * at + after;
+        if (bend < 0.0) fraction[m] = std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
+      }
     }
 
     // Outlier cut at the 45th smallest and 45th largest index.
@@ -126,7 +134,7 @@ static CentreResult FindCentre(const CEyeImage& image, double weightE, double* c
         const int j = Wrap(m + d);
         if (!set[j]) continue;
         const double w = 31 - std::abs(d);
-        sum += w * edge[j];
+        sum += w * (edge[j] + fraction[j]);
         weight += w;
       }
       // The rise between samples i − 1 and i lies at 200 + 10i − 5 µm.
@@ -167,6 +175,23 @@ static CentreResult FindCentre(const CEyeImage& image, double weightE, double* c
   return CentreResult::Accepted;
 }
 
+// Where between samples the edge lies whose steepest step is the one from p − 1 to p, in samples
+// from that step's middle (−0.5 … 0.5): the peak of the parabola through the steps before, at
+// and after it. A ring taken at whole samples moves by a whole step or not at all as the cornea
+// changes: two spheres 25 µm apart read alike, and a sphere between two calibration balls reads up
+// to half a step off on each inner ring, a few tenths of a dioptre at the apex. Added to p − 1 the
+// offset keeps the edges where the whole-sample search puts them on average, so that ring tables
+// measured on the balls with whole samples still serve.
+static double SteepestOffset(const double* B, int p)
+{
+  if (p < 2 || p + 1 >= kSamples || B[p - 2] == EYE_UNSET) return 0.0;
+  const double before = std::fabs(B[p - 1] - B[p - 2]), at = std::fabs(B[p] - B[p - 1]),
+               after = std::fabs(B[p + 1] - B[p]);
+  const double bend = before - 2.0 * at + after;
+  if (!(bend < 0.0)) return 0.0;
+  return std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
+}
+
 // Ring edges of one band-passed meridian profile beyond ring 0.
 static void FindOuterEdges(const double* B, double ring0, int ringCount, double* rings)
 {
@@ -185,11 +210,13 @@ static void FindOuterEdges(const double* B, double ring0, int ringCount, double*
   if (d < 2) return;
 
   int edge[EYE_MAX_RINGS + 1];
+  double offset[EYE_MAX_RINGS + 1] = {};
   for (int g = 0; g <= d; ++g) edge[g] = -1;
   for (int g = 1; g < d; ++g)
     for (int p = ext[g - 1] + 1; p <= ext[g] - 1; ++p)
       if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
         edge[g] = p - 1;
+        offset[g] = SteepestOffset(B, p);
         break;
       }
   int count = d;
@@ -198,13 +225,14 @@ static void FindOuterEdges(const double* B, double ring0, int ringCount, double*
       if (B[p - 1] == EYE_UNSET || B[p] == EYE_UNSET || B[p + 1] == EYE_UNSET) break;
       if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
         edge[d] = p - 1;
+        offset[d] = SteepestOffset(B, p);
         count = d + 1;
         break;
       }
     }
   }
   for (int l = 1; l < count && l < EYE_MAX_RINGS; ++l)
-    rings[l] = edge[l] >= 0 ? edge[l] * kStep : EYE_UNSET;
+    rings[l] = edge[l] >= 0 ? (edge[l] + offset[l]) * kStep : EYE_UNSET;
 }
 
 void CEyeImage::FindRings()

@@ -42,5 +42,8 @@ public:
 
 private:
   int RecordCount() const;
+  // The list's type height, at most largest pixels, and the columns' widths (kColumnCount of
+  // them) for a client area clientWidth pixels wide.
+  int LayOutList(int largest, int clientWidth, int* widths) const;
   void SelectEveryRow(bool selected);
 };

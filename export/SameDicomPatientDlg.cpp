@@ -1,5 +1,7 @@
 #include "export/SameDicomPatientDlg.h"
 
+#include "database/ModuleContract.h"
+#include "database/RecordDlgRules.h"
 #include "exam/RecordFiles.h"
 #include "foundation/GuidText.h"
 #include "foundation/NonLatinName.h"
@@ -139,6 +141,24 @@ void CSameDicomPatientDlg::OnOK()
 {
   CPatient& in = *m_imported;
   const CPatient& db = *m_stored;
+  // What is stored through the codec must come back as the operator left it.
+  const int nameChars = FieldChars(sizeof(PatientRecord::lastName));
+  struct Coded {
+    int shown;
+    int id;
+    int chars;
+    const wchar_t* what;
+  } coded[] = {
+      {m_lastNameDiffers, 8464, nameChars, L"Last name"},
+      {m_firstNameDiffers, 8466, nameChars, L"First name"},
+      {m_middleNameDiffers, 8465, nameChars, L"Middle name"},
+      {1, 1097, FieldChars(sizeof(PatientRecord::note)), L"Note"},
+  };
+  for (const Coded& c : coded) {
+    CString text;
+    GetDlgItemText(c.id, text);
+    if (c.shown && !CheckCodedText(this, c.id, text, c.chars, c.what)) return;
+  }
   if (m_lastNameDiffers) in.lastName = EncodeNonLatinName(m_lastNameBox.GetWindowText());
   if (m_firstNameDiffers) in.firstName = EncodeNonLatinName(m_firstNameBox.GetWindowText());
   if (m_middleNameDiffers) in.middleName = EncodeNonLatinName(m_middleNameBox.GetWindowText());

@@ -3,6 +3,7 @@
 #include "export/DicomPersonName.h"
 #include "export/DicomText.h"
 #include "foundation/AccentedLetters.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 #include "platform/dicomtk/DicomToolkit.h"
 
@@ -13,14 +14,10 @@ namespace {
 
 const wchar_t kWorklistFindClass[] = L"1.2.840.10008.5.1.4.31";
 
-// The filters ignore the case of ASCII and Latin-1 letters.
+// The filters ignore the case of every letter, as the patient page's search does.
 CString Lower(CString text)
 {
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const wchar_t c = text[i];
-    if (c >= L'A' && c <= L'Z') text.SetAt(i, (wchar_t)(c + 32));
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) text.SetAt(i, (wchar_t)(c + 32));
-  }
+  for (int i = 0; i < text.GetLength(); ++i) text.SetAt(i, FoldNameLetter(text[i]));
   return text;
 }
 
@@ -160,8 +157,8 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       if (!modality.IsEmpty() && matchModality != modality) continue;
 
       // The filters see the name as the operator will: decoded by the set the answer declares,
-      // or, from a server that declares none, with accented letters that arrived as UTF-8 read
-      // byte by byte repaired.
+      // or, from a server that declares none, as UTF-8 where its bytes form it; accented letters
+      // that a peer had already misread as two characters are repaired.
       CString name;
       const bool haveName = FindText(match, DicomTag(0x0010, 0x0010), false, &name);
       if (haveName && match.CharacterSet().IsEmpty()) name = RepairAccentedLetters(name);

@@ -4,6 +4,7 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <locale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,4 +152,35 @@ CString DecodeNonLatinName(const CString& text)
   }
   result += token;
   return CString(std::move(result));
+}
+
+wchar_t FoldNameLetter(wchar_t c)
+{
+  if (c < 0x80) return c >= L'A' && c <= L'Z' ? (wchar_t)(c + 32) : c;
+  static const std::ctype<wchar_t>* const table = []() -> const std::ctype<wchar_t>* {
+    try {
+      static const std::locale utf8("C.UTF-8");
+      return &std::use_facet<std::ctype<wchar_t>>(utf8);
+    } catch (...) {
+      return nullptr;
+    }
+  }();
+  return table ? table->tolower(c) : CString::FoldNoCase(c);
+}
+
+namespace {
+CString StoredAndReadBack(const CString& text)
+{
+  return DecodeNonLatinName(CString(AnsiToWide(WideToAnsi(EncodeNonLatinName(text).str()))));
+}
+}  // namespace
+
+wchar_t FirstCharLostInStoredName(const CString& text)
+{
+  if (StoredAndReadBack(text) == text) return 0;
+  for (wchar_t c : text.str()) {
+    if (c == L'*') return c;
+    if (StoredAndReadBack(CString(c)) != CString(c)) return c;
+  }
+  return text[0];
 }

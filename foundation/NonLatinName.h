@@ -20,6 +20,11 @@ CString GetGb2312Char(int index);
 int FindGb2312Char(const CString& text);
 CString EncodeNonLatinName(const CString& text);
 CString DecodeNonLatinName(const CString& text);
+// The first character of the text that its stored form (coded when the text holds a letter
+// above U+00FF, then kept in a code-page field) does not give back, or 0 when all come back.
+// A "*" is the tokens' delimiter, lost in a coded text or one that reads as coded; a character
+// that neither the code page nor a token holds comes back as "?".
+wchar_t FirstCharLostInStoredName(const CString& text);
 
 // One character's token without its "*": "C<index>" for a table entry above U+00FF, the
 // character itself when the code page holds it, "U<code point>" for any other letter. The
@@ -28,3 +33,7 @@ std::wstring NonLatinToken(wchar_t c);
 // The letter of a "U" token exactly as NonLatinToken writes it; any other text (a plain name
 // that merely reads "U47") names no letter.
 bool ReadCodePointToken(std::wstring_view token, wchar_t& letter);
+
+// A letter of a name in small type, by the UTF-8 character table whatever locale the
+// environment gives the program, so that "če" and "ČE" both find Černý.
+wchar_t FoldNameLetter(wchar_t c);

@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/Patient.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "foundation/FolderBrowser.h"
 #include "foundation/Helpers.h"
@@ -20,6 +21,7 @@
 #include "settings/SystemConfig.h"
 #include "platform/base/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 CPlanWnd* CreatePlanDisplay(CWnd* owner, const RECT& rect, CCTExam* exam, const CMapSettings* record, int irImage,
@@ -387,7 +389,9 @@ void DrawToricRecordPanel(CDC& dc, const CPreopToricData& p, RECT rect)
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
   const int n = marlix ? 26 : 22;
   const double h = (double)(B - T) / n;
-  CMFont font(RoundToInt(1.1 * h), 400, L"Arial");
+  // Type two pixels short of the row: a line's letters then keep off the rows beside it and, on
+  // the first and last line, off the frame (a cell as high as 1.1 rows runs into them).
+  CMFont font(HeightOfTypeSize(std::max(1, (int)std::floor(h) - 2)), 400, L"Arial");
   CFont* old = dc.SelectObject(&font);
   auto width = [&](const wchar_t* s) { return (int)dc.GetTextExtent(s).cx; };
   const int wDeg = width(L"000\u00b0 "), wEnt = width(L"   Post-Op Ent Eye Ast "), wIO = width(L"       Post-Op IO Ast ");

@@ -60,6 +60,51 @@ OFString DeclaredSet(DcmItem& set)
   return declared.substr(first, declared.find_last_not_of(' ') - first + 1);
 }
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF) holding at least one character beyond ASCII.
+bool IsUtf8BeyondAscii(std::string_view bytes)
+{
+  bool beyond = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = (unsigned char)bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range, narrower after some leads
+    if (lead >= 0xC2 && lead <= 0xDF) extra = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char b = (unsigned char)bytes[i + k];
+      if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return false;
+    }
+    beyond = true;
+    i += extra + 1;
+  }
+  return beyond;
+}
+
+// A text without a usable set: peers that declare none mostly send UTF-8 (a worklist server
+// that leaves the set out of its answers while its files hold UTF-8), and bytes that form UTF-8
+// beyond ASCII are hardly ever meant as Windows-1252 letters. Anything else is read as peers
+// without a set have always written it, in the system code page.
+std::wstring UndeclaredToWide(std::string_view raw)
+{
+  return IsUtf8BeyondAscii(raw) ? Utf8ToWide(raw) : AnsiToWide(raw);
+}
+
 // Text values of one data set to wide text, by the set it declares.
 class TextDecoder {
 public:
@@ -71,11 +116,12 @@ public:
   std::wstring Decode(DcmElement& element, const OFString& bytes)
   {
     const std::string_view raw(bytes.c_str(), bytes.length());
-    if (!m_ready || !element.isAffectedBySpecificCharacterSet()) return AnsiToWide(raw);
+    if (!element.isAffectedBySpecificCharacterSet()) return AnsiToWide(raw);
+    if (!m_ready) return UndeclaredToWide(raw);
     // Person names switch sets at their component and group marks as well.
     const OFString delimiters = element.ident() == EVR_PN ? "\\^=" : "\\";
     OFString utf8;
-    if (m_converter.convertString(bytes, utf8, delimiters).bad()) return AnsiToWide(raw);
+    if (m_converter.convertString(bytes, utf8, delimiters).bad()) return UndeclaredToWide(raw);
     return Utf8ToWide(std::string_view(utf8.c_str(), utf8.length()));
   }
 

@@ -16,7 +16,8 @@ class DicomItemList;
 // DICOM's character sets for text values. Data sets built here hold their texts in UTF-8
 // ("ISO_IR 192") as soon as one needs more than ASCII; a save writes them in Latin-1 ("ISO_IR
 // 100") instead when every character has a place there. Sets read from files or a peer keep the
-// set they declare, and their texts are decoded by it when read.
+// set they declare, and their texts are decoded by it when read; a text of a set that declares
+// none is read as UTF-8 when its bytes form UTF-8 beyond ASCII, else in the system code page.
 
 // Tags pass as one number, the group in the high 16 bits.
 constexpr uint32_t DicomTag(uint16_t group, uint16_t element)
@@ -87,8 +88,8 @@ public:
   // Reads a DICOM file (with or without its meta information); false, the set left empty, when
   // the file is missing or is no DICOM file.
   bool Open(const CString& path);
-  // Whether the texts can be decoded: the set declares no character set (its bytes are then
-  // taken in the system code page, as peers without one write them) or one the toolkit converts.
+  // Whether the texts can be decoded: the set declares no character set (its texts are then
+  // read as said above) or one the toolkit converts.
   // False, with the declared name, otherwise.
   bool TextsReadable(CString* declared = nullptr) const;
   // Writes a DICOM file with meta information, Explicit VR Little Endian; false on failure.

@@ -4,6 +4,7 @@
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/Wnd.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,11 @@ using MenuHook = std::function<UINT(const CMenu&)>;
 void SetMenuHook(MenuHook hook);
 // Shows a menu with owner-drawn items; the chosen command, 0 = none.
 UINT TrackOwnerDrawnMenu(CMenu& menu, int x, int y, CWnd* owner);
+// A test's operator of the next owner-drawn menu: that menu is tracked as on the desktop, even off
+// screen, and operate runs once inside its loop (pressing keys as the operator does); a menu it
+// leaves open is closed after it, and LastOperatedMenuLeftOpen says so.
+void OperateNextMenu(std::function<void()> operate);
+bool LastOperatedMenuLeftOpen();
 // The popups of an owner-drawn menu being shown (outermost first), for a test driver.
 std::vector<CWnd*> OpenPopupMenus();
 }  // namespace korvane::ui

@@ -12,9 +12,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace korvane::ui {
@@ -48,7 +51,10 @@ std::vector<CPopupMenuWnd*>& Open()
 
 class CPopupMenuWnd : public CWnd {
 public:
-  CPopupMenuWnd(CMenu& menu, CWnd* owner, Tracking& tracking) : m_menu(menu), m_owner(owner), m_tracking(tracking) {}
+  CPopupMenuWnd(CMenu& menu, CWnd* owner, Tracking& tracking, CPopupMenuWnd* parent = nullptr)
+      : m_menu(menu), m_owner(owner), m_tracking(tracking), m_parent(parent)
+  {
+  }
   ~CPopupMenuWnd() override
   {
     m_sub.reset();
@@ -174,10 +180,83 @@ public:
     if (i < 0) return;
     const CMenu::Item& it = m_menu.Items()[i];
     if (!it.submenu || (it.flags & (MF_GRAYED | MF_DISABLED))) return;
+    OpenSubmenu(i);
+  }
+
+  void OpenSubmenu(int i)
+  {
+    const CMenu::Item& it = m_menu.Items()[i];
     POINT corner{m_rects[i].right + kBorder, m_rects[i].top - kBorder};
     ClientToScreen(&corner);
-    m_sub = std::make_unique<CPopupMenuWnd>(*it.submenu, m_owner, m_tracking);
+    m_sub = std::make_unique<CPopupMenuWnd>(*it.submenu, m_owner, m_tracking, this);
     if (!m_sub->Show(corner.x, corner.y)) m_sub.reset();
+  }
+
+  bool Selectable(int i) const
+  {
+    const CMenu::Item& it = m_menu.Items()[i];
+    return !(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+  }
+
+  // The next selectable item from the selected one in that direction, round the ends.
+  void Step(int direction)
+  {
+    const int n = (int)m_menu.Items().size();
+    if (n == 0) return;
+    int i = m_selected < 0 ? (direction > 0 ? -1 : n) : m_selected;
+    for (int k = 0; k < n; ++k) {
+      i = ((i + direction) % n + n) % n;
+      if (!Selectable(i)) continue;
+      if (i != m_selected) {
+        m_selected = i;
+        m_sub.reset();
+        Invalidate(FALSE);
+      }
+      return;
+    }
+  }
+
+  // Opens the selected item's submenu with its first item selected, as a desktop menu does.
+  bool EnterSubmenu()
+  {
+    if (m_selected < 0 || !m_menu.Items()[m_selected].submenu || !Selectable(m_selected)) return false;
+    if (!m_sub) OpenSubmenu(m_selected);
+    if (m_sub) m_sub->Step(1);
+    return m_sub != nullptr;
+  }
+
+  // The keys of the innermost open level: a level closes alone, the pointer's hover and the
+  // keys share one selection.
+  void Key(UINT key)
+  {
+    switch (key) {
+    case VK_ESCAPE:
+    case VK_LEFT:
+      if (m_parent) {
+        m_parent->m_sub.reset();  // this level ends here
+        return;
+      }
+      if (key == VK_ESCAPE) m_tracking.Finish(0);
+      return;
+    case VK_UP: Step(-1); return;
+    case VK_DOWN: Step(1); return;
+    case VK_RIGHT: EnterSubmenu(); return;
+    case VK_RETURN:
+    case VK_SPACE:
+      if (m_selected < 0 || !Selectable(m_selected) || EnterSubmenu()) return;
+      if (!m_menu.Items()[m_selected].submenu) m_tracking.Finish(m_menu.Items()[m_selected].id);
+      return;
+    default: return;
+    }
+  }
+
+  // While the menu is open it keeps the keyboard: no key reaches the windows under it (the
+  // owner's chain would take Esc as leaving its screen).
+  BOOL PreTranslateMessage(MSG* msg) override
+  {
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+    if (!Open().empty()) Open().back()->Key((UINT)msg->wParam);
+    return TRUE;
   }
 
   void OnLButtonUp(UINT, CPoint point) override
@@ -204,7 +283,7 @@ public:
   }
   void OnKeyDown(UINT key, UINT, UINT) override
   {
-    if (key == VK_ESCAPE) m_tracking.Finish(0);
+    if (!Open().empty()) Open().back()->Key(key);
   }
   void OnClose() override { m_tracking.Finish(0); }
 
@@ -212,28 +291,52 @@ private:
   CMenu& m_menu;
   CWnd* m_owner;
   Tracking& m_tracking;
+  CPopupMenuWnd* m_parent;  // the level this submenu opened from, null for the menu itself
   std::vector<CRect> m_rects;
   int m_selected = -1;
   std::unique_ptr<CPopupMenuWnd> m_sub;
 };
 
+std::deque<std::function<void()>>& Operators()
+{
+  static std::deque<std::function<void()>> operators;
+  return operators;
+}
+bool g_leftOpen = false;
+
 }  // namespace
+
+void OperateNextMenu(std::function<void()> operate) { Operators().push_back(std::move(operate)); }
+bool LastOperatedMenuLeftOpen() { return g_leftOpen; }
 
 std::vector<CWnd*> OpenPopupMenus() { return std::vector<CWnd*>(Open().begin(), Open().end()); }
 
 UINT TrackOwnerDrawnMenu(CMenu& menu, int x, int y, CWnd* owner)
 {
-  const MenuHook& hook = CurrentMenuHook();
-  if (!hook && NobodyCanAnswer()) return 0;
+  std::function<void()> operate;
+  if (!Operators().empty()) {
+    operate = std::move(Operators().front());
+    Operators().pop_front();
+  }
+  const MenuHook& hook = operate ? MenuHook() : CurrentMenuHook();
+  if (!hook && !operate && NobodyCanAnswer()) return 0;
   if (IsProgramEnding()) return 0;
   Tracking tracking;
   tracking.interactive = !hook;
   CPopupMenuWnd root(menu, owner, tracking);
   if (!root.Show(x, y)) return 0;
   if (hook) return hook(menu);
+  g_leftOpen = false;
   QEventLoop loop;
   tracking.loop = &loop;
   ModalLoopScope scope("menu", [&tracking] { tracking.Finish(0); });
+  if (operate)
+    QTimer::singleShot(0, &loop, [&tracking, operate] {
+      operate();
+      // A menu its operator left open is closed for it, and says so.
+      g_leftOpen = !tracking.done;
+      tracking.Finish(0);
+    });
   if (!tracking.done) loop.exec();
   return tracking.result;
 }

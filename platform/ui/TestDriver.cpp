@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace korvane::ui::test {
 
@@ -273,6 +274,17 @@ void PressKey(CWnd* wnd, UINT vk, bool shift, bool control)
   QKeyEvent release(QEvent::KeyRelease, QtKey(vk), mods, text);
   QCoreApplication::sendEvent(w, &press);
   if (CWnd::FromHandle((HWND)wnd) && WidgetOf(wnd)) QCoreApplication::sendEvent(WidgetOf(wnd), &release);
+}
+
+void PressKeyAtWindow(CWnd* wnd, UINT vk)
+{
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
+  QWindow* window = w ? w->window()->windowHandle() : nullptr;
+  if (!window) return;
+  QKeyEvent press(QEvent::KeyPress, QtKey(vk), Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, QtKey(vk), Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &press);
+  QCoreApplication::sendEvent(window, &release);
 }
 
 void TypeText(CWnd* wnd, const CString& text)

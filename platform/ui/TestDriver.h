@@ -82,6 +82,9 @@ void Drag(CWnd* wnd, CPoint point);
 void LeaveWindow(CWnd* wnd);
 void PressKey(CWnd* wnd, UINT virtualKey, bool shift = false, bool control = false);
 void TypeText(CWnd* wnd, const CString& text);
+// A key as the window system brings it to the top-level window of wnd: an open popup (a menu)
+// takes it before the window's focus control, as it does on the desktop.
+void PressKeyAtWindow(CWnd* wnd, UINT virtualKey);
 
 // Texts drawn wider than their rectangle (DrawText without an ellipsis or DT_NOCLIP), wrapped
 // past its bottom, or out of their picture or window, while the check is on; with collisions

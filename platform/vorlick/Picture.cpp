@@ -61,10 +61,12 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   s.white = std::clamp(sim.lights[1], 0, 100) / 50.0;
   s.leds = s.ir > 0.0 || s.white > 0.0;
   s.rings = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
-  // The lit Placido cone lights the whole eye, brighter than the LEDs: a topography picture
-  // looks the same whatever light the exam before left on.
-  constexpr double kConeLight = 1.6;
-  if (s.rings) s.ir = std::max(s.ir, kConeLight);
+  // The lit Placido cone lights the whole eye and the camera is set for it: a topography
+  // picture looks the same whatever light the exam before left on. The ground stays dim beside
+  // the rings (a brighter iris shifts the rings at the pupil margin, which the balls do not
+  // have) and bright enough that the sclera, not the pattern's last band, is the limbus.
+  constexpr double kConeLight = 1.0;
+  if (s.rings) s.ir = kConeLight;
   s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
   s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
   const double a = m.flatAxis * M_PI / 180.0;
@@ -90,7 +92,38 @@ double Disc(double dx, double dy, double size)
   return d >= size ? 0.0 : 1.0 - (d / size) * (d / size);
 }
 
-// Light added on top of the eye: reflections of the LEDs, rings and spots (grey, 0..255).
+// The Placido pattern's level at a point, 0 in a dark band and 1 in a bright one.
+double RingLevel(const Scene& s, double x, double y)
+{
+  if (!s.rings) return 0.0;
+  const double dx = x - s.vertexX, dy = y - s.vertexY;
+  const double r = std::sqrt(dx * dx + dy * dy);
+  if (r <= 1.0) return 0.0;
+  // Curvature along this meridian between the flat and the steep one.
+  const double c = (dx * s.axisCos + dy * s.axisSin) / r;
+  double curvature = c * c * s.flatCurvature + (1.0 - c * c) * s.steepCurvature;
+  // A conic cornea: the axial radius grows (or, for Q above 0, shrinks) away from the apex.
+  if (s.asphericity != 0.0 && curvature > 0.0) {
+    const double h = r / s.ringScale;
+    const double axial2 = 1.0 / (curvature * curvature) - s.asphericity * h * h;
+    curvature = axial2 > 0.0 ? 1.0 / std::sqrt(axial2) : 0.0;
+  }
+  const double scale = curvature > 0.0 ? s.ringScale / (curvature * 7800.0) : 0.0;
+  if (scale <= 0.0) return 0.0;
+  const double q = r / scale;  // the radius on a 7.8 mm cornea
+  // Only the nearest edge shapes the level; between edges it is flat.
+  const int k = std::clamp((int)std::floor((q - kFirstEdge) / kEdgeStep + 0.5), 0, kEdges - 1);
+  const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale / kEdgeBlur;
+  return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::tanh(d));
+}
+
+// The rings' light on a ground of the given level (0..255): a bright band lifts its ground to
+// full scale and never past it. A band cut off at full scale would look wider on bright ground
+// (the iris, a calibration ball) than on the dark pupil, and the balls, bright all over, would
+// then calibrate the rings of a cornea with bands wider than its own.
+double LitRing(double ground, double level) { return level * std::max(0.0, 255.0 - ground); }
+
+// Light added on top of the eye: reflections of the LEDs and the spots (grey, 0..255).
 double Highlights(const Scene& s, double x, double y)
 {
   const double dx = x - s.vertexX, dy = y - s.vertexY;
@@ -99,31 +132,6 @@ double Highlights(const Scene& s, double x, double y)
   if (s.leds && std::fabs(dx) < o + kReflectionSize && std::fabs(dy) < o + kReflectionSize) {
     add += 255.0 * (Disc(dx - o, dy - o, kReflectionSize) + Disc(dx + o, dy - o, kReflectionSize) +
                     Disc(dx - o, dy + o, kReflectionSize) + Disc(dx + o, dy + o, kReflectionSize));
-  }
-  if (s.rings) {
-    const double r = std::sqrt(dx * dx + dy * dy);
-    if (r > 1.0) {
-      // Curvature along this meridian between the flat and the steep one.
-      const double c = (dx * s.axisCos + dy * s.axisSin) / r;
-      double curvature = c * c * s.flatCurvature + (1.0 - c * c) * s.steepCurvature;
-      // A conic cornea: the axial radius grows (or, for Q above 0, shrinks) away from the apex.
-      if (s.asphericity != 0.0 && curvature > 0.0) {
-        const double h = r / s.ringScale;
-        const double axial2 = 1.0 / (curvature * curvature) - s.asphericity * h * h;
-        curvature = axial2 > 0.0 ? 1.0 / std::sqrt(axial2) : 0.0;
-      }
-      const double scale = curvature > 0.0 ? s.ringScale / (curvature * 7800.0) : 0.0;
-      if (scale > 0.0) {
-        const double q = r / scale;  // the radius on a 7.8 mm cornea
-        // Only the nearest edge shapes the level; between edges it is flat.
-        const int k = std::clamp((int)std::floor((q - kFirstEdge) / kEdgeStep + 0.5), 0, kEdges - 1);
-        const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale / kEdgeBlur;
-        const double level = 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::tanh(d));
-        {
-          add += 230.0 * level;
-        }
-      }
-    }
   }
   // The alignment unit's laser spots fall where its beams meet the cornea: in the camera's
   // picture that moves with the distance alone, not with the eye sideways.
@@ -224,14 +232,18 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
           Colour c{};
           const double infrared = Surface(s, x, y, columnTexture[p + k] * rowTexture, colour ? &c : nullptr);
           const double add = Highlights(s, x, y);
+          const double ring = RingLevel(s, x, y);
           if (colour) {
-            rgb[k] = Colour{c.r * s.white + 0.6 * infrared * s.ir + add, c.g * s.white + 0.6 * infrared * s.ir + add,
-                            c.b * s.white + 0.6 * infrared * s.ir + add};
+            const Colour ground{c.r * s.white + 0.6 * infrared * s.ir, c.g * s.white + 0.6 * infrared * s.ir,
+                                c.b * s.white + 0.6 * infrared * s.ir};
+            rgb[k] = Colour{ground.r + LitRing(ground.r, ring) + add, ground.g + LitRing(ground.g, ring) + add,
+                            ground.b + LitRing(ground.b, ring) + add};
             luma[k] = 16.0 + 0.257 * std::min(rgb[k].r, 255.0) + 0.504 * std::min(rgb[k].g, 255.0) +
                       0.098 * std::min(rgb[k].b, 255.0);
           } else {
             // Mono cameras see the infrared picture and a little of the white light.
-            const double grey = infrared * s.ir + 0.3 * s.white * infrared + add;
+            const double ground = infrared * s.ir + 0.3 * s.white * infrared;
+            const double grey = ground + LitRing(ground, ring) + add;
             luma[k] = 16.0 + std::min(grey, 255.0) * 219.0 / 255.0;
           }
           luma[k] = Camera(sim, luma[k]);

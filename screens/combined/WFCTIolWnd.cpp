@@ -3,6 +3,7 @@
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "display/NewEyeWnd.h"
 #include "exam/CTExam.h"
 #include "exam/Mtf.h"
@@ -449,8 +450,8 @@ void CWFCTIolWnd::CreateMiddleDisplays(double zone)
         w->surface = s;
         w->tableMode = rec.splitView ? 1 : 0;
         // Three tables stacked in a column have no room for the full one's 26 rows at a
-        // readable height: they show the compact rows instead.
-        if (w->TableFontHeight(false) < CDispWnd::kLeastTypeLineHeight) w->detailsHidden = 1;
+        // readable type: they show the compact rows instead.
+        if (TypeSizeOf(w->TableFontHeight(false)) < kLeastTypeSize) w->detailsHidden = 1;
         TakeDisplayFlags(*w, rec, zoneText);
         w->m_Title[0] = name;
         w->m_Title[1] = L"- RMS    " + zoneText;

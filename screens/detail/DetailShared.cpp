@@ -3,6 +3,7 @@
 #include "display/Btn.h"
 #include "display/DispWnd.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
 
@@ -70,7 +71,7 @@ void DrawSpacingText(CDispWnd& wnd)
 {
   const int W = wnd.m_w, H = wnd.m_h;
   // Small cells keep the line readable.
-  int f = std::max(11, RoundToInt(0.045 * H));
+  int f = std::max(LeastTypeHeight(), RoundToInt(0.045 * H));
   CString text;
   text.Format(L"Spacing:  %i arcmin", 10);
   const CRect row(0, H - 3 - f, W, H - 3);
@@ -102,16 +103,26 @@ void DrawSpacingText(CDispWnd& wnd)
     const int x = std::clamp(x0, a, b - tw), move = std::abs(x - x0);
     if (best < 0 || move < bestMove) best = x, bestMove = move;
   }
+  CRect at = row;
   if (best < 0 && !free.empty()) {
     auto widest = *std::max_element(free.begin(), free.end(),
                                     [](auto p, auto q) { return p.second - p.first < q.second - q.first; });
-    f = FitTextHeight(f, 400, L"Arial", {text}, widest.second - widest.first, 8);
+    f = FitTextHeight(f, 400, L"Arial", {text}, widest.second - widest.first, std::min(f, LeastTypeHeight()));
     tw = width(f);
-    best = std::max(widest.first, widest.first + (widest.second - widest.first - tw) / 2);
+    if (tw <= widest.second - widest.first) {
+      best = std::max(widest.first, widest.first + (widest.second - widest.first - tw) / 2);
+    } else {
+      // No stretch between the buttons holds the least type: the line stands above them.
+      int buttonsTop = row.top;
+      for (const CRect& r : wnd.m_ButtonRects)
+        if (r.bottom > row.top && r.top < row.bottom) buttonsTop = std::min(buttonsTop, (int)r.top);
+      at = CRect(0, buttonsTop - 2 - f, W, buttonsTop - 2);
+      best = std::max(0, (W - tw) / 2);
+    }
   }
   if (best < 0) best = x0;
   CMFont font(f, 400, L"Arial");
-  wnd.m_MemDC.DrawTextAligned(text, CRect(best, row.top, best + tw, row.bottom), &font, g_Printing ? 0 : 0xFFFFFF, 0,
+  wnd.m_MemDC.DrawTextAligned(text, CRect(best, at.top, best + tw, at.bottom), &font, g_Printing ? 0 : 0xFFFFFF, 0,
                               (COLORREF)-1);
 }
 

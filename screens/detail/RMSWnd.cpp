@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/ZernikeMask.h"
 #include "foundation/Helpers.h"
 #include "foundation/WorkerPool.h"
@@ -193,9 +194,9 @@ int CRMSWnd::TableFontHeight(bool compact) const
   const int count = compact ? 4 : 6;
   const std::vector<double> edges = ColumnEdges(compact, W);
   int height = RoundToInt((compact ? 0.055 : 0.04) * H);
-  // A compact row is a 14.5th of the height: where 5.5 % of it falls under a readable size, the
-  // row still holds the least one.
-  if (compact) height = std::max(height, std::min(kLeastTypeLineHeight, (int)(H / 14.5) - 1));
+  // A compact row is a 14.5th of the height: where 5.5 % of it falls under the least type, a
+  // row as high as that type still takes it (its cell's leading may reach past the row).
+  if (compact) height = std::max(height, H / 14.5 >= kLeastTypeSize ? LeastTypeHeight() : (int)(H / 14.5) - 1);
   // The columns were sized for narrower digits: the font shrinks until every cell fits its box.
   std::vector<std::vector<CString>> widest(count - 1);
   for (int k = 0; k < count - 1; ++k) widest[k].push_back(columns[k].header);

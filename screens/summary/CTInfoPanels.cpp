@@ -1,5 +1,6 @@
 // The corneal topography text panels: summary, detailed and compact, with the keratoconus colouring.
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
 #include "foundation/NonLatinName.h"
@@ -8,6 +9,7 @@
 #include "settings/Settings.h"
 #include "platform/base/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -143,16 +145,23 @@ private:
   // The boxed row's outline runs from under its label's indent to the power column's end.
   void Box(const RECT& r, CFont* font, int right)
   {
-    DrawRect(m_dc, Span(r, m_xL + Width(font, L"     ") - 3, right), m_c.text, (COLORREF)-1);
+    // Inside its own row: the row's first and last pixel lines are its neighbours' too.
+    CRect box = Span(r, m_xL + Width(font, L"     ") - 3, right);
+    box.DeflateRect(0, 1);
+    DrawRect(m_dc, box, m_c.text, (COLORREF)-1);
   }
 };
 
 // The lines of the summary and detailed panels; the detailed panel packs them into 22 rows.
+// The detailed panel's type stays four pixels short of its row: a cell of 1.1 rows ran into the
+// rows beside it and the boxes round the effective and average values.
+double DetailedRowFont(double row) { return HeightOfTypeSize(std::max(1, (int)std::floor(row) - 4)) / row; }
+
 class CCTFullPanel : public CPanelLines {
 public:
   CCTFullPanel(CDC& dc, CCTExam* exam, const RECT& rect, bool detailed)
       : CPanelLines(dc, exam, rect, detailed, detailed ? (rect.bottom - rect.top - 5) / 22.5 : (rect.bottom - rect.top) / 33.0,
-                    detailed ? 1.1 : 0.85, detailed ? 1.65 : 1.32),
+                    detailed ? DetailedRowFont((rect.bottom - rect.top - 5) / 22.5) : 0.85, detailed ? 1.65 : 1.32),
         m_rows(dc, *exam, m_c, m_x0, m_x1), m_exam(exam)
   {
   }

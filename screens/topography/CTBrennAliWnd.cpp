@@ -5,10 +5,12 @@
 #include "display/DispWnd.h"
 #include "display/ImageReviewOpeners.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "display/XPMenu.h"
 #include "exam/CTExam.h"
 #include "exam/ExamHooks.h"
 #include "foundation/Helpers.h"
+#include "foundation/NonLatinName.h"
 #include "screens/topography/PupilByHough.h"
 #include "settings/RunState.h"
 #include "platform/base/Numbers.h"
@@ -38,6 +40,102 @@ constexpr DisplayCommand kDisplays[] = {
 };
 
 int Mod360(int a) { return ((a % 360) + 360) % 360; }
+
+int TextWidth(CDC& dc, const CString& text, int height)
+{
+  CMFont font(height, 400, L"Arial");
+  CFont* old = dc.SelectObject(&font);
+  const int cx = dc.GetTextExtent(text).cx;
+  dc.SelectObject(old);
+  return cx;
+}
+
+// Words of a name as its lines may break: after a blank, and after a hyphen of a double name.
+std::vector<CString> NamePieces(const CString& name)
+{
+  std::vector<CString> pieces;
+  CString piece;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    const wchar_t c = name[i];
+    if (c == L' ') {
+      if (!piece.IsEmpty()) pieces.push_back(piece);
+      piece.Empty();
+      continue;
+    }
+    piece += c;
+    if (c == L'-') pieces.push_back(piece), piece.Empty();
+  }
+  if (!piece.IsEmpty()) pieces.push_back(piece);
+  return pieces;
+}
+
+// The pieces filled into lines no wider than width at that height; a blank joins two words, a
+// hyphen ends its piece.
+std::vector<CString> FillLines(CDC& dc, const std::vector<CString>& pieces, int width, int height)
+{
+  std::vector<CString> lines;
+  for (const CString& p : pieces) {
+    if (!lines.empty()) {
+      const CString& last = lines.back();
+      const CString joined = last + (last.Right(1) == L"-" ? L"" : L" ") + p;
+      if (TextWidth(dc, joined, height) <= width) {
+        lines.back() = joined;
+        continue;
+      }
+    }
+    lines.push_back(p);
+  }
+  return lines;
+}
+
+// The name ties the photograph to its patient, so it shows whole: on one line, or the given
+// names over the surname, each as large as the band allows down to the least type; a band too
+// narrow for that breaks the names after their blanks and hyphens. Only a given name wider than
+// the band on its own ends in an ellipsis; the surname is never cut. Returns the bottom of the
+// lines drawn.
+int DrawPatientName(CDC& dc, const CPatient& p, const CRect& band, int large, COLORREF colour, COLORREF background)
+{
+  const int width = band.Width(), least = std::min(std::abs(large), LeastTypeHeight());
+  if (width <= 0) return band.bottom;
+  CString given = DecodeNonLatinName(p.firstName);
+  if (const CString middle = DecodeNonLatinName(p.middleName); !middle.IsEmpty()) given += (given.IsEmpty() ? L"" : L" ") + middle;
+  const CString surname = DecodeNonLatinName(p.lastName), whole = p.GetFullName();
+  const int one = FitTextHeight(large, 400, L"Arial", {whole}, width, least);
+  if (TextWidth(dc, whole, one) <= width && (given.IsEmpty() || surname.IsEmpty() || one >= band.Height() / 2)) {
+    CMFont font(one, 400, L"Arial");
+    DrawTextAligned(dc, whole, band, &font, colour, 2, background);
+    return band.bottom;
+  }
+  struct Line {
+    CString text;
+    int height;
+  };
+  std::vector<Line> lines;
+  const int two = FitTextHeight(std::max(least, std::min(large, (int)band.Height() / 2)), 400, L"Arial", {given, surname}, width, least);
+  if (TextWidth(dc, given, two) <= width && TextWidth(dc, surname, two) <= width) {
+    for (const CString& t : {given, surname})
+      if (!t.IsEmpty()) lines.push_back({t, two});
+  } else {
+    for (CString t : FillLines(dc, NamePieces(given), width, least)) {
+      for (int n = t.GetLength() - 1; n > 0 && TextWidth(dc, t, least) > width; --n) t = t.Left(n) + L"\u2026";
+      lines.push_back({t, least});
+    }
+    for (const CString& t : FillLines(dc, NamePieces(surname), width, least))
+      lines.push_back({t, TextWidth(dc, t, least) <= width ? least : FitTextHeight(least, 400, L"Arial", {t}, width, 1)});
+  }
+  // Two lines share the band; more run on below it.
+  int top = band.top;
+  const int pitch = lines.size() <= 2 ? std::max((int)band.Height() / 2, lines.front().height) : 0;
+  for (const Line& l : lines) {
+    CMFont font(l.height, 400, L"Arial");
+    CFont* old = dc.SelectObject(&font);
+    const int h = pitch ? pitch : (int)dc.GetTextExtent(l.text).cy;
+    dc.SelectObject(old);
+    DrawTextAligned(dc, l.text, CRect(band.left, top, band.right, top + h), &font, colour, 2, background);
+    top += h;
+  }
+  return std::max((int)band.bottom, top);
+}
 
 }  // namespace
 
@@ -335,13 +433,20 @@ void CCTBrennAliWnd::DrawTexts()
   for (int i = 0; i < 2; ++i)
     DrawFittedTextAligned(m_MemDC, modes[i], beside(m_ModeRect[i]), small.m_Height, 400, L"Arial", on[i] ? RGB(255, 0, 0) : kWhite, 0, kBlack);
   if (m_Exam) {
+    int below = 0;
     if (const CPatient* p = FindPatient(m_Exam->m_header.patientId)) {
-      DrawFittedTextAligned(m_MemDC, p->GetFullName(), beside(m_NameRect), large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
-      if (!p->customId.IsEmpty())
-        DrawFittedTextAligned(m_MemDC, L"ID: " + p->customId, beside(m_IdRect), large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
+      // A name on more lines than its band moves the rows under it down.
+      below = DrawPatientName(m_MemDC, *p, beside(m_NameRect), large.m_Height, kWhite, kBlack) - m_NameRect.bottom;
+      if (!p->customId.IsEmpty()) {
+        CRect id = beside(m_IdRect);
+        id.OffsetRect(0, below);
+        DrawFittedTextAligned(m_MemDC, L"ID: " + p->customId, id, large.m_Height, 400, L"Arial", kWhite, 2, kBlack);
+      }
     }
     const int eye = m_Exam->m_header.eye;
-    m_MemDC.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", m_EyeRect, &large, kWhite, 1, kBlack);
+    CRect side = m_EyeRect;
+    side.OffsetRect(0, below);
+    m_MemDC.DrawTextAligned(eye == 1 || eye == 4 ? L"OD" : L"OS", side, &large, kWhite, 1, kBlack);
   }
   if (!m_Image) return;
   CEyeImage& im = *m_Image;

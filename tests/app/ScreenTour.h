@@ -34,6 +34,31 @@ struct TourPatient {
   TourPair laterOD;  // a year after od (the normal patient only)
 };
 
+// A value of a square map where its cell draws it: on the field right of the colour bar and
+// inside the window, with the colour on the picture there.
+struct FieldPoint {
+  double value;
+  COLORREF colour;
+  int x, y;  // from the window's top left
+};
+inline std::vector<FieldPoint> MapField(const CEyeWnd& cell)
+{
+  std::vector<FieldPoint> field;
+  const CSquareMap& m = cell.m_Map;
+  if (!m.m_values.data || !cell.m_MemDC.m_RGBData) return field;
+  const int n = m.m_n, x0 = (int)std::lround(cell.m_cx), y0 = (int)std::lround(cell.m_cy);
+  for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
+    for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
+      const int x = x0 + j, y = y0 - i;
+      if (x < cell.m_LabelIndent || x >= cell.m_w || y < 0 || y >= cell.m_h) continue;
+      const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
+      if (!std::isfinite(v) || std::fabs(v) >= 1e8) continue;
+      const BYTE* px = cell.m_MemDC.m_RGBData + (size_t)(cell.m_h - 1 - y) * cell.m_MemDC.Stride() + 3 * (size_t)x;
+      field.push_back({v, RGB(px[2], px[1], px[0]), x, y});
+    }
+  return field;
+}
+
 class ScreenTourTest : public AppTest, public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
   void SetUp() override
@@ -110,22 +135,14 @@ protected:
       std::sort(labels.begin(), labels.end());
       const double step = (labels.back() - labels.front()) / (labels.size() - 1);
       // The values on the cell's field, and the colours there.
-      const CSquareMap& m = cell->m_Map;
-      const int n = m.m_n, x0 = (int)std::lround(cell->m_cx), y0 = (int)std::lround(cell->m_cy);
       double low = 1e300, high = -1e300;
       std::map<COLORREF, int> colours;
       std::vector<double> drawnValues;
-      for (int i = -n; i <= n && i + n < m.m_values.rows; ++i)
-        for (int j = -n; j <= n && n + j < m.m_values.cols; ++j) {
-          const int x = x0 + j, y = y0 - i;
-          if (x < cell->m_LabelIndent || x >= cell->m_w || y < 0 || y >= cell->m_h) continue;
-          const double v = m.m_values.data[(size_t)(i + n) * m.m_values.cols + n + j];
-          if (!std::isfinite(v) || std::fabs(v) >= 1e8) continue;
-          low = std::min(low, v), high = std::max(high, v);
-          const BYTE* px = cell->m_MemDC.m_RGBData + (size_t)(cell->m_h - 1 - y) * cell->m_MemDC.Stride() + 3 * (size_t)x;
-          ++colours[RGB(px[2], px[1], px[0])];
-          drawnValues.push_back(v);
-        }
+      for (const FieldPoint& p : MapField(*cell)) {
+        low = std::min(low, p.value), high = std::max(high, p.value);
+        ++colours[p.colour];
+        drawnValues.push_back(p.value);
+      }
       const int drawn = (int)drawnValues.size();
       if (drawn == 0) {
         ADD_FAILURE() << at << ": no value on the field";

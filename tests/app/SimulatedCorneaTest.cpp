@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace apptest {
@@ -30,19 +31,36 @@ CCTExam TakeCornea(double flat, double steep, double flatAxis)
   return exam;
 }
 
-// Spheres between the calibration balls (6.129, 7.099, 7.939 and 9 mm) read within 10 µm: each
-// ring's radius on the four balls lies on a straight line through them, and so must the radius
-// the calibration gives back between two balls.
-TEST(SimulatedCorneaTest, SpheresBetweenTheCalibrationBallsReadTheirRadius)
+// Spheres from 6.15 to 8.95 mm, on the calibration balls' radii (6.129, 7.099, 7.939 and 9 mm)
+// and between them, read their radius within 10 µm on every meridian of the 3 mm circle, no
+// cylinder, and their apex power ("Central Radius / Power", which the keratoconus-suspect rule
+// reads above 47.2 D) as 337.5 / R: each ring's radius on the four balls lies on a straight
+// line through them, and so must the radius the calibration gives back between two balls. Two
+// spheres 25 µm apart (6.425 and 6.45 mm) read apart. The apex, extrapolated inside the
+// innermost ring, is held within 0.11 D: the model eye's pupil margin (3 mm from the vertex)
+// shifts the rings beside it, and on an 8.2 mm sphere that moves the apex by 0.1 D.
+TEST(SimulatedCorneaTest, SpheresFromSixToNineMillimetresReadTheirRadius)
 {
-  for (double radius : {6300.0, 6600.0, 7500.0}) {
+  for (double radius : {6150.0, 6300.0, 6425.0, 6450.0, 6600.0, 7000.0, 7140.0, 7250.0, 7500.0, 8200.0, 8500.0, 8700.0, 8950.0}) {
     SCOPED_TRACE(testing::Message() << radius << " µm");
     const CCTExam exam = TakeCornea(radius, radius, 0.0);
     ASSERT_EQ(exam.m_processed, 1);
     ASSERT_EQ(exam.m_simKValid, 1);
-    // The keratometry's radii, read on the 3 mm circle.
+    // The keratometry's radii, read on the 3 mm circle, and every semi-meridian's there.
     EXPECT_NEAR(exam.m_steepRadius, radius, 10.0);
     EXPECT_NEAR(exam.m_flatRadius, radius, 10.0);
+    EXPECT_LE(std::fabs(exam.m_simKCylinder), 0.05);
+    double low = 1e9, high = 0.0;
+    for (int k = 0; k < 360; ++k) {
+      const double r = exam.GetAxialRadius(1500.0, k * M_PI / 180.0);
+      low = std::min(low, r);
+      high = std::max(high, r);
+    }
+    EXPECT_NEAR(low, radius, 10.0);
+    EXPECT_NEAR(high, radius, 10.0);
+    EXPECT_NEAR(exam.m_apexPower, K(radius), 0.11);
+    // The keratoconus-suspect rule's side of 47.2 D (7.14 mm is 47.27 D).
+    EXPECT_EQ(exam.m_apexPower > 47.2, K(radius) > 47.2);
   }
 }
 
@@ -58,6 +76,47 @@ TEST(SimulatedCorneaTest, AToricCorneaOfSixDioptresReadsEachK)
   EXPECT_NEAR(exam.m_flatK, K(flat), 0.25);
   EXPECT_NEAR(std::fabs(exam.m_simKCylinder), K(steep) - K(flat), 0.25);
   EXPECT_LE(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 3) << exam.m_steepAxis;
+}
+
+// The axial map of the near-spherical cornea of the kept pictures (7.85 mm flat at 175°, 7.75 mm
+// steep, Q −0.2) is that cornea's own: around the whole circle, out to the outermost ring, the
+// map's power is 337.5 / sqrt(R(θ)² − Q·r²), R(θ) the meridian's apex radius between the flat and
+// the steep one (Euler), and the map reaches the outermost ring on every meridian. The bands of
+// such a cornea run nearly straight up and down beside the flat meridian.
+TEST(SimulatedCorneaTest, TheAxialMapIsTheCorneasOwnOutToItsRings)
+{
+  const double flat = 7850.0, steep = 7750.0, flatAxis = 175.0, q = -0.2;
+  CCTExam exam;
+  verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
+    m.flatRadius = flat;
+    m.steepRadius = steep;
+    m.flatAxis = flatAxis;
+    m.asphericity = q;
+  });
+  ASSERT_EQ(exam.Process(), 1);
+  const int outer = exam.m_calibration.GetRingCount() - 1;
+  constexpr double kStep = 30.0;
+  CSquareMap map;
+  exam.CreateCurvatureMap(map, 31, 0, kStep);
+  ASSERT_GT(map.m_n, 0);
+  for (int k = 0; k < 360; k += 5) {
+    SCOPED_TRACE(testing::Message() << k << "°");
+    const double a = k * M_PI / 180.0, c = std::cos(a - flatAxis * M_PI / 180.0);
+    const double apexRadius = 1.0 / (c * c / flat + (1.0 - c * c) / steep);
+    const double ring = exam.m_eyeImage.m_rings[outer][k];
+    ASSERT_LT(ring, 1e9) << "the outermost ring";
+    EXPECT_NEAR(exam.m_dataRadius[k], ring, 1.0);
+    for (double r = 500.0; r <= ring; r += 500.0)
+      EXPECT_NEAR(337500.0 / exam.GetAxialRadius(r, a), 337500.0 / std::sqrt(apexRadius * apexRadius - q * r * r), 0.05)
+          << r << " µm";
+    // The map's last cell with a value along the meridian lies within two cells of the ring.
+    double reach = 0.0;
+    for (int i = 0; i <= map.m_n; ++i) {
+      const int ix = (int)std::lround(i * std::cos(a)), iy = (int)std::lround(i * std::sin(a));
+      if (map.m_values(map.m_n + iy, map.m_n + ix) != 1e9) reach = i * kStep;
+    }
+    EXPECT_GT(reach, ring - 2.0 * kStep);
+  }
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "screens/summary/SumWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/ExpectedAsserts.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -34,7 +36,11 @@ bool IsColourMap(int type) { return type == 10 || type == 11 || (type >= 31 && t
 // What one switched cell showed.
 struct Shown {
   int type = 0;
-  int colours = 0;  // distinct colours of its scale on the picture
+  double inScale = 0;  // share of the map's field drawn in colours of its scale
+  int fieldBands = 0;  // bands of the legend that 1 % of that falls in
+  int colours = 0;  // of those, the bands drawn in their own colour on at least half their share
+  double inOwnColour = 0;  // share of that in the colour of its value's band
+  double worstBand = 1;  // the least share of a band's part in its colour
   double low = 0, high = 0, middleLabel = 0, lowLabel = 0, highLabel = 0;
   int bands = 0;  // bands the values fall in, by the legend
   double endShare = 0;  // share of the values beyond the legend's ends
@@ -42,8 +48,10 @@ struct Shown {
   {
     std::ostringstream s;
     s << "type " << type << ": values " << low << " .. " << high << ", legend " << lowLabel << " .. " << highLabel
-      << " (middle " << middleLabel << "), " << colours << " colours, " << bands << " bands, " << endShare * 100
-      << "% in the end bands";
+      << " (middle " << middleLabel << "), field " << inScale * 100 << "% in the scale's colours, of " << fieldBands
+      << " bands, " << inOwnColour * 100 << "% in their own, " << colours << " bands in theirs (the least "
+      << worstBand * 100 << "%), "
+      << bands << " bands, " << endShare * 100 << "% in the end bands";
     return s.str();
   }
 };
@@ -85,8 +93,9 @@ protected:
     RightClick(cell);
   }
 
-  // The colour map of the cell, if it shows one, held against its own values and its legend.
-  void CheckColourMap(int cell, const std::string& what)
+  // The colour map of the cell, if it shows one, held against its own values and its legend;
+  // plant, if given, draws over the cell's picture before it is read.
+  void CheckColourMap(int cell, const std::string& what, const std::function<void(CEyeWnd&)>& plant = {})
   {
     SCOPED_TRACE(what);
     CSumWnd* s = Summary();
@@ -116,7 +125,7 @@ protected:
       const double v = std::wcstod(e.text.GetString(), &end);
       if (end != e.text.GetString()) labels.push_back(v);
     }
-    ASSERT_GE((int)labels.size(), n) << "the legend's labels";
+    ASSERT_EQ((int)labels.size(), n) << "a label for every colour of the legend";
     std::sort(labels.begin(), labels.end());
     shown.lowLabel = labels.front();
     shown.highLabel = labels.back();
@@ -124,22 +133,40 @@ protected:
     const double step = (shown.highLabel - shown.lowLabel) / (double)(labels.size() - 1);
     ASSERT_GT(step, 0.0);
 
-    std::set<COLORREF> onPicture;
-    const BYTE* bits = eye->m_MemDC.m_RGBData;
-    ASSERT_NE(bits, nullptr);
-    const int stride = eye->m_MemDC.Stride();
-    for (int y = 0; y < eye->m_h; ++y)
-      for (int x = 0; x < eye->m_w; ++x) {
-        const BYTE* p = bits + (size_t)y * stride + 3 * x;
-        const COLORREF c = RGB(p[2], p[1], p[0]);
-        if (scale.count(c)) onPicture.insert(c);
-      }
-    shown.colours = (int)onPicture.size();
+    // The field, right of the colour bar and its labels: each value in the colour the bar gives
+    // its band (the lowest label's band the first colour). Rings, axes and numbers over the map
+    // are drawn in other colours than the scale's.
+    ASSERT_FALSE(eye->m_Is3D) << "a 3-D view among the colour maps: its field is not read here";
+    if (plant) plant(*eye);
+    const std::vector<FieldPoint> field = MapField(*eye);
+    ASSERT_GT(field.size(), 100u) << "a map without a field";
+    std::map<int, std::pair<size_t, size_t>> inBand;  // points, points in the band's colour
+    size_t own = 0, mapped = 0;
+    for (const FieldPoint& p : field) {
+      if (!scale.count(p.colour)) continue;
+      ++mapped;
+      // The label nearest the value names its band: the labels are rounded, their spacing not.
+      const auto above = std::lower_bound(labels.begin(), labels.end(), p.value);
+      int band = (int)(above - labels.begin());
+      if (band == n || (band > 0 && p.value - labels[band - 1] < *above - p.value)) --band;
+      const bool inColour = p.colour == eye->m_Colors[band];
+      ++inBand[band].first;
+      inBand[band].second += inColour;
+      own += inColour;
+    }
+    shown.inScale = (double)mapped / (double)field.size();
+    shown.inOwnColour = mapped ? (double)own / (double)mapped : 0.0;
+    for (const auto& [band, points] : inBand) {
+      if (points.first * 100 < mapped) continue;
+      ++shown.fieldBands;
+      const double share = (double)points.second / (double)points.first;
+      shown.worstBand = std::min(shown.worstBand, share);
+      shown.colours += share >= 0.5;
+    }
 
     // The values, in bands of the legend's labels (each label the middle of its band).
-    const double* values = eye->m_Is3D ? eye->m_PolarMap.m_values.data : eye->m_Map.m_values.data;
-    const size_t count = eye->m_Is3D ? (size_t)eye->m_PolarMap.m_values.rows * eye->m_PolarMap.m_values.cols
-                                     : (size_t)eye->m_Map.m_values.rows * eye->m_Map.m_values.cols;
+    const double* values = eye->m_Map.m_values.data;
+    const size_t count = (size_t)eye->m_Map.m_values.rows * eye->m_Map.m_values.cols;
     ASSERT_NE(values, nullptr);
     std::set<int> bands;
     size_t taken = 0, atEnds = 0;
@@ -159,10 +186,20 @@ protected:
     shown.bands = (int)bands.size();
     shown.endShare = (double)atEnds / (double)taken;
     SCOPED_TRACE(shown.Describe());
-    EXPECT_GE(shown.colours, 8);
-    // The legend's middle among the map's values (a height map's apex is 0 give or take rounding).
-    EXPECT_GE(shown.middleLabel, shown.low - step / 2);
-    EXPECT_LE(shown.middleLabel, shown.high + step / 2);
+    // Most of the field in the colours of its values; every band that takes a part of it shows
+    // there in its own colour. Rings, axes and numbers over the map take up to a sixth of the
+    // field, and a value within a label's rounding of a band's edge may take the next colour.
+    EXPECT_GE(shown.inScale, 0.75) << "a field in other colours than its scale's";
+    EXPECT_GE(shown.inOwnColour, 0.9);
+    EXPECT_EQ(shown.colours, shown.fieldBands) << "a band of the field not in its colour";
+    // The legend's middle among the map's values (a height map's apex is 0 give or take rounding);
+    // a wavefront or refraction map's scale is centred on 0, so that maps side by side compare.
+    if (shown.type == 10 || shown.type == 11) {
+      EXPECT_EQ(shown.middleLabel, 0.0);
+    } else {
+      EXPECT_GE(shown.middleLabel, shown.low - step / 2);
+      EXPECT_LE(shown.middleLabel, shown.high + step / 2);
+    }
     // A map of one value (the difference of two like exams) is one band; any other spreads over
     // several. A power or radius map keeps within its legend; heights and wavefronts are centred
     // on 0 and may run past the largest step on a steep cone.
@@ -233,6 +270,13 @@ protected:
     SwitchEveryCell(name + "-ct-compare");
     ASSERT_FALSE(HasFatalFailure());
 
+    ViewExams(t.patient, {t.laterOD.wf});
+    ASSERT_FALSE(HasFatalFailure());
+    PressPicking(1048, t.od.wf);
+    ASSERT_EQ(main->m_DisplayId, kWFCompareDisplayId);
+    SwitchEveryCell(name + "-wf-compare", kept ? std::vector<std::string>{name + "-wf-compare-0-5057"} : std::vector<std::string>{});
+    ASSERT_FALSE(HasFatalFailure());
+
     // The combined summary, the lens selection, both Orlith screens and the lens order, as Settings
     // offers them.
     for (int& on : g_NewSettings.wfCtDisplaySelection) on = 0;
@@ -292,7 +336,42 @@ TEST_P(SwitchedMapKindsTest, OnSettingsStoredBefore)
   EveryScreenOfEveryPatient();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SwitchedMapKindsTest, ::testing::Values(std::pair{1920, 1080}), TourSizeName);
+// The check itself, on a map of the normal cornea as drawn and with its field drawn over under
+// the same colour bar: in the one colour of its largest band, and with every band in its
+// neighbour's colour. Only the map as drawn passes.
+TEST_P(SwitchedMapKindsTest, ProbeFieldsNotInTheirValuesColoursFail)
+{
+  ViewExams(normal.patient, {normal.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  Press(kCTDisplayButtons[0]);
+  ASSERT_EQ(main->m_DisplayId, 13);
+  auto* eye = dynamic_cast<CEyeWnd*>(Summary()->m_pDispWnd[0]);
+  ASSERT_NE(eye, nullptr);
+  ASSERT_TRUE(IsColourMap(eye->m_Type) && eye->m_ShowMap && !eye->m_Is3D) << eye->m_Type;
+  const auto paint = [](CEyeWnd& w, const FieldPoint& p, COLORREF c) {
+    BYTE* px = w.m_MemDC.m_RGBData + (size_t)(w.m_h - 1 - p.y) * w.m_MemDC.Stride() + 3 * (size_t)p.x;
+    px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c);
+  };
+  const auto oneColour = [&](CEyeWnd& w) {
+    std::map<COLORREF, size_t> counts;
+    const std::vector<FieldPoint> field = MapField(w);
+    for (const FieldPoint& p : field) ++counts[p.colour];
+    const COLORREF most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    for (const FieldPoint& p : field) paint(w, p, most);
+  };
+  const auto neighbours = [&](CEyeWnd& w) {
+    const int n = w.m_ColorCount;
+    for (const FieldPoint& p : MapField(w)) {
+      const int k = (int)(std::find(w.m_Colors, w.m_Colors + n, p.colour) - w.m_Colors);
+      if (k < n) paint(w, p, w.m_Colors[k + 1 < n ? k + 1 : k - 1]);
+    }
+  };
+  EXPECT_EQ(korvane::test::FailuresOf([&] { CheckColourMap(0, "as drawn"); }), 0);
+  EXPECT_GE(korvane::test::FailuresOf([&] { CheckColourMap(0, "in one colour", oneColour); }), 1);
+  EXPECT_GE(korvane::test::FailuresOf([&] { CheckColourMap(0, "in the neighbours' colours", neighbours); }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SwitchedMapKindsTest, TourSizes(), TourSizeName);
 
 }  // namespace
 }  // namespace apptest

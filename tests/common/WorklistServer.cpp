@@ -96,6 +96,21 @@ bool WorklistServer::AddEntry(const std::string& dump)
   return true;
 }
 
+bool WorklistServer::AddEntryInSet(const std::string& utf8Dump, const std::string& characterSet)
+{
+  if (!AddEntry("(0008,0005) CS [ISO_IR 192]\n" + utf8Dump)) return false;
+  const std::string file = m_folder + "/" + m_aeTitle + "/" + std::to_string(m_entries) + ".wl";
+  const std::string converted = file + ".converted";
+  std::string output;
+  const int rc = RunProgram({"dcmconv", "--convert-to-charset", characterSet, file, converted}, &output, 30);
+  if (rc != 0 || std::rename(converted.c_str(), file.c_str()) != 0) {
+    std::remove(converted.c_str());
+    m_error = "dcmconv cannot convert to " + characterSet + ": " + output;
+    return false;
+  }
+  return true;
+}
+
 bool WorklistServer::AddEntries(const std::vector<std::string>& dumps)
 {
   const size_t kSideBySide = 8;

@@ -29,6 +29,9 @@ public:
   // query, so entries may be added while it runs. False, with Error(), when dump2dcm refuses.
   bool AddEntry(const std::string& dump);
   bool AddStep(const WorklistStep& step) { return AddEntry(WorklistDump(step)); }
+  // The same from a dump whose values are UTF-8, the file then converted by dcmconv to the
+  // character set named ("ISO_IR 101", "GB18030", ...), which it declares.
+  bool AddEntryInSet(const std::string& utf8Dump, const std::string& characterSet);
   // Many entries at once, made by several dump2dcm runs side by side.
   bool AddEntries(const std::vector<std::string>& dumps);
   // Answers declare the character set (0008,0005) of their entry's file; without it they declare

@@ -28,6 +28,8 @@ protected:
     DatabaseModuleTest::SetUp();
     g_save = SaveScript();
     OpenStub();
+    // The stub keeps no patients: a module that cannot count them leaves the saves to go on.
+    theDatabase.m_GetPatientsCount = [] { return -1; };
     theDatabase.m_SaveCalibration = [](const GUID*, const void*, int) {
       g_save.calls.push_back("SaveCalibration");
       return g_save.calibration;

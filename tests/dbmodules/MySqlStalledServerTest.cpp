@@ -31,12 +31,12 @@ using korvane::test::SharedMariaDbServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutSeconds = 2;
-// The data source here waits a minute for an answer, thirty times the module's time-out: a call
-// on the frozen server that comes back before the data source's wait could have ended it came
-// back by the module's own time-out. The two clocks are told apart by that, not by how fast a
-// busy machine gets back to a call whose time-out has passed.
+// The data source here waits a minute for an answer, thirty times the module's time-out, so
+// only the module's own time-out can end a call on the frozen server early.
 constexpr int kDataSourceWaitSeconds = 60;
-double Bound() { return kDataSourceWaitSeconds; }
+// A call ends by one time-out, and a busy machine takes longer to get back to it: twice the
+// time-out at the machine's pace. A time-out much longer than the one set fails it.
+double Bound() { return 2.0 * kTimeoutSeconds * korvane::test::Slowdown(); }
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 

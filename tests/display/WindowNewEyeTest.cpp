@@ -216,8 +216,9 @@ TEST_F(NewEyeWndTest, ZonePowersStandBesideTheirSegmentsAndStayReadable)
       // The segment's midpoint at 750 µm, moved (U · 5 div 8) pixels along (sin θ, cos θ).
       const double th = a * M_PI / 180, off = e->fontHeight * 5 / 8;
       const double mx = RoundToInt(kCx + 750.0 * k * std::cos(th)), my = RoundToInt(kCy - 750.0 * k * std::sin(th));
-      EXPECT_NEAR(cx, mx + off * std::sin(th), 1.5) << l.text << " " << zone;
-      EXPECT_NEAR(cy, my + off * std::cos(th), 1.5) << l.text << " " << zone;
+      // Within two pixels: the turned text's corner is rounded to whole pixels.
+      EXPECT_NEAR(cx, mx + off * std::sin(th), 2.0) << l.text << " " << zone;
+      EXPECT_NEAR(cy, my + off * std::cos(th), 2.0) << l.text << " " << zone;
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "database/DicomPatientRecord.h"
 #include "display/MemWnd.h"
 #include "exam/BasicImage.h"
+#include "platform/base/File.h"
 #include "platform/base/Time.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Print.h"
@@ -143,22 +144,25 @@ TEST_F(ScreenshotTest, APngSaveIsWrittenRememberedAndListedFirstNextTime)
   EXPECT_EQ(seen[1].filters.size(), 4u);
 }
 
-TEST_F(ScreenshotTest, StoredFormatFollowsTheExtensionCaseSensitively)
+TEST_F(ScreenshotTest, StoredFormatFollowsTheExtensionInAnyCase)
 {
   MessageBoxRecorder boxes;
   struct Case {
     const char* name;
     int before, after;
-  } cases[] = {{"a.jpg", 1, 0}, {"a.bmp", 0, 2}, {"a.JPG", 1, 1}, {"a.PNG", 2, 2}, {"a.tif", 3, 3}};
+  } cases[] = {{"a.jpg", 1, 0}, {"a.bmp", 0, 2}, {"a.JPG", 1, 0}, {"a.PNG", 2, 1}, {"a.jpeg", 1, 0}, {"a.tif", 3, 3}};
   for (const Case& c : cases) {
     g_NewSettings.screenshotFormat = c.before;
     answers = {Path(c.name)};
     w.SaveScreen(record);
     EXPECT_EQ(g_NewSettings.screenshotFormat, c.after) << c.name;
   }
-  // The writer itself knows no ".tif": that save fails and says so.
-  ASSERT_EQ(boxes.Boxes().size(), 5u);
-  EXPECT_EQ(boxes.Boxes()[4].text, L"Failed to save image file '" + Path("a.tif") + L"'.");
+  // No writer here makes ".tif": it is refused, naming the endings that are written.
+  ASSERT_EQ(boxes.Boxes().size(), 6u);
+  EXPECT_EQ(boxes.Boxes()[5].text, L"The screen cannot be saved as '" + Path("a.tif") +
+                                       L"': screenshots are saved as JPEG (.jpg, .jpeg), PNG (.png), Bitmap (.bmp) or "
+                                       L"DICOM (.dcm) files.");
+  EXPECT_FALSE(PathFileExists(Path("a.tif")));
 }
 
 TEST_F(ScreenshotTest, AFailedImageWriteSaysSo)

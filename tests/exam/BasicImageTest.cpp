@@ -109,7 +109,7 @@ protected:
   }
 };
 
-TEST_F(BasicImageFiles, FormatFollowsTheLastThreeLetters)
+TEST_F(BasicImageFiles, FormatFollowsTheEndingInAnyCase)
 {
   const CBasicImage image = MakePicture(5, 3);
   struct Case {
@@ -120,7 +120,8 @@ TEST_F(BasicImageFiles, FormatFollowsTheLastThreeLetters)
       {L"C:\\Shots\\a.bmp", 1, {'B', 'M'}},
       {L"C:\\Shots\\b.JPG", 1, {0xFF, 0xD8, 0xFF}},
       {L"C:\\Shots\\c.PnG", 1, {0x89, 'P', 'N', 'G'}},
-      {L"C:\\Shots\\d.jpeg", 0, {}},
+      {L"C:\\Shots\\d.jpeg", 1, {0xFF, 0xD8, 0xFF}},
+      {L"C:\\Shots\\f.JPEG", 1, {0xFF, 0xD8, 0xFF}},
       {L"C:\\Shots\\e.tif", 0, {}},
       {L"C:\\Shots\\bmp", 1, {'B', 'M'}},
       {L"mp", 0, {}},

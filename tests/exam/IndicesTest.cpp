@@ -1,5 +1,6 @@
 #include "exam/CTExam.h"
 #include "exam/Indices.h"
+#include "exam/Mtf.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
 #include "tests/exam/OpticsSurfaces.h"
@@ -158,6 +159,36 @@ TEST_F(Indices, OrlithIndexWorkedByHand)
   for (const auto& c : cases)
     EXPECT_NEAR(ComputeOrlithIndexOfSurface(MakeSurface(c.surfaceRadius, {}), c.pupilRadius), c.index, 1e-9)
         << c.surfaceRadius << " " << c.pupilRadius;
+}
+
+// A surface whose MTF reaches past 4 cycles per degree, worked by hand: radius 100 µm over the
+// 128 grid (pupil step 62.5 µm) holds the 3 x 3 samples |x|, |y| <= 62.5 µm (the corners at
+// 88.4 µm, the next ring at 125 µm is out). Tilts a1 = a2 = 0.074 µm (W = 2 a x / R) make the
+// phase step 0.0925 µm x 2 pi / 0.555 = 60 degrees a sample. Per axis the pupil's transform is
+// then 1 + 2 cos(k + 60 deg), which is 1 - 1 = 0 at k = pi and 0.086 one cell short: the PSF's
+// border stays below 0.01 of its peak (at most (0.086 / 3)^2), so the grid stays at 128 and the
+// cells are 244.0228 / 128 = 1.906414 cycles per degree apart. Tilt changes the PSF's place,
+// not the MTF: the MTF is the pupil's autocorrelation, per axis 1, 2/3, 1/3, 0 at 0, 1, 2, 3
+// cells (the weights exp(-0.12 rho^2) differ from 1 by 5e-4 at most), and bilinear sampling
+// of that separable tent gives m(fx, fy) = (1 - |fx|/s)(1 - |fy|/s), each factor clipped at 0,
+// s = 3 cells = 5.719285. Averaged over the meridians, with a = f / s:
+//   a <= 1:           m = 1 - (4/pi) a + a^2/pi;
+//   1 < a < sqrt 2:   m = (2/pi) (pi/2 - 2 acos(1/a) - 1 + 2 sqrt(a^2 - 1) - a^2/2);
+//   a >= sqrt 2 (f >= 8.09): m = 0.
+//   f = 3.0: m = 0.41971; f = 3.1: m = 0.40339; f = 3.2: m = 0.38726; so f_best = 3.1.
+// The samples from 4.1 to 8.0 sum to 2.666137 (those from 1.1 to 4.0 to 15.086), so
+// (A - A4) / B = 2.666137 / 299 = 0.0089168 and
+//   index = (2 sqrt 3.1 + (0.0089168 - 0.05) 10 / 0.35) / (2 P) = (3.521363 - 1.173804) / (2 P):
+// 1.042433 at a pupil radius of 100 µm (P = 1.126), 1.195295 at 2500 µm (P = 0.982). A split
+// one sample early or late moves the index by about 0.012; at f = 1.0 by 0.7.
+TEST_F(Indices, OrlithIndexWorkedByHandPastFourCycles)
+{
+  const CZernikeSurface s = MakeSurface(100.0, {{1, 0.074}, {2, 0.074}});
+  CMtf mtf;
+  ComputeMtf(s, mtf);
+  ASSERT_EQ(mtf.m_image.rows, 128) << "the PSF's border reached 0.01";
+  EXPECT_NEAR(ComputeOrlithIndexOfSurface(s, 100.0), 1.042433, 2e-4);
+  EXPECT_NEAR(ComputeOrlithIndexOfSurface(s, 2500.0), 1.195295, 2e-4);
 }
 
 TEST_F(Indices, OrlithIndexOfSurface)

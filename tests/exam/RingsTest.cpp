@@ -53,6 +53,30 @@ TEST_F(RingsTest, FindsOffsetConcentricRings)
     }
 }
 
+// Edges fall between the profile's samples (10.2 µm apart): a sphere 30 µm larger moves every
+// ring outward by its share (0.38 %, 3 … 14 µm here), not by a whole sample or not at all.
+TEST_F(RingsTest, RingsMoveWithTheCorneaBetweenSamples)
+{
+  auto meanRadius = [](const CEyeImage& image, int i) {
+    double sum = 0.0;
+    for (int m = 0; m < EYE_MERIDIANS; ++m) sum += image.m_rings[i][m];
+    return sum / EYE_MERIDIANS;
+  };
+  CEyeImage smaller = RingPicture(0.0, 0.0, Sphere(7800.0)), larger = RingPicture(0.0, 0.0, Sphere(7830.0));
+  smaller.FindRings();
+  larger.FindRings();
+  ASSERT_EQ(smaller.m_ringsFound, 1);
+  ASSERT_EQ(larger.m_ringsFound, 1);
+  for (int i = 1; i < kRingCount - 2; ++i) {
+    SCOPED_TRACE(i);
+    for (int m = 0; m < EYE_MERIDIANS; ++m) {
+      ASSERT_NE(smaller.m_rings[i][m], EYE_UNSET) << m;
+      ASSERT_NE(larger.m_rings[i][m], EYE_UNSET) << m;
+    }
+    EXPECT_NEAR(meanRadius(larger, i) - meanRadius(smaller, i), EdgeRadius(7830.0, i) - EdgeRadius(7800.0, i), 1.5);
+  }
+}
+
 TEST_F(RingsTest, PictureWithoutRingsFindsNothing)
 {
   CEyeImage image = MakePicture(120);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -194,6 +195,57 @@ TEST_F(ToolkitFiles, ImportedNamesAreStoredAsTypedNamesWhateverTheSet)
   EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+// A file that declares no set: bytes that form UTF-8 beyond ASCII are its letters; any other
+// bytes are read in the system code page, as peers without a set have always written them.
+TEST_F(ToolkitFiles, AFileWithoutASetIsReadAsUtf8WhereItsBytesFormUtf8)
+{
+  ASSERT_TRUE(CreateDirectoryTree(L"C:\\In"));
+  const std::string folder = MapPath(L"C:\\In");
+  const struct {
+    const char* bytes;  // of the last name
+    const wchar_t* read;
+    bool utf8;  // the bytes form UTF-8
+  } cases[] = {
+      {"\xc4\x8c" "apek", L"\u010capek", true},
+      {"Dvo\xc5\x99\xc3\xa1k", L"Dvo\u0159\u00e1k", true},
+      {"Nguy\xe1\xbb\x85n", L"Nguy\u1ec5n", true},  // three bytes a letter
+      {"\xe7\x8e\x8b", L"\u738b", true},            // 王
+      {"M\xc3\xbcller", L"M\u00fcller", true},
+      {"\xf0\xa0\x80\x80", L"\U00020000", true},    // four bytes
+      {"Nu\xf1" "ez", L"Nu\u00f1ez", false},         // a Latin-1 ñ
+      {"\x8aimek", L"\u0160imek", false},            // a Windows-1252 Š
+      {"\xc0\xaf", L"\u00c0\u00af", false},          // an overlong "/"
+      {"\xed\xa0\x80", L"\u00ed\u00a0\u20ac", false},  // a surrogate
+      {"\xe7\x8e", L"\u00e7\u017d", false},          // a torn letter
+      {"\xf4\x90\x80\x80", L"\u00f4\u0090\u20ac\u20ac", false},  // past U+10FFFF
+      {"M\xc3\xbcller-Nu\xf1" "ez", L"M\u00c3\u00bcller-Nu\u00f1ez", false},  // UTF-8 and Latin-1 mixed
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << n);
+    const std::string file = folder + "/bare" + std::to_string(n++) + ".dcm";
+    std::ofstream(folder + "/bare.txt") << "(0008,0016) UI [1.2.840.10008.5.1.4.1.1.7]\n"
+                                           "(0008,0018) UI [1.2.826.0.1.3680043.9.7433.1.2]\n"
+                                           "(0008,1030) LO [\xc5\xa0umava " << c.bytes << "]\n"
+                                           "(0010,0010) PN [" << c.bytes << "^Karel]\n(0010,0020) LO [P0042]\n";
+    int status = 0;
+    const std::string out = RunTool({"dump2dcm", folder + "/bare.txt", file}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const CString path(Utf8ToWide(file));
+    ASSERT_EQ(ReadDicomString(path, 0x0008, 0x0005), "<missing>") << "the file declares no set";
+
+    DicomPatientRecord record;
+    ASSERT_EQ(ReadDicomPatientW(path.GetString(), &record), 1);
+    EXPECT_EQ(Utf8(DicomNameOfStored(record.PatientName)), Utf8(CString(c.read) + L"^Karel"));
+    EXPECT_EQ(record.PatientName, Typed(c.read, L"Karel")) << "stored as a typed name";
+    // The description's own bytes decide for it: its Š in UTF-8 is read as such only beside
+    // bytes that are UTF-8 too.
+    EXPECT_EQ(Utf8(DecodeNonLatinName(record.StudyDescription)),
+              Utf8(CString(c.utf8 ? L"\u0160umava " : L"\u00c5\u00a0umava ") + c.read));
+  }
+  EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
 TEST_F(ToolkitFiles, ASetTheToolkitDoesNotKnowIsRefusedWithAMessage)
 {
   ASSERT_TRUE(CreateDirectoryTree(L"C:\\In"));
@@ -260,6 +312,17 @@ TEST_F(DicomCharacterSetTest, AWorklistAnsweringInUtf8)
                           L"", L"", L"", &dlg->m_count),
             1);
   ASSERT_EQ(dlg->m_count, 3);
+  // The name filters ignore the case of every letter, Č and Ñ as well as C.
+  for (const auto& [first, last, id] : {std::tuple{L"", L"\u010dAPEK", L"U001"}, std::tuple{L"KAREL", L"", L"U001"},
+                                        std::tuple{L"", L"NU\u00d1", L"U002"}, std::tuple{L"\u5c0f", L"\u738b", L"U003"}}) {
+    DicomPatientRecord found[4];
+    int count = 0;
+    ASSERT_EQ(QueryWorklist(found, L"OPM", L"127.0.0.1", server.Port(), L"KORVANE", L"KORVANE_U8", L"", first, last,
+                            L"", L"", &count),
+              1);
+    ASSERT_EQ(count, 1) << Utf8(CString(first) + L"^" + last);
+    EXPECT_EQ(found[0].PatientID, CString(id));
+  }
   for (int i = 0; i < 3; ++i) {
     const DicomPatientRecord& r = dlg->m_records[i];
     const auto* p = std::find_if(std::begin(patients), std::end(patients),

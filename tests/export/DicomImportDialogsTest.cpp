@@ -2,9 +2,11 @@
 // the worklist query (against DCMTK's worklist server), the choice of records and the merge of
 // a re-imported patient. Their pictures stay in a folder named in the output, to be looked at.
 #include "database/Patient.h"
+#include "display/MemWnd.h"
 #include "export/DicomMWLRecDlg.h"
 #include "export/DicomMWLResDlg.h"
 #include "export/DicomSelTypeDlg.h"
+#include "export/DicomText.h"
 #include "export/SameDicomPatientDlg.h"
 #include "foundation/GuidText.h"
 #include "foundation/Helpers.h"
@@ -40,7 +42,9 @@ std::string Utf8(const CString& text) { return WideToUtf8(text.str()); }
 CString PicturePath(const char* name)
 {
   static const std::string folder = [] {
-    std::string f = korvane::test::MakeTempFolder("korvane-import-dialogs-");
+    // A folder named in KORVANE_RENDER_DIR keeps the pictures past the run.
+    const char* kept = getenv("KORVANE_RENDER_DIR");
+    std::string f = kept ? std::string(kept) : korvane::test::MakeTempFolder("korvane-import-dialogs-");
     std::printf("Import dialog pictures: %s\n", f.c_str());
     return f;
   }();
@@ -423,6 +427,35 @@ protected:
     return rows;
   }
   static bool SelectAllChecked(CDialog& d) { return d.IsDlgButtonChecked(8482) == BST_CHECKED; }
+  // Type the dialog's height allows, and every title and cell drawn whole in its column: the
+  // header's title starts 8 pixels in (the highlighted first one leaves 23 for its sort mark),
+  // a cell's text 3, before its grid line; the columns together fit the list.
+  static void ExpectEveryTextWhole(CDicomMWLResDlg& dlg)
+  {
+    CRect client, inside;
+    dlg.GetClientRect(&client);
+    dlg.m_list.GetClientRect(&inside);
+    ASSERT_TRUE(dlg.m_list.m_pFont);
+    EXPECT_GE(dlg.m_list.m_pFont->m_Height, 13);
+    EXPECT_LE(dlg.m_list.m_pFont->m_Height, RoundToInt(0.1 * client.Height()));
+    CMDC dc;
+    ASSERT_TRUE(dc.Create(1, 1));
+    CFont* old = dc.SelectObject(dlg.m_list.m_pFont);
+    int total = 0;
+    for (int c = 0; c < 7; ++c) {
+      const int width = dlg.m_list.GetColumnWidth(c);
+      total += width;
+      wchar_t title[100] = {};
+      HDITEM item{HDI_TEXT, 0, title, 100, 0, 0};
+      dlg.m_list.GetHeaderCtrl()->GetItem(c, &item);
+      EXPECT_LE(dc.GetTextExtent(title).cx + 8 + (c == 0 ? 23 : 0), width) << "title " << CString(title).ToUtf8();
+      for (int r = 0; r < dlg.m_list.GetItemCount(); ++r)
+        EXPECT_LE(dc.GetTextExtent(dlg.m_list.GetItemText(r, c)).cx + 4, width)
+            << dlg.m_list.GetItemText(r, c).ToUtf8() << " in column " << c;
+    }
+    dc.SelectObject(old);
+    EXPECT_LE(total, inside.Width());
+  }
 };
 
 TEST_F(RecordsDialogTest, EveryRecordIsListedAndSelectedAtFirst)
@@ -438,8 +471,7 @@ TEST_F(RecordsDialogTest, EveryRecordIsListedAndSelectedAtFirst)
     const int W = client.Width(), H = client.Height();
     EXPECT_EQ(list, CRect(RoundToInt(0.05 * W), RoundToInt(0.05 * H), RoundToInt(0.95 * W), RoundToInt(0.88 * H)));
     EXPECT_EQ(dlg.m_list.GetDlgCtrlID(), 1080);
-    ASSERT_TRUE(dlg.m_list.m_pFont);
-    EXPECT_EQ(dlg.m_list.m_pFont->m_Height, RoundToInt(0.1 * H));
+    ExpectEveryTextWhole(dlg);
     const double widths[7] = {0.13, 0.10, 0.15, 0.15, 0.15, 0.16, 0.06};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(dlg.m_list.GetColumnWidth(c), RoundToInt(widths[c] * W)) << c;
     const std::vector<std::vector<CString>> texts = {{L"P001", L"", L"Doe", L"John", L"", L"19700101", L"M"},
@@ -472,6 +504,37 @@ TEST_F(RecordsDialogTest, EveryRecordIsListedAndSelectedAtFirst)
   ASSERT_EQ(dlg->DoModal(), IDOK);
   EXPECT_EQ(dlg->m_selectedCount, 3);
   EXPECT_EQ(std::vector<int>(dlg->m_selected, dlg->m_selected + 4), (std::vector<int>{1, 1, 1, 0}));
+}
+
+// Names of every length and script as a worklist answers them: each readable whole, the long
+// one in the room that the empty modality and the short dates leave.
+TEST_F(RecordsDialogTest, LongNamesTakeTheRoomTheOtherColumnsLeave)
+{
+  const wchar_t* const rows[][4] = {
+      {L"CZ3", L"Dvo\u0159\u00e1\u010dkov\u00e1-Proch\u00e1zkov\u00e1^Jana", L"19580317", L"F"},
+      {L"VN1", L"Nguy\u1ec5n^Th\u1ecb Ph\u01b0\u01a1ng", L"19620521", L"F"},
+      {L"CN1", L"\u738b^\u5c0f\u660e", L"19801224", L"M"},
+      {L"PL1", L"\u017b\u00f3\u0142kiewska^Ma\u0142gorzata^Anna", L"19451108", L"F"},
+  };
+  auto dlg = std::make_unique<CDicomMWLResDlg>(nullptr);
+  dlg->m_count = (int)std::size(rows);
+  for (int i = 0; i < dlg->m_count; ++i) {
+    dlg->m_records[i].PatientID = rows[i][0];
+    dlg->m_records[i].PatientName = StoredNameOfDicom(rows[i][1]);
+    dlg->m_records[i].PatientBirthDate = rows[i][2];
+    dlg->m_records[i].PatientSex = rows[i][3];
+  }
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& d) {
+    auto& shown = static_cast<CDicomMWLResDlg&>(d);
+    EXPECT_EQ(shown.m_list.GetItemText(0, 2), CString(L"Dvo\u0159\u00e1\u010dkov\u00e1-Proch\u00e1zkov\u00e1"));
+    EXPECT_EQ(shown.m_list.GetItemText(1, 3), CString(L"Th\u1ecb Ph\u01b0\u01a1ng"));
+    ExpectEveryTextWhole(shown);
+    EXPECT_TRUE(ui::RenderToPng(&shown, PicturePath("worklist-records-long-names")));
+    ui::PressButton(&shown, IDOK);
+  });
+  ASSERT_EQ(dlg->DoModal(), IDOK);
+  EXPECT_EQ(dlg->m_selectedCount, 4);
 }
 
 TEST_F(RecordsDialogTest, SelectAllFollowsTheClicksAndOkTakesTheSelection)

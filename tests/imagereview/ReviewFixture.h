@@ -19,6 +19,7 @@
 #include "tests/common/ExpectedAsserts.h"
 #include "tests/device/VorlickDriver.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,13 +52,17 @@ inline CRect ClientRectOf(CWnd& dlg, int id)
 }
 
 // The simulated instrument's live picture of its model eye, once per process: the grab of the
-// hardware object, the same path an acquisition takes.
+// hardware object, the same path an acquisition takes. A grab that finds no new frame within its
+// wait (a busy machine starves the grab thread) gives the black stand-in picture instead: the
+// camera here has a new frame at every call, and the grab is repeated until it brought one.
 inline const CEyeImage& SimulatedFrame()
 {
   static CEyeImage frame = [] {
     CEyeImage image;
     devicetest::VorlickDriver sim;
     if (!sim.Load()) return image;
+    const auto setFramePeriod = sim.Function<PFN_Vorlick_SetFramePeriod>("Vorlick_SetFramePeriod");
+    if (!setFramePeriod || !setFramePeriod(0)) return image;
     VorlickEyeModel m{};
     sim.GetEyeModel(&m);
     m.decentrationX = 300.0;
@@ -69,15 +74,22 @@ inline const CEyeImage& SimulatedFrame()
       CHardware hardware{CString(HARDWARE_LIBRARY_PATH)};
       hardware.Sarnel_SetPowerState(-1, SARNEL_POWER_MAIN);
       hardware.SetIllumination(1, hardware.m_videoSettings->infraredLevel);
-      for (int i = 0; i < 2; ++i) {
+      const auto delivered = [](const BYTE* pixels) {
+        return std::any_of(pixels, pixels + (size_t)VIDEO_IMAGE_HEIGHT * VIDEO_IMAGE_STRIDE, [](BYTE b) { return b > 0; });
+      };
+      for (int grab = 0; grab < 200; ++grab) {
         hardware.StartFrameGrab();
         hardware.FinishFrameGrab();
+        if (grab > 0 && delivered(hardware.GetVideoImage())) break;
       }
       image.m_width = VIDEO_IMAGE_WIDTH;
       image.m_height = VIDEO_IMAGE_HEIGHT;
       image.m_fovW = hardware.m_calibration.videoFieldWidth;
       image.m_fovH = hardware.m_calibration.videoFieldHeight;
-      image.m_pixels.Create(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hardware.GetVideoImage());
+      if (delivered(hardware.GetVideoImage()))
+        image.m_pixels.Create(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hardware.GetVideoImage());
+      else
+        ADD_FAILURE() << "the simulated instrument delivered no frame";
     }
     sim.Unload();
     return image;

@@ -2,6 +2,7 @@
 // the text log and in renders.
 #include "database/Database.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
 #include "settings/RunState.h"
@@ -16,6 +17,9 @@
 
 namespace korvane::test {
 namespace {
+
+// The detailed panel's rows of that height draw type four pixels short of them.
+int DetailedFont(double row) { return HeightOfTypeSize((int)std::floor(row) - 4); }
 
 constexpr GUID kClinic{0xd1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr GUID kPhysician{0xd2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
@@ -333,7 +337,7 @@ TEST_F(CTPanelTest, ManualCaptureAndEyeCodes)
     Panel panel;
     int xL, xR, font, dateTop;
   } cases[] = {{Panel::Summary, summaryRect.left + 5, summaryRect.right - 5, RoundToInt(0.85 * hs), SummaryLine(0)},
-               {Panel::Detailed, detailedRect.left + 3, detailedRect.right - 3, RoundToInt(1.1 * hd), DetailedLine(0)},
+               {Panel::Detailed, detailedRect.left + 3, detailedRect.right - 3, DetailedFont(hd), DetailedLine(0)},
                {Panel::Compact, compactRect.left + 3, compactRect.right - 3, RoundToInt(0.88 * hc), compactRect.top + 3}};
   for (const auto& c : cases) {
     std::vector<DCTextEntry> log = Draw(c.panel);
@@ -435,10 +439,10 @@ TEST_F(CTPanelTest, DetailedLineFlags)
     const DCTextEntry* e = Exactly(all, p.text);
     ASSERT_NE(e, nullptr) << p.text;
     EXPECT_EQ(e->rect.top, DetailedLine(p.line)) << p.text;
-    // The conicoid's values fill their row on this panel: the row's font comes down to keep a
-    // blank after the label.
-    if (std::string(p.text) == " Best Fit Conicoid") EXPECT_LT(e->fontHeight, RoundToInt(1.1 * (detailedRect.Height() - 5) / 22.5));
-    else EXPECT_EQ(e->fontHeight, RoundToInt(1.1 * (detailedRect.Height() - 5) / 22.5)) << p.text;
+    // The conicoid's values fill their row on this panel: the row's font comes down where it
+    // must to keep a blank after the label.
+    if (std::string(p.text) == " Best Fit Conicoid") EXPECT_LE(e->fontHeight, DetailedFont((detailedRect.Height() - 5) / 22.5));
+    else EXPECT_EQ(e->fontHeight, DetailedFont((detailedRect.Height() - 5) / 22.5)) << p.text;
   }
   // The header row ends 25 pixels short of the inner right edge.
   EXPECT_EQ(Exactly(all, "OD ")->rect.right, detailedRect.right - 3 - 25);

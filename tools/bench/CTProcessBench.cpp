@@ -3,6 +3,7 @@
 // and as a count of FFTW 512 x 512 transforms measured in the same run.
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/FftwYardstick.h"
 
 #include <chrono>
@@ -10,54 +11,16 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-constexpr int kWidth = 624, kHeight = 468;
-constexpr double kFovW = 16000.0, kFovH = 12000.0;
-constexpr int kRings = 18;
-const double kBalls[4] = {6129.0, 7099.0, 7939.0, 9000.0};
-
-double EdgeRadius(double R, int i) { return R * (600.0 + 200.0 * i) / 7800.0; }
-
-// Rings of a 7800 µm sphere around a slightly decentred vertex, edges blurred over 20 µm.
-void DrawPicture(CEyeImage& image)
-{
-  image.m_width = kWidth;
-  image.m_height = kHeight;
-  image.m_pixels.Create(kHeight, CBasicImage::GetStride(kWidth));
-  for (int py = 0; py < kHeight; ++py)
-    for (int px = 0; px < kWidth; ++px) {
-      const double x = (px - kWidth / 2.0) * kFovW / kWidth - 200.0;
-      const double y = (py - kHeight / 2.0) * kFovH / kHeight + 100.0;
-      const double rho = std::hypot(x, y);
-      double level = 0.0;
-      for (int i = 0; i + 1 < 24; i += 2)
-        level += 0.5 * (std::tanh((rho - EdgeRadius(7800.0, i)) / 20.0) -
-                        std::tanh((rho - EdgeRadius(7800.0, i + 1)) / 20.0));
-      const int grey = (int)std::floor(40.0 + 160.0 * level + 0.5);
-      image.SetR(px, py, grey);
-      image.SetG(px, py, grey);
-      image.SetB(px, py, grey);
-    }
-}
-
-}  // namespace
-
 int main()
 {
-  auto exam = std::make_unique<CCTExam>();
-  exam->m_calibration.SetDefaults();
-  exam->m_calibration.videoFieldWidth = kFovW;
-  exam->m_calibration.videoFieldHeight = kFovH;
-  exam->m_calibration.ringCount = kRings;
-  for (int b = 0; b < 4; ++b) {
-    exam->m_calibration.ballRadius[b] = kBalls[b];
-    for (int i = 0; i < CCalibration::kRings; ++i)
-      for (int m = 0; m < CCalibration::kMeridians; ++m)
-        exam->m_calibration.ringRadius[b][i][m] = EdgeRadius(kBalls[b], i);
-  }
-  CEyeImage picture;
-  DrawPicture(picture);
+  // The toric cornea's exam as the instrument took it: its Placido picture and the instrument's
+  // calibration, the limbus and the rings not yet found.
+  auto exam = std::make_unique<CCTExam>(BenchCT());
+  CEyeImage picture = exam->m_eyeImage;
+  picture.m_limbusFound = 0;
+  picture.m_ringsFound = 0;
+  const int ringCount = exam->m_calibration.GetRingCount();
+  const double fovW = exam->m_calibration.videoFieldWidth, fovH = exam->m_calibration.videoFieldHeight;
 
   constexpr int kRuns = 5;
   double best = 1e300, total = 0.0;
@@ -83,9 +46,9 @@ int main()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   };
   CEyeImage detect = picture;
-  detect.m_fovW = kFovW;
-  detect.m_fovH = kFovH;
-  detect.m_ringCount = kRings;
+  detect.m_fovW = fovW;
+  detect.m_fovH = fovH;
+  detect.m_ringCount = ringCount;
   const double limbus = time([&] { detect.FindLimbus(); });
   const double rings = time([&] { detect.FindRings(); });
   exam->m_eyeImage.m_limbusFound = 1;  // rings are kept from the last run; no limbus search

@@ -1,14 +1,16 @@
-// The eye window at full-HD: a whole repaint (eye image, blended map, grid, labels, colour bar)
-// as the screen asks for it with nothing changed, after a scale change and after an exam change
-// (nothing kept holds), and a cursor move (the saved picture put back and the readout drawn),
-// each beside a plain fill of the same picture; and one 3-D repaint of a 50-ring map, filled with
-// its grid, beside a clear-and-copy of the same size through the off-screen GL layer.
+// The eye window at full-HD on a wavefront exam of the simulated instrument: a whole repaint
+// (eye image, blended map, grid, labels, colour bar) as the screen asks for it with nothing
+// changed, after a scale change and after an exam change (nothing kept holds), and a cursor move
+// (the saved picture put back and the readout drawn), each beside a plain fill of the same
+// picture; and one 3-D repaint of the exam's polar wavefront map, filled with its grid, beside a
+// clear-and-copy of the same size through the off-screen GL layer.
 // Goals: 16 ms, 2 ms, 50 ms.
 #include "display/EyeWnd.h"
 #include "exam/WFExam.h"
+#include "exam/WavefrontMaps.h"
 #include "foundation/Helpers.h"
 #include "platform/gl/GL.h"
-#include "tools/bench/BenchEyePicture.h"
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/GlYardstick.h"
 #include "platform/ui/TestDriver.h"
 
@@ -20,35 +22,11 @@
 
 namespace {
 
-void MakeEye(CWFExam& exam)
+// The exam's wavefront as the summary screens map it: flat at one pixel a step, and polar.
+void MakeMaps(CEyeWnd& w, const CWFExam& exam)
 {
-  FillBenchEyePicture(exam.m_eyeImage);
-  exam.m_header.eye = 1;
-}
-
-void MakeMaps(CEyeWnd& w)
-{
-  CSquareMap& map = w.m_Map;
-  map.m_r = 5000;
-  map.m_step = 1 / w.m_k;
-  map.m_n = RoundToInt(5000 * w.m_k);
-  const int side = 2 * map.m_n + 1;
-  map.m_values.Create(side, side);
-  for (int i = -map.m_n; i <= map.m_n; ++i)
-    for (int j = -map.m_n; j <= map.m_n; ++j) {
-      double x = j / w.m_k, y = i / w.m_k, r = std::hypot(x, y);
-      map.m_values.data[(size_t)(i + map.m_n) * side + j + map.m_n] = r > 5000 ? 1e9 : 6 * (x * x - y * y) / 25e6;
-    }
-  CPolarMap& polar = w.m_PolarMap;
-  polar.m_n = 50;
-  polar.m_step = 100;
-  polar.m_r = 5000;
-  polar.m_values.Create(51, 360);
-  for (int t = 0; t <= 50; ++t)
-    for (int m = 0; m < 360; ++m) {
-      double q = (t / 50.0) * (t / 50.0);
-      polar.m_values.data[t * 360 + m] = 7 * q - 3.5 + 2 * q * std::cos(2 * m * M_PI / 180);
-    }
+  CreateWavefrontMap(w.m_Map, exam.m_wavefront, 1 / w.m_k);
+  CreatePolarWavefrontMap(w.m_PolarMap, exam.m_wavefront);
 }
 
 void Setup(CEyeWnd& w, CWFExam& exam)
@@ -59,7 +37,7 @@ void Setup(CEyeWnd& w, CWFExam& exam)
   w.m_Units = L"µm";
   w.m_TypeLines[0] = L"TOTAL Wavefront Map";
   for (int i = 0; i < 15; ++i) w.m_Colors[i] = RGB(i * 17, 255 - i * 17, 128);
-  MakeMaps(w);
+  MakeMaps(w, exam);
 }
 
 void Report(const char* what, double ms, double cpu, double goal, const char* reference, double referenceMs)
@@ -72,12 +50,9 @@ void Report(const char* what, double ms, double cpu, double goal, const char* re
 
 int main()
 {
-  korvane::ui::EnsureApplication();
+  CWFExam exam = BenchWF(), other = exam;
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
-  CWFExam exam, other;
-  MakeEye(exam);
-  MakeEye(other);
   // Another exam's picture: the same eye a shade darker.
   for (int i = 0; i < other.m_eyeImage.m_pixels.rows * other.m_eyeImage.m_pixels.cols; ++i)
     other.m_eyeImage.m_pixels.data[i] = (BYTE)(other.m_eyeImage.m_pixels.data[i] * 7 / 8);
@@ -118,6 +93,8 @@ int main()
   // The reference: a context on the same picture that only clears and copies back.
   const double clear = TimeMs(10, [&] { GlClearAndCopy(view.m_MemDC.GetSafeHdc()); }, &clearCpu);
   std::printf("3-D view 800x600 (clear-and-copy %.2f ms, %.2f ms processor time)\n", clear, clearCpu);
-  Report("  50 rings filled with grid", gl, glCpu, 50, "clear-and-copy", clear);
+  char rings[64];
+  std::snprintf(rings, sizeof rings, "  %d rings filled with grid", view.m_PolarMap.m_n + 1);
+  Report(rings, gl, glCpu, 50, "clear-and-copy", clear);
   return 0;
 }

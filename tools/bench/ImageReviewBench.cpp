@@ -1,14 +1,17 @@
-// The review dialog's rebuild, which follows every drag move and wheel notch: the pixel copy
-// alone (reference) against a whole CImageDlg rebuild plus paint on 640 × 480 with 26 full rings,
-// pupil and limbus. Goal: rebuild plus paint under 8 ms, so that a drag keeps up with 60 Hz.
-// The same for CImageDlg1's measuring disk of 9 mm at 10 µm a pixel (a 903 × 903 ring mask): a drag
-// move, which reuses the mask, and a wheel step, which rebuilds it.
+// The review dialog's rebuild, which follows every drag move and wheel notch, on the Placido
+// picture of a topography exam of the simulated instrument with its pupil, limbus and rings: the
+// pixel copy alone (reference) against a whole CImageDlg rebuild plus paint. Goal: rebuild plus
+// paint under 8 ms, so that a drag keeps up with 60 Hz.
+// The same for CImageDlg1's measuring disk of 9 mm on the picture at 10 µm a pixel (a 903 × 903
+// ring mask): a drag move, which reuses the mask, and a wheel step, which rebuilds it.
 #include "imagereview/ImageDlg.h"
 #include "imagereview/ImageDlg1.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/bench/BenchSimulatedExams.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,26 +21,17 @@ constexpr int kRounds = 200;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-CEyeImage MakeEye()
+// The exam's picture as the review dialog gets it: its features found, every ring shown.
+CEyeImage TakeEye()
 {
-  CEyeImage image;
-  image.m_width = 640;
-  image.m_height = 480;
-  image.m_fovW = 12000.0;
-  image.m_fovH = 9000.0;
-  image.m_pixels.Create(480, CBasicImage::GetStride(640));
-  for (int i = 0; i < image.m_pixels.GetCount(); ++i) image.m_pixels.data[i] = (unsigned char)(i * 7 % 251);
-  image.m_pupilFound = image.m_limbusFound = 1;
-  for (int d = 0; d < 360; ++d) {
-    image.m_pupilR[d] = 2500.0 + 50.0 * (d % 7);
-    image.m_limbusR[d] = 5600.0;
+  CCTExam exam = BenchCT();
+  CEyeImage& image = exam.m_eyeImage;
+  // The topography processing finds no pupil; the dialog's own search finds it on the picture.
+  if (!image.m_pupilFound) image.FindPupil();
+  if (!image.m_pupilFound || !image.m_limbusFound || !image.m_ringsFound) {
+    std::fprintf(stderr, "no pupil, limbus or rings on the simulated exam's picture: the benchmark fails\n");
+    std::exit(1);
   }
-  image.m_pupilMeanR = 2600.0;
-  image.m_limbusMeanR = 5600.0;
-  image.m_vertexFound = image.m_ringsFound = 1;
-  image.m_ringCount = 26;
-  for (int k = 0; k < 26; ++k)
-    for (int d = 0; d < 360; ++d) image.m_rings[k][d] = 300.0 + 180.0 * k + 20.0 * (d % 5);
   return image;
 }
 
@@ -46,8 +40,10 @@ CEyeImage MakeEye()
 int main()
 {
   using namespace korvane::ui::test;
+  const CEyeImage image0 = TakeEye();
   PretendScreen(1920, 1080, RECT{0, 0, 1920, 1040});
-  CEyeImage image = MakeEye();
+  CEyeImage image = image0;
+  const int W = image.m_width, H = image.m_height;
   double copyMs = 0.0, rebuildMs = 0.0;
   {
     UiScript script;
@@ -60,9 +56,9 @@ int main()
       const int stride = dlg.MemDC.Stride();
       auto t0 = Clock::now();
       for (int r = 0; r < kRounds; ++r)
-        for (int y = 0; y < 480; ++y)
+        for (int y = 0; y < H; ++y)
           std::memcpy(dlg.MemDC.m_RGBData + (size_t)y * stride, image.m_pixels.data + (size_t)y * image.m_pixels.cols,
-                      3 * 640);
+                      3 * (size_t)W);
       auto t1 = Clock::now();
       for (int r = 0; r < kRounds; ++r) {
         // Pupil and limbus shown too, as while a ring edit shows them.
@@ -79,9 +75,9 @@ int main()
   }
   double dragMs = 0.0, wheelMs = 0.0;
   {
-    CEyeImage fine = MakeEye();
-    fine.m_fovW = 6400.0;
-    fine.m_fovH = 4800.0;
+    CEyeImage fine = image0;
+    fine.m_fovW = 10.0 * W;
+    fine.m_fovH = 10.0 * H;
     fine.m_diskSet = 1;
     fine.m_diskR = 4500.0;
     fine.m_diskInnerR = 1500.0;
@@ -91,7 +87,7 @@ int main()
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IR_DISK, BN_CLICKED), 0);
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IR_DISK_MANUAL, BN_CLICKED), 0);
       RunUntilIdle();
-      const CPoint centre(dlg.ImageLeft + 320, dlg.ImageTop + 240);
+      const CPoint centre(dlg.ImageLeft + W / 2, dlg.ImageTop + H / 2);
       dlg.OnLButtonDown(MK_LBUTTON, centre);
       auto t0 = Clock::now();
       for (int r = 0; r < kRounds; ++r) {

@@ -1,12 +1,13 @@
-// The iris alignment overlay at full-HD: a pan move (the zoomed picture stretched again with its
-// ring, rays and marks) and a wheel notch, and the zoned eye window's cursor move, each beside a
-// plain copy of the window picture. Goals: 16 ms, 16 ms, 2 ms.
+// The iris alignment overlay at full-HD on a topography exam of the simulated instrument: a pan
+// move (the zoomed picture stretched again with its ring, rays and marks) and a wheel notch, and
+// the zoned eye window's cursor move, each beside a plain copy of the window picture.
+// Goals: 16 ms, 16 ms, 2 ms.
 #include "display/NewEyeWnd.h"
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/TestDriver.h"
 #include "screens/topography/CTBrennAliWnd.h"
-#include "tools/bench/BenchEyePicture.h"
+#include "tools/bench/BenchSimulatedExams.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <cmath>
@@ -16,15 +17,9 @@
 
 namespace {
 
-void MakeEye(CEyeImage& im)
+// The operator's measuring disk over the exam's picture, which the zoned eye window shows.
+void DrawDisk(CEyeImage& im)
 {
-  FillBenchEyePicture(im);
-  im.m_vertexFound = 1;
-  im.m_limbusFound = 1;
-  im.m_limbusMeanR = 5600;
-  for (double& r : im.m_limbusR) r = 5600;
-  im.m_pupilFound = 1;
-  for (double& r : im.m_pupilR) r = 2000;
   im.m_diskSet = 1;
   im.m_diskR = 3000;
   im.m_diskInnerR = 2000;
@@ -34,12 +29,16 @@ void MakeEye(CEyeImage& im)
 
 int main()
 {
-  korvane::ui::EnsureApplication();
+  CCTExam exam = BenchCT();
+  // The topography processing finds no pupil; the operator's review finds it on the picture.
+  if (!exam.m_eyeImage.m_pupilFound) exam.m_eyeImage.FindPupil();
+  if (!exam.m_eyeImage.m_limbusFound || !exam.m_eyeImage.m_pupilFound) {
+    std::fprintf(stderr, "no limbus or pupil on the simulated exam's picture: the benchmark fails\n");
+    return 1;
+  }
+  DrawDisk(exam.m_eyeImage);
   CWnd host;
   host.Create(nullptr, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1920, 1080), nullptr, 0);
-  CCTExam exam;
-  exam.m_header.eye = 1;
-  MakeEye(exam.m_eyeImage);
 
   CCTBrennAliWnd overlay(&host, CRect(0, 0, 1920, 1080), &exam, 0);
   korvane::ui::test::RunUntilIdle(200);

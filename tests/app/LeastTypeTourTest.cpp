@@ -1,0 +1,378 @@
+// The texts the small screens once drew under the least type, at both screen sizes the program
+// runs at: the IOL selection's tables, the letter cells' spacing line, the corneal maps' captions
+// and average-K block of the combined screens, the opacity scale's "Clarity", the topography
+// summary's keratometry cell; the average-K lines at a pitch of their type at least; the toric
+// planner's rows apart; the iris overlay's name with its whole surname; and a cell's menu keeping
+// its keys.
+#include "tests/app/ScreenTour.h"
+
+#include "app/DisplayTables.h"
+#include "display/EyeWnd.h"
+#include "display/TypeSize.h"
+#include "display/XPMenu.h"
+#include "planner/PlannerWnd.h"
+#include "platform/ui/Menu.h"
+#include "screens/detail/RMSWnd.h"
+#include "screens/summary/SumWnd.h"
+#include "screens/topography/CTBrennAliWnd.h"
+#include "settings/NewSettings.h"
+#include "tests/planner/PlannerRoad.h"
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace apptest {
+namespace {
+
+// The type a logged text was drawn in. The log keeps the height without its sign; taken as a
+// cell height it gives the smaller type of the two readings.
+int TypeOf(const DCTextEntry& e) { return TypeSizeOf(e.fontHeight); }
+
+// What a window's picture says when it is drawn again.
+std::vector<DCTextEntry> RedrawnTexts(CMemWnd* w)
+{
+  std::vector<DCTextEntry> log;
+  w->m_MemDC.SetTextLog(&log);
+  w->RepaintMemDC();
+  w->m_MemDC.SetTextLog(nullptr);
+  w->Repaint();
+  std::erase_if(log, [](const DCTextEntry& e) { return e.text.IsEmpty(); });
+  return log;
+}
+
+CSize ExtentOf(CMDC& dc, const DCTextEntry& e)
+{
+  CMFont font(e.fontHeight, 400, L"Arial");
+  CFont* old = dc.SelectObject(&font);
+  const CSize size = dc.GetTextExtent(e.text);
+  dc.SelectObject(old);
+  return size;
+}
+
+class LeastTypeTourTest : public ScreenTourTest {
+protected:
+  static void OfferCombined(std::initializer_list<int> entries)
+  {
+    std::fill(std::begin(g_NewSettings.wfCtDisplaySelection), std::end(g_NewSettings.wfCtDisplaySelection), 0);
+    std::fill(std::begin(g_NewSettings.wfCtDisplaySelection2), std::end(g_NewSettings.wfCtDisplaySelection2), 0);
+    for (int e : entries) (e < 9 ? g_NewSettings.wfCtDisplaySelection[e] : g_NewSettings.wfCtDisplaySelection2[e - 9]) = 1;
+  }
+  CSumWnd* Shown()
+  {
+    auto* s = dynamic_cast<CSumWnd*>(main->m_Display);
+    EXPECT_NE(s, nullptr);
+    return s;
+  }
+  // The shown panel's button whose caption (line breaks read as blanks) begins so, pressed.
+  void PressCaption(const wchar_t* caption)
+  {
+    for (int id = 300; id < 1200; ++id) {
+      CBtn* b = main->Button(id);
+      if (!b || !b->IsWindowVisible()) continue;
+      CString text = b->m_Text;
+      text.Replace(L"\n", L" ");
+      if (text.Find(caption) != 0) continue;
+      Press(id);
+      return;
+    }
+    ADD_FAILURE() << "no button \"" << WideToUtf8(caption) << "\"";
+  }
+  // The topography summary of that exam, reached from the exam page.
+  CSumWnd* OpenCTSummary(const CPatient& p, const GUID& ct)
+  {
+    ViewExams(p, {ct});
+    if (HasFatalFailure()) return nullptr;
+    Press(kCTDisplayButtons[0]);
+    EXPECT_EQ(main->m_DisplayId, 13);
+    return Shown();
+  }
+  // A command of the menu that a right click on the summary's first cell opens.
+  void FirstCellCommand(UINT command)
+  {
+    CSumWnd* summary = Shown();
+    ASSERT_NE(summary, nullptr);
+    ui::UiScript script;
+    script.AnswerMenu(command);
+    CRect r;
+    summary->m_pDispWnd[0]->GetClientRect(&r);
+    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+  }
+  // A text under the least type, kept for the report of its window.
+  void ExpectLeast(const DCTextEntry& e, const std::string& where)
+  {
+    if (TypeOf(e) >= kLeastTypeSize) return;
+    ++smallCount;
+    if (smallCount <= 12)
+      smallTexts += "\n  " + where + ": \"" + e.text.ToUtf8() + "\" type " + std::to_string(TypeOf(e)) + " (height " +
+                    std::to_string(e.fontHeight) + ")";
+  }
+  void ReportSmall(const std::string& where)
+  {
+    EXPECT_EQ(smallCount, 0) << "texts under " << kLeastTypeSize << " px in " << where << " at " << size << ":" << smallTexts;
+    smallCount = 0;
+    smallTexts.clear();
+  }
+  int smallCount = 0;
+  std::string smallTexts;
+  // Lines of one column read apart: each next one at least its type's height lower.
+  void ExpectPitch(const std::vector<DCTextEntry>& lines, const std::string& where)
+  {
+    // A ringed line is drawn nine times, a pixel apart: its last drawing is the line.
+    std::map<std::wstring, DCTextEntry> once;
+    for (const DCTextEntry& e : lines) once.insert_or_assign(e.text.str(), e);
+    std::map<int, std::vector<DCTextEntry>> columns;
+    for (const auto& [text, e] : once) columns[e.rect.left].push_back(e);
+    for (auto& [left, column] : columns) {
+      std::sort(column.begin(), column.end(), [](const DCTextEntry& a, const DCTextEntry& b) { return a.rect.top < b.rect.top; });
+      for (size_t k = 1; k < column.size(); ++k)
+        EXPECT_GE(column[k].rect.top - column[k - 1].rect.top, TypeOf(column[k]))
+            << where << ": \"" << column[k].text.ToUtf8() << "\" under \"" << column[k - 1].text.ToUtf8() << "\" (height "
+            << column[k].fontHeight << ") at " << size;
+    }
+  }
+};
+
+TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
+{
+  OfferCombined({0, 1, 2, 3, 4, 5, 6});
+  ViewExams(normal.patient, {normal.od.wf, normal.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  struct Screen {
+    const wchar_t* caption;
+    const char* name;
+    bool spacing, clarity, block;  // what it must show
+  };
+  const Screen screens[] = {
+      {L"IOL Selection", "iol-selection", true, false, false}, {L"OU Overview", "ou-overview", true, false, false},
+      {L"Orlith - MD", "orlith-md", true, true, true},         {L"Orlith - PT", "orlith-pt", false, false, true},
+      {nullptr, "wf-ct-summary", false, false, true},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    if (s.caption)
+      PressCaption(s.caption);
+    else
+      Press(1057);  // the combined summary
+    ASSERT_FALSE(HasFatalFailure());
+    CSumWnd* screen = Shown();
+    ASSERT_NE(screen, nullptr);
+    Keep(std::string("least-type-") + s.name);
+    int spacing = 0, clarity = 0, block = 0, tables = 0;
+    for (int c = 0; c < 6; ++c) {
+      CMemWnd* w = screen->m_pDispWnd[c];
+      if (!w || !w->IsWindowVisible()) continue;
+      const std::string at = std::string(s.name) + " cell " + std::to_string(c);
+      const std::vector<DCTextEntry> texts = RedrawnTexts(w);
+      auto* table = dynamic_cast<CRMSWnd*>(w);
+      auto* map = dynamic_cast<CEyeWnd*>(w);
+      std::vector<DCTextEntry> averageK;
+      for (const DCTextEntry& e : texts) {
+        if (table && std::string(s.name) == "iol-selection") ++tables, ExpectLeast(e, at + " (RMS table)");
+        if (e.text.Find(L"Spacing:") == 0) ++spacing, ExpectLeast(e, at);
+        if (e.text == L"Clarity") ++clarity, ExpectLeast(e, at);
+        if (!map || !map->m_pCTExam) continue;
+        bool caption = false;
+        for (const CString& line : map->m_TypeLines) caption |= !line.IsEmpty() && e.text == line;
+        for (const CString& line : map->m_Title) caption |= !line.IsEmpty() && e.text == line;
+        if (caption) ExpectLeast(e, at + " (caption)");
+        if (e.text.Find(L" D @ D = ") > 0) ++block, averageK.push_back(e), ExpectLeast(e, at + " (average K)");
+      }
+      ExpectPitch(averageK, at + " (average K)");
+    }
+    ReportSmall(s.name);
+    if (s.spacing) {
+      EXPECT_GT(spacing, 0) << "the letter cells' spacing line";
+    }
+    if (s.clarity) {
+      EXPECT_GT(clarity, 0) << "the opacity scale's \"Clarity\"";
+    }
+    if (s.block) {
+      EXPECT_GT(block, 0) << "the average-K block";
+    }
+    if (std::string(s.name) == "iol-selection") {
+      EXPECT_GT(tables, 0) << "the RMS tables";
+    }
+  }
+}
+
+// The topography summary's keratometry cell, chosen from a cell's menu as the operator does.
+TEST_P(LeastTypeTourTest, KeratometryCellAtTheLeastType)
+{
+  ASSERT_NE(OpenCTSummary(normal.patient, normal.od.ct), nullptr);
+  FirstCellCommand(5081);  // "Keratometry Map"
+  ASSERT_FALSE(HasFatalFailure());
+  CSumWnd* summary = Shown();
+  ASSERT_NE(summary, nullptr);
+  int cells = 0;
+  for (CMemWnd* w : summary->m_pDispWnd) {
+    auto* map = dynamic_cast<CEyeWnd*>(w);
+    if (!map || map->m_Type != 51) continue;
+    ++cells;
+    int lines = 0;
+    for (const DCTextEntry& e : RedrawnTexts(map)) ++lines, ExpectLeast(e, "keratometry cell " + std::to_string(map->m_w) + " x " + std::to_string(map->m_h));
+    EXPECT_GT(lines, 10);
+  }
+  ReportSmall("the keratometry cell");
+  EXPECT_GT(cells, 0) << "a keratometry cell";
+  Keep("least-type-ct-keratometry");
+}
+
+// The planner's two panels, the exam's values and the plan's table: the letters of every row keep
+// off the rows beside it (blank scan lines between each two, the boxes round values counting as
+// letters) and off the frame, in type no smaller than the least.
+TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
+{
+  OfferCombined({0, 1, 10});
+  ViewExams(toric.patient, {toric.od.wf, toric.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  CPlannerWnd* planner = OpenToricPlanner(*main, L"180");
+  ASSERT_NE(planner, nullptr);
+  Keep("least-type-toric-planner");
+  const std::vector<DCTextEntry> texts = RedrawnTexts(planner);
+  CMDC& dc = planner->m_MemDC;
+  for (int k : {4, 5}) {
+    const CRect panel = planner->m_Rect[k];
+    const std::string which = k == 4 ? "the exam's panel" : "the plan's table";
+    std::map<int, int> rows;  // the middle of each row that has text, by its top
+    for (const DCTextEntry& e : texts) {
+      const CRect r(e.rect);
+      if (!panel.PtInRect(r.CenterPoint())) continue;
+      rows[r.top] = (r.top + r.bottom) / 2;
+      ExpectLeast(e, which);
+    }
+    ReportSmall(which);
+    ASSERT_GT(rows.size(), 10u) << which;
+    // Letters (or a box's line) in that scan line of the panel, inside its frame.
+    auto inked = [&](int y) {
+      for (int x = panel.left + 1; x < panel.right - 1; ++x) {
+        const BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+        if (std::max({p[0], p[1], p[2]}) > 100) return true;  // brighter than the frame's grey
+      }
+      return false;
+    };
+    // Two blank scan lines at least between the letters of neighbouring rows (one reads as
+    // touching once accents and descenders come in), and between a row and the frame.
+    auto freeLine = [&](int from, int to) {
+      int run = 0;
+      for (int y = from; y < to; ++y)
+        if ((run = inked(y) ? 0 : run + 1) >= 2) return true;
+      return false;
+    };
+    EXPECT_TRUE(freeLine(panel.top + 1, rows.begin()->second)) << which << ": the first row off the frame at " << size;
+    EXPECT_TRUE(freeLine(rows.rbegin()->second, panel.bottom - 1)) << which << ": the last row off the frame at " << size;
+    for (auto it = std::next(rows.begin()); it != rows.end(); ++it)
+      EXPECT_TRUE(freeLine(std::prev(it)->second, it->second))
+          << which << ": the rows at " << std::prev(it)->first << " and " << it->first << " at " << size;
+  }
+}
+
+// A sixty-letter name, a long double surname after a first and a middle name: the overlay shows
+// the surname whole, no smaller than the least type, and cuts (if anything) the given names.
+TEST_P(LeastTypeTourTest, IrisOverlayShowsTheWholeSurname)
+{
+  const CString first = L"P\u0159emysl", middle = L"Svatopluk", last = L"Kolowrat-Krakowsk\u00fd-Liebsteinsk\u00fd-Chotkovsk\u00fd";
+  ASSERT_EQ(first.GetLength() + middle.GetLength() + last.GetLength() + 2, 60);
+  TourPatient czech;
+  czech.patient.lastName = EncodeNonLatinName(last);
+  czech.patient.firstName = EncodeNonLatinName(first);
+  czech.patient.middleName = EncodeNonLatinName(middle);
+  czech.patient.birthYear = 1958;
+  czech.patient.birthMonth = 3;
+  czech.patient.birthDay = 2;
+  ASSERT_EQ(theDatabase.SavePatient(czech.patient), 1);
+  czech.od = StoreTourPair(czech.patient, 1, Cornea::Normal);
+  theDatabase.LoadPatients();
+  bool stored = false;
+  for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i)
+    if (const CPatient& p = theDatabase.m_patients[i]; p.id == czech.patient.id) stored = p.GetFullName() == first + L" " + middle + L" " + last;
+  ASSERT_TRUE(stored) << "the name fits its record's fields";
+  ASSERT_NE(OpenCTSummary(czech.patient, czech.od.ct), nullptr);
+  FirstCellCommand(307);  // "Brenn Iris Imaging"
+  ASSERT_FALSE(HasFatalFailure());
+  auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
+  ASSERT_TRUE(overlay && overlay->IsWindowVisible());
+  SavePicture(overlay, "least-type-iris-overlay-" + size + ".png");
+  // The name's lines, right-aligned at the band's edge, top to bottom, read on as one.
+  CString shown;
+  for (const DCTextEntry& e : RedrawnTexts(overlay)) {
+    const CRect r(e.rect);
+    if (r.right != overlay->m_NameRect.right || !(e.format & DT_RIGHT) || e.text.Find(L"ID: ") == 0 || r.top > overlay->m_h / 2) continue;
+    shown += (shown.IsEmpty() || shown.Right(1) == L"-" ? L"" : L" ") + e.text;
+    ExpectLeast(e, "the name");
+    EXPECT_LE(ExtentOf(overlay->m_MemDC, e).cx, r.Width()) << "\"" << e.text.ToUtf8() << "\" drawn whole in its box at " << size;
+  }
+  EXPECT_EQ(shown.Right(last.GetLength()), last) << "the whole surname in \"" << shown.ToUtf8() << "\"";
+  const CString given = first + L" " + middle;
+  const int cut = shown.Find(L"\u2026");
+  if (cut < 0)
+    EXPECT_EQ(shown, given + L" " + last);
+  else
+    EXPECT_EQ(shown.Left(cut), given.Left(cut)) << "the given names cut at their end only: \"" << shown.ToUtf8() << "\"";
+  ReportSmall("the iris overlay's name");
+  main->PostMessage(WM_CLOSE_IRIS_VIEW, (WPARAM)-1, 0);
+  ui::RunUntilIdle();
+}
+
+// A cell's menu keeps the keys while it is open: Esc closes the menu and leaves the screen
+// shown; the arrows move through the items and Enter chooses one, whose map the cell then shows.
+TEST_P(LeastTypeTourTest, CellMenuKeepsItsKeys)
+{
+  CSumWnd* summary = OpenCTSummary(normal.patient, normal.od.ct);
+  ASSERT_NE(summary, nullptr);
+  auto openMenu = [&](const std::function<void()>& keys) {
+    bool open = false;
+    korvane::ui::OperateNextMenu([&] {
+      open = !korvane::ui::OpenPopupMenus().empty();
+      keys();
+    });
+    CRect r;
+    summary->m_pDispWnd[0]->GetClientRect(&r);
+    ui::Click(summary->m_pDispWnd[0], r.CenterPoint(), ui::Button::Right);
+    ui::RunUntilIdle();
+    EXPECT_TRUE(open) << "the menu was shown";
+    EXPECT_FALSE(korvane::ui::LastOperatedMenuLeftOpen()) << "the keys closed the menu";
+    EXPECT_TRUE(korvane::ui::OpenPopupMenus().empty());
+  };
+
+  openMenu([&] { ui::PressKeyAtWindow(main, VK_ESCAPE); });
+  EXPECT_EQ(main->m_Display, summary) << "Esc closed the menu alone";
+  EXPECT_EQ(main->m_DisplayId, 13);
+  EXPECT_TRUE(summary->IsWindowVisible());
+
+  // "Local ROC Map": as many Downs as there are items to pass, one more and an Up back.
+  auto typeOfFirstCell = [&] {
+    auto* cell = dynamic_cast<CDispWnd*>(Shown()->m_pDispWnd[0]);
+    return cell ? cell->m_Type : -1;
+  };
+  const int before = typeOfFirstCell();
+  openMenu([&] {
+    ASSERT_NE(summary->m_pMenu, nullptr);
+    int downs = 0;
+    bool found = false;
+    for (const CMenu::Item& it : summary->m_pMenu->Items()) {
+      if (it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) continue;
+      ++downs;
+      if ((found = it.id == 5072)) break;
+    }
+    ASSERT_TRUE(found) << "\"Local ROC Map\" in the cell's menu";
+    for (int k = 0; k <= downs; ++k) ui::PressKeyAtWindow(main, VK_DOWN);
+    ui::PressKeyAtWindow(main, VK_UP);
+    ui::PressKeyAtWindow(main, VK_RETURN);
+  });
+  ui::RunUntilIdle();
+  summary = Shown();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_NE(before, 32);
+  EXPECT_EQ(typeOfFirstCell(), 32) << "the chosen map shown";
+  EXPECT_EQ(main->m_DisplayId, 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LeastTypeTourTest, TourSizes(), TourSizeName);
+
+}  // namespace
+}  // namespace apptest
