@@ -25,7 +25,15 @@ constexpr int kDistancePixels = 5;
 constexpr double kCameraFrameMs = 1000.0 / 30.0;
 constexpr double kMinPaceSpanMs = 100.0;
 constexpr double kMaxTravelPixels = 2.0 * kDistancePixels;
+// The marks lie on a straight line within their whole pixels and a little fixation movement; a
+// mark farther off it shows a turn or a jump, across which no pace holds.
+constexpr double kPaceResidualPixels = 1.0;
 constexpr double kUnknownTravel = 1e9;  // puts any mark outside the window
+// Frames waited after the picture for the distance mark to show again once the spots are back.
+constexpr int kMarkAgainFrames = 4;
+// The marks either side of a picture are read in whole pixels: it is kept when it lies inside
+// the window whatever their half pixel.
+constexpr double kKeptPictureMarkPixels = kDistancePixels - 0.5;
 
 enum State { kAligning = 0, kCancelled = 1, kCapturedAuto = 2, kCapturedByHand = 3 };
 
@@ -48,16 +56,21 @@ bool CCTAcquisition::IsCentred(const CEyeImage& image)
   return image.m_alignFound && dx * dx + dy * dy <= kCentredPixels2;
 }
 
-bool CCTAcquisition::IsDistanceGood(const CEyeImage& image, double travel)
+bool CCTAcquisition::IsDistanceGood(const CEyeImage& image, double travel, double step)
 {
   // Both the judged frame and the picture foreseen from it are inside the window: a picture is
-  // never taken on the mark's foreseen travel alone.
+  // never taken on the mark's foreseen travel alone. Of the frames that foresee it inside, the
+  // one that foresees it nearest the centre is taken: not while the next frame will foresee it
+  // nearer still, so that the picture has the whole window for what the foresight misses.
+  const double atPicture = image.m_distanceOffset + travel;
   return DistanceMarkFound(image) && std::abs(image.m_distanceOffset) <= kDistancePixels &&
-         std::fabs(image.m_distanceOffset + travel) <= kDistancePixels && image.m_distanceValid;
+         std::fabs(atPicture) <= kDistancePixels && std::fabs(atPicture + step) >= std::fabs(atPicture) &&
+         image.m_distanceValid;
 }
 
 double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
 {
+  m_markPaceKnown = false;
   if (!DistanceMarkFound(image) || !image.m_distanceValid) {
     m_markCount = 0;
     return kUnknownTravel;
@@ -66,34 +79,53 @@ double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
   if (m_markCount == kMarks) std::copy(m_marks + 1, m_marks + kMarks, m_marks);
   else ++m_markCount;
   m_marks[m_markCount - 1] = MarkSample{m_judgedFrameAt, image.m_distanceOffset};
-  // The mark moves a pixel in a few frames at an operator's pace: the pace is read over the
-  // latest frames that span enough time, so that a turn of the operator soon shows; until then
-  // it is unknown, and a mark that may be racing through the window is not trusted.
+  // The mark moves a pixel in a few frames at an operator's pace: the pace is the straight line
+  // through the marks of the latest frames, read once they span enough time; until then it is
+  // unknown, and a mark that may be racing through the window is not trusted.
+  const MarkSample& first = m_marks[0];
   const MarkSample& last = m_marks[m_markCount - 1];
-  int k = m_markCount - 2;
-  while (k > 0 && (int32_t)(last.at - m_marks[k].at) < kMinPaceSpanMs) --k;
-  if (k < 0) return kUnknownTravel;
-  const MarkSample& first = m_marks[k];
   const double span = (double)(int32_t)(last.at - first.at);
-  if (span < kMinPaceSpanMs) return kUnknownTravel;
-  // A mark that went out and came back over these frames has turned (the operator overshot
-  // and backs out): no pace holds across the turn, so it is read anew on the way back.
-  int lo = first.offset, hi = first.offset;
-  for (int i = k + 1; i < m_markCount; ++i) {
-    lo = std::min(lo, m_marks[i].offset);
-    hi = std::max(hi, m_marks[i].offset);
+  if (m_markCount < 3 || span < kMinPaceSpanMs) return kUnknownTravel;
+  double meanT = 0.0, meanM = 0.0;
+  for (int i = 0; i < m_markCount; ++i) {
+    meanT += (double)(int32_t)(m_marks[i].at - first.at);
+    meanM += m_marks[i].offset;
   }
-  const bool turned = lo <= std::min(first.offset, last.offset) - 2 || hi >= std::max(first.offset, last.offset) + 2;
-  if (turned) return kUnknownTravel;
-  // The picture is the fifth frame after the judged one: the frame grabbed while it is judged,
-  // then the settling frames, each as slow as the frames just seen on a busy machine.
-  const double msPerFrame = span / (m_markCount - 1 - k);
-  const double lead = (kFramesAfterCapture + 1) * std::max(kCameraFrameMs, msPerFrame);
-  const double travel = (last.offset - first.offset) / span * lead;
+  meanT /= m_markCount;
+  meanM /= m_markCount;
+  double stt = 0.0, stm = 0.0;
+  for (int i = 0; i < m_markCount; ++i) {
+    const double t = (double)(int32_t)(m_marks[i].at - first.at) - meanT;
+    stt += t * t;
+    stm += t * (m_marks[i].offset - meanM);
+  }
+  const double pace = stm / stt;
+  // A mark that went out and came back over these frames has turned (the operator overshot and
+  // backs out), or jumped: no pace holds across that, so it is read anew after it.
+  for (int i = 0; i < m_markCount; ++i) {
+    const double t = (double)(int32_t)(m_marks[i].at - first.at) - meanT;
+    if (std::fabs(meanM + pace * t - m_marks[i].offset) > kPaceResidualPixels) return kUnknownTravel;
+  }
+  m_markPace = pace;
+  m_framePaceMs = std::max(kCameraFrameMs, span / (m_markCount - 1));
+  m_markPaceKnown = true;
+  // Until the next frame arrives, it is foreseen at the pace of the frames just seen.
+  return TravelUntilPicture(m_framePaceMs);
+}
+
+double CCTAcquisition::TravelUntilPicture(double nextFrameMs) const
+{
+  if (!m_markPaceKnown) return kUnknownTravel;
+  // The picture is the fourth settling frame after the one that arrived while the judged frame
+  // was judged; the settling frames come at the camera's own pace, as nothing is done with them.
+  const double lead = std::max(0.0, nextFrameMs) + kFramesAfterCapture * kCameraFrameMs;
+  const double travel = m_markPace * lead;
   // A mark that crosses more than the window's width meanwhile puts the picture wherever the
   // frames' uneven pace takes it: that moment is left for a slower one.
   return std::fabs(travel) > kMaxTravelPixels ? kUnknownTravel : travel;
 }
+
+double CCTAcquisition::MarkStepPerFrame() const { return m_markPaceKnown ? m_markPace * m_framePaceMs : 0.0; }
 
 int CCTAcquisition::CorrectedBrightness(int mean, int brightness)
 {
@@ -115,9 +147,8 @@ int CCTAcquisition::MeanGrey(const BYTE* picture, int width, int height, int str
   return (int)(sum / ((long long)width * height));
 }
 
-void CCTAcquisition::ClearAlignmentResults()
+void CCTAcquisition::ClearAlignmentResults(CEyeImage& image)
 {
-  CEyeImage& image = m_exam.m_eyeImage;
   image.m_alignFound = 0;
   image.m_alignOffsetX = image.m_alignOffsetY = 0;
   image.m_distanceValid = 0;
@@ -126,24 +157,52 @@ void CCTAcquisition::ClearAlignmentResults()
   image.m_centralBrightness = 0;
 }
 
-void CCTAcquisition::CheckAutoCapture()
+void CCTAcquisition::AnalyzeLivePicture(CEyeImage& image)
 {
   CHardware& hw = *m_hardware;
-  CEyeImage& image = m_exam.m_eyeImage;
   // The live picture is lent, not copied; it is always the converted 624 × 468 picture, whatever
   // size the calibration names, so the analysis never reads past it.
   image.m_width = VIDEO_IMAGE_WIDTH;
   image.m_height = VIDEO_IMAGE_HEIGHT;
   image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
-  ClearAlignmentResults();
+  ClearAlignmentResults(image);
   image.AnalyzeAlignment(m_alignmentUnitOn, hw.m_calibration.ctLaserThreshold);
+}
+
+void CCTAcquisition::CheckAutoCapture()
+{
+  CHardware& hw = *m_hardware;
+  CEyeImage& image = m_exam.m_eyeImage;
+  AnalyzeLivePicture(image);
   m_centred = IsCentred(image) ? 1 : 0;
   if (hw.m_calibration.ctAlignmentMode == 1) {
     m_captureReady = m_centred && m_sensorDistance > hw.m_calibration.ctSensorThreshold;
   } else {
-    m_distanceGood = IsDistanceGood(image, MarkTravelUntilPicture(image));
+    const double travel = MarkTravelUntilPicture(image);
+    m_distanceGood = IsDistanceGood(image, travel, MarkStepPerFrame());
     m_captureReady = m_centred && m_distanceGood;
   }
+}
+
+bool CCTAcquisition::PictureInWindow(DWORD pictureAt)
+{
+  CHardware& hw = *m_hardware;
+  // The picture shows no spots; its mark lies between the judged frame's and that of the first
+  // frame after it that shows the spots again, at the time it arrived.
+  SwitchAlignmentUnit(1);
+  CEyeImage probe;
+  m_pictureMark = kUnknownTravel;
+  for (int i = 0; i < kMarkAgainFrames; ++i) {
+    GrabFrame(0, false);
+    AnalyzeLivePicture(probe);
+    if (!DistanceMarkFound(probe) || !probe.m_distanceValid) continue;
+    const double span = (double)(int32_t)(hw.m_displayedAt - m_judgedMarkAt);
+    const double part = (double)(int32_t)(pictureAt - m_judgedMarkAt);
+    if (span > 0.0) m_pictureMark = m_judgedMark + (probe.m_distanceOffset - m_judgedMark) * part / span;
+    break;
+  }
+  probe.m_pixels.Attach(0, 0, nullptr);
+  return std::fabs(m_pictureMark) <= kKeptPictureMarkPixels;
 }
 
 void CCTAcquisition::SwitchAlignmentUnit(int on)
@@ -266,6 +325,66 @@ int CCTAcquisition::ColourManual()
   return taken;
 }
 
+int CCTAcquisition::Align(DWORD start, int limit)
+{
+  CHardware& hw = *m_hardware;
+  CEyeImage& image = m_exam.m_eyeImage;
+  const bool loaded = hw.IsLibraryLoaded();
+  const bool sensor = hw.m_calibration.ctAlignmentMode == 1;
+  State state = kAligning;
+  while (state == kAligning) {
+    if (sensor) {
+      int32_t reading = 0;
+      m_sensorDistance = loaded && hw.Sarnel_GetTriangulationSensorReading(&reading) ? 0xFFFF - reading : 0;
+    }
+    const unsigned int done = m_frameCount;
+    if (done > 0 && done % kEyeCodeFrames == 0) ReadEyeCode();
+
+    hw.StartFrameGrab();
+    if (done > (unsigned)kMessageAfterFrames) {
+      if (done > (unsigned)kAnalysisAfterFrames) CheckAutoCapture();
+      if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
+    }
+    hw.FinishFrameGrab();
+    // The frame judged was foreseen from before the next one came; now that it has come, the
+    // picture is foreseen from when it did.
+    if (m_captureReady && !sensor) {
+      const double nextFrameMs = (double)(int32_t)(hw.m_displayedAt - m_judgedFrameAt);
+      m_distanceGood = IsDistanceGood(image, TravelUntilPicture(nextFrameMs), MarkStepPerFrame());
+      m_captureReady = m_centred && m_distanceGood;
+    }
+    m_judgedMark = image.m_distanceOffset;
+    m_judgedMarkAt = m_judgedFrameAt;
+    m_judgedFrameAt = hw.m_displayedAt;
+
+    const int remaining = limit - Elapsed(start);
+    m_remainingMs = remaining;
+    // Taken and cleared in one step, so that a command written meanwhile waits for the next frame.
+    const int command = m_command.exchange(ACQ_COMMAND_NONE);
+    if ((m_timeoutEnabled && remaining < 1) || command == ACQ_COMMAND_STOP) {
+      state = kCancelled;
+    } else if (m_autoCapture) {
+      if (m_captureReady) state = kCapturedAuto;
+    } else if (command == ACQ_COMMAND_CAPTURE || ButtonPressed()) {
+      state = kCapturedByHand;
+    }
+    if (state == kAligning) {
+      switch (command) {
+        case ACQ_COMMAND_TOGGLE_CAPTURE_MODE: m_autoCapture = !m_autoCapture; break;
+        case ACQ_COMMAND_BRIGHTNESS:
+        case ACQ_COMMAND_CONTRAST: ApplyVideoValue(command); break;
+        default: break;
+      }
+    }
+    if (!sensor && m_centred && !m_alignmentUnitOn) SwitchAlignmentUnit(1);
+
+    const unsigned int frames = ++m_frameCount;
+    m_msPerFrame = (double)Elapsed(start) / frames;
+    Sleep(0);
+  }
+  return state;
+}
+
 int CCTAcquisition::Execute()
 {
   CHardware& hw = *m_hardware;
@@ -302,7 +421,7 @@ int CCTAcquisition::Execute()
   m_alignmentUnitOn = m_captureReady = m_centred = m_distanceGood = 0;
   m_sensorDistance = 0;
   m_markCount = 0;
-  ClearAlignmentResults();
+  ClearAlignmentResults(image);
   m_autoCapture = 1;
   ReadEyeCode();
 
@@ -316,67 +435,43 @@ int CCTAcquisition::Execute()
 
   State state = kAligning;
   while (state == kAligning) {
-    if (sensor) {
-      int32_t reading = 0;
-      m_sensorDistance = loaded && hw.Sarnel_GetTriangulationSensorReading(&reading) ? 0xFFFF - reading : 0;
-    }
-    const unsigned int done = m_frameCount;
-    if (done > 0 && done % kEyeCodeFrames == 0) ReadEyeCode();
+    state = (State)Align(start, limit);
 
-    hw.StartFrameGrab();
-    if (done > (unsigned)kMessageAfterFrames) {
-      if (done > (unsigned)kAnalysisAfterFrames) CheckAutoCapture();
-      if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
-    }
-    hw.FinishFrameGrab();
-    m_judgedFrameAt = GetTickCount();
+    if (m_alignmentUnitOn) SwitchAlignmentUnit(0);
 
-    const int remaining = limit - Elapsed(start);
-    m_remainingMs = remaining;
-    // Taken and cleared in one step, so that a command written meanwhile waits for the next frame.
-    const int command = m_command.exchange(ACQ_COMMAND_NONE);
-    if ((m_timeoutEnabled && remaining < 1) || command == ACQ_COMMAND_STOP) {
-      state = kCancelled;
-    } else if (m_autoCapture) {
-      if (m_captureReady) state = kCapturedAuto;
-    } else if (command == ACQ_COMMAND_CAPTURE || ButtonPressed()) {
-      state = kCapturedByHand;
+    if (state == kCancelled) {
+      if (loaded) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+      hw.FixationLightOff();
+      return 0;
     }
-    if (state == kAligning) {
-      switch (command) {
-        case ACQ_COMMAND_TOGGLE_CAPTURE_MODE: m_autoCapture = !m_autoCapture; break;
-        case ACQ_COMMAND_BRIGHTNESS:
-        case ACQ_COMMAND_CONTRAST: ApplyVideoValue(command); break;
-        default: break;
+
+    // The picture is taken with the alignment unit's spots gone.
+    for (int i = 0; i < kFramesAfterCapture; ++i) GrabFrame(0, false);
+    const DWORD pictureAt = hw.m_displayedAt;
+    // The lent live picture is let go before the captured one is copied in.
+    image.m_pixels.Attach(0, 0, nullptr);
+    image.m_width = image.m_height = 0;
+    CopyVideoPicture(hw.GetVideoImage(), m_exam.m_calibration, image);
+    // Auto keeps only a picture taken within the distance window it judged; for another it
+    // goes on aligning, the spots on again.
+    if (state == kCapturedAuto && !sensor) {
+      if (PictureInWindow(pictureAt)) {
+        SwitchAlignmentUnit(0);
+      } else {
+        state = kAligning;
+        m_captureReady = m_distanceGood = 0;
+        m_markCount = 0;
+        m_markPaceKnown = false;
+        m_judgedFrameAt = hw.m_displayedAt;
       }
     }
-    if (!sensor && m_centred && !m_alignmentUnitOn) SwitchAlignmentUnit(1);
-
-    const unsigned int frames = ++m_frameCount;
-    m_msPerFrame = (double)Elapsed(start) / frames;
-    Sleep(0);
   }
-
-  if (m_alignmentUnitOn) SwitchAlignmentUnit(0);
-
-  if (state == kCancelled) {
-    if (loaded) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
-    hw.FixationLightOff();
-    return 0;
-  }
-
-  // The picture is taken with the alignment unit's spots gone.
-  for (int i = 0; i < kFramesAfterCapture; ++i) GrabFrame(0, false);
 
   CExamHeader& h = m_exam.m_header;
   StartExamHeader(h, m_exam.m_calibration.id, 2, state == kCapturedAuto ? 1 : 2, m_eye, CT_EXAM_VERSION);
   h.note.Empty();
   h.resultText.Empty();
   h.fromDatabase = 0;
-  // The lent live picture is let go before the captured one is copied in.
-  image.m_pixels.Attach(0, 0, nullptr);
-  image.m_width = image.m_height = 0;
-  CopyVideoPicture(hw.GetVideoImage(), m_exam.m_calibration, image);
   g_ColorImageTaken = 0;
 
   if (!g_Settings.captureColorImage || g_NewSettings.serviceAcquisition) {

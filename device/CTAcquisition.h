@@ -28,8 +28,10 @@ public:
   // The rules of the test, on the alignment results of a frame.
   static bool IsCentred(const CEyeImage& image);
   // travel: how far the distance mark will move (pixels) before the kept picture is exposed; the
-  // window holds for that picture, not for the frame judged.
-  static bool IsDistanceGood(const CEyeImage& image, double travel = 0.0);
+  // window holds for that picture as well as for the frame judged. step: how far it moves until
+  // the next frame is judged; while that frame will foresee the picture nearer the centre, this
+  // one is not good.
+  static bool IsDistanceGood(const CEyeImage& image, double travel = 0.0, double step = 0.0);
   // The distance mark of the analysis: its central spot reached the threshold level.
   static bool DistanceMarkFound(const CEyeImage& image) { return image.m_centralBrightness > 0; }
   // The camera brightness that brings a colour picture of mean grey `mean` into 75..130; the
@@ -54,8 +56,13 @@ public:
   int m_savedColour[5] = {};  // white level, brightness, contrast, hue, saturation
   int m_panelValues[5] = {};  // the capture-control panel's, in the same order
   // The distance mark's travel in pixels until the kept picture, at its pace over the last frames
-  // (m_judgedFrameAt is when the frame of image arrived); beyond any window when unknown.
+  // (m_judgedFrameAt is when the frame of image arrived), the next frame foreseen at their pace;
+  // beyond any window when unknown. Records the mark.
   double MarkTravelUntilPicture(const CEyeImage& image);
+  // The same at the known pace, the next frame arriving nextFrameMs after the judged one.
+  double TravelUntilPicture(double nextFrameMs) const;
+  // The mark's move from one judged frame to the next, at their pace; 0 when unknown.
+  double MarkStepPerFrame() const;
   // The distance mark of the last judged frames and when each arrived, while it stayed found.
   struct MarkSample {
     DWORD at;
@@ -63,11 +70,26 @@ public:
   };
   MarkSample m_marks[8] = {};
   int m_markCount = 0;
+  bool m_markPaceKnown = false;
+  double m_markPace = 0.0;  // pixels per ms
+  double m_framePaceMs = 0.0;  // between judged frames
   DWORD m_judgedFrameAt = 0;  // when the frame now judged arrived
+  int m_judgedMark = 0;  // the mark of the last frame judged, and when that frame arrived
+  DWORD m_judgedMarkAt = 0;
+  // The distance mark of the last Auto picture (pixels), from the frames either side of it; far
+  // beyond the window when it could not be read.
+  double m_pictureMark = 0.0;
 
 private:
   int Execute();
-  void ClearAlignmentResults();
+  // Reads the distance mark of the picture that arrived at pictureAt, with the spots switched on
+  // again; whether it lies in the window.
+  bool PictureInWindow(DWORD pictureAt);
+  static void ClearAlignmentResults(CEyeImage& image);
+  // The alignment analysis of the live picture, lent to image.
+  void AnalyzeLivePicture(CEyeImage& image);
+  // The frames of the alignment until a state is reached (time-out, Esc, a capture).
+  int Align(DWORD start, int limit);
   void SwitchAlignmentUnit(int on);
   void ApplyPictureValues();
   void GrabFrame(LPARAM phase, bool message);

@@ -91,6 +91,10 @@ public:
   SarnelRawFrame* m_displayBuffer = nullptr;
   int m_imageConverted = 0;
   HANDLE m_grabThread = nullptr;
+  // When the frame in each buffer arrived (program clock, ms): the grab thread stamps it as the
+  // library hands it over, so that a worker busy with the frame before does not make it late.
+  DWORD m_grabbedAt = 0;
+  DWORD m_displayedAt = 0;
 
   // Optometer (accommodation motor), µm and dioptres. The motor thread writes the current
   // position and refraction when a move ends, while the worker may read them.

@@ -90,13 +90,16 @@ void CHardware::GrabFrame()
     const auto deadline = std::chrono::steady_clock::now() + kGrabWait;
     const DWORD clockStart = GetTickCount();
     for (;;) {
-      if (fresh) return;
+      if (fresh) {
+        m_grabbedAt = GetTickCount();
+        return;
+      }
       if (std::chrono::steady_clock::now() >= deadline && GetTickCount() - clockStart >= (DWORD)kGrabWait.count()) break;
       if (!Sarnel_GetMostRecentVideoFrame(colour, 0, 0, &fresh, buffer->bytes)) break;
     }
-    if (fresh) return;
   }
   WriteTestPicture(buffer);
+  m_grabbedAt = GetTickCount();
 }
 
 void CHardware::WriteTestPicture(SarnelRawFrame* frame) const
@@ -131,6 +134,7 @@ void CHardware::FinishFrameGrab()
   CloseHandle(m_grabThread);
   m_grabThread = nullptr;
   std::swap(m_grabBuffer, m_displayBuffer);
+  std::swap(m_grabbedAt, m_displayedAt);
   m_imageConverted = 0;
 }
 

@@ -24,9 +24,12 @@ constexpr double kFirstEdge = 700.0, kEdgeStep = 160.0;  // µm
 constexpr double kEdgeBlur = 20.0;  // µm in the picture
 constexpr double kDefocusedPupilEdge = 100.0;  // µm in the picture
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
-// The alignment unit's spots: bright discs with soft edges, the side spot where the alignment
-// analysis looks for it (43 pixels right of the vertex), the central one moving with the distance.
-constexpr double kSpotSize = 220.0, kSpotEdge = 40.0, kSideSpot = 43.0 * kMicronsPerPixelX;
+// The alignment unit's laser spots: brightest at their centres and fading as a beam's profile
+// does (to 1/e at kSpotWidth), so that the brightest box the analysis looks for is centred on
+// the spot; the side spot where the analysis looks for it (43 pixels right of the centre), the
+// central one moving with the distance.
+constexpr double kSpotWidth = 200.0, kSpotReach = 3.0 * kSpotWidth, kSideSpot = 43.0 * kMicronsPerPixelX;
+constexpr double kSpotLevel = 230.0;  // below the camera's white on the dark pupil
 constexpr double kMicronsOfDistancePerMicron = 0.5;  // the distance spot's shift per µm of distance
 
 struct Colour {
@@ -78,11 +81,10 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   return s;
 }
 
-// A flat disc whose edge falls off over kSpotEdge.
 double Spot(double dx, double dy)
 {
-  const double d = std::sqrt(dx * dx + dy * dy);
-  return std::clamp((kSpotSize - d) / kSpotEdge + 0.5, 0.0, 1.0);
+  const double q = (dx * dx + dy * dy) / (kSpotWidth * kSpotWidth);
+  return q >= 9.0 ? 0.0 : std::exp(-q);
 }
 
 double Disc(double dx, double dy, double size)
@@ -132,9 +134,11 @@ double Highlights(const Scene& s, double x, double y)
     add += 255.0 * (Disc(dx - o, dy - o, kReflectionSize) + Disc(dx + o, dy - o, kReflectionSize) +
                     Disc(dx - o, dy + o, kReflectionSize) + Disc(dx + o, dy + o, kReflectionSize));
   }
-  if (s.spots && std::fabs(dy) < kSpotSize) {
+  // The alignment unit's laser spots fall where its beams meet the cornea: in the camera's
+  // picture that moves with the distance alone, not with the eye sideways.
+  if (s.spots && std::fabs(y) < kSpotReach) {
     const double shift = s.pose.distance * kMicronsOfDistancePerMicron;
-    add += 250.0 * (Spot(dx - shift, dy) + Spot(dx - kSideSpot, dy));
+    add += kSpotLevel * (Spot(x - shift, y) + Spot(x - kSideSpot, y));
   }
   return add;
 }

@@ -134,8 +134,8 @@ public:
   } drift[4]{};
   DWORD ringsLitAt = 0;  // when the lit rings first showed on a frame (the approach's start)
   bool ringsShown = false;
-  // The operator closes in watching the live picture: the approach runs on its own time, which
-  // stops when the picture stutters (a busy machine delivers no frame for a while).
+  // The operator closes in watching the live picture: the approach runs on the clock, and stops
+  // only while the picture freezes (a stalled machine delivers no frame for a while).
   DWORD approachSeenAt = 0;  // the last frame delivered during the approach
   double approachMs = 0.0;  // the approach's time at that frame
   double ApproachMs(DWORD ms) const;

@@ -104,16 +104,55 @@ protected:
     }
     return ended;
   }
-  // The distances the approach logged, in order.
-  std::vector<int> ApproachDistances() const
+  // The distances the approach logged in the instrument's log, in order.
+  static std::vector<int> ApproachDistances(const std::vector<std::string>& log)
   {
     std::vector<int> distances;
-    for (const std::string& line : sim.Calls("Approach")) {
+    for (const std::string& line : log) {
+      if (line.rfind("Approach(", 0) != 0) continue;
       int value = 0;
       std::from_chars(line.data() + line.find('(') + 1, line.data() + line.size(), value);
       distances.push_back(value);
     }
     return distances;
+  }
+  // What a New CT Exam left that nobody pressed a key for.
+  struct AutoCTRun {
+    bool captured = false;
+    int mode = -1;
+    double pictureMark = 1e9;
+    std::vector<std::string> log;  // the instrument's, from the command on
+  };
+  // The command from the exam page, waited for with the clock paced to the frames.
+  AutoCTRun TakeAutoCTExam()
+  {
+    AutoCTRun run;
+    sim.ClearLog();
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
+      run.captured = WaitForCapture(w, true);
+      run.mode = w.m_exam.m_header.mode;
+      run.pictureMark = w.m_pictureMark;
+      run.log = sim.Log();
+    });
+    Command(1021);
+    ui::RunUntilIdle();
+    EXPECT_EQ(script.DialogsSeen(), 1);
+    return run;
+  }
+  // The distance (µm) the instrument logged for the frame Auto kept: the last frame before the
+  // alignment spots came on again to read the picture's distance mark. False without one.
+  static bool PictureDistance(const std::vector<std::string>& log, int* distance)
+  {
+    auto spotsBack = std::find(log.rbegin(), log.rend(), "SetPowerState(-1, 32)");
+    for (auto it = spotsBack; it != log.rend(); ++it) {
+      if (it->rfind("Approach(", 0) != 0) continue;
+      *distance = 0;
+      std::from_chars(it->data() + it->find('(') + 1, it->data() + it->size(), *distance);
+      return spotsBack != log.rend();
+    }
+    return false;
   }
   // tools/run --prepare-only --eye of an eye file (a sample's name, or a path) on this test's data root.
   void PrepareWithEye(const std::string& name)
@@ -163,46 +202,85 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
 {
   StartOnExamPage();
   // The simulated camera draws its frames on this machine's processors, so a loaded machine gets
-  // fewer of them a second than the instrument's camera gives; the operator's hand follows the
-  // live picture, one frame's move per frame, so Auto meets the same approach at any frame rate.
+  // fewer of them a second than the instrument's camera gives; the program's clock, which the
+  // camera and the operator's hand follow, is paced to the frames as they come.
   korvane::test::SetPacedClockRate(1.0);
   for (int run = 0; run < Runs(10); ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run);
     ASSERT_NO_FATAL_FAILURE(BackToExamPage());
     ASSERT_TRUE(sim.SetMotion(1, 1, 200u + (uint32_t)run));
-    sim.ClearLog();
-    bool captured = false;
-    int mode = -1;
-    std::vector<int> distances;
-    ui::UiScript script;
-    script.AnswerDialog([&](CDialog& d) {
-      CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
-      captured = WaitForCapture(w, true);
-      mode = w.m_exam.m_header.mode;
-      distances = ApproachDistances();
-    });
-    Command(1021);
-    ui::RunUntilIdle();
-    ASSERT_EQ(script.DialogsSeen(), 1);
-    EXPECT_TRUE(captured);
-    EXPECT_EQ(mode, 1) << "triggered by the Auto rule";
+    const AutoCTRun taken = TakeAutoCTExam();
+    EXPECT_TRUE(taken.captured);
+    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+    const std::vector<int> distances = ApproachDistances(taken.log);
     // The approach began behind the working distance and closed in; the capture came near it.
     ASSERT_GE(distances.size(), 10u);
     EXPECT_GE(distances.front(), 1400);
     EXPECT_LE(distances.front(), 2000);
-    // The picture kept is the last frame of the approach, after the settling frames that follow
-    // the frame judged; the rings go dark after it.
-    const int atCapture = distances.back();
+    // The picture kept lies within the distance window (±5 pixels of the mark, 256 µm), however
+    // the eye's fixation movements move it meanwhile.
+    int atCapture = 0;
+    ASSERT_TRUE(PictureDistance(taken.log, &atCapture));
     std::string approach;
     for (int d : distances) approach += " " + std::to_string(d);
-    EXPECT_LE(std::abs(atCapture), 600) << "captured " << atCapture << " µm from the working distance; the approach:"
-                                        << approach;
+    EXPECT_LE(std::abs(atCapture), 256) << "captured " << atCapture << " µm from the working distance, the mark read "
+                                        << taken.pictureMark << " px; the approach:" << approach;
     ASSERT_NE(main->m_CTExams[0], nullptr);
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
     EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
   }
   SetClockRate(1.0);
   SavePicture(main, "auto-ct-verification.png");
+}
+
+// Auto takes its picture within the distance window it judged (±5 pixels of the distance mark,
+// 256 µm at the instrument's 0.5 µm of spot shift per µm and 25.6 µm pixels), on corneas of
+// either end of the calibration and a toric one, as the operator's approach brings them in: the
+// picture's distance by the instrument's own account, the mark the program read for it, and
+// keratometry that the distance leaves within a quarter dioptre (a K moves by about 0.07 D per
+// 100 µm).
+TEST_F(AutoAcquisitionTest, AutoCTPicturesLieInTheWindowTheyWereJudgedIn)
+{
+  StartOnExamPage();
+  korvane::test::SetPacedClockRate(1.0);
+  VorlickEyeModel standard{};
+  ASSERT_TRUE(sim.GetEyeModel(&standard));
+  const struct {
+    double flat, steep, flatAxis;
+  } corneas[] = {{6300.0, 6300.0, 0.0}, {7800.0, 7800.0, 0.0}, {8500.0, 8500.0, 0.0}, {7050.0, 6300.0, 160.0}};
+  for (const auto& c : corneas) {
+    for (uint32_t seed = 200; seed < 203; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.flat << "/" << c.steep << " µm, seed " << seed);
+      ASSERT_NO_FATAL_FAILURE(BackToExamPage());
+      VorlickEyeModel eye = standard;
+      eye.flatRadius = c.flat;
+      eye.steepRadius = c.steep;
+      eye.flatAxis = c.flatAxis;
+      eye.asphericity = 0.0;
+      ASSERT_TRUE(sim.SetEyeModel(&eye));
+      // The operator's approach as tools/run gives it, without the eye's fixation movements.
+      ASSERT_TRUE(sim.SetMotion(0, 1, seed));
+      const AutoCTRun taken = TakeAutoCTExam();
+      ASSERT_TRUE(taken.captured);
+      EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+      int atPicture = 0;
+      ASSERT_TRUE(PictureDistance(taken.log, &atPicture));
+      EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance";
+      EXPECT_LE(std::fabs(taken.pictureMark), 5.0) << "the mark the program read for the picture";
+      ASSERT_NE(main->m_CTExams[0], nullptr);
+      const CCTExam& exam = *main->m_CTExams[0];
+      ASSERT_EQ(exam.m_processed, 1);
+      ASSERT_EQ(exam.m_simKValid, 1);
+      EXPECT_NEAR(exam.m_steepK, 337.5 / (c.steep / 1000.0), 0.25) << "at " << atPicture << " µm";
+      EXPECT_NEAR(exam.m_flatK, 337.5 / (c.flat / 1000.0), 0.25) << "at " << atPicture << " µm";
+      if (c.flat != c.steep) {
+        const int steepAxis = ((int)c.flatAxis + 90) % 180;
+        EXPECT_LE(std::abs(((exam.m_steepAxis - steepAxis) % 180 + 270) % 180 - 90), 3) << exam.m_steepAxis;
+        if (seed == 200) SavePicture(main, "auto-ct-toric-verification.png");
+      }
+    }
+  }
+  SetClockRate(1.0);
 }
 
 TEST_F(AutoAcquisitionTest, NewWFCTExamReachesBothVerificationsWithoutAKey)
@@ -263,17 +341,11 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   ASSERT_NO_FATAL_FAILURE(PrepareWithEye("keratoconic.ini"));
   StartOnExamPage();
   EXPECT_TRUE(eyeFileLines.empty());
-  // The approach goes by the frames' clock, as in the capture test above.
+  // The clock paced to the frames, as in the capture test above.
   korvane::test::SetPacedClockRate(1.0);
-  sim.ClearLog();
-  ui::UiScript script;
-  std::vector<int> distances;
-  script.AnswerDialog([&](CDialog& d) {
-    EXPECT_TRUE(WaitForCapture(*static_cast<CCTAcquisitionDlg&>(d).m_ctWorker, true));
-    distances = ApproachDistances();
-  });
-  Command(1021);
-  ui::RunUntilIdle();
+  const AutoCTRun taken = TakeAutoCTExam();
+  EXPECT_TRUE(taken.captured);
+  const std::vector<int> distances = ApproachDistances(taken.log);
   ASSERT_NE(main->m_CTExams[0], nullptr);
   ASSERT_FALSE(distances.empty());
   const CCTExam& exam = *main->m_CTExams[0];
@@ -282,14 +354,14 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   // The steep meridian's 6.3 mm apex, flattened by the cone's asphericity of -0.3 to the conic's
   // axial radius on the 3 mm keratometry circle, in keratometric dioptres. The rings read this
   // cone about 0.3 D flatter at the working distance, and 256 µm off it are worth 0.2 D more on
-  // this cornea. Auto judges a frame inside its distance window (±5 pixels of the mark, ±256 µm)
-  // but keeps the last frame of the approach, after the settling frames that follow the one
-  // judged: the slower the frames come, the farther on. How near that is to the working distance
-  // is the capture test's matter; here it is the reading's allowance.
-  const int atCapture = distances.back();
+  // this cornea. Auto keeps a picture inside its distance window (±5 pixels of the mark,
+  // ±256 µm); how near the working distance is the capture tests' matter, here it is the
+  // reading's allowance.
+  int atCapture = 0;
+  ASSERT_TRUE(PictureDistance(taken.log, &atCapture));
   std::string approach;
   for (int d : distances) approach += " " + std::to_string(d);
-  ASSERT_LE(std::abs(atCapture), 1000) << "the approach:" << approach;
+  ASSERT_LE(std::abs(atCapture), 256) << "the approach:" << approach;
   EXPECT_NEAR(exam.m_steepK, 337.5 / std::sqrt(6.3 * 6.3 + 0.3 * 1.5 * 1.5), 0.4 + 0.2 * std::abs(atCapture) / 256.0)
       << "captured " << atCapture << " µm from the working distance";
   EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);

@@ -155,6 +155,30 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
     EXPECT_EQ(CCTAcquisition::IsDistanceGood(image, d.travel), d.good)
         << d.offset << " " << d.valid << " " << d.brightness << " " << d.travel;
   }
+  // step: the mark's move until the next frame is judged. The frame is good once the next one
+  // would foresee the picture no nearer the centre.
+  const struct {
+    int offset;
+    double travel, step;
+    bool good;
+  } aims[] = {{5, -3.0, -1.0, false},   // foreseen at 2, the next frame at 1
+              {4, -3.0, -1.0, false},   // foreseen at 1, the next at the centre
+              {4, -3.4, -1.0, false},   // at 0.6, the next at -0.4
+              {4, -3.5, -1.0, true},    // half a step short: the next is as far past
+              {3, -3.0, -1.0, true},    // at the centre
+              {5, -9.5, -1.0, true},    // past it, still in the window
+              {5, -10.5, -1.0, false},  // past the window
+              {-4, 3.5, 1.0, true},     // the other way
+              {-4, 3.0, 1.0, false},
+              {2, 0.0, 0.0, true}};     // standing still
+  for (const auto& a : aims) {
+    CEyeImage image;
+    image.m_distanceOffset = a.offset;
+    image.m_distanceValid = 1;
+    image.m_centralBrightness = 200;
+    EXPECT_EQ(CCTAcquisition::IsDistanceGood(image, a.travel, a.step), a.good)
+        << a.offset << " " << a.travel << " " << a.step;
+  }
   // Mean grey → brightness, the stored brightness 77.
   const int means[][2] = {{50, 112}, {150, 130}, {75, 77}, {130, 77}, {0, 130}, {1, 130}, {74, 76}, {131, 113}, {255, 221}};
   for (const auto& m : means) EXPECT_EQ(CCTAcquisition::CorrectedBrightness(m[0], 77), m[1]) << m[0];
@@ -179,12 +203,14 @@ TEST_F(CTAcquisitionTest, MarkTravelIsForeseenOnlyAtASteadyPace)
       {"steady approach", {8, 7, 6, 5, 4}, 33, -4.0 / 132 * 5 * (1000.0 / 30)},
       {"too short a span", {8, 7, 6}, 33, kUnknown},
       {"still", {2, 2, 2, 2, 2}, 33, 0.0},
-      {"one-pixel wobble", {2, 1, 1, 2, 2}, 33, 0.0},
+      // The straight line through the marks: 0.1 pixel a frame (sums worked by hand).
+      {"one-pixel wobble", {2, 1, 1, 2, 2}, 33, 0.1 / 33 * 5 * (1000.0 / 30)},
       {"overshot and backing out", {3, 1, -1, 1, 3}, 33, kUnknown},
       {"turn at the far side", {-3, -1, 1, -1, -3}, 33, kUnknown},
       {"racing through", {20, 10, 0, -10, -20}, 33, kUnknown},
       {"lost and found again", {8, 7, 6, 5, -99, 4, 3, 2}, 33, kUnknown},
-      {"slow frames lengthen the lead", {6, 5, 4}, 100, -2.0 / 200 * 5 * 100},
+      // The next frame as slow as these, the four settling frames at the camera's pace.
+      {"slow frames lengthen the lead", {6, 5, 4}, 100, -2.0 / 200 * (100 + 4 * (1000.0 / 30))},
       {"the oldest frames fall out", {9, 5, 1, 3, 3, 3, 3, 3, 3, 3, 3}, 33, 0.0},
   };
   for (const auto& c : cases) {
@@ -247,6 +273,44 @@ TEST_F(CTAcquisitionTest, AnEyeMovingInIsCapturedAutomatically)
   int32_t lights[8] = {};
   sim.GetIllumination(lights);
   EXPECT_EQ(lights[2], 0) << "fixation light off";
+}
+
+// Auto keeps only a picture that lies in the distance window: one that the eye has left the
+// window for is let go, and the worker aligns on until it takes one within it.
+TEST_F(CTAcquisitionTest, APictureOutsideTheDistanceWindowIsNotKept)
+{
+  SetClockRate(10.0);
+  VorlickEyeModel eye = PlainEye();
+  eye.vertexX = eye.vertexY = 0.0;
+  eye.distance = 0.0;
+  ASSERT_TRUE(sim.SetEyeModel(&eye));
+  Make();
+  // The eye stands at the working distance; once Auto has judged a frame good, it backs off by
+  // 800 µm (16 pixels of the mark) for the picture, and is back by the next frame shown.
+  int judgedGoodAt = 0, shownAfter = 0;
+  standIn.onFrame = [&](int frame, int) {
+    if (judgedGoodAt) {
+      ++shownAfter;
+      eye.distance = 0.0;
+      sim.SetEyeModel(&eye);
+    } else if (worker->m_captureReady) {
+      judgedGoodAt = frame;
+      eye.distance = 800.0;
+      sim.SetEyeModel(&eye);
+    }
+  };
+  RunWorker();
+  EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+  EXPECT_EQ(worker->m_exam.m_header.mode, 1);
+  ASSERT_GT(judgedGoodAt, 0);
+  EXPECT_GT(shownAfter, 0) << "aligning went on after the first picture";
+  // The spots came on with the first centred frame and again after each picture to read its mark.
+  const std::vector<std::string> power = CallsOf({"SetPowerState"});
+  EXPECT_EQ(std::count(power.begin(), power.end(), "SetPowerState(-1, 32)"), 3);
+  EXPECT_EQ(power.back(), "SetPowerState(0, 64)");
+  EXPECT_EQ(sim.GetPowerMask() & SARNEL_POWER_TOPO_ALIGNMENT, 0);
+  // The kept picture's mark, the eye back at the working distance.
+  EXPECT_LE(std::fabs(worker->m_pictureMark), 1.0);
 }
 
 TEST_F(CTAcquisitionTest, SpaceAndTheButtonCaptureOnlyInManualMode)

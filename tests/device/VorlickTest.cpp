@@ -742,31 +742,47 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   EXPECT_LE(d.front(), 2000);
   EXPECT_LE(nearest, 150);
   EXPECT_GE(outAgain, 1400);
-  // A picture that stutters holds the operator's hand: no frame for a second moves the eye by
-  // one frame's worth at most (2 µm/ms at the fastest), and every frame that comes late finds
-  // the eye one frame's move on, as a frame of the camera would.
+  // A picture that freezes holds the operator's hand: no frame for a second moves the eye by
+  // 100 ms' worth at most (2 µm/ms at the fastest).
   int32_t before = 0, after = 0;
   ASSERT_TRUE(api->sensor(&before));
   Sleep(1000);
   ASSERT_TRUE(api->sensor(&after));
-  EXPECT_LE(std::abs(after - before) / 20, 67 + 1);
-  // The same approach again, its frames coming late: frame by frame the same distances.
-  auto approach = [&](DWORD lateMs) {
-    std::vector<std::string> logged;
-    EXPECT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
-    EXPECT_TRUE(sim.SetMotion(0, 1, 5));
-    EXPECT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
-    for (int i = 0; i < 12; ++i) {
-      sim.ClearLog();
-      if (lateMs) Sleep(lateMs);
-      EXPECT_TRUE(NextFrame(0, frame.data()));
-      for (const std::string& line : sim.Calls("Approach")) logged.push_back(line);
-    }
-    return logged;
-  };
-  const std::vector<std::string> prompt = approach(0);
-  EXPECT_EQ(prompt.size(), 12u);
-  EXPECT_EQ(approach(250), prompt);
+  EXPECT_LE(std::abs(after - before) / 20, 200 + 1);
+  // Short of that the hand moves on in time, as before a camera, whether or not the program takes
+  // every frame: with a new frame at every call, frames taken at uneven gaps (some longer than a
+  // camera frame) lie on one straight line over the times they were taken. The clock runs slow so
+  // that a busy machine cannot stretch a gap into a frozen picture.
+  auto setFramePeriod = sim.Function<PFN_Vorlick_SetFramePeriod>("Vorlick_SetFramePeriod");
+  ASSERT_NE(setFramePeriod, nullptr);
+  ASSERT_TRUE(setFramePeriod(0));
+  SetClockRate(0.25);
+  ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
+  ASSERT_TRUE(sim.SetMotion(0, 1, 5));
+  ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
+  const DWORD gaps[] = {5, 60, 10, 45, 70, 15, 50, 5, 65, 30};
+  std::vector<double> at, distance, spread;
+  for (DWORD gap : gaps) {
+    Sleep(gap);
+    sim.ClearLog();
+    const DWORD from = GetTickCount();
+    ASSERT_TRUE(NextFrame(0, frame.data()));
+    const DWORD to = GetTickCount();
+    const std::vector<std::string> logged = sim.Calls("Approach");
+    ASSERT_EQ(logged.size(), 1u);
+    at.push_back((from + to) / 2.0);
+    spread.push_back((to - from) / 2.0 + 1.0);
+    distance.push_back(std::atoi(logged[0].c_str() + logged[0].find('(') + 1));
+  }
+  const double speed = (distance.front() - distance.back()) / (at.back() - at.front());
+  EXPECT_GE(speed, 0.9);
+  EXPECT_LE(speed, 2.1);
+  for (size_t i = 1; i + 1 < at.size(); ++i)
+    EXPECT_NEAR(distance[i], distance.front() - speed * (at[i] - at.front()),
+                speed * (spread[i] + spread.front() + spread.back()) + 2.0)
+        << "frame " << i;
+  SetClockRate(5.0);
+  ASSERT_TRUE(setFramePeriod(33));
   // Without the rings nothing moves in depth.
   ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   sim.ClearLog();
