@@ -6,6 +6,7 @@
 #include "app/DisplayTables.h"
 #include "app/MainWnd.h"
 #include "app/MainWndHooks.h"
+#include "app/PatientPage.h"
 #include "app/SpreadsheetRecord.h"
 
 #include "database/Database.h"
@@ -429,6 +430,18 @@ void AcceptAveragedPair(CMainWnd& w, int i)
   }
 }
 
+// Another workstation may have deleted the patient while his exams were taken. Every save of the
+// review would be refused, each with its message, so the review ends before anything is stored
+// or recorded: told once, the exams dropped, the patient list as stored now.
+bool EndReviewIfPatientGone(CMainWnd& w)
+{
+  if (IsPatientStillStored(w, w.m_CurrentPatient.id)) return false;
+  BackFromDisplay(w);
+  w.BackToPatientPage();
+  w.FillPatientList();
+  return true;
+}
+
 void RunReviewCommand(CMainWnd& w, UINT id)
 {
   switch (id) {
@@ -445,6 +458,7 @@ void RunReviewCommand(CMainWnd& w, UINT id)
 
 void CMainWnd::OnAcceptExam()
 {
+  if (EndReviewIfPatientGone(*this)) return;
   const int i = std::clamp(m_ReviewIndex, 0, 2);
   if (m_WFExams[i] && !m_CTExams[0])
     AcceptWF(*this, i);
@@ -460,6 +474,7 @@ void CMainWnd::OnAcceptExam()
 
 void CMainWnd::OnRejectExam()
 {
+  if (EndReviewIfPatientGone(*this)) return;
   const int i = std::clamp(m_ReviewIndex, 0, 2);
   const bool averaging = Averaging();
   if (m_DisplayId == kColorReviewCTDisplayId && m_CTExams[0]) {

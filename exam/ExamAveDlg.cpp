@@ -119,7 +119,7 @@ void CExamAveDlg::OnNextImage()
 
 void CExamAveDlg::OnOK()
 {
-  if (m_count < 1) return;
+  if (m_count < 1 || !CheckNote()) return;
   auto averaged = std::make_unique<CWFExam>();
   std::vector<std::unique_ptr<CWFExam>> copies;
   Matrix<CWFExam*> matrix;

@@ -1,7 +1,9 @@
 #include "exam/ExamDlg.h"
 
 #include "database/Database.h"
+#include "database/ExamRecord.h"
 #include "database/PasswordDlg.h"
+#include "database/RecordDlgRules.h"
 #include "database/ServicePassword.h"
 #include "database/TranExamDlg.h"
 #include "exam/EditNumbers.h"
@@ -209,6 +211,12 @@ void CExamDlg::OnBaseCurveOther() { m_otherBaseCurve.EnableWindow(TRUE); }
 
 void CExamDlg::OnOK()
 {
+  // Refused before anything reaches the exam: the dialog stays open with the operator's texts.
+  if (!CheckNote()) return;
+  if (m_lensOrder &&
+      !CheckTypedFields(this, {{IDC_OTHER_BASE_CURVE, sizeof(WFExamRecordFixed::trialLensBaseCurveText), L"Trial lens base curve"},
+                               {IDC_LENS_NOTES, sizeof(WFExamRecordFixed::lensOrderNote), L"Lens-order note"}}))
+    return;
   CExamHeader& h = m_exam->m_header;
   ReadDescription(h);
   const int series = m_series.GetCurSel();

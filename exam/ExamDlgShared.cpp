@@ -2,8 +2,10 @@
 
 #include "database/ClinicDlg.h"
 #include "database/Database.h"
+#include "database/ModuleContract.h"
 #include "database/OperatorDlg.h"
 #include "database/PhysicianDlg.h"
+#include "database/RecordDlgRules.h"
 #include "exam/Exam.h"
 #include "foundation/NonLatinName.h"
 #include "settings/Settings.h"
@@ -146,15 +148,19 @@ int ReadPrePostRadios(CDialog& dialog)
   return 0;
 }
 
-CString NoteFromEdit(const CString& text)
+namespace {
+CString FlatNote(const CString& text)
 {
   std::wstring note;
   for (wchar_t c : text.str()) {
     if (c == L'\n') continue;
     note.push_back(c == L'\r' ? L' ' : c);
   }
-  return EncodeNonLatinName(CString(note.c_str()));
+  return CString(note.c_str());
 }
+}  // namespace
+
+CString NoteFromEdit(const CString& text) { return EncodeNonLatinName(FlatNote(text)); }
 
 void ApplyDatabaseWritable(CDialog& dialog)
 {
@@ -199,6 +205,12 @@ BOOL CExamRecordsDlg::PreTranslateMessage(MSG* msg)
 {
   if (TranslateExamAccelerator(this, msg)) return TRUE;
   return CDialog::PreTranslateMessage(msg);
+}
+
+bool CExamRecordsDlg::CheckNote()
+{
+  return CheckCodedText(this, IDC_EXAM_NOTES, FlatNote(m_notes.GetWindowText()), FieldChars(sizeof(ExamHeaderRecord::note)),
+                        L"Note");
 }
 
 void CExamRecordsDlg::ShowDescription(const CExamHeader* h)

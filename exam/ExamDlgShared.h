@@ -67,6 +67,9 @@ public:
   void FillOperatorList(const GUID& wanted) { m_lists.FillOperatorList(wanted); }
 
 protected:
+  // The note as it will be stored must come back as typed and fit its field; else the refusal
+  // is shown on the notes edit and false returned.
+  bool CheckNote();
   // The radios from the header's pre/post; the lists on its records when it is stored, else on
   // the last-used ones (null: no exam).
   void ShowDescription(const CExamHeader* header);

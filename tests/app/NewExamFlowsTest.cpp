@@ -18,6 +18,7 @@
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "tests/database/DatabaseTestSupport.h"
+#include "tests/database/OtherWorkstation.h"
 #include "tests/device/ToolFixture.h"
 
 #include <cmath>
@@ -292,6 +293,73 @@ TEST_F(NewExamFlowTest, AveragingTakesThreeProcessedExamsAndShowsTheFirstWithIts
   ExpectReviewCommands();
   for (int id : kTaskDisplayButtons) EXPECT_FALSE(main->Button(id)->IsWindowVisible()) << id;
   SavePicture(main, "new-wf-verification-averaged.png");
+}
+
+// Another workstation deletes the patient while his three exams are taken. The first Accept or
+// Reject ends the review: the operator is told once, nothing of the acquisition is stored, and
+// the patient page lists the patients as stored now.
+TEST_F(NewExamFlowTest, ReviewOfAPatientDeletedElsewhereEndsOnThePatientPage)
+{
+  StartOnExamPage();
+  tables_test::OtherWorkstation other;
+  ASSERT_TRUE(other.ConnectEmbedded("C:\\Halden\\Data\\MSJet"));
+  g_NewSettings.averageThreeExams = 1;
+  g_Settings.showAnimatedScan = 0;
+  for (const UINT command : {1040u, 1041u}) {
+    SCOPED_TRACE(command == 1040 ? "Accept" : "Reject");
+    if (command != 1040) {
+      patient = StorePatient();
+      OpenExamPageOf(patient);
+      SetClockRate(20.0);
+    }
+    CPatient newcomer;
+    newcomer.lastName = L"Newcomer";
+    newcomer.firstName = command == 1040 ? L"Nils" : L"Nora";
+    newcomer.birthYear = 1990;
+    newcomer.birthMonth = newcomer.birthDay = 9;
+    CoCreateGuid(&newcomer.id);
+    std::vector<GUID> taken;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& d) {
+      TakeWFExams(d, sim, 3);
+      for (const CWFExam& e : static_cast<CWFAcquisitionDlg&>(d).m_wfWorker->m_averagedExams)
+        taken.push_back(e.m_header.examId);
+      other.Delete(patient.id);
+      other.Store(newcomer);
+    });
+    Command(1020);
+    ui::RunUntilIdle();
+    ASSERT_EQ(taken.size(), 3u);
+    ASSERT_EQ(main->m_DisplayId, 1);
+    boxes.Clear();
+    Command(command);
+    ui::RunUntilIdle();
+    std::vector<CString> texts;
+    for (const MessageBoxRequest& b : boxes.Boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, std::vector<CString>{L"This patient is no longer in the database."});
+    EXPECT_EQ(main->m_Page, 0);
+    EXPECT_EQ(main->m_Display, nullptr);
+    EXPECT_EQ(LoadedWF(), 0);
+    EXPECT_FALSE(main->Button(1040)->IsWindowVisible());
+    EXPECT_FALSE(main->Button(1041)->IsWindowVisible());
+    EXPECT_EQ(main->m_CurrentPatient.id, GUID_NULL);
+    // The list made anew: the patient stored elsewhere in it, the deleted one gone.
+    const CXPListCtrla& list = main->m_PatientList;
+    EXPECT_EQ(list.GetItemCount(), theDatabase.m_GetPatientsCount());
+    bool listed = false;
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      const GUID& id = theDatabase.m_patients[(int)list.GetItemData(r)].id;
+      EXPECT_FALSE(id == patient.id);
+      listed = listed || id == newcomer.id;
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(theDatabase.m_GetExamsCount(&patient.id), 0);
+    for (const GUID& id : taken) {
+      CWFExam stored;
+      EXPECT_FALSE(theDatabase.LoadWFExam(id, stored)) << "no exam of the acquisition stored";
+    }
+    if (command == 1040) SavePicture(main, "accept-patient-gone.png");
+  }
 }
 
 // Without averaging one exam comes, and the accelerator reaches the same command.

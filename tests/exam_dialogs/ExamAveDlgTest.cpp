@@ -3,6 +3,7 @@
 
 #include "exam/ExamAveDlg.h"
 #include "exam/RecordFiles.h"
+#include "foundation/NonLatinName.h"
 #include "platform/base/File.h"
 
 #include <array>
@@ -155,6 +156,39 @@ TEST_F(ExamAveDlgTest, OkStoresTheAverageAndItsSideFile)
     DeleteFile(GetExamSideFilePath(id));
     EXPECT_TRUE(TakeBoxes().empty());
   }
+}
+
+// A note its stored field would not give back is refused before anything is averaged or stored;
+// the note put right, OK stores the average with it.
+TEST_F(ExamAveDlgTest, OkRefusesANoteItsStoredFieldWouldLose)
+{
+  const size_t before = DataFiles();
+  bool stayedOpen = false;
+  int focus = 0;
+  std::vector<std::string> refusal;
+  std::unique_ptr<CExamHeader> storedMeanwhile;
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& dlg) {
+    ui::SetText(&dlg, 1097, L"\u4e2d*");
+    ui::PressButton(&dlg, IDOK);
+    stayedOpen = dlg.IsWindowVisible();
+    focus = FocusId(dlg);
+    refusal = BoxTexts(TakeBoxes());
+    storedMeanwhile = StoredAverage();
+    EXPECT_EQ(DataFiles(), before) << "no side file";
+    ui::SetText(&dlg, 1097, L"\u4e2d average");
+    ui::PressButton(&dlg, IDOK);
+  });
+  CExam* exams[] = {&m_exams[0], &m_exams[1]};
+  EXPECT_EQ(CExamAveDlg(nullptr, exams, 2).DoModal(), IDOK);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(focus, 1097);
+  EXPECT_EQ(refusal, std::vector<std::string>{"Note can't contain the character '*'."});
+  EXPECT_EQ(storedMeanwhile, nullptr);
+  std::unique_ptr<CExamHeader> h = StoredAverage();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(DecodeNonLatinName(h->note), CString(L"\u4e2d average"));
+  EXPECT_TRUE(TakeBoxes().empty());
 }
 
 TEST_F(ExamAveDlgTest, AFailingSaveWritesNoSideFile)

@@ -5,6 +5,7 @@
 #include "database/ServicePassword.h"
 #include "exam/ExamDlg.h"
 #include "foundation/GuidText.h"
+#include "foundation/NonLatinName.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -162,6 +163,62 @@ TEST_F(ExamDlgTest, ANewWavefrontExamUsesTheLensOrderTemplateAndOkConvertsItsTex
   EXPECT_EQ(g_Settings.lastClinicId, GUID_NULL) << "the empty entry becomes the last-used too";
   EXPECT_EQ(exam.m_header.physicianId, m_physician.id);
   EXPECT_EQ(g_Settings.lastOperatorId, m_operator.id);
+}
+
+// A text its stored field would not give back is refused on its control; the dialog stays open
+// and the exam keeps what it had. A coded note that comes back whole is taken.
+TEST_F(ExamDlgTest, OkRefusesATextItsStoredFieldWouldLose)
+{
+  const std::wstring longCoded(30, L'\u4e2d');  // each coded letter takes a token of several characters
+  const struct Case {
+    UINT id;
+    std::wstring text;
+    const char* message;
+  } cases[] = {
+      {1097, L"Dvo\u0159\u00e1k * both eyes", "Note can't contain the character '*'."},
+      {1097, longCoded, "Note is too long to be stored."},
+      {1099, L"lens \u4e2d", "Lens-order note can't contain the character '\u4e2d'."},
+      {7126, std::wstring(21, L'x'), "Trial lens base curve is too long to be stored."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CWFExam exam;
+    MakeWFExam(exam, 4, 0);
+    exam.m_header.note = L"before";
+    exam.m_header.preop = 0;
+    exam.m_baseCurve = 7;
+    exam.m_lensNotes = L"kept";
+    TakeBoxes();
+    bool stayedOpen = false;
+    int focus = 0;
+    ui::UiScript script;
+    script.AnswerDialog([&](CDialog& dlg) {
+      ui::SetCheck(&dlg, 1125, true);
+      ui::SetText(&dlg, c.id, CString(c.text.c_str()));
+      ui::PressButton(&dlg, IDOK);
+      stayedOpen = dlg.IsWindowVisible();
+      focus = FocusId(dlg);
+      if (c.id == 1097 && c.text == longCoded) EXPECT_TRUE(ui::RenderToPng(&dlg, PicturePath("exam-note-refused")));
+      if (stayedOpen) ui::PressButton(&dlg, IDCANCEL);
+    });
+    EXPECT_EQ(CExamDlg(nullptr, &exam).DoModal(), IDCANCEL);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(focus, (int)c.id);
+    EXPECT_EQ(BoxTexts(TakeBoxes()), std::vector<std::string>{c.message});
+    EXPECT_EQ(Utf8(exam.m_header.note), "before");
+    EXPECT_EQ(exam.m_header.preop, 0);
+    EXPECT_EQ(Utf8(exam.m_lensNotes), "kept");
+  }
+  CWFExam exam;
+  MakeWFExam(exam, 4, 0);
+  ui::UiScript script;
+  script.AnswerDialog([&](CDialog& dlg) {
+    ui::SetText(&dlg, 1097, L"Dvo\u0159\u00e1k\r\nleft eye");
+    ui::PressButton(&dlg, IDOK);
+  });
+  EXPECT_EQ(CExamDlg(nullptr, &exam).DoModal(), IDOK);
+  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(DecodeNonLatinName(exam.m_header.note), CString(L"Dvo\u0159\u00e1k left eye"));
 }
 
 TEST_F(ExamDlgTest, TopographyAndSwitchedOffExamsUseTheShortTemplate)
