@@ -95,8 +95,8 @@ struct DrawnBox {
   bool grows = false;  // takes in each of its texts; empty until the first
   // A grown box is where its rows and the gaps between them are, not their whole bounding
   // rectangle: a label beside a short row is clear of the block.
-  QRegion rows;
-  QRect last;  // the row drawn last
+  QRegion rows{};
+  QRect last{};  // the row drawn last
   // A picture (a logo, a photograph) rather than a block of texts: a text lies on it, drawn
   // after it and wholly inside, or off it.
   bool picture = false;

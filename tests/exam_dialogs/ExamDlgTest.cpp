@@ -198,7 +198,9 @@ TEST_F(ExamDlgTest, OkRefusesATextItsStoredFieldWouldLose)
       ui::PressButton(&dlg, IDOK);
       stayedOpen = dlg.IsWindowVisible();
       focus = FocusId(dlg);
-      if (c.id == 1097 && c.text == longCoded) EXPECT_TRUE(ui::RenderToPng(&dlg, PicturePath("exam-note-refused")));
+      if (c.id == 1097 && c.text == longCoded) {
+        EXPECT_TRUE(ui::RenderToPng(&dlg, PicturePath("exam-note-refused")));
+      }
       if (stayedOpen) ui::PressButton(&dlg, IDCANCEL);
     });
     EXPECT_EQ(CExamDlg(nullptr, &exam).DoModal(), IDCANCEL);
