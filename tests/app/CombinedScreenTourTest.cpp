@@ -208,8 +208,20 @@ TEST_P(CombinedScreenTourTest, ToricPlannerViews)
   Keep("planner-toric");
 
   PressAndWait(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
-  ASSERT_NE(dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd), nullptr);
+  auto* view = dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd);
+  ASSERT_NE(view, nullptr);
   Keep("planner-toric-view");
+  // Reference marks placed in the scale mode: their numbers and angles lie on the photograph.
+  ui::Click(view, view->checkRect2.CenterPoint());
+  ui::RunUntilIdle();
+  ASSERT_EQ(view->dynamicScale, 1);
+  const CPoint centre((view->contentLeft + view->contentRight) / 2, (view->contentTop + view->contentBottom) / 2);
+  const int reach = (view->contentBottom - view->contentTop) / 4;
+  for (CPoint at : {CPoint(centre.x + reach, centre.y - reach / 3), CPoint(centre.x - reach / 2, centre.y + reach)}) {
+    ui::Click(view, at);
+    ui::RunUntilIdle();
+  }
+  Keep("planner-toric-view-marks");
   PressAndWait(static_cast<CPlanBigWnd*>(main->m_PlanBigWnd)->exitButton, [&] { return main->m_DisplayId == 42; });
   ASSERT_EQ(main->m_DisplayId, 42);
 
