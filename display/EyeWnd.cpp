@@ -735,20 +735,25 @@ void CEyeWnd::DrawGrid()
   }
   // A side word with no stretch of its column left beside the labels there and the buttons
   // would leave the map reading one word twice over with its neighbour: the label nearest the
-  // word's middle gives way until it fits (the labels round it tell the angle).
+  // word's middle gives way until it fits (the labels round it tell the angle). A map too low
+  // for the word even so keeps its labels.
   for (const SideWord& w : SideWords()) {
+    std::vector<Label> kept = labels;
     for (;;) {
       std::vector<CRect> keepOut = m_LabelKeepOut;
-      for (const auto& l : labels) keepOut.push_back(l.box);
+      for (const auto& l : kept) keepOut.push_back(l.box);
       int size = 0, at = 0;
-      if (PlaceSideWord(w, keepOut, &size, &at)) break;
-      auto nearest = labels.end();
-      for (auto l = labels.begin(); l != labels.end(); ++l)
+      if (PlaceSideWord(w, keepOut, &size, &at)) {
+        labels = kept;
+        break;
+      }
+      auto nearest = kept.end();
+      for (auto l = kept.begin(); l != kept.end(); ++l)
         if (l->box.left - f / 2 < w.x && l->box.right + f / 2 > w.x &&
-            (nearest == labels.end() || std::abs(l->box.CenterPoint().y - m_cy) < std::abs(nearest->box.CenterPoint().y - m_cy)))
+            (nearest == kept.end() || std::abs(l->box.CenterPoint().y - m_cy) < std::abs(nearest->box.CenterPoint().y - m_cy)))
           nearest = l;
-      if (nearest == labels.end()) break;
-      labels.erase(nearest);
+      if (nearest == kept.end()) break;
+      kept.erase(nearest);
     }
   }
   for (const auto& l : labels) {
