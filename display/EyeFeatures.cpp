@@ -240,14 +240,14 @@ void DrawDiskAndGaps(CMDC& dc, const EyeMapping& m, CEyeImage& im, const DiskSty
       // Centred on its gap as long as no label is in the way.
       const int left = (lo + hi - w) / 2;
       const CRect placed = PlaceOff(CRect(left, c.y + 10, left + w, c.y + style.sideTextBottom), true, lo, hi, style.keepOut);
-      dc.DrawTextAligned(text, placed, &font, RGB(0, 0, 0), 1, kNone);
+      dc.DrawOutlinedTextAligned(text, placed, &font, RGB(0, 0, 0), 1);
     } else {
       CMFont thin(style.fontHeight, 300, L"Arial");
       const POINT at{c.x + 15, (e.y + x.y) / 2};
       const CRect box = RotatedTextBox(dc, text, at, 90, thin);
       const CRect placed = PlaceOff(box, false, std::min(e.y, x.y), std::max(e.y, x.y), style.keepOut);
-      dc.DrawRotatedText(text, at.x + placed.left - box.left, at.y + placed.top - box.top, 90, style.fontHeight, 300, L"Arial",
-                         RGB(0, 0, 0));
+      dc.DrawOutlinedRotatedText(text, at.x + placed.left - box.left, at.y + placed.top - box.top, 90, style.fontHeight, 300, L"Arial",
+                                 RGB(0, 0, 0));
     }
   }
 }

@@ -709,6 +709,13 @@ void CEyeWnd::DrawGrid()
   std::vector<CRect> lines = BottomLeftLines();
   for (const CRect& r : CaptionLines()) lines.push_back(r);
   lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
+  struct Label {
+    CString text;
+    POINT at;
+    int turn;
+    CRect box;
+  };
+  std::vector<Label> labels;
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
       continue;
@@ -724,9 +731,35 @@ void CEyeWnd::DrawGrid()
     p.x += dx, p.y += dy;
     box.OffsetRect(dx, dy);
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
-    m_MemDC.DrawOutlinedRotatedText(s, p.x, p.y, turn, f, 400, L"Arial", text);
+    labels.push_back({s, p, turn, box});
+  }
+  // A side word with no stretch of its column left beside the labels there and the buttons
+  // would leave the map reading one word twice over with its neighbour: the label nearest the
+  // word's middle gives way until it fits (the labels round it tell the angle). A map too low
+  // for the word even so keeps its labels.
+  for (const SideWord& w : SideWords()) {
+    std::vector<Label> kept = labels;
+    for (;;) {
+      std::vector<CRect> keepOut = m_LabelKeepOut;
+      for (const auto& l : kept) keepOut.push_back(l.box);
+      int size = 0, at = 0;
+      if (PlaceSideWord(w, keepOut, &size, &at)) {
+        labels = kept;
+        break;
+      }
+      auto nearest = kept.end();
+      for (auto l = kept.begin(); l != kept.end(); ++l)
+        if (l->box.left - f / 2 < w.x && l->box.right + f / 2 > w.x &&
+            (nearest == kept.end() || std::abs(l->box.CenterPoint().y - m_cy) < std::abs(nearest->box.CenterPoint().y - m_cy)))
+          nearest = l;
+      if (nearest == kept.end()) break;
+      kept.erase(nearest);
+    }
+  }
+  for (const auto& l : labels) {
+    m_MemDC.DrawOutlinedRotatedText(l.text, l.at.x, l.at.y, l.turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
-    m_LabelKeepOut.push_back(box);
+    m_LabelKeepOut.push_back(l.box);
   }
 }
 
@@ -958,53 +991,63 @@ void CEyeWnd::DrawCircles()
   }
 }
 
-void CEyeWnd::DrawNasalTemporal()
+std::vector<CEyeWnd::SideWord> CEyeWnd::SideWords() const
 {
-  if (!EyeTypeHasGrid(m_Type)) return;
+  if (!EyeTypeHasGrid(m_Type)) return {};
   const CExam* exam = IsCT() ? static_cast<const CExam*>(m_pCTExam) : IsWF() ? static_cast<const CExam*>(m_pWFExam) : nullptr;
   if (!exam && m_pWFExam) exam = m_pWFExam;
   if (!exam && m_pCTExam) exam = m_pCTExam;
-  if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return;
+  if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return {};
   const bool od = exam->m_header.IsOD();
+  const int half = RoundToInt(std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight) / 2.0);
+  return {{od ? L"temporal" : L"nasal", m_LabelIndent + half}, {od ? L"nasal" : L"temporal", m_w - half}};
+}
+
+bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut, int* size, int* at)
+{
   const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
-  const int y = RoundToInt(m_cy), half = RoundToInt(f / 2.0);
+  const int y = RoundToInt(m_cy);
+  *size = f, *at = y;
   // Turned upright, each word takes one font height across and lies against its edge. Where a
   // narrow map's 0 or 180 degree label reaches that edge, the word moves along it into the longer
   // free stretch beside the label, in a smaller font (not under 12 px, nor the map's own size)
-  // when the stretch is short; where even that does not fit, the word is left out.
-  const auto word = [&](const wchar_t* text, int x) {
-    int size = f, at = y;
-    CMFont font(size, 400, L"Arial");
-    const CRect box = RotatedTextBox(m_MemDC, text, POINT{x, y}, 90, font);
-    // A line box is wider than its ink turned upright: a label that only grazes the column by
-    // its empty descent leaves the word where it is.
-    // A blank's worth of air keeps the word from reading on into the label.
-    const int air = std::max(3, f / 4);
-    std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
-    for (const CRect& k : m_LabelKeepOut)
-      if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
-    // The scale buttons beside the colour bar stand in the same column on a small map.
-    for (const CRect& b : m_ButtonRects)
-      if (std::min(b.right, box.right) - std::max(b.left, box.left) > 0) taken.push_back({b.top - air, b.bottom + air});
-    const auto in = std::find_if(taken.begin(), taken.end(), [&](auto t) { return t.first < box.bottom && t.second > box.top; });
-    if (in != taken.end()) {
-      int belowEnd = m_h - 1, aboveStart = 1;
-      for (auto [top, bottom] : taken) {
-        if (top >= in->second) belowEnd = std::min(belowEnd, top);
-        if (bottom <= in->first) aboveStart = std::max(aboveStart, bottom);
-      }
-      const bool below = belowEnd - in->second >= in->first - aboveStart;
-      const int from = below ? in->second : aboveStart, to = below ? belowEnd : in->first;
-      if (to - from < box.Height()) size = f * (to - from) / std::max(1, box.Height());
-      // A stretch too short for a readable word leaves it out: the map reads without it.
-      if (size < std::min(12, f)) return;
-      const int reach = box.Height() * size / f / 2 + 1;
-      at = below ? from + reach : to - reach;
-    }
-    m_MemDC.DrawOutlinedRotatedText(text, x, at, 90, size, 400, L"Arial", Fg());
-  };
-  word(od ? L"temporal" : L"nasal", m_LabelIndent + half);
-  word(od ? L"nasal" : L"temporal", m_w - half);
+  // when the stretch is short.
+  CMFont font(f, 400, L"Arial");
+  const CRect box = RotatedTextBox(m_MemDC, w.text, POINT{w.x, y}, 90, font);
+  // A line box is wider than its ink turned upright: a label that only grazes the column by
+  // its empty descent leaves the word where it is.
+  // A blank's worth of air keeps the word from reading on into the label.
+  const int air = std::max(3, f / 4);
+  std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
+  for (const CRect& k : keepOut)
+    if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
+  // The scale buttons beside the colour bar stand in the same column on a small map.
+  for (const CRect& b : m_ButtonRects)
+    if (std::min(b.right, box.right) - std::max(b.left, box.left) > 0) taken.push_back({b.top - air, b.bottom + air});
+  const auto in = std::find_if(taken.begin(), taken.end(), [&](auto t) { return t.first < box.bottom && t.second > box.top; });
+  if (in == taken.end()) return true;
+  int belowEnd = m_h - 1, aboveStart = 1;
+  for (auto [top, bottom] : taken) {
+    if (top >= in->second) belowEnd = std::min(belowEnd, top);
+    if (bottom <= in->first) aboveStart = std::max(aboveStart, bottom);
+  }
+  const bool below = belowEnd - in->second >= in->first - aboveStart;
+  const int from = below ? in->second : aboveStart, to = below ? belowEnd : in->first;
+  if (to - from < box.Height()) *size = f * (to - from) / std::max(1, box.Height());
+  if (*size < std::min(12, f)) return false;
+  const int reach = box.Height() * *size / f / 2 + 1;
+  *at = below ? from + reach : to - reach;
+  return true;
+}
+
+void CEyeWnd::DrawNasalTemporal()
+{
+  for (const SideWord& w : SideWords()) {
+    int size = 0, at = 0;
+    // The grid let a degree label give way where the word had no room; past that (a map too
+    // low for the word at all) it is left out: the map reads without it.
+    if (PlaceSideWord(w, m_LabelKeepOut, &size, &at)) m_MemDC.DrawOutlinedRotatedText(w.text, w.x, at, 90, size, 400, L"Arial", Fg());
+  }
 }
 
 void CEyeWnd::DrawColorBar()

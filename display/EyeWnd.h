@@ -161,6 +161,15 @@ private:
   void DrawAstigmatismAxes();
   void DrawCircles();
   void DrawNasalTemporal();
+  struct SideWord {
+    const wchar_t* text;
+    int x;  // the column's centre
+  };
+  // "temporal" and "nasal" at the map's sides, left first; none where the eye is not known.
+  std::vector<SideWord> SideWords() const;
+  // The word's height and centre row clear of keepOut and the buttons; false where no stretch
+  // of its column holds it readably.
+  bool PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut, int* size, int* at);
   void DrawColorBar();
   void DrawCurrentScanPoint();
   void DrawCursor();

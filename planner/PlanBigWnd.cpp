@@ -226,9 +226,10 @@ void CPlanBigWnd::BuildBasePicture()
 void CPlanBigWnd::DrawZoomedImage()
 {
   DrawZoomedPixels();
-  // The labels drawn from here on lie on the photograph or off it, not across its edge.
+  // Light and dark all over: a label drawn on it from here on reads by its contrasting ring or on
+  // a ground of its own.
   if (contentRight > contentLeft && contentHeight > 0)
-    m_MemDC.NotePicture(CRect(contentLeft, contentTop, contentRight + 1, contentBottom), L"photograph");
+    m_MemDC.NotePhotograph(CRect(contentLeft, contentTop, contentRight + 1, contentBottom), L"photograph");
 }
 
 void CPlanBigWnd::DrawZoomedPixels()
@@ -375,8 +376,8 @@ void CPlanBigWnd::DrawTexts()
     const double D = Hypot(im.m_linearRulerX2 - im.m_linearRulerX1, im.m_linearRulerY2 - im.m_linearRulerY1);
     if (D > 0) {
       s = FormatShown(L"(D) = (%.3fmm)", D / 1000.0);
-      m_MemDC.DrawTextAligned(L"Linear Ruler", rulerRect[0], &small, orange, 0, kNone);
-      m_MemDC.DrawTextAligned(s, rulerRect[1], &small, orange, 0, kNone);
+      m_MemDC.DrawLabelAligned(L"Linear Ruler", rulerRect[0], &small, orange, 0, kNone);
+      m_MemDC.DrawLabelAligned(s, rulerRect[1], &small, orange, 0, kNone);
     } else {
       im.m_linearRulerSet = 0;
     }
@@ -384,8 +385,8 @@ void CPlanBigWnd::DrawTexts()
   if (im.m_radialRulerSet == 1 && im.m_radialRulerR <= 0) im.m_radialRulerSet = 0;
   if (showRadialRuler && im.m_radialRulerSet == 1) {
     s = FormatShown(L"(D) = (%0.3fmm)", im.m_radialRulerR * 0.002);
-    m_MemDC.DrawTextAligned(L"Radial Ruler", rulerRect[2], &small, yellow, 0, kNone);
-    m_MemDC.DrawTextAligned(s, rulerRect[3], &small, yellow, 0, kNone);
+    m_MemDC.DrawLabelAligned(L"Radial Ruler", rulerRect[2], &small, yellow, 0, kNone);
+    m_MemDC.DrawLabelAligned(s, rulerRect[3], &small, yellow, 0, kNone);
   }
 }
 
@@ -463,8 +464,8 @@ void CPlanBigWnd::DrawCaliper()
     int mid = (lo + hi) / 2;
     if (hi - lo > 180) mid = (mid + 180) % 360;
     const POINT t = ToolPoint(C, 6000, mid, kx, ky);
-    m_MemDC.DrawRotatedText(Degrees(d <= 180 ? d : 360 - d), t.x, t.y, Mod(mid - 91, 360), RoundToInt(0.045 * m_h), 400, L"Arial",
-                            caliperColour);
+    m_MemDC.DrawOutlinedRotatedText(Degrees(d <= 180 ? d : 360 - d), t.x, t.y, Mod(mid - 91, 360), RoundToInt(0.045 * m_h), 400,
+                                    L"Arial", caliperColour);
   }
 }
 
@@ -498,8 +499,8 @@ void CPlanBigWnd::DrawReferenceMark(int angle, int isMark, const CString& label,
     return;
   }
   const int turn = P.x < C.x ? angle + 180 : angle;
-  m_MemDC.DrawRotatedText(label, RoundToInt(P.x + 20 * g_SinDeg[angle]), RoundToInt(P.y + 20 * g_CosDeg[angle]), turn, 25, 400, L"Arial",
-                          kRed);
+  m_MemDC.DrawOutlinedRotatedText(label, RoundToInt(P.x + 20 * g_SinDeg[angle]), RoundToInt(P.y + 20 * g_CosDeg[angle]), turn, 25, 400,
+                                  L"Arial", kRed);
 }
 
 void CPlanBigWnd::DrawReferenceMarkArc(int e0, int s0, int number, double d0, double d1, double d2, double d3)
@@ -530,7 +531,7 @@ void CPlanBigWnd::DrawReferenceMarkArc(int e0, int s0, int number, double d0, do
     if (hi - lo > 180) mid = (mid + 180) % 360;
     if (mid < 0) mid += 360;
     const POINT t = ToolPoint(C, (r + 15) / kx, mid, kx, kx);
-    m_MemDC.DrawRotatedText(Degrees(value), t.x, t.y, Mod(mid - 91, 360), font, 400, L"Arial", kRed);
+    m_MemDC.DrawOutlinedRotatedText(Degrees(value), t.x, t.y, Mod(mid - 91, 360), font, 400, L"Arial", kRed);
   };
   int span = std::abs(e - s);
   if (span > 180) span = 360 - span;

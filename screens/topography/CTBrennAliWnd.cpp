@@ -287,7 +287,9 @@ void CCTBrennAliWnd::DrawZoomedPicture()
 {
   BYTE* window = m_MemDC.m_RGBData;
   if (!window || !m_Base.m_RGBData) return;
-  if (m_x1 > m_x0) m_MemDC.NotePicture(CRect(m_x0, m_y0, m_x1 + 1, m_y0 + m_rh), L"photograph");
+  // Light and dark all over: the ring's labels, the gap values and the angle between the rays read
+  // on it by their contrasting rings.
+  if (m_x1 > m_x0) m_MemDC.NotePhotograph(CRect(m_x0, m_y0, m_x1 + 1, m_y0 + m_rh), L"photograph");
   const int W = m_w, H = m_h;
   const size_t bytes = (size_t)m_MemDC.Stride() * H;
   const int k = std::clamp(m_Level, 0, kLevels - 1);

@@ -134,6 +134,18 @@ TEST_P(CTScreenTourTest, IrisOverlayFromTheSummaryMenu)
     auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
     ASSERT_TRUE(overlay && overlay->IsWindowVisible());
     SavePicture(overlay, "tour-" + std::string(name) + "-iris-overlay-" + size + ".png");
+    // Two rays placed in the scale mode: the angle between them is written on the photograph.
+    ui::Click(overlay, overlay->m_MarkerRect[1].CenterPoint());
+    ui::RunUntilIdle();
+    ASSERT_EQ(overlay->m_DynamicScale, 1);
+    const POINT v = overlay->Vertex();
+    const int reach = overlay->m_rh / 4;
+    for (CPoint at : {CPoint(v.x + reach, v.y - reach / 2), CPoint(v.x - reach / 3, v.y - reach)}) {
+      ui::Click(overlay, at);
+      ui::RunUntilIdle();
+    }
+    ASSERT_EQ(overlay->m_RaysShown, 1);
+    SavePicture(overlay, "tour-" + std::string(name) + "-iris-overlay-rays-" + size + ".png");
     // Back to the summary, as its close command returns.
     main->PostMessage(WM_CLOSE_IRIS_VIEW, (WPARAM)-1, 0);
     ui::RunUntilIdle();

@@ -145,6 +145,53 @@ TEST_P(CombinedScreenTourTest, OrlithCornealMapKinds)
   }
 }
 
+// The both-eye overview's maps, small and large, each read "temporal" and "nasal" once, on the
+// sides of the eye: a right eye's temporal side on the left of the picture, a left eye's on the
+// right. A ringed word is drawn nine times, one pixel apart; the operator reads it once.
+TEST_P(CombinedScreenTourTest, OverviewMapsReadEachSideWordOnce)
+{
+  OfferCombinedDisplays({0, 1, 2, 3, 4, 5, 6});
+  for (auto [name, t] : {std::pair{"normal", &normal}, std::pair{"keratoconic", &keratoconic}}) {
+    SCOPED_TRACE(name);
+    ViewExams(t->patient, {t->od.wf, t->od.ct});
+    ASSERT_FALSE(HasFatalFailure());
+    const int button = ButtonCalled(L"OU Overview");
+    ASSERT_NE(button, 0);
+    Press(button);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
+    ASSERT_NE(summary, nullptr);
+    int maps = 0;
+    for (int c = 0; c < 6; ++c) {
+      auto* cell = dynamic_cast<CEyeWnd*>(summary->m_pDispWnd[c]);
+      if (!cell || !cell->IsWindowVisible() || cell->m_Is3D || !EyeTypeHasGrid(cell->m_Type)) continue;
+      const CExam* exam = cell->m_pCTExam ? static_cast<const CExam*>(cell->m_pCTExam) : cell->m_pWFExam;
+      ASSERT_NE(exam, nullptr);
+      ++maps;
+      std::vector<DCTextEntry> log;
+      cell->m_MemDC.SetTextLog(&log);
+      cell->Repaint();
+      cell->m_MemDC.SetTextLog(nullptr);
+      std::map<std::wstring, std::vector<POINT>> read;  // each word's readings, at its first pass
+      for (const DCTextEntry& e : log) {
+        if (e.text != CString(L"nasal") && e.text != CString(L"temporal")) continue;
+        auto& at = read[e.text.str()];
+        const bool again = std::any_of(at.begin(), at.end(), [&](POINT p) { return std::abs(p.x - e.rect.left) <= 2 && std::abs(p.y - e.rect.top) <= 2; });
+        if (!again) at.push_back({e.rect.left, e.rect.top});
+      }
+      const std::string at = std::string(exam->m_header.IsOD() ? "OD" : "OS") + " cell " + std::to_string(c) + " (display type " +
+                             std::to_string(cell->m_Type) + ")";
+      ASSERT_EQ(read[L"temporal"].size(), 1u) << at;
+      ASSERT_EQ(read[L"nasal"].size(), 1u) << at;
+      const bool temporalLeft = read[L"temporal"][0].x < cell->m_w / 2, nasalLeft = read[L"nasal"][0].x < cell->m_w / 2;
+      EXPECT_EQ(temporalLeft, exam->m_header.IsOD()) << at;
+      EXPECT_NE(nasalLeft, temporalLeft) << at;
+    }
+    EXPECT_EQ(maps, 4) << "the refraction and corneal maps of both eyes";
+    Keep(std::string(name) + "-ou-overview-sides");
+  }
+}
+
 // The toric planner on the toric patient: the plan display, its full-screen view, the
 // calculator's dialog; then the plan of the toric check's planner, with the lens in.
 TEST_P(CombinedScreenTourTest, ToricPlannerViews)
@@ -161,8 +208,20 @@ TEST_P(CombinedScreenTourTest, ToricPlannerViews)
   Keep("planner-toric");
 
   PressAndWait(plan->alignmentButton, [&] { return main->m_DisplayId == 43; });
-  ASSERT_NE(dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd), nullptr);
+  auto* view = dynamic_cast<CPlanBigWnd*>(main->m_PlanBigWnd);
+  ASSERT_NE(view, nullptr);
   Keep("planner-toric-view");
+  // Reference marks placed in the scale mode: their numbers and angles lie on the photograph.
+  ui::Click(view, view->checkRect2.CenterPoint());
+  ui::RunUntilIdle();
+  ASSERT_EQ(view->dynamicScale, 1);
+  const CPoint centre((view->contentLeft + view->contentRight) / 2, (view->contentTop + view->contentBottom) / 2);
+  const int reach = (view->contentBottom - view->contentTop) / 4;
+  for (CPoint at : {CPoint(centre.x + reach, centre.y - reach / 3), CPoint(centre.x - reach / 2, centre.y + reach)}) {
+    ui::Click(view, at);
+    ui::RunUntilIdle();
+  }
+  Keep("planner-toric-view-marks");
   PressAndWait(static_cast<CPlanBigWnd*>(main->m_PlanBigWnd)->exitButton, [&] { return main->m_DisplayId == 42; });
   ASSERT_EQ(main->m_DisplayId, 42);
 

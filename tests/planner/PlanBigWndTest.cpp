@@ -107,7 +107,7 @@ protected:
   std::vector<std::string> Texts(const std::function<void()>& draw)
   {
     std::vector<std::string> out;
-    for (const DCTextEntry& e : LogTexts(view->m_MemDC, draw)) out.push_back(Utf8(e.text));
+    for (const DCTextEntry& e : ReadTexts(LogTexts(view->m_MemDC, draw))) out.push_back(Utf8(e.text));
     return out;
   }
   static int Count(const std::vector<std::string>& texts, const std::string& t) { return (int)std::count(texts.begin(), texts.end(), t); }

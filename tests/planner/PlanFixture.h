@@ -16,6 +16,7 @@ namespace plannertest {
 
 using korvane::test::CRecordingHost;
 using korvane::test::LogTexts;
+using korvane::test::ReadTexts;
 using korvane::test::SaveRender;
 using korvane::test::Utf8;
 namespace ui = korvane::ui::test;

@@ -9,6 +9,7 @@
 #include "settings/RunState.h"
 #include "tests/common/DataRootFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -81,6 +82,21 @@ std::vector<DCTextEntry> LogTexts(CDC& dc, const std::function<void()>& draw)
   draw();
   dc.SetTextLog(nullptr);
   return log;
+}
+
+std::vector<DCTextEntry> ReadTexts(const std::vector<DCTextEntry>& log)
+{
+  std::vector<DCTextEntry> read;
+  for (const DCTextEntry& e : log) {
+    auto pass = std::find_if(read.rbegin(), read.rend(), [&](const DCTextEntry& r) {
+      return r.text == e.text && std::abs(r.rect.left - e.rect.left) <= 2 && std::abs(r.rect.top - e.rect.top) <= 2;
+    });
+    if (pass != read.rend())
+      *pass = e;
+    else
+      read.push_back(e);
+  }
+  return read;
 }
 
 std::vector<const DCTextEntry*> TextsStarting(const std::vector<DCTextEntry>& log, const std::string& start)

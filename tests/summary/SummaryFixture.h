@@ -97,6 +97,9 @@ void FillPanelRecords(const GUID& clinic, const GUID& physician);
 void ClearPanelRecords();
 // The texts that draw wrote into dc, from its text log.
 std::vector<DCTextEntry> LogTexts(CDC& dc, const std::function<void()>& draw);
+// The logged texts as the operator reads them: the passes of a ringed text (the same text again
+// within a pixel or two each way) count once, as its last pass, the fill.
+std::vector<DCTextEntry> ReadTexts(const std::vector<DCTextEntry>& log);
 // The logged texts that begin with start, in drawing order; the first of them or null.
 std::vector<const DCTextEntry*> TextsStarting(const std::vector<DCTextEntry>& log, const std::string& start);
 const DCTextEntry* FirstText(const std::vector<DCTextEntry>& log, const std::string& start);

@@ -13,6 +13,7 @@
 #include "tests/exam/EyePictures.h"
 #include "tests/topography/TopographyFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -240,12 +241,17 @@ TEST_F(CTBrennAliTest, GapsAndTheRayAngleLeaveTheRingLabelsReadable)
   const auto texts = LogTexts(w.m_MemDC, [&] { w.RepaintMemDC(); });
   ASSERT_EQ(w.m_RingLabels.size(), 12u);
 
-  int gapTexts = 0;
+  const auto isGap = [](const DCTextEntry& t) {
+    const std::string s = Utf8(t.text);
+    return s.size() >= 3 && s.compare(s.size() - 2, 2, "mm") == 0 && s[0] != '(';
+  };
+  // Four gap values as read; every pass of their rings clear of the labels.
+  const auto read = ReadTexts(texts);
+  const int gapTexts = (int)std::count_if(read.begin(), read.end(), isGap);
   CMFont thin(RoundToInt(0.02 * w.m_h), 300, L"Arial");
   for (const DCTextEntry& t : texts) {
+    if (!isGap(t)) continue;
     const std::string s = Utf8(t.text);
-    if (s.size() < 3 || s.compare(s.size() - 2, 2, "mm") != 0 || s[0] == '(') continue;
-    ++gapTexts;
     CRect box = t.rect;
     if (box.IsRectEmpty()) {
       // Turned upright: from its reference point the text runs upwards, its height to the right.
