@@ -54,18 +54,32 @@ CString MergedText(const CPatient& p)
   return CString(L" Patient '") + p.GetFullName() + L"' has been merged to the current patient data.";
 }
 
-// The sentence that tells which parts of a patient an import shortened to store them; empty
-// when none was.
-CString ShortenedText(const CPatient& p, const std::vector<const wchar_t*>& parts)
+// "the a, the b and the c"
+CString PartList(const std::vector<const wchar_t*>& parts)
 {
-  if (parts.empty()) return CString();
   CString list;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) list += i + 1 == parts.size() ? L" and the " : L", the ";
     list += parts[i];
   }
-  return CString(L" The ") + list + L" of patient '" + p.GetFullName() + (parts.size() == 1 ? L"' was" : L"' were") +
-         L" shortened to fit the database.";
+  return list;
+}
+
+// The sentence that tells which parts of a patient an import shortened to store them; empty
+// when none was.
+CString ShortenedText(const CPatient& p, const std::vector<const wchar_t*>& parts)
+{
+  if (parts.empty()) return CString();
+  return CString(L" The ") + PartList(parts) + L" of patient '" + p.GetFullName() +
+         (parts.size() == 1 ? L"' was" : L"' were") + L" shortened to fit the database.";
+}
+
+// The sentence that tells in which parts a "*" was stored as U+FF0A; empty when in none.
+CString WidenedText(const CPatient& p, const std::vector<const wchar_t*>& parts)
+{
+  if (parts.empty()) return CString();
+  return CString(L" Each \"*\" in the ") + PartList(parts) + L" of patient '" + p.GetFullName() +
+         L"' was stored as \"\uFF0A\", which the database keeps beside letters beyond its code page.";
 }
 
 constexpr int kNameChars = (int)sizeof(PatientRecord::lastName) - 1;
@@ -81,22 +95,25 @@ bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
   if (!read) return false;
   CString shortened;
   CPatient t = PatientFromDicomRecord(record, &shortened);
-  // Matched against the patients as stored now: other workstations store and change patients
-  // while the files before this one were asked about.
-  theDatabase.LoadPatients();
-  int index = -1;
-  if (!FindPatientByGuidText(record.OtherPatientIDs, index)) {
+  // Matched against the patient as stored now, read by the GUID the file carries: other
+  // workstations store and change patients while the files before this one were asked about.
+  CPatient u;
+  if (!ReadStoredPatientByGuidText(record.OtherPatientIDs, u)) {
     CPatient fresh = t;
     theDatabase.SavePatient(fresh);
     w.m_PreselectGuid = fresh.id;
     notices += shortened;
     return true;
   }
-  CPatient u = theDatabase.m_patients[index];
+  // The stored note's stars, widened by the join with a coded note, are told of once, with the
+  // imported note's.
+  const bool starsTold = (record.StarsWidened & kDescriptionStarsWidened) != 0;
+  bool widened = false;
   if (IsSamePatientIdentity(t, u)) {
     u.registrationExtra = 1;
     if (!t.note.IsEmpty()) {
-      const CString merged = MergeDicomNote(u.note, t.note);
+      const CString merged = MergeDicomNote(u.note, t.note, &widened);
+      if (widened && !starsTold) shortened += WidenedText(u, {L"note"});
       const CString kept = FitStoredText(merged, kNoteChars);
       // A note already full keeps what it has; only a tag stored in part is worth a word, and
       // a study description cut already has its own.
@@ -112,6 +129,9 @@ bool ImportDicomFile(CMainWnd& w, const CString& path, CString& notices)
                              L"'. Do you wish to update the patient's demographic information from the imported file?" +
                              L" If you select no, the Korvane database will not be updated with the import file information.";
     if (AskYesNo(question, FALSE, TRUE)) {
+      // The dialog proposes the same join.
+      MergeDicomNote(u.note, t.note, &widened);
+      if (widened && !starsTold) shortened += WidenedText(t, {L"note"});
       CSameDicomPatientDlg dlg(&w, &t, &u);
       if (dlg.DoModal() == IDOK) {
         theDatabase.SavePatient(t);
@@ -161,7 +181,12 @@ CPatient PatientFromDicomRecord(const DicomPatientRecord& record, CString* short
   const CString note = FitStoredText(record.StudyDescription, kNoteChars);
   if (note != record.StudyDescription) cut.push_back(L"note");
   p.note = note;
-  if (shortened) *shortened = ShortenedText(p, cut);
+  if (shortened) {
+    std::vector<const wchar_t*> widened;
+    if (record.StarsWidened & kNameStarsWidened) widened.push_back(L"name");
+    if (record.StarsWidened & kDescriptionStarsWidened) widened.push_back(L"note");
+    *shortened = ShortenedText(p, cut) + WidenedText(p, widened);
+  }
   return p;
 }
 
@@ -172,12 +197,13 @@ void ParseDicomDate(const CString& text, int& year, int& month, int& day)
   day = LeadingNumber(text.Mid(6, 2));
 }
 
-bool FindPatientByGuidText(const CString& text, int& index)
+bool ReadStoredPatientByGuidText(const CString& text, CPatient& patient)
 {
-  for (index = 0; index < theDatabase.m_patients.rows; ++index)
-    if (GuidString(theDatabase.m_patients[index].id) == text) return true;
-  index = -1;
-  return false;
+  GUID id = GUID_NULL;
+  StringToGuid(WideToAnsi(text.GetString()).c_str(), id);
+  // Only the text of a GUID as this system writes it names a patient.
+  if (id == GUID_NULL || GuidString(id) != text) return false;
+  return theDatabase.ReadStoredPatient(id, &patient) == 1;
 }
 
 bool FindPatientByNameAndBirth(const CPatient& p, int& index)

@@ -14,8 +14,10 @@
 CPatient PatientFromDicomRecord(const DicomPatientRecord& record, CString* shortened = nullptr);
 // YYYYMMDD; each part from its leading digits, 0 when it has none.
 void ParseDicomDate(const CString& text, int& year, int& month, int& day);
+// The patient of that GUID text as the database holds him now, one keyed read; false when the
+// text names no GUID or no stored patient.
+bool ReadStoredPatientByGuidText(const CString& text, CPatient& patient);
 // First match in the patient table, index -1 and false without one.
-bool FindPatientByGuidText(const CString& text, int& index);
 bool FindPatientByNameAndBirth(const CPatient& p, int& index);
 // Names in stored form, birth date and sex equal.
 bool IsSamePatientIdentity(const CPatient& a, const CPatient& b);

@@ -66,21 +66,30 @@ struct ShownTexts {
 // Every coded text holds its tokens' stars; a note's line breaks are shown as blanks.
 bool ShownAsStored(const CString& text) { return text.Find(L'*') < 0 && text.Find(L'\r') < 0; }
 
+// Patient i's entry, made anew from p.
+void SetShownTexts(const CPatient& p, int i)
+{
+  if (i < 0 || i >= (int)g_shown.own.size()) return;
+  int& own = g_shown.own[(size_t)i];
+  if (ShownAsStored(p.lastName) && ShownAsStored(p.firstName) && ShownAsStored(p.middleName) && ShownAsStored(p.note)) {
+    own = -1;
+    return;
+  }
+  CString note = p.note;
+  note.Replace(L"\r\n", L"  ");
+  if (own < 0) {
+    own = (int)g_shown.texts.size();
+    g_shown.texts.emplace_back();
+  }
+  g_shown.texts[(size_t)own] = {DecodeNonLatinName(p.lastName), DecodeNonLatinName(p.firstName),
+                                DecodeNonLatinName(p.middleName), DecodeNonLatinName(note)};
+}
+
 void MakeShownTexts(const Matrix<CPatient>& patients)
 {
   g_shown.own.assign((size_t)patients.rows, -1);
   g_shown.texts.clear();
-  for (int i = 0; i < patients.rows; ++i) {
-    const CPatient& p = patients[i];
-    if (ShownAsStored(p.lastName) && ShownAsStored(p.firstName) && ShownAsStored(p.middleName) &&
-        ShownAsStored(p.note))
-      continue;
-    CString note = p.note;
-    note.Replace(L"\r\n", L"  ");
-    g_shown.own[(size_t)i] = (int)g_shown.texts.size();
-    g_shown.texts.push_back({DecodeNonLatinName(p.lastName), DecodeNonLatinName(p.firstName),
-                             DecodeNonLatinName(p.middleName), DecodeNonLatinName(note)});
-  }
+  for (int i = 0; i < patients.rows; ++i) SetShownTexts(patients[i], i);
 }
 
 // Patient i of the table as last loaded by the list.
@@ -205,16 +214,6 @@ void LoadEyesOf(const CPatient& patient, CEye& od, CEye& os)
     if (eye.eye == 1) od = eye;
     if (eye.eye == 2) os = eye;
   }
-}
-
-// The marked row's patient and its eyes.
-bool MarkedPatient(CMainWnd& wnd, CPatient& patient, CEye& od, CEye& os)
-{
-  const CPatient* marked = MarkedRowPatient(wnd);
-  if (!marked) return false;
-  patient = *marked;
-  LoadEyesOf(patient, od, os);
-  return true;
 }
 
 void TellPatientGone(CMainWnd& wnd)
@@ -387,6 +386,35 @@ void ReloadPatientTables(CMainWnd& wnd)
   g_listBuilt = true;
   g_tableOrder.made = false;
   MakeShownTexts(patients);
+}
+
+// Row i of the list's table as stored now, shown so without a reload of the table.
+void RefreshListedPatient(CMainWnd& wnd, int i, const CPatient& stored)
+{
+  Matrix<CPatient>& patients = theDatabase.m_patients;
+  if (i < 0 || i >= patients.rows) return;
+  CPatient& p = patients[i];
+  CPatient fresh = stored;
+  // A registration the list took from the earliest exam stays while the record has none.
+  if (fresh.registrationYear < 1 || fresh.registrationYear > 3009) {
+    fresh.registrationYear = p.registrationYear;
+    fresh.registrationMonth = p.registrationMonth;
+    fresh.registrationDay = p.registrationDay;
+    fresh.registrationHour = p.registrationHour;
+    fresh.registrationMinute = p.registrationMinute;
+  }
+  p = fresh;
+  if (i < g_PatientSortKeys[0].rows) {
+    const int keys[5] = {p.registrationYear, p.registrationMonth, p.registrationDay, p.registrationHour,
+                         p.registrationMinute};
+    for (int k = 0; k < 5; ++k) g_PatientSortKeys[k][i] = keys[k];
+  }
+  if (i < wnd.m_GroupNames.rows) {
+    const CGroup* group = theDatabase.FindGroup(p.groupId);
+    wnd.m_GroupNames[i] = group ? DecodeNonLatinName(group->name) : CString();
+  }
+  SetShownTexts(p, i);
+  g_tableOrder.made = false;
 }
 
 }  // namespace
@@ -718,10 +746,15 @@ void CMainWnd::OnSelectPatient()
     row = m_PatientList.GetNextItem(-1, LVNI_SELECTED);
   const int i = (int)m_PatientList.GetItemData(row);
   if (i < 0 || i >= theDatabase.m_patients.rows) return;
-  if (!IsPatientStillStored(*this, theDatabase.m_patients[i].id)) {
+  // Opened as stored now: another workstation may have renamed him since the list was loaded.
+  CPatient stored;
+  const int found = theDatabase.ReadStoredPatient(theDatabase.m_patients[i].id, &stored);
+  if (found == 0) {
+    TellPatientGone(*this);
     m_PatientList.SetFocus();
     return;
   }
+  if (found == 1) RefreshListedPatient(*this, i, stored);
   m_CurrentPatient = theDatabase.m_patients[i];
   // The record from the patient as stored: a patient without a middle name has a two-part DICOM
   // name, not one ending in a blank component.
@@ -795,9 +828,36 @@ void MergeSelectedPatients(CMainWnd& wnd)
     ErrorBox(L"Please select at most 100 patients to merge.");
     return;
   }
-  CPatient marked;
+  const CPatient* markedRow = MarkedRowPatient(wnd);
+  if (!markedRow) return;
+  const GUID markedId = markedRow->id;
+  // Merged as stored now: a note stored elsewhere since the list was loaded is kept, and a
+  // patient deleted elsewhere is left out rather than stored again inside the merged one.
+  std::vector<CPatient> listed;
+  listed.swap(selected);
+  bool gone = false;
+  for (const CPatient& p : listed) {
+    CPatient stored;
+    const int found = theDatabase.ReadStoredPatient(p.id, &stored);
+    if (found == 0) {
+      gone = true;
+      continue;
+    }
+    selected.push_back(found == 1 ? stored : p);
+  }
+  if (gone) {
+    ErrorBox(L"This patient is no longer in the database.");
+    if (selected.size() < 2) {
+      wnd.FillPatientList();
+      return;
+    }
+  }
+  // The eyes of the marked patient, or of the first left when he is gone.
+  const CPatient* eyesOf = &selected.front();
+  for (const CPatient& p : selected)
+    if (p.id == markedId) eyesOf = &p;
   CEye od, os;
-  if (!MarkedPatient(wnd, marked, od, os)) return;
+  LoadEyesOf(*eyesOf, od, os);
   CPatient records[100];
   for (size_t k = 0; k < selected.size(); ++k) records[k] = selected[k];
   CPatient result;

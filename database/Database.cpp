@@ -113,6 +113,7 @@ void CDatabase::ClearFunctions()
   m_GetCalibrationSize = nullptr;
   m_LoadCalibration = nullptr;
   m_SaveCalibration = nullptr;
+  m_ReadPatient = nullptr;
 }
 
 BOOL CDatabase::Bind(const wchar_t* file, unsigned typeBit, const char* skipped)
@@ -176,6 +177,7 @@ BOOL CDatabase::Bind(const wchar_t* file, unsigned typeBit, const char* skipped)
   next(m_LoadCalibration);
   next(m_SaveCalibration);
   ASSERT(i == kBindingCount);
+  m_ReadPatient = reinterpret_cast<PFN_ReadPatient>(GetProcAddress(m_module, kReadPatientName));
   return TRUE;
 }
 

@@ -93,6 +93,8 @@ public:
   PFN_GetCalibrationSize m_GetCalibrationSize = nullptr;
   PFN_LoadCalibration m_LoadCalibration = nullptr;
   PFN_SaveCalibration m_SaveCalibration = nullptr;
+  // Optional: null when the module does not have it.
+  PFN_ReadPatient m_ReadPatient = nullptr;
 
 
   // ---- Table loads, saves and look-ups; whole exams; patient archives ----

@@ -229,7 +229,16 @@ int CDatabase::SavePatient(CPatient& patient)
 
 int CDatabase::ReadStoredPatient(const GUID& id, CPatient* patient)
 {
-  if (!m_module || !m_GetPatientsCount || !m_LoadPatients) return -1;
+  if (!m_module) return -1;
+  if (m_ReadPatient) {
+    PatientRecord record;
+    std::memset(&record, 0, sizeof record);
+    const int found = m_ReadPatient(&id, &record);
+    if (found == 1 && patient) RecordToPatient(record, *patient);
+    return found == 1 || found == 0 ? found : -1;
+  }
+  // A module without the keyed read: the whole table, as such a module gives it.
+  if (!m_GetPatientsCount || !m_LoadPatients) return -1;
   int found = 0;
   const int n = LoadCounted<PatientRecord>(m_GetPatientsCount, m_LoadPatients, [](int) { return true; },
                                            [&](const PatientRecord* records, int count) {

@@ -43,12 +43,18 @@ public:
   CString ConversionType;
   CString Spare4;
   CString Spare5;
+  // Which received texts had a "*" replaced to be stored coded: kNameStarsWidened,
+  // kDescriptionStarsWidened. Set by the readers, for the import's message; written nowhere.
+  int StarsWidened = 0;
 
   // The reset for a newly opened patient: the patient's own fields, the equipment texts of this
   // system, and the study and series fields that belong to the last patient emptied. Study date
   // and time and the institution stay until the next exams are shown.
   void SetPatient(const CPatient& patient);
 };
+
+inline constexpr int kNameStarsWidened = 1;
+inline constexpr int kDescriptionStarsWidened = 2;
 
 // A record whose Manufacturer and ManufacturerModelName are these was written by this system.
 extern const wchar_t* const kDicomManufacturer;

@@ -176,7 +176,14 @@ typedef int (*PFN_DeleteExam)(const GUID* examId);
 typedef int (*PFN_GetCalibrationSize)(const GUID* calibrationId);
 typedef int (*PFN_LoadCalibration)(const GUID* calibrationId, void* buffer, int size);
 typedef int (*PFN_SaveCalibration)(const GUID* calibrationId, const void* data, int size);
+// One patient by his GUID, with his registration values: 1 found and copied into record, 0 not
+// stored, -1 when the module cannot tell. Optional: older modules lack it.
+typedef int (*PFN_ReadPatient)(const GUID* patientId, PatientRecord* record);
 }
+
+// Functions a module may lack; the database object binds each one that the module has and
+// does without the others.
+inline constexpr const char* kReadPatientName = "ReadPatient";
 
 // The binding list in the order the database object binds it; a module of type t exports the
 // names whose mask has bit t set.

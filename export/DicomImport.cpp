@@ -26,16 +26,18 @@ int ReadDicomPatientW(const wchar_t* path, DicomPatientRecord* record)
     const struct {
       uint32_t tag;
       CString DicomPatientRecord::*field;
-      CString (*stored)(const CString&);
+      CString (*stored)(const CString&, bool*);
+      int widenedBit;
     } attributes[] = {
-        {DicomTag(0x0010, 0x0010), &DicomPatientRecord::PatientName, StoredNameOfDicom},
-        {DicomTag(0x0010, 0x0020), &DicomPatientRecord::PatientID, nullptr},
-        {DicomTag(0x0010, 0x1000), &DicomPatientRecord::OtherPatientIDs, nullptr},
-        {DicomTag(0x0010, 0x0030), &DicomPatientRecord::PatientBirthDate, nullptr},
-        {DicomTag(0x0010, 0x0040), &DicomPatientRecord::PatientSex, nullptr},
-        {DicomTag(0x0008, 0x0070), &DicomPatientRecord::Manufacturer, nullptr},
-        {DicomTag(0x0008, 0x1090), &DicomPatientRecord::ManufacturerModelName, nullptr},
-        {DicomTag(0x0008, 0x1030), &DicomPatientRecord::StudyDescription, StoredTextOfDicom},
+        {DicomTag(0x0010, 0x0010), &DicomPatientRecord::PatientName, StoredNameOfDicom, kNameStarsWidened},
+        {DicomTag(0x0010, 0x0020), &DicomPatientRecord::PatientID, nullptr, 0},
+        {DicomTag(0x0010, 0x1000), &DicomPatientRecord::OtherPatientIDs, nullptr, 0},
+        {DicomTag(0x0010, 0x0030), &DicomPatientRecord::PatientBirthDate, nullptr, 0},
+        {DicomTag(0x0010, 0x0040), &DicomPatientRecord::PatientSex, nullptr, 0},
+        {DicomTag(0x0008, 0x0070), &DicomPatientRecord::Manufacturer, nullptr, 0},
+        {DicomTag(0x0008, 0x1090), &DicomPatientRecord::ManufacturerModelName, nullptr, 0},
+        {DicomTag(0x0008, 0x1030), &DicomPatientRecord::StudyDescription, StoredTextOfDicom,
+         kDescriptionStarsWidened},
     };
     // Patient attributes belong to the top level; a value nested in some item is not the
     // patient's.
@@ -44,7 +46,9 @@ int ReadDicomPatientW(const wchar_t* path, DicomPatientRecord* record)
       DicomElement element;
       if (!set.FindTopLevel(attribute.tag, &element)) continue;
       const CString text = element.ValueText();
-      read.*attribute.field = attribute.stored ? attribute.stored(text) : text;
+      bool widened = false;
+      read.*attribute.field = attribute.stored ? attribute.stored(text, &widened) : text;
+      if (widened) read.StarsWidened |= attribute.widenedBit;
     }
     *record = read;
     return 1;

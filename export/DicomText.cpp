@@ -25,8 +25,23 @@ CString EachComponent(const CString& name, Convert convert)
 
 CString DicomNameOfStored(const CString& stored) { return EachComponent(stored, DecodeNonLatinName); }
 
-CString StoredNameOfDicom(const CString& name) { return EachComponent(name, EncodeNonLatinName); }
+CString WidenStarsOfCoded(const CString& text, bool* widened)
+{
+  if (text.Find(L'*') < 0 || !HasNonLatinChar(text)) return text;
+  CString wide = text;
+  wide.Replace(L"*", L"\uFF0A");
+  if (widened) *widened = true;
+  return wide;
+}
+
+CString StoredNameOfDicom(const CString& name, bool* widened)
+{
+  return EachComponent(name, [&](const CString& part) { return EncodeNonLatinName(WidenStarsOfCoded(part, widened)); });
+}
 
 CString DicomTextOfStored(const CString& stored) { return DecodeNonLatinName(stored); }
 
-CString StoredTextOfDicom(const CString& text) { return EncodeNonLatinName(text); }
+CString StoredTextOfDicom(const CString& text, bool* widened)
+{
+  return EncodeNonLatinName(WidenStarsOfCoded(text, widened));
+}

@@ -9,7 +9,13 @@
 // A person name ("Last^First^Middle", groups at "=") with each component decoded.
 CString DicomNameOfStored(const CString& stored);
 // A received person name with each component stored as the patient dialog stores a typed one.
-CString StoredNameOfDicom(const CString& name);
+// No dialog refuses a "*" here: see WidenStarsOfCoded; widened, when given, is set when a "*"
+// was replaced.
+CString StoredNameOfDicom(const CString& name, bool* widened = nullptr);
 // The same for a text that is no person name (a study description, a note).
 CString DicomTextOfStored(const CString& stored);
-CString StoredTextOfDicom(const CString& text);
+CString StoredTextOfDicom(const CString& text, bool* widened = nullptr);
+// A "*" is the codec's delimiter and is lost in a text that is stored coded: in such a text each
+// one becomes the full-width asterisk U+FF0A, which the codec keeps and which reads the same.
+// A text stored as it is keeps its "*". widened, when given, is set when a "*" was replaced.
+CString WidenStarsOfCoded(const CString& text, bool* widened = nullptr);

@@ -3,6 +3,7 @@
 #include "database/ModuleContract.h"
 #include "database/RecordDlgRules.h"
 #include "exam/RecordFiles.h"
+#include "export/DicomText.h"
 #include "foundation/GuidText.h"
 #include "foundation/NonLatinName.h"
 
@@ -68,14 +69,22 @@ bool PickedImported(const CComboBox& box) { return box.GetCurSel() == 0; }
 
 }  // namespace
 
-CString MergeDicomNote(const CString& storedNote, const CString& importedNote)
+CString MergeDicomNote(const CString& storedNote, const CString& importedNote, bool* widened)
 {
-  const CString marker = L"[Dicom:" + importedNote + L"]";
-  // Both sides without "*", so that a marker of a coded (non-Latin) note is found again too.
-  CString plainNote = storedNote, plainMarker = marker;
-  plainNote.Remove(L'*');
-  plainMarker.Remove(L'*');
-  return plainNote.Find(plainMarker) >= 0 ? storedNote : storedNote + marker;
+  // Without either kind of star, so that a marker of a coded note is found again too, in the
+  // stored form as in the shown one.
+  auto bare = [](CString text) {
+    text.Remove(L'*');
+    text.Remove(L'\uFF0A');
+    return text;
+  };
+  if (bare(storedNote).Find(bare(L"[Dicom:" + importedNote + L"]")) >= 0) return storedNote;
+  const CString stored = DecodeNonLatinName(storedNote);
+  const CString marker = L"[Dicom:" + DecodeNonLatinName(importedNote) + L"]";
+  if (bare(stored).Find(bare(marker)) >= 0) return storedNote;
+  // Joined as shown and coded as a whole when either side needs it: a plain note's stars would
+  // vanish inside a coded text.
+  return EncodeNonLatinName(WidenStarsOfCoded(stored + marker, widened));
 }
 
 CSameDicomPatientDlg::CSameDicomPatientDlg(CWnd* parent, CPatient* imported, CPatient* stored)

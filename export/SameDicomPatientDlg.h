@@ -36,5 +36,7 @@ public:
 };
 
 // The stored note with the marker "[Dicom:" + imported note + "]" appended, unless the stored
-// note holds that marker already (compared without the "*" of the coded form).
-CString MergeDicomNote(const CString& storedNote, const CString& importedNote);
+// note holds that marker already (compared without the stars of the coded form). The join is
+// coded as a whole when either side is; the stars of a plain side then become U+FF0A (widened,
+// when given, is set).
+CString MergeDicomNote(const CString& storedNote, const CString& importedNote, bool* widened = nullptr);

@@ -177,14 +177,18 @@ int QueryWorklist(DicomPatientRecord* table, CString modality, CString host, int
       DicomPatientRecord record;
       record.PatientID = id;
       FindText(match, DicomTag(0x0010, 0x0040), true, &record.PatientSex);
+      bool widened = false;
       if (FindText(match, DicomTag(0x0008, 0x1030), false, &record.StudyDescription))
-        record.StudyDescription = StoredTextOfDicom(record.StudyDescription);
+        record.StudyDescription = StoredTextOfDicom(record.StudyDescription, &widened);
+      if (widened) record.StarsWidened |= kDescriptionStarsWidened;
       CString birth;
       if (FindText(match, DicomTag(0x0010, 0x0030), false, &birth) &&
           ToDicomDate(birth, &record.PatientBirthDate, L"/") == 0)
         ToDicomDate(birth, &record.PatientBirthDate, L"-");
       // Stored as the patient dialog stores a typed name.
-      if (haveName) record.PatientName = StoredNameOfDicom(name);
+      widened = false;
+      if (haveName) record.PatientName = StoredNameOfDicom(name, &widened);
+      if (widened) record.StarsWidened |= kNameStarsWidened;
 
       bool repeat = false;
       for (int i = 0; i < *count && !repeat; ++i) repeat = SameRecord(table[i], record);

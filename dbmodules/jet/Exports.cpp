@@ -24,6 +24,7 @@ JET_EXPORT int GetPatientsCount() { return TheJetModule().GetPatientsCount(); }
 JET_EXPORT int LoadPatients(PatientRecord* r) { return TheJetModule().LoadPatients(r); }
 JET_EXPORT int SavePatient(const PatientRecord* r) { return TheJetModule().SavePatient(r); }
 JET_EXPORT int DeletePatient(const GUID* id) { return TheJetModule().DeletePatient(id); }
+JET_EXPORT int ReadPatient(const GUID* id, PatientRecord* r) { return TheJetModule().ReadPatient(id, r); }
 JET_EXPORT int GetEyesCount(const GUID* id) { return TheJetModule().GetEyesCount(id); }
 JET_EXPORT int LoadEyes(const GUID* id, EyeRecord* r) { return TheJetModule().LoadEyes(id, r); }
 JET_EXPORT int SaveEye(const EyeRecord* r) { return TheJetModule().SaveEye(r); }

@@ -258,6 +258,23 @@ int CJetModule::LoadPatients(PatientRecord* records)
 
 int CJetModule::SavePatient(const PatientRecord* r) { return SaveRow(m_patients.get(), r); }
 
+int CJetModule::ReadPatient(const GUID* patientId, PatientRecord* record)
+{
+  CRecordSet* set = m_patients.get();
+  if (!Usable(set) || !patientId || !record) return -1;
+  // The key column is indexed: one row is read, whatever the table holds.
+  set->m_strFilter = Criterion(L"PatientID", *patientId);
+  if (!set->Open()) return -1;
+  int found = 0;
+  if (!set->IsEOF()) {
+    std::memset(record, 0, sizeof *record);
+    set->ToRecord(record);
+    found = 1;
+  }
+  set->Close();
+  return found;
+}
+
 int CJetModule::DeletePatient(const GUID* patientId)
 {
   if (!m_database.IsOpen() || !m_database.CanUpdate() || !patientId) return 0;

@@ -35,6 +35,7 @@ public:
   int LoadPatients(PatientRecord* records);
   int SavePatient(const PatientRecord* record);
   int DeletePatient(const GUID* patientId);
+  int ReadPatient(const GUID* patientId, PatientRecord* record);
   int GetEyesCount(const GUID* patientId);
   int LoadEyes(const GUID* patientId, EyeRecord* records);
   int SaveEye(const EyeRecord* record);

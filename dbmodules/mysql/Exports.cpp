@@ -149,6 +149,13 @@ MYSQL_EXPORT int GetPatientsCount() { return CountRows<CPatientTable>(Patients);
 MYSQL_EXPORT int LoadPatients(PatientRecord* r) { return LoadRows<CPatientTable>(Patients, r); }
 MYSQL_EXPORT int SavePatient(const PatientRecord* r) { return SaveRow<CPatientTable>(r); }
 
+MYSQL_EXPORT int ReadPatient(const GUID* id, PatientRecord* r)
+{
+  if (!id || !r) return -1;
+  TABLE(CPatientTable);
+  return table.ReadPatient(*id, *r);
+}
+
 MYSQL_EXPORT int DeletePatient(const GUID* id)
 {
   if (!id) return 0;

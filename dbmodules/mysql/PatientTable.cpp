@@ -1,6 +1,6 @@
 #include "dbmodules/mysql/Tables.h"
 
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -48,34 +48,58 @@ CPatientTable::CPatientTable(const char* password)
 {
 }
 
+namespace {
+
+// The patient's columns and then his registration values, as one selection gives them.
+TableSpec JoinedSpec()
+{
+  TableSpec joined = kSpec;
+  joined.fields.insert(joined.fields.end(), kRegistration.fields.begin() + 1, kRegistration.fields.end());
+  return joined;
+}
+
+const TableSpec kJoined = JoinedSpec();
+
+// The registration values joined to their patients by the server, so that a load costs one pass
+// over the rows; a patient without a registration row reads zeros.
+std::string JoinedSelection(const char* keyColumn)
+{
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < kSpec.fields.size(); ++i) sql += (i ? ",p." : "p.") + std::string(kSpec.fields[i].column);
+  for (size_t i = 1; i < kRegistration.fields.size(); ++i)
+    sql += ",IFNULL(r." + std::string(kRegistration.fields[i].column) + ",0)";
+  sql += " FROM " + Qualified(kSpec.name) + " p LEFT JOIN " + Qualified(kRegistration.name) +
+         " r ON r.patient_id = p.patient_id";
+  if (keyColumn) sql += " WHERE p." + std::string(keyColumn) + " = ?";
+  return sql;
+}
+
+}  // namespace
+
 int CPatientTable::Load(void* records, size_t recordSize, int bound, const char* column, const GUID* key)
 {
   if (!records || bound <= 0 || !Open()) return 0;
-  int written = LoadRows(m_spec, records, recordSize, bound, column, key);
-  // Read without a count: a bound from an earlier count could leave out the registration of a
-  // listed patient when other computers add patients meanwhile. A schema made before the
-  // registration table existed still loads its patients.
-  std::vector<unsigned char> rows;
-  if (written > 0 && LoadAllRows(kRegistration, rows, sizeof(PatientRecord))) {
-    const auto* registered = reinterpret_cast<const PatientRecord*>(rows.data());
-    const size_t count = rows.size() / sizeof(PatientRecord);
-    auto* patients = static_cast<PatientRecord*>(records);
-    for (int i = 0; i < written; ++i)
-      for (size_t k = 0; k < count; ++k) {
-        const PatientRecord& r = registered[k];
-        if (r.id == patients[i].id) {
-          patients[i].registrationYear = r.registrationYear;
-          patients[i].registrationMonth = r.registrationMonth;
-          patients[i].registrationDay = r.registrationDay;
-          patients[i].registrationHour = r.registrationHour;
-          patients[i].registrationMinute = r.registrationMinute;
-          patients[i].registrationExtra = r.registrationExtra;
-          break;
-        }
-      }
-  }
+  const bool keyed = column && key;
+  CParams params;
+  if (keyed) params.Ascii(GuidText(*key));
+  const std::string sql = JoinedSelection(keyed ? column : nullptr);
+  int written = FetchRows(sql.c_str(), params, kJoined, records, recordSize, bound);
+  // A schema made before the registration table existed still loads its patients.
+  if (written < 0) written = LoadRows(m_spec, records, recordSize, bound, column, key);
   Close();
   return written > 0 ? 1 : 0;
+}
+
+int CPatientTable::ReadPatient(const GUID& patient, PatientRecord& record)
+{
+  if (!Open()) return -1;
+  CParams params;
+  params.Ascii(GuidText(patient));
+  const std::string sql = JoinedSelection("patient_id");
+  int read = FetchRows(sql.c_str(), params, kJoined, &record, sizeof record, 1);
+  if (read < 0) read = LoadRows(m_spec, &record, sizeof record, 1, "patient_id", &patient);
+  Close();
+  return read;
 }
 
 int CPatientTable::Save(const void* record)

@@ -105,15 +105,11 @@ int CRecordTable::CountRows(const TableSpec& spec, const char* column, const GUI
 {
   CParams params;
   if (column && key) params.Ascii(GuidText(*key));
-  std::string sql = "SELECT " + std::string(spec.fields[0].column) + " FROM " + Qualified(spec.name) +
-                    (column && key ? Where(column) : std::string());
-  if (!Select(sql.c_str(), params)) return -1;
-  int rows = GetRowCount();
-  if (rows >= 0) return rows;
-  // A driver that does not report the rows of a selection: count them.
-  rows = 0;
-  while (Fetch()) ++rows;
-  return rows;
+  // Counted by the server: the rows themselves never cross the connection.
+  std::string sql = "SELECT COUNT(*) FROM " + Qualified(spec.name) + (column && key ? Where(column) : std::string());
+  if (!Select(sql.c_str(), params) || !Fetch()) return -1;
+  const int32_t rows = ReadInt(1);
+  return rows >= 0 ? rows : -1;
 }
 
 int CRecordTable::Count(const char* column, const GUID* key)
@@ -147,13 +143,20 @@ int CRecordTable::LoadRows(const TableSpec& spec, void* records, size_t recordSi
   if (!records || bound <= 0) return 0;
   CParams params;
   std::string sql = SelectAll(spec, column, key, params);
-  if (!Select(sql.c_str(), params)) return 0;
+  return FetchRows(sql.c_str(), params, spec, records, recordSize, bound);
+}
+
+int CRecordTable::FetchRows(const char* sql, CParams& params, const TableSpec& spec, void* records, size_t recordSize,
+                            int bound)
+{
+  if (!records || bound <= 0) return 0;
+  if (!Select(sql, params)) return -1;
   int written = 0;
   auto* out = static_cast<unsigned char*>(records);
   while (written < bound) {
     // Rows broken off by a server that went away are no load: the caller would take a part
     // of the table for all of it.
-    if (!Fetch()) return RowsEnded() ? written : 0;
+    if (!Fetch()) return RowsEnded() ? written : -1;
     ReadRecord(*this, spec, out + (size_t)written * recordSize, recordSize);
     ++written;
   }

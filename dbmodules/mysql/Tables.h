@@ -32,6 +32,8 @@ public:
   int Load(void* records, size_t recordSize, int bound, const char* column = nullptr,
            const GUID* key = nullptr) override;
   int Save(const void* record) override;
+  // The one patient of that key with his registration values: 1 read, 0 none, -1 failed.
+  int ReadPatient(const GUID& patient, PatientRecord& record);
   int DeletePatient(const GUID& patient);
 };
 

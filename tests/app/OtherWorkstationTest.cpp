@@ -7,6 +7,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/MainWndHooks.h"
+#include "database/PatientsMergeDlg.h"
 #include "database/RecordConversion.h"
 #include "foundation/GuidText.h"
 #include "foundation/NonLatinName.h"
@@ -125,6 +126,28 @@ protected:
       found = found || mine;
     }
     ASSERT_TRUE(found);
+  }
+
+  // Only these patients selected, the first one marked.
+  void Select(const std::vector<GUID>& ids)
+  {
+    CXPListCtrla& list = main->m_PatientList;
+    int found = 0;
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      const GUID id = theDatabase.m_patients[(int)list.GetItemData(r)].id;
+      const bool mine = std::find(ids.begin(), ids.end(), id) != ids.end();
+      list.SetItemState(r, mine ? (UINT)LVIS_SELECTED : 0u, LVIS_SELECTED | LVIS_FOCUSED);
+      if (id == ids.front()) list.SetSelectionMark(r);
+      found += mine;
+    }
+    ASSERT_EQ(found, (int)ids.size());
+  }
+  // The patient as the module holds him now, or null.
+  static std::unique_ptr<CPatient> StoredPatient(const GUID& id)
+  {
+    auto p = std::make_unique<CPatient>();
+    if (theDatabase.ReadStoredPatient(id, p.get()) != 1) p.reset();
+    return p;
   }
 
   tables_test::OtherWorkstation other;
@@ -289,6 +312,109 @@ TEST_P(OtherWorkstationTest, NewExamOnAPatientDeletedElsewhereTakesNoExam)
     ASSERT_NE(theDatabase.m_GetExamsCount, nullptr);
     EXPECT_EQ(theDatabase.m_GetExamsCount(&p.id), 0);
   }
+}
+
+// Renamed and re-dated on another workstation after the list was loaded: Open opens him as
+// stored now, on the exam page and in what its exports carry, and his row in the list says so too.
+TEST_P(OtherWorkstationTest, OpenShowsThePatientAsRenamedElsewhere)
+{
+  CPatient p = Register(L"Karel", L"Star\u00fd", 1950);
+  main->OnRefreshDatabase();
+  p.lastName = EncodeNonLatinName(L"Nov\u00e1k");
+  p.birthYear = 1951;
+  p.birthMonth = 2;
+  p.birthDay = 3;
+  other.Store(p);
+  Mark(p.id);
+  TakeBoxes();
+  Press(1001);
+  EXPECT_TRUE(BoxTexts().empty());
+  ASSERT_EQ(main->m_Page, 1);
+  EXPECT_EQ(DecodeNonLatinName(main->m_CurrentPatient.lastName), CString(L"Nov\u00e1k"));
+  EXPECT_EQ(main->m_CurrentPatient.birthYear, 1951);
+  EXPECT_EQ(main->m_CurrentPatient.birthDay, 3);
+  EXPECT_EQ(main->m_DicomRecord.PatientBirthDate, CString(L"19510203"));
+  EXPECT_NE(main->m_DicomRecord.PatientDottedName.Find(L"Nov\u00e1k"), -1);
+  const CPatient* listed = FindPatient(p.id);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(DecodeNonLatinName(listed->lastName), CString(L"Nov\u00e1k")) << "the list's row";
+  if (GetParam() == kEmbedded) {
+    ui::RunUntilIdle();
+    SavePicture(main, "open_renamed_elsewhere.png");
+  }
+}
+
+// A merge of three: one got a note and a phone on another workstation since the list was loaded,
+// one was deleted there. The merge proposes from the stored records, keeps the new note, says once
+// that a patient is gone and neither stores him again nor carries his text into the merged one.
+TEST_P(OtherWorkstationTest, MergeOfThreeReadsEachAfreshAndLeavesOutOneDeletedElsewhere)
+{
+  CPatient noted = Register(L"Mira", L"Merge");
+  const CPatient plain = Register(L"Mira", L"Merge");
+  CPatient gone = Register(L"Mira", L"Merge");
+  gone.note = L"Ward 7 only";
+  ASSERT_EQ(theDatabase.SavePatient(gone), 1);
+  main->OnRefreshDatabase();
+  noted.note = L"Allergic to atropine";
+  noted.homePhone = L"555-0101";
+  other.Store(noted);
+  other.Delete(gone.id);
+  Select({noted.id, plain.id, gone.id});
+  TakeBoxes();
+  ui::UiScript script;
+  script.AnswerDialog([](CDialog& d) {
+    ui::SetText(&d, 7070, L"mobrix");
+    ui::PressButton(&d, IDOK);
+  });
+  int offered = -1;
+  CString proposedNote;
+  script.AnswerDialog([&](CDialog& d) {
+    auto* merge = dynamic_cast<CPatientsMergeDlg*>(&d);
+    if (merge) offered = merge->m_count;
+    proposedNote = ui::GetText(&d, 1097);
+    ui::PressButton(&d, IDOK);
+  });
+  boxes.Answer(IDYES);
+  boxes.Answer(IDYES);
+  Press(1002);
+  EXPECT_EQ(script.DialogsSeen(), 2);
+  EXPECT_EQ(offered, 2);
+  EXPECT_NE(proposedNote.Find(L"Allergic to atropine"), -1);
+  const std::vector<CString> texts = BoxTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), CString(L"This patient is no longer in the database.")), 1);
+
+  // The merged patient stands for the two that were still stored.
+  EXPECT_EQ(StoredPatient(noted.id), nullptr);
+  EXPECT_EQ(StoredPatient(plain.id), nullptr);
+  EXPECT_EQ(StoredPatient(gone.id), nullptr) << "the deleted patient is not stored again";
+  const std::vector<GUID> stored = StoredNow();
+  ASSERT_EQ(stored.size(), 1u);
+  const std::unique_ptr<CPatient> merged = StoredPatient(stored[0]);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_NE(merged->note.Find(L"Allergic to atropine"), -1);
+  EXPECT_EQ(merged->note.Find(L"Ward 7"), -1);
+  EXPECT_EQ(merged->homePhone, CString(L"555-0101"));
+}
+
+// Edit Patient edits the record as stored now: a note stored elsewhere since the list was loaded
+// is what the dialog shows.
+TEST_P(OtherWorkstationTest, EditPatientShowsANoteStoredElsewhere)
+{
+  CPatient p = Register(L"Olga", L"Edit");
+  main->OnRefreshDatabase();
+  p.note = L"Glaucoma suspect, stored at reception";
+  other.Store(p);
+  Mark(p.id);
+  TakeBoxes();
+  ui::UiScript script;
+  CString shown;
+  script.AnswerDialog([&](CDialog& d) {
+    shown = ui::GetText(&d, 1097);
+    ui::PressButton(&d, IDCANCEL);
+  });
+  Press(1002);
+  EXPECT_EQ(script.DialogsSeen(), 1);
+  EXPECT_EQ(shown, CString(L"Glaucoma suspect, stored at reception"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OtherWorkstationTest, testing::Values(kEmbedded, kMySql),

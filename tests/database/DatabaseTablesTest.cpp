@@ -3,6 +3,7 @@
 #include "foundation/PackedRecord.h"
 #include "tests/database/DatabaseTestSupport.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,8 @@ struct FakeTables {
   std::vector<ExamHeaderRecord> savedHeaders;
   int calibrationSize = 0;
   std::vector<BYTE> calibration;
+  std::vector<PatientRecord> patients;
+  int tableReads = 0, keyedReads = 0, keyedResult = 1;
 } g_fake;
 
 class DatabaseTablesTest : public DatabaseModuleTest {
@@ -184,6 +187,57 @@ TEST_F(DatabaseTablesTest, CalibrationIsStoredPackedAndLegacyOnesOnlyAtTheirExac
     g_fake.calibrationSize = size;
     EXPECT_EQ(theDatabase.LoadCalibration(saved.id, loaded), size == (int)sizeof(CCalibration) ? 1 : 0) << size;
   }
+}
+
+// The stored patient is read by his key when the module has the keyed read, and by a load of the
+// table only from a module without it.
+TEST_F(DatabaseTablesTest, AStoredPatientIsReadByItsKeyAndFromOlderModulesByTheTable)
+{
+  CDatabase& db = theDatabase;
+  EXPECT_EQ(db.m_ReadPatient, nullptr) << "the stub lacks the keyed read and is bound all the same";
+  for (int i = 0; i < 3; ++i) {
+    PatientRecord r{};
+    r.id = NewGuid();
+    std::snprintf(r.lastName, sizeof r.lastName, "Last%d", i);
+    r.registrationYear = 2010 + i;
+    g_fake.patients.push_back(r);
+  }
+  db.m_GetPatientsCount = [] { return (int)g_fake.patients.size(); };
+  db.m_LoadPatients = [](PatientRecord* r) {
+    ++g_fake.tableReads;
+    std::copy(g_fake.patients.begin(), g_fake.patients.end(), r);
+    return 1;
+  };
+  const GUID wanted = g_fake.patients[1].id, absent = NewGuid();
+
+  CPatient p;
+  EXPECT_EQ(db.ReadStoredPatient(wanted, &p), 1);
+  EXPECT_EQ(p.lastName, CString(L"Last1"));
+  EXPECT_EQ(db.ReadStoredPatient(absent), 0);
+  EXPECT_GT(g_fake.tableReads, 0);
+
+  g_fake.tableReads = 0;
+  db.m_ReadPatient = [](const GUID* id, PatientRecord* r) {
+    ++g_fake.keyedReads;
+    for (const PatientRecord& stored : g_fake.patients)
+      if (stored.id == *id) {
+        *r = stored;
+        return g_fake.keyedResult;
+      }
+    return g_fake.keyedResult == 1 ? 0 : g_fake.keyedResult;
+  };
+  p = CPatient();
+  EXPECT_EQ(db.ReadStoredPatient(wanted, &p), 1);
+  EXPECT_EQ(p.lastName, CString(L"Last1"));
+  EXPECT_EQ(p.registrationYear, 2011);
+  EXPECT_EQ(db.ReadStoredPatient(absent, &p), 0);
+  EXPECT_EQ(p.lastName, CString(L"Last1")) << "nothing is copied for a patient not stored";
+  g_fake.keyedResult = -1;
+  EXPECT_EQ(db.ReadStoredPatient(wanted), -1);
+  g_fake.keyedResult = 7;
+  EXPECT_EQ(db.ReadStoredPatient(wanted), -1) << "an answer outside the contract tells nothing";
+  EXPECT_EQ(g_fake.keyedReads, 4);
+  EXPECT_EQ(g_fake.tableReads, 0) << "no load of the table";
 }
 
 TEST_F(DatabaseTablesTest, WithoutAModuleLoadsAreEmptyAndSavesFail)

@@ -372,6 +372,34 @@ inline void MovedExamSurvivesItsOldPatient(const LoadedModule& m)
   EXPECT_TRUE(back == data);
 }
 
+// The optional keyed read of one patient: his record as saved, registration values included,
+// whatever else the table holds; 0 for a GUID that names no patient.
+inline void OnePatientIsReadByItsKey(const LoadedModule& m)
+{
+  auto read = CONTRACT_FN(ReadPatient);
+  ASSERT_NE(read, nullptr) << "both modules export ReadPatient";
+  PatientRecord first = Patient(1, "First"), second = Patient(2, "Second");
+  second.registrationYear = 2019;
+  second.registrationExtra = 1;
+  ASSERT_EQ(CONTRACT_FN(SavePatient)(&first), 1);
+  ASSERT_EQ(CONTRACT_FN(SavePatient)(&second), 1);
+  PatientRecord back;
+  std::memset(&back, 0xAB, sizeof back);
+  ASSERT_EQ(read(&second.id, &back), 1);
+  ExpectSame(back, second, "the second patient");
+  Put(second.note, "edited elsewhere");
+  ASSERT_EQ(CONTRACT_FN(SavePatient)(&second), 1);
+  ASSERT_EQ(read(&second.id, &back), 1);
+  ExpectSame(back, second, "the second patient saved again");
+  const GUID none = ContractGuid(3);
+  PatientRecord untouched;
+  std::memset(&untouched, 0xAB, sizeof untouched);
+  back = untouched;
+  EXPECT_EQ(read(&none, &back), 0);
+  ASSERT_EQ(CONTRACT_FN(DeletePatient)(&first.id), 1);
+  EXPECT_EQ(read(&first.id, &back), 0) << "a deleted patient";
+}
+
 }  // namespace contract
 
 struct ContractCase {
@@ -388,6 +416,7 @@ inline const ContractCase kContractCases[] = {
   {"LoadsStayWithinTheCountedRows", contract::LoadsStayWithinTheCountedRows},
   {"DeletePatientKeepsCalibrations", contract::DeletePatientKeepsCalibrations},
   {"MovedExamSurvivesItsOldPatient", contract::MovedExamSurvivesItsOldPatient},
+  {"OnePatientIsReadByItsKey", contract::OnePatientIsReadByItsKey},
 };
 
 }  // namespace korvane::test

@@ -1,3 +1,4 @@
+#include "foundation/GuidText.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/File.h"
 #include "platform/base/Profile.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -106,6 +110,50 @@ TEST_F(MySqlModuleTest, ExportsTheTypeOneFunctionsAndNoConnection)
                            "CreatePhysicianTable", "CreateOperatorTable", "CreatePatientTable", "CreateEyeTable",
                            "CreateExamTable", "CreateCalibrationTable"})
     EXPECT_NE(Fn<void (*)()>(name), nullptr) << name;
+}
+
+// The registration values live in a table of their own: each patient loads and reads with his
+// own, one without a registration row with zeros, and a schema without that table still loads.
+TEST_F(MySqlModuleTest, PatientsLoadAndReadWithTheirOwnRegistrationValues)
+{
+  PatientRecord saved[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    saved[i] = korvane::test::contract::Patient(10 + i, "Reg");
+    saved[i].registrationYear = 2001 + (int)i;
+    saved[i].registrationMinute = 10 * (int)i;
+    saved[i].registrationExtra = (int)i;
+    ASSERT_EQ(Fn<PFN_SavePatient>("SavePatient")(&saved[i]), 1);
+  }
+  CString middle;
+  GuidToString(saved[1].id, middle);
+  Query("DELETE FROM korvanedatabase.t_patient_registration WHERE patient_id = '" + middle.ToUtf8() + "'");
+  PatientRecord without = saved[1];
+  without.registrationYear = without.registrationMonth = without.registrationDay = 0;
+  without.registrationHour = without.registrationMinute = without.registrationExtra = 0;
+  const PatientRecord* expected[3] = {&saved[0], &without, &saved[2]};
+
+  auto loadAll = [&](std::vector<PatientRecord>& out) {
+    out.assign(3, PatientRecord{});
+    ASSERT_EQ(Fn<PFN_GetPatientsCount>("GetPatientsCount")(), 3);
+    ASSERT_EQ(Fn<PFN_LoadPatients>("LoadPatients")(out.data()), 1);
+  };
+  std::vector<PatientRecord> loaded;
+  loadAll(loaded);
+  for (int i = 0; i < 3; ++i) {
+    const auto same = std::find_if(loaded.begin(), loaded.end(), [&](const PatientRecord& r) { return r.id == expected[i]->id; });
+    ASSERT_NE(same, loaded.end()) << i;
+    EXPECT_EQ(std::memcmp(&*same, expected[i], sizeof(PatientRecord)), 0) << "loaded " << i;
+    PatientRecord read{};
+    ASSERT_EQ(Fn<PFN_ReadPatient>("ReadPatient")(&expected[i]->id, &read), 1);
+    EXPECT_EQ(std::memcmp(&read, expected[i], sizeof(PatientRecord)), 0) << "read " << i;
+  }
+
+  Query("DROP TABLE korvanedatabase.t_patient_registration");
+  loadAll(loaded);
+  PatientRecord read{};
+  ASSERT_EQ(Fn<PFN_ReadPatient>("ReadPatient")(&saved[2].id, &read), 1);
+  EXPECT_EQ(std::memcmp(read.lastName, saved[2].lastName, sizeof read.lastName), 0);
+  EXPECT_EQ(read.registrationYear, 0);
 }
 
 TEST_F(MySqlModuleTest, InitDatabaseMakesTheExactSchemaAndOnlyWithTheRootPassword)
@@ -279,7 +327,7 @@ TEST_F(MySqlModuleTest, StoppedServerGivesFailureValuesWithoutWaiting)
     Fn<PFN_GetPhysiciansCount>("GetPhysiciansCount")(), Fn<PFN_GetOperatorsCount>("GetOperatorsCount")(),
     Fn<PFN_GetPatientsCount>("GetPatientsCount")(),     Fn<PFN_GetEyesCount>("GetEyesCount")(&id),
     Fn<PFN_GetExamsCount>("GetExamsCount")(&id),        Fn<PFN_GetExamSize>("GetExamSize")(&id),
-    Fn<PFN_GetCalibrationSize>("GetCalibrationSize")(&id),
+    Fn<PFN_GetCalibrationSize>("GetCalibrationSize")(&id), Fn<PFN_ReadPatient>("ReadPatient")(&id, &p),
   };
   for (int n : counts) EXPECT_EQ(n, -1);
   int others[] = {
@@ -310,7 +358,7 @@ TEST_F(MySqlModuleTest, StoppedServerGivesFailureValuesWithoutWaiting)
   };
   for (size_t i = 0; i < sizeof others / sizeof others[0]; ++i) EXPECT_EQ(others[i], 0) << i;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 20) << "34 calls against a stopped server";
+  EXPECT_LT(seconds, 20) << "35 calls against a stopped server";
 }
 
 // ---- the contract, one table of cases against both modules ----

@@ -12,8 +12,7 @@
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
 #include "tools/bench/BenchDataRoot.h"
-
-#include <sqlite3.h>
+#include "tools/bench/BenchPatientFill.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,53 +28,14 @@ double Seconds(std::chrono::steady_clock::time_point since)
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The last name Fill gives patient i, as the list shows it: a first letter of 26, a second of 26,
-// then the number; every twentieth a Czech or a Chinese name with the number.
-std::wstring LastName(int i)
-{
-  const std::wstring number = std::to_wstring(i);
-  if (i % 20 == 0) return ((i / 20) % 2 ? L"\u5f20\u4f1f" : L"\u0158eho\u0159") + number;
-  return std::wstring{(wchar_t)(L'A' + i % 26), (wchar_t)(L'a' + (i / 26) % 26)} + L"name" + number;
-}
-
-bool Fill(const std::string& file, int patients)
-{
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO Patients (PatientID, GroupID, CustomID, LastName, FirstName, MiddleName, Sex, "
-                     "BirthYear, BirthMonth, BirthDay, Note, RegistrationYear, RegistrationMonth, RegistrationDay, "
-                     "RegistrationHour, RegistrationMinute, RegistrationExtra) VALUES (?1, '{00000000-0000-0000-"
-                     "0000-000000000000}', ?2, ?3, 'Anna', '', 2, 1970, 5, 17, 'note', 2020, 3, 1, 8, 5, 0)",
-                     -1, &st, nullptr);
-  char id[64], custom[32];
-  for (int i = 0; i < patients; ++i) {
-    std::snprintf(id, sizeof id, "{%08x-0000-0000-0000-000000000000}", i);
-    std::snprintf(custom, sizeof custom, "C%07d", i);
-    // Stored as the patient dialog stores it; these codes are plain ASCII.
-    const std::string last = EncodeNonLatinName(CString(LastName(i).c_str())).ToUtf8();
-    sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, custom, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, last.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) return false;
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
-  const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
-
-// How many of the patients Fill made have a last name starting with text, case ignored (the
+// How many of the patients FillBenchPatients made have a last name starting with text, case ignored (the
 // letters typed beyond ASCII are typed as the names hold them).
 int Matching(int patients, const wchar_t* text)
 {
   const std::wstring typed = text;
   int n = 0;
   for (int i = 0; i < patients; ++i) {
-    const std::wstring last = LastName(i);
+    const std::wstring last = BenchLastName(i);
     bool same = typed.size() <= last.size();
     for (size_t k = 0; same && k < typed.size(); ++k)
       same = typed[k] < 128 ? std::towlower(last[k]) == std::towlower(typed[k]) : last[k] == typed[k];
@@ -104,7 +64,7 @@ int main(int argc, char** argv)
     disconnect();
     FreeLibrary(module);
   }
-  if (!Fill(MapPath(L"C:\\Halden\\Data\\MSJet\\qor.mdb"), patients)) return 1;
+  if (!FillBenchPatients(MapPath(L"C:\\Halden\\Data\\MSJet\\qor.mdb"), patients)) return 1;
 
   korvane::ui::test::PretendScreen(1920, 1080, RECT{0, 0, 1920, 1040});
   // The linked database is made at an installation's first start; the starts timed are later
