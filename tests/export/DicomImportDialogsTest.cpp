@@ -774,4 +774,51 @@ TEST(MergeDicomNote, TheMarkerOfTheImportedNoteOnce)
   for (const auto& c : cases) EXPECT_EQ(Utf8(MergeDicomNote(c.stored, c.imported)), Utf8(c.merged)) << Utf8(c.stored);
 }
 
+// A plain note joined with a coded one is coded as a whole: its "*" would be lost among the
+// codec's delimiters, so each becomes the full-width asterisk, and the join says so.
+TEST(MergeDicomNote, APlainNotesStarsSurviveTheJoinWithACodedOne)
+{
+  const CString sumava = EncodeNonLatinName(L"\u0160umava");
+  const CString joined = EncodeNonLatinName(L"IOP 21 \uFF0Arecheck\uFF0A[Dicom:\u0160umava]");
+  const struct {
+    CString stored, imported, merged;
+    bool widened;
+  } cases[] = {
+      {L"IOP 21 *recheck*", sumava, joined, true},
+      {L"IOP 21 *recheck*", L"OD", L"IOP 21 *recheck*[Dicom:OD]", false},  // plain stays plain
+      {joined, sumava, joined, false},                                      // found again
+      {EncodeNonLatinName(L"\u0160umava"), L"*OD*", EncodeNonLatinName(L"\u0160umava[Dicom:\uFF0AOD\uFF0A]"), true},
+  };
+  for (const auto& c : cases) {
+    bool widened = false;
+    EXPECT_EQ(Utf8(DecodeNonLatinName(MergeDicomNote(c.stored, c.imported, &widened))), Utf8(DecodeNonLatinName(c.merged)))
+        << Utf8(c.stored);
+    EXPECT_EQ(widened, c.widened) << Utf8(c.stored);
+  }
+}
+
+// What the DICOM and worklist readers store of a received text: a "*" beside letters beyond
+// Latin-1 comes back as the full-width asterisk, the reader is told, and a plain text keeps it.
+TEST(StoredTextOfDicom, AStarInATextStoredCodedComesBackFullWidth)
+{
+  const struct {
+    const wchar_t *received, *readBack;
+    bool widened;
+  } cases[] = {
+      {L"\u010capek *OD*", L"\u010capek \uFF0AOD\uFF0A", true},
+      {L"Capek *OD*", L"Capek *OD*", false},
+      {L"\u010capek OD", L"\u010capek OD", false},
+      {L"M\u00fcller *", L"M\u00fcller *", false},  // Latin-1 is stored as it is
+  };
+  for (const auto& c : cases) {
+    bool widened = false;
+    EXPECT_EQ(Utf8(DecodeNonLatinName(StoredTextOfDicom(c.received, &widened))), Utf8(c.readBack)) << Utf8(c.received);
+    EXPECT_EQ(widened, c.widened) << Utf8(c.received);
+  }
+  bool widened = false;
+  EXPECT_EQ(Utf8(DicomNameOfStored(StoredNameOfDicom(L"\u010capek*^Karel", &widened))),
+            Utf8(L"\u010capek\uFF0A^Karel"));
+  EXPECT_TRUE(widened);
+}
+
 }  // namespace
