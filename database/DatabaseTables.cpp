@@ -97,17 +97,23 @@ int LoadCounted(Count count, Load load, Valid valid, Use use)
   return n;
 }
 
-// Destroys the table, then fills it from the module's count and load functions; a count of 0
-// or less, or a failing load, leaves it empty.
+// Fills the table from the module's count and load functions; a count of 0 or less, or a
+// failing load, leaves it empty. A table of the same size is filled where it is: a clinic's
+// 100,000 patients take 70 MB, whose fresh pages and elements cost more than the load.
 template <class Element, class Record, class Count, class Load, class Convert>
 void LoadTable(const CDatabase& db, Matrix<Element>& table, Count count, Load load, Convert convert)
 {
-  table.Clear();
-  if (!db.m_module || !count || !load) return;
-  LoadCounted<Record>(count, load, [](int) { return true; }, [&](const Record* records, int n) {
-    if (!table.Create(n)) return;
-    for (int i = 0; i < n; ++i) convert(records[i], table[i]);
-  });
+  bool filled = false;
+  if (db.m_module && count && load)
+    LoadCounted<Record>(count, load, [](int) { return true; }, [&](const Record* records, int n) {
+      if (table.rows != n || table.cols != 1) {
+        table.Clear();
+        if (!table.Create(n)) return;
+      }
+      for (int i = 0; i < n; ++i) convert(records[i], table[i]);
+      filled = true;
+    });
+  if (!filled) table.Clear();
 }
 
 template <class Element>

@@ -2,6 +2,7 @@
 
 #include "foundation/NonLatinName.h"
 #include "foundation/RecordFields.h"
+#include "platform/base/CodePage.h"
 
 #include <cstring>
 #include <variant>
@@ -24,7 +25,15 @@ void Store(void* record, const RecordField& f, const CString& value)
 void Store(void* record, const RecordField& f, int value) { SetFieldInt(record, f, value); }
 void Store(void* record, const RecordField& f, double value) { SetFieldDouble(record, f, value); }
 void Load(const void* record, const RecordField& f, GUID& value) { value = GetFieldGuid(record, f); }
-void Load(const void* record, const RecordField& f, CString& value) { value = GetFieldText(record, f); }
+// Converted into the member's own room, as GetFieldText converts: a reload of a clinic's patient
+// table converts two million fields, most into members that held a text of that size before.
+void Load(const void* record, const RecordField& f, CString& value)
+{
+  const char* text = static_cast<const char*>(record) + f.offset;
+  std::wstring& out = value.str();
+  out.clear();
+  for (size_t i = 0; i < f.size && text[i]; ++i) out.push_back(AnsiCharToWide((unsigned char)text[i]));
+}
 void Load(const void* record, const RecordField& f, int& value) { value = GetFieldInt(record, f); }
 void Load(const void* record, const RecordField& f, double& value) { value = GetFieldDouble(record, f); }
 

@@ -1,7 +1,11 @@
 #include "dbmodules/jet/Set.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "database/ModuleContract.h"
 #include "foundation/GuidText.h"
+#include "platform/base/CodePage.h"
 
 CSet::CSet(CDaoDatabase* database) : CDaoRecordset(database)
 {
@@ -167,11 +171,27 @@ namespace {
 
 const LONG kGuidTextLength = 38;
 
+// A load converts every GUID and text of every row: both without a string of their own, as
+// GuidText and the record fields would convert them.
 GUID TextGuid(const CString& text)
 {
   GUID id{};
-  if (text.GetLength() >= kGuidTextLength) StringToGuid(text.ToAnsi().GetString(), id);
+  if (text.GetLength() < kGuidTextLength) return id;
+  char ansi[kGuidTextLength + 1];
+  const wchar_t* wide = text.GetString();
+  for (int i = 0; i < kGuidTextLength; ++i) ansi[i] = WideCharToAnsi(wide[i]);
+  ansi[kGuidTextLength] = 0;
+  StringToGuid(ansi, id);
   return id;
+}
+
+void PutText(void* record, const RecordField& f, const CString& text)
+{
+  char* field = static_cast<char*>(record) + f.offset;
+  std::memset(field, 0, f.size);
+  const size_t n = std::min((size_t)text.GetLength(), f.size - 1);
+  const wchar_t* wide = text.GetString();
+  for (size_t i = 0; i < n; ++i) field[i] = WideCharToAnsi(wide[i]);
 }
 
 }  // namespace
@@ -207,7 +227,7 @@ void CRecordSet::ToRecord(void* record) const
     const Value& v = m_values[i];
     switch (f.kind) {
       case RecordField::Kind::Guid: SetFieldGuid(record, f, TextGuid(v.text)); break;
-      case RecordField::Kind::Text: SetFieldText(record, f, v.text); break;
+      case RecordField::Kind::Text: PutText(record, f, v.text); break;
       case RecordField::Kind::Int: SetFieldInt(record, f, v.number); break;
       case RecordField::Kind::Double: SetFieldDouble(record, f, v.real); break;
     }

@@ -71,7 +71,7 @@ bool PrepareEmbedded(int patients)
   return true;
 }
 
-// The module's selection of the patient table, each column read as the module reads it.
+// The module's selection of the patient table, as its recordset makes it, each column read.
 int RawFetchEmbedded(int patients)
 {
   sqlite3* db = nullptr;
@@ -85,7 +85,7 @@ int RawFetchEmbedded(int patients)
     "RegistrationExtra"};
   std::string sql = "SELECT rowid";
   for (const char* c : kColumns) sql += std::string(", \"") + c + "\"";
-  sql += " FROM \"Patients\"";
+  sql += " FROM \"Patients\" ORDER BY \"ID\" ASC";
   sqlite3_stmt* st = nullptr;
   int rows = -1;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
