@@ -13,6 +13,7 @@
 #include "foundation/NonLatinName.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
+#include "tests/app/PatientRows.h"
 #include "tests/app/WorklistQueryScript.h"
 #include "tests/database/OtherWorkstation.h"
 #include "tests/common/WorklistServer.h"
@@ -115,19 +116,7 @@ protected:
     return Sorted(ids);
   }
   // Only p marked in the list, as a click on his row leaves it.
-  void Mark(const GUID& id)
-  {
-    CXPListCtrla& list = main->m_PatientList;
-    bool found = false;
-    for (int r = 0; r < list.GetItemCount(); ++r) {
-      const bool mine = theDatabase.m_patients[(int)list.GetItemData(r)].id == id;
-      list.SetItemState(r, mine ? (UINT)(LVIS_SELECTED | LVIS_FOCUSED) : 0u, LVIS_SELECTED | LVIS_FOCUSED);
-      if (mine) list.SetSelectionMark(r);
-      found = found || mine;
-    }
-    ASSERT_TRUE(found);
-  }
-
+  void Mark(const GUID& id) { ASSERT_TRUE(MarkOnlyPatient(*main, id)); }
   // Only these patients selected, the first one marked.
   void Select(const std::vector<GUID>& ids)
   {

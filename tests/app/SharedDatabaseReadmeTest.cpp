@@ -81,6 +81,16 @@ TEST_F(SharedDatabaseReadmeTest, TheStepsAsWrittenShareOnePatientListBetweenWork
         ini << line << "\n";
     }
   }
+  // Back to the server's own data source afterwards, for the tests that follow in this process.
+  struct Restore {
+    std::string system = getenv("ODBCSYSINI") ? getenv("ODBCSYSINI") : "";
+    std::string user = getenv("ODBCINI") ? getenv("ODBCINI") : "";
+    ~Restore()
+    {
+      setenv("ODBCSYSINI", system.c_str(), 1);
+      setenv("ODBCINI", user.c_str(), 1);
+    }
+  } restore;
   setenv("ODBCSYSINI", "/etc", 1);
   setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
 

@@ -15,6 +15,7 @@
 #include "platform/base/Library.h"
 #include "platform/base/Profile.h"
 #include "platform/ui/TestDriver.h"
+#include "tests/app/PatientRows.h"
 #include "tests/common/MariaDbServer.h"
 #include "tests/database/DatabaseTestSupport.h"
 #include "tools/bench/BenchDataRoot.h"
@@ -154,20 +155,6 @@ int RawFetchServer()
 
 // ---- the clicks ----
 
-// Marks only the list's row of the patient, as a click on it leaves it; false when not listed.
-bool Mark(CMainWnd& main, const GUID& id)
-{
-  CXPListCtrla& list = main.m_PatientList;
-  bool found = false;
-  for (int r = 0; r < list.GetItemCount(); ++r) {
-    const bool mine = theDatabase.m_patients[(int)list.GetItemData(r)].id == id;
-    list.SetItemState(r, mine ? (UINT)(LVIS_SELECTED | LVIS_FOCUSED) : 0u, LVIS_SELECTED | LVIS_FOCUSED);
-    if (mine) list.SetSelectionMark(r);
-    found = found || mine;
-  }
-  return found;
-}
-
 GUID PatientGuid(int i)
 {
   GUID id = GUID_NULL;
@@ -201,7 +188,7 @@ Figures Measure(bool server, int patients)
   f.open = f.back = 1e300;
   for (int run = 0; run < 3; ++run) {
     const GUID id = PatientGuid((run + 1) * patients / 4);
-    if (!Mark(*main, id)) {
+    if (!MarkOnlyPatient(*main, id)) {
       f.right = false;
       break;
     }

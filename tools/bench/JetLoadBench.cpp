@@ -3,6 +3,7 @@
 #include "database/ModuleContract.h"
 #include "platform/base/File.h"
 #include "platform/base/Library.h"
+#include "tools/bench/BenchPatientFill.h"
 
 #include <sqlite3.h>
 
@@ -18,34 +19,6 @@ namespace {
 double Seconds(std::chrono::steady_clock::time_point since)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool Fill(const std::string& file, int patients)
-{
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO Patients (PatientID, GroupID, CustomID, LastName, FirstName, MiddleName, Sex, "
-                     "BirthYear, BirthMonth, BirthDay, City, Country, Note) VALUES (?1, '{00000000-0000-0000-0000-"
-                     "000000000000}', ?2, ?3, 'Anna', '', 2, 1970, 5, 17, 'Springfield', 'Country', 'note')",
-                     -1, &st, nullptr);
-  char id[64], custom[32], last[32];
-  for (int i = 0; i < patients; ++i) {
-    std::snprintf(id, sizeof id, "{%08x-0000-0000-0000-000000000000}", i);
-    std::snprintf(custom, sizeof custom, "C%07d", i);
-    std::snprintf(last, sizeof last, "Lastname%d", i);
-    sqlite3_bind_text(st, 1, id, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, custom, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, last, -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) return false;
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
-  bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
 }
 
 // What any reader of the table must at least do: visit every row and every column.
@@ -92,7 +65,7 @@ int main(int argc, char** argv)
   if (!connect("C:\\Bench", "", "", 0)) return 1;
   disconnect();
   std::string file = MapPath(L"C:\\Bench\\qor.mdb");
-  if (!Fill(file, patients)) return 1;
+  if (!FillBenchPatients(file, patients)) return 1;
 
   int rows = 0;
   double plain = PlainScan(file, rows);
