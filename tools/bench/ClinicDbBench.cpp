@@ -4,7 +4,7 @@
 // of one patient, the save of a wavefront exam and the return to the patient page. A click must
 // cost what it returns: Open and the save at 100,000 within 1.5 times their time at 2,000 plus
 // 10 ms, the list's load within twice the raw fetch, the return within 1.3 times the list's load.
-// Usage: clinic_db_bench [small large]; every figure is the best of three.
+// Usage: clinic_db_bench [small large]; every figure is the best of five.
 #include "app/KorvaneApp.h"
 #include "app/MainWnd.h"
 #include "database/Database.h"
@@ -39,6 +39,7 @@ using korvane::test::MariaDbServer;
 
 const wchar_t* const kIni = L"C:\\Halden\\Halden620sys.ini";
 const wchar_t* const kSection = L"Halden 6.2.0";
+constexpr int kRounds = 5;
 
 struct Figures {
   int patients = 0;
@@ -175,19 +176,23 @@ Figures Measure(bool server, int patients)
     DestroyGlobalObjects();
     return f;
   }
-  f.list = BestMs(3, [&] {
-    main->OnRefreshDatabase();
-    korvane::ui::test::RunUntilIdle();
-  });
-  f.right = f.right && main->m_PatientList.GetItemCount() == patients;
-  int fetched = 0;
-  f.raw = BestMs(3, [&] { fetched = server ? RawFetchServer() : RawFetchEmbedded(patients); });
-  f.right = f.right && fetched == patients;
+  // The clicks in rounds, each round one of every kind, so that the load other work puts on this
+  // computer meanwhile falls on all of them alike; every figure is the best of its rounds.
+  CWFExam exam;
+  tables_test::MakeWFExam(exam, 256, 0);
+  f.list = f.raw = f.open = f.save = f.back = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    f.list = std::min(f.list, BestMs(1, [&] {
+                                main->OnRefreshDatabase();
+                                korvane::ui::test::RunUntilIdle();
+                              }));
+    f.right = f.right && main->m_PatientList.GetItemCount() == patients;
+    int fetched = 0;
+    f.raw = std::min(f.raw, BestMs(1, [&] { fetched = server ? RawFetchServer() : RawFetchEmbedded(patients); }));
+    f.right = f.right && fetched == patients;
 
-  // Open and the return, three times on patients spread over the table.
-  f.open = f.back = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    const GUID id = PatientGuid((run + 1) * patients / 4);
+    // Open a patient of another part of the table each round.
+    const GUID id = PatientGuid((round + 1) * patients / (kRounds + 1));
     if (!MarkOnlyPatient(*main, id)) {
       f.right = false;
       break;
@@ -197,27 +202,18 @@ Figures Measure(bool server, int patients)
                                 korvane::ui::test::RunUntilIdle();
                               }));
     f.right = f.right && main->m_Page == 1 && main->m_CurrentPatient.id == id;
-    if (run < 2) {
-      f.back = std::min(f.back, BestMs(1, [&] {
-                                  main->BackToPatientPage();
-                                  korvane::ui::test::RunUntilIdle();
-                                }));
-      f.right = f.right && main->m_Page == 0 && main->m_PatientList.GetItemCount() == patients;
-    }
-  }
 
-  // An exam of the open patient, stored as the accept stores it.
-  CWFExam exam;
-  tables_test::MakeWFExam(exam, 256, 0);
-  exam.m_header.patientId = main->m_CurrentPatient.id;
-  f.save = BestMs(3, [&] {
+    // An exam of the open patient, stored as the accept stores it.
+    exam.m_header.patientId = id;
     exam.m_header.examId = tables_test::NewGuid();
-    f.right = theDatabase.SaveWFExam(exam) == 1 && f.right;
-  });
-  f.back = std::min(f.back, BestMs(1, [&] {
-                              main->BackToPatientPage();
-                              korvane::ui::test::RunUntilIdle();
-                            }));
+    f.save = std::min(f.save, BestMs(1, [&] { f.right = theDatabase.SaveWFExam(exam) == 1 && f.right; }));
+
+    f.back = std::min(f.back, BestMs(1, [&] {
+                                main->BackToPatientPage();
+                                korvane::ui::test::RunUntilIdle();
+                              }));
+    f.right = f.right && main->m_Page == 0 && main->m_PatientList.GetItemCount() == patients;
+  }
 
   main->DestroyWindow();
   korvane::ui::test::RunUntilIdle();
