@@ -83,6 +83,13 @@ protected:
     }
     return n;
   }
+  // The patient's note is stored as expected, and one box told of the stars.
+  void ExpectStoredWithOneStarBox(const GUID& id, const wchar_t* note) const
+  {
+    EXPECT_EQ(Utf8(StoredNote(id)), Utf8(note));
+    std::string texts;
+    EXPECT_EQ(StarBoxes(texts), 1) << texts;
+  }
   static constexpr const wchar_t* kFolder = L"C:\\Halden\\Export";
 };
 
@@ -92,9 +99,7 @@ TEST_F(ImportStarsTest, ADicomStudyDescriptionKeepsItsStarsInANewPatient)
   const CString file = WriteOurDicom(p, kDescription, L"capek.dcm");
   boxes.Clear();
   ImportFile(file);
-  EXPECT_EQ(Utf8(StoredNote(p.id)), Utf8(kDescriptionKept));
-  std::string texts;
-  EXPECT_EQ(StarBoxes(texts), 1) << texts;
+  ExpectStoredWithOneStarBox(p.id, kDescriptionKept);
 }
 
 // The stored patient of the file, same identity: his plain note joined with the file's coded one.
@@ -105,9 +110,7 @@ TEST_F(ImportStarsTest, APlainNoteJoinedWithACodedOneKeepsItsStars)
   const CString file = WriteOurDicom(p, L"\u0160umava", L"eva.dcm");
   boxes.Clear();
   ImportFile(file);
-  EXPECT_EQ(Utf8(StoredNote(p.id)), Utf8(kJoinedKept));
-  std::string texts;
-  EXPECT_EQ(StarBoxes(texts), 1) << texts;
+  ExpectStoredWithOneStarBox(p.id, kJoinedKept);
 }
 
 // Renamed in the file: the merge DICOM patient dialog proposes the join with the stars kept, and
@@ -127,9 +130,7 @@ TEST_F(ImportStarsTest, TheMergeDicomPatientDialogProposesTheJoinWithItsStars)
     ui::PressButton(&d, IDOK);
   });
   EXPECT_EQ(Utf8(proposed), Utf8(kJoinedKept));
-  EXPECT_EQ(Utf8(StoredNote(p.id)), Utf8(kJoinedKept));
-  std::string texts;
-  EXPECT_EQ(StarBoxes(texts), 1) << texts;
+  ExpectStoredWithOneStarBox(p.id, kJoinedKept);
 }
 
 }  // namespace
