@@ -16,6 +16,47 @@ constexpr int kMinBlobCells = 200;
 constexpr int kSpotBox = 121;  // pixels of an 11 × 11 spot box
 constexpr int kHistoryRecordDistance = 10;
 
+constexpr int kSpotReach = 35;  // the central search's boxes reach cx − 35 … cx + 35
+
+// How far the red value at (x, y) rises above the threshold level, counted from 1; 0 below it.
+int Lift(const CEyeImage& image, int x, int y, int threshold)
+{
+  const int v = RedAt(image, x, y);
+  return v >= threshold ? v - threshold + 1 : 0;
+}
+
+int ColumnLift(const CEyeImage& image, int x, int cy, int threshold)
+{
+  int sum = 0;
+  for (int y = cy - 5; y <= cy + 5; ++y) sum += Lift(image, x, y, threshold);
+  return sum;
+}
+
+// The centre column of the spot whose brightest box is centred on column q: the centroid of its
+// pixels above the threshold level over the box's rows. A laser spot clips to a plateau at the
+// camera's exposure, on which every box that fits is as bright as the next, so the brightest box
+// alone would put the mark at the plateau's left end.
+double SpotCentre(const CEyeImage& image, int q, int cy, int threshold)
+{
+  const int cx = (int)std::floor(image.m_width / 2.0 + 0.5);
+  int peak = q, best = -1;
+  for (int x = q - 5; x <= q + 5; ++x) {
+    const int lift = ColumnLift(image, x, cy, threshold);
+    if (lift > best) best = lift, peak = x;
+  }
+  if (best <= 0) return q;
+  int left = peak, right = peak;
+  while (left > cx - kSpotReach && ColumnLift(image, left - 1, cy, threshold) > 0) --left;
+  while (right < cx + kSpotReach && ColumnLift(image, right + 1, cy, threshold) > 0) ++right;
+  double sum = 0.0, moment = 0.0;
+  for (int x = left; x <= right; ++x) {
+    const int lift = ColumnLift(image, x, cy, threshold);
+    sum += lift;
+    moment += (double)lift * x;
+  }
+  return moment / sum;
+}
+
 }  // namespace
 
 int CEyeImage::PushAlignmentHistory(int x, int centreX)
@@ -109,7 +150,8 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
   }
   if (C < L) return;
 
-  m_distanceOffset = Q - cx;
+  m_distanceMark = SpotCentre(*this, Q, cy, threshold) - cx;
+  m_distanceOffset = (int)std::floor(m_distanceMark + 0.5);
   m_centralBrightness = C / kSpotBox;
   m_sideSpotFound = P >= cx - 20 && B >= L ? 1 : 0;
   if (P >= cx - 10 && B >= L)
@@ -119,5 +161,5 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
     m_distanceValid = 1;
     m_sideSpotFound = 1;
   }
-  m_spotOnRight = PushAlignmentHistory(Q, cx);
+  m_spotOnRight = PushAlignmentHistory(cx + m_distanceOffset, cx);
 }
