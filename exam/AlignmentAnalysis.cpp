@@ -32,22 +32,55 @@ int ColumnLift(const CEyeImage& image, int x, int cy, int threshold)
   return sum;
 }
 
+// Rows through (x, cy) at or above the threshold level, contiguous with row cy; 0 when it is below.
+int ColumnHeight(const CEyeImage& image, int x, int cy, int threshold)
+{
+  if (RedAt(image, x, cy) < threshold) return 0;
+  int up = 0, down = 0;
+  while (up < kSpotReach && RedAt(image, x, cy + up + 1) >= threshold) ++up;
+  while (down < kSpotReach && RedAt(image, x, cy - down - 1) >= threshold) ++down;
+  return up + down + 1;
+}
+
 // The centre column of the spot whose brightest box is centred on column q: the centroid of its
 // pixels above the threshold level over the box's rows. A laser spot clips to a plateau at the
 // camera's exposure, on which every box that fits is as bright as the next, so the brightest box
-// alone would put the mark at the plateau's left end.
+// alone would put the mark at the plateau's left end. The spot is round and tallest through its
+// centre: a column taller than the one beside it nearer the centre belongs to something else
+// (a ring band the spot touches), and where the spot runs into one, its centre lies its half
+// height in from its free edge.
 double SpotCentre(const CEyeImage& image, int q, int cy, int threshold)
 {
   const int cx = (int)std::floor(image.m_width / 2.0 + 0.5);
-  int peak = q, best = -1;
+  int peak = q, tallest = -1, ties = 0;
   for (int x = q - 5; x <= q + 5; ++x) {
-    const int lift = ColumnLift(image, x, cy, threshold);
-    if (lift > best) best = lift, peak = x;
+    const int h = ColumnLift(image, x, cy, threshold) > 0 ? ColumnHeight(image, x, cy, threshold) : -1;
+    if (h > tallest) tallest = h, peak = x, ties = 0;
+    else if (h == tallest && x == peak + ties + 1) ++ties;
   }
-  if (best <= 0) return q;
-  int left = peak, right = peak;
-  while (left > cx - kSpotReach && ColumnLift(image, left - 1, cy, threshold) > 0) --left;
-  while (right < cx + kSpotReach && ColumnLift(image, right + 1, cy, threshold) > 0) ++right;
+  if (tallest < 0) return q;
+  peak += ties / 2;
+  tallest = ColumnHeight(image, peak, cy, threshold);
+  // Out from the peak while the columns reach the level and grow no taller (a row's grace).
+  auto edge = [&](int step, bool* cut) {
+    int x = peak, h = tallest;
+    *cut = false;
+    for (;;) {
+      const int next = x + step;
+      if (next < cx - kSpotReach || next > cx + kSpotReach || ColumnLift(image, next, cy, threshold) == 0) return x;
+      const int nh = ColumnHeight(image, next, cy, threshold);
+      if (nh > h + 1) {
+        *cut = true;
+        return x;
+      }
+      x = next;
+      h = nh;
+    }
+  };
+  bool cutLeft = false, cutRight = false;
+  const int left = edge(-1, &cutLeft), right = edge(1, &cutRight);
+  if (cutRight && !cutLeft) return left + (tallest - 1) / 2.0;
+  if (cutLeft && !cutRight) return right - (tallest - 1) / 2.0;
   double sum = 0.0, moment = 0.0;
   for (int x = left; x <= right; ++x) {
     const int lift = ColumnLift(image, x, cy, threshold);
