@@ -30,11 +30,13 @@ constexpr double kMinPaceSpanMs = 100.0;
 constexpr double kPaceHistoryMs = 300.0;
 constexpr int kMinPaceMarks = 3;
 // While the picture settles the mark may cross more than the window: the picture is then timed on
-// the foreseen crossing. A foresight farther than this is more guess than pace.
-constexpr double kMaxTravelPixels = 5.0 * kDistancePixels;
-// The marks lie on a straight line within their whole pixels and a little fixation movement; a
-// mark farther off it shows a turn or a jump, across which no pace holds.
-constexpr double kPaceResidualPixels = 1.0;
+// the foreseen crossing. A foresight farther than the central spot's search reaches (30 pixels)
+// is more guess than pace.
+constexpr double kMaxTravelPixels = 30.0;
+// The marks lie on a straight line within a pixel (one read from its free edge, where the spot
+// touches a ring band, within a pixel and a half) and a little fixation movement; a mark farther
+// off it shows a turn or a jump, across which no pace holds.
+constexpr double kPaceResidualPixels = 1.5;
 constexpr double kUnknownTravel = 1e9;  // puts any mark outside the window
 // Settling frames grabbed at most beyond the four while the picture waits for the crossing.
 constexpr int kMaxExtraFrames = 8;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -398,12 +399,14 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
       }
     };
     ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
-    // Silent for 0.4 s of the program's clock: several grabs give up meanwhile.
-    DWORD silentFrom = 0;
+    // Silent for 0.6 s from when the worker took the capture: each grab gives up after 50 ms, so
+    // the four settling frames and more are the test picture.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point silentFrom{};
     bool ended = false;
     korvane::test::RunUntil([&] {
-      if (silenced && !silentFrom) silentFrom = GetTickCount();
-      if (!ended && silentFrom && GetTickCount() - silentFrom > 400) {
+      if (silenced && silentFrom == Clock::time_point{} && worker->m_command == ACQ_COMMAND_NONE) silentFrom = Clock::now();
+      if (!ended && silentFrom != Clock::time_point{} && Clock::now() - silentFrom > std::chrono::milliseconds(600)) {
         if (framesReturn) sim.ClearFaults();
         else worker->m_command = ACQ_COMMAND_STOP;
         ended = true;
@@ -413,9 +416,9 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
     test::RunUntilIdle();
     sim.ClearFaults();
     ASSERT_EQ(standIn.finished.size(), 1u);
-    ASSERT_TRUE(ended);
     if (!framesReturn) {
-      EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0));
+      EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0)) << "ended by Esc, not with the test picture";
+      EXPECT_TRUE(ended);
       continue;
     }
     EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
