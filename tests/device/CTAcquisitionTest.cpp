@@ -334,12 +334,15 @@ TEST_F(CTAcquisitionTest, APictureOutsideTheDistanceWindowIsNotKept)
 }
 
 // Auto keeps a picture within the window however slowly this machine judges frames, from the
-// camera's 30 down to 8 a second (the live view's drawing holding the worker up to 90 ms), the
-// operator's approach running on the world's clock: the picture's distance by the instrument's
-// own account (±5 pixels of the mark are ±256 µm at its 0.5 µm of spot shift per µm and
-// 25.6 µm pixels).
+// camera's 30 down to 8 a second: the live view's drawing holding the worker up to 90 ms, or
+// frames that come at 8 a second even with nothing else to do, as the settling frames before the
+// picture then come. The operator's approach runs on the world's clock; the picture's distance
+// is the instrument's own account (±5 pixels of the mark are ±256 µm at its 0.5 µm of spot
+// shift per µm and 25.6 µm pixels).
 TEST_F(CTAcquisitionTest, AutoKeepsAPictureInTheWindowFromThirtyDownToEightFramesASecond)
 {
+  auto setFramePeriod = sim.Function<PFN_Vorlick_SetFramePeriod>("Vorlick_SetFramePeriod");
+  ASSERT_NE(setFramePeriod, nullptr);
   korvane::test::SetPacedClockRate(1.0);
   hardware->m_calibration.ctAcquisitionTime = 30;
   VorlickEyeModel eye = PlainEye();
@@ -347,10 +350,12 @@ TEST_F(CTAcquisitionTest, AutoKeepsAPictureInTheWindowFromThirtyDownToEightFrame
   eye.distance = 0.0;
   const struct {
     DWORD drawMs;
+    int framePeriod;
     uint32_t seed;
-  } runs[] = {{0, 7}, {45, 8}, {90, 9}};
+  } runs[] = {{0, 33, 7}, {90, 33, 9}, {0, 125, 8}};
   for (const auto& r : runs) {
-    SCOPED_TRACE(testing::Message() << "drawn in " << r.drawMs << " ms, seed " << r.seed);
+    SCOPED_TRACE(testing::Message() << "drawn in " << r.drawMs << " ms, frames " << r.framePeriod << " ms apart, seed " << r.seed);
+    ASSERT_TRUE(setFramePeriod(r.framePeriod));
     ASSERT_TRUE(sim.SetEyeModel(&eye));
     ASSERT_TRUE(sim.SetMotion(0, 1, r.seed));
     sim.ClearLog();
@@ -375,6 +380,7 @@ TEST_F(CTAcquisitionTest, AutoKeepsAPictureInTheWindowFromThirtyDownToEightFrame
       EXPECT_GE(worker->m_msPerFrame, 75.0) << "about 8 frames a second once shown";
     }
   }
+  ASSERT_TRUE(setFramePeriod(33));
 }
 
 // A frame that does not come is stood in for by the black test picture, which is never the
