@@ -47,8 +47,8 @@ int ColumnHeight(const CEyeImage& image, int x, int cy, int threshold)
 // camera's exposure, on which every box that fits is as bright as the next, so the brightest box
 // alone would put the mark at the plateau's left end. The spot is round and tallest through its
 // centre: a column taller than the one beside it nearer the centre belongs to something else
-// (a ring band the spot touches), and where the spot runs into one, or past the search's reach,
-// its centre lies its half height in from its free edge.
+// (a ring band the spot touches), and where the spot runs into one, its centre lies its half
+// height in from its free edge.
 double SpotCentre(const CEyeImage& image, int q, int cy, int threshold)
 {
   const int cx = (int)std::floor(image.m_width / 2.0 + 0.5);
@@ -67,12 +67,7 @@ double SpotCentre(const CEyeImage& image, int q, int cy, int threshold)
     *cut = false;
     for (;;) {
       const int next = x + step;
-      // The search's reach cuts the spot as a band does.
-      if (next < cx - kSpotReach || next > cx + kSpotReach) {
-        *cut = true;
-        return x;
-      }
-      if (ColumnLift(image, next, cy, threshold) == 0) return x;
+      if (next < cx - kSpotReach || next > cx + kSpotReach || ColumnLift(image, next, cy, threshold) == 0) return x;
       const int nh = ColumnHeight(image, next, cy, threshold);
       if (nh > h + 1) {
         *cut = true;
