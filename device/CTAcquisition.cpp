@@ -24,16 +24,29 @@ constexpr int kCentredPixels2 = 25;
 constexpr int kDistancePixels = 5;
 constexpr double kCameraFrameMs = 1000.0 / 30.0;
 constexpr double kMinPaceSpanMs = 100.0;
-constexpr double kMaxTravelPixels = 2.0 * kDistancePixels;
-// The marks lie on a straight line within their whole pixels and a little fixation movement; a
-// mark farther off it shows a turn or a jump, across which no pace holds.
-constexpr double kPaceResidualPixels = 1.0;
+// The pace is read over the marks of this last stretch (and never fewer than three): at 8 frames a
+// second that still leaves the marks before the window, which the mark crosses in about 0.3 s at
+// an operator's pace.
+constexpr double kPaceHistoryMs = 300.0;
+constexpr int kMinPaceMarks = 3;
+// While the picture settles the mark may cross more than the window: the picture is then timed on
+// the foreseen crossing. A foresight farther than the central spot's search reaches (30 pixels)
+// is more guess than pace.
+constexpr double kMaxTravelPixels = 30.0;
+// The marks lie on a straight line within a pixel (one read from its free edge, where the spot
+// touches a ring band, within a pixel and a half) and a little fixation movement; a mark farther
+// off it shows a turn or a jump, across which no pace holds.
+constexpr double kPaceResidualPixels = 1.5;
 constexpr double kUnknownTravel = 1e9;  // puts any mark outside the window
+// Settling frames grabbed at most beyond the four while the picture waits for the crossing.
+constexpr int kMaxExtraFrames = 8;
 // Frames waited after the picture for the distance mark to show again once the spots are back.
 constexpr int kMarkAgainFrames = 4;
-// The marks either side of a picture are read in whole pixels: it is kept when it lies inside
-// the window whatever their half pixel.
+// A picture is kept when it lies inside the window by more than its mark's uncertainty: half a
+// pixel of the marks either side of it, and their travel in half a camera frame, within which
+// a frame that was waiting already is known to have come.
 constexpr double kKeptPictureMarkPixels = kDistancePixels - 0.5;
+constexpr double kFrameTimeUncertaintyMs = kCameraFrameMs / 2.0;
 
 enum State { kAligning = 0, kCancelled = 1, kCapturedAuto = 2, kCapturedByHand = 3 };
 
@@ -59,13 +72,17 @@ bool CCTAcquisition::IsCentred(const CEyeImage& image)
 bool CCTAcquisition::IsDistanceGood(const CEyeImage& image, double travel, double step)
 {
   // Both the judged frame and the picture foreseen from it are inside the window: a picture is
-  // never taken on the mark's foreseen travel alone. Of the frames that foresee it inside, the
-  // one that foresees it nearest the centre is taken: not while the next frame will foresee it
-  // nearer still, so that the picture has the whole window for what the foresight misses.
-  const double atPicture = image.m_distanceOffset + travel;
-  return DistanceMarkFound(image) && std::abs(image.m_distanceOffset) <= kDistancePixels &&
-         std::fabs(atPicture) <= kDistancePixels && std::fabs(atPicture + step) >= std::fabs(atPicture) &&
-         image.m_distanceValid;
+  // not taken on the mark's foreseen travel alone while a judged frame can lie inside. Where the
+  // mark crosses more than the window while the picture settles, no frame judged inside foresees
+  // the picture inside, and the capture is timed on the foreseen crossing alone. Of the frames
+  // that foresee it inside, the one that foresees it nearest the centre is taken: not while the
+  // next frame will foresee it nearer still, so that the picture has the whole window for what
+  // the foresight misses.
+  const double atPicture = image.m_distanceMark + travel;
+  const bool judgedInside = std::abs(image.m_distanceOffset) <= kDistancePixels;
+  const bool crossesWindow = std::fabs(travel) > 2.0 * kDistancePixels;
+  return DistanceMarkFound(image) && (judgedInside || crossesWindow) && std::fabs(atPicture) <= kDistancePixels &&
+         std::fabs(atPicture + step) >= std::fabs(atPicture) && image.m_distanceValid;
 }
 
 double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
@@ -78,36 +95,52 @@ double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
   constexpr int kMarks = (int)(sizeof m_marks / sizeof m_marks[0]);
   if (m_markCount == kMarks) std::copy(m_marks + 1, m_marks + kMarks, m_marks);
   else ++m_markCount;
-  m_marks[m_markCount - 1] = MarkSample{m_judgedFrameAt, image.m_distanceOffset};
+  m_marks[m_markCount - 1] = MarkSample{m_judgedFrameAt, image.m_distanceMark};
+  int old = 0;
+  while (m_markCount - old > kMinPaceMarks && (double)(int32_t)(m_judgedFrameAt - m_marks[old].at) > kPaceHistoryMs) ++old;
+  if (old > 0) {
+    std::copy(m_marks + old, m_marks + m_markCount, m_marks);
+    m_markCount -= old;
+  }
   // The mark moves a pixel in a few frames at an operator's pace: the pace is the straight line
   // through the marks of the latest frames, read once they span enough time; until then it is
-  // unknown, and a mark that may be racing through the window is not trusted.
-  const MarkSample& first = m_marks[0];
-  const MarkSample& last = m_marks[m_markCount - 1];
-  const double span = (double)(int32_t)(last.at - first.at);
-  if (m_markCount < 3 || span < kMinPaceSpanMs) return kUnknownTravel;
-  double meanT = 0.0, meanM = 0.0;
-  for (int i = 0; i < m_markCount; ++i) {
-    meanT += (double)(int32_t)(m_marks[i].at - first.at);
-    meanM += m_marks[i].offset;
-  }
-  meanT /= m_markCount;
-  meanM /= m_markCount;
-  double stt = 0.0, stm = 0.0;
-  for (int i = 0; i < m_markCount; ++i) {
-    const double t = (double)(int32_t)(m_marks[i].at - first.at) - meanT;
-    stt += t * t;
-    stm += t * (m_marks[i].offset - meanM);
-  }
-  const double pace = stm / stt;
-  // A mark that went out and came back over these frames has turned (the operator overshot and
-  // backs out), or jumped: no pace holds across that, so it is read anew after it.
-  for (int i = 0; i < m_markCount; ++i) {
-    const double t = (double)(int32_t)(m_marks[i].at - first.at) - meanT;
-    if (std::fabs(meanM + pace * t - m_marks[i].offset) > kPaceResidualPixels) return kUnknownTravel;
+  // unknown, and a mark that may be racing through the window is not trusted. A mark off that
+  // line shows a turn (the operator overshot and backs out) or a mark misread: no pace holds
+  // across it, so the marks up to it are let go and the pace is read on the newer ones.
+  double pace = 0.0;
+  for (;;) {
+    const MarkSample& first = m_marks[0];
+    const MarkSample& last = m_marks[m_markCount - 1];
+    const double span = (double)(int32_t)(last.at - first.at);
+    if (m_markCount < kMinPaceMarks || span < kMinPaceSpanMs) return kUnknownTravel;
+    double meanT = 0.0, meanM = 0.0;
+    for (int i = 0; i < m_markCount; ++i) {
+      meanT += (double)(int32_t)(m_marks[i].at - first.at);
+      meanM += m_marks[i].offset;
+    }
+    meanT /= m_markCount;
+    meanM /= m_markCount;
+    double stt = 0.0, stm = 0.0;
+    for (int i = 0; i < m_markCount; ++i) {
+      const double t = (double)(int32_t)(m_marks[i].at - first.at) - meanT;
+      stt += t * t;
+      stm += t * (m_marks[i].offset - meanM);
+    }
+    pace = stm / stt;
+    int off = -1;
+    for (int i = 0; i < m_markCount; ++i) {
+      const double t = (double)(int32_t)(m_marks[i].at - first.at) - meanT;
+      if (std::fabs(meanM + pace * t - m_marks[i].offset) > kPaceResidualPixels) off = i;
+    }
+    if (off < 0) {
+      m_framePaceMs = std::max(kCameraFrameMs, span / (m_markCount - 1));
+      break;
+    }
+    const int keep = std::max(1, m_markCount - (off + 1));
+    std::copy(m_marks + m_markCount - keep, m_marks + m_markCount, m_marks);
+    m_markCount = keep;
   }
   m_markPace = pace;
-  m_framePaceMs = std::max(kCameraFrameMs, span / (m_markCount - 1));
   m_markPaceKnown = true;
   // Until the next frame arrives, it is foreseen at the pace of the frames just seen.
   return TravelUntilPicture(m_framePaceMs);
@@ -117,11 +150,10 @@ double CCTAcquisition::TravelUntilPicture(double nextFrameMs) const
 {
   if (!m_markPaceKnown) return kUnknownTravel;
   // The picture is the fourth settling frame after the one that arrived while the judged frame
-  // was judged; the settling frames come at the camera's own pace, as nothing is done with them.
-  const double lead = std::max(0.0, nextFrameMs) + kFramesAfterCapture * kCameraFrameMs;
+  // was judged; the settling frames come at the pace this machine gives frames with nothing
+  // else to do, which a loaded one stretches well past the camera's.
+  const double lead = std::max(0.0, nextFrameMs) + kFramesAfterCapture * m_settleFrameMs;
   const double travel = m_markPace * lead;
-  // A mark that crosses more than the window's width meanwhile puts the picture wherever the
-  // frames' uneven pace takes it: that moment is left for a slower one.
   return std::fabs(travel) > kMaxTravelPixels ? kUnknownTravel : travel;
 }
 
@@ -153,6 +185,7 @@ void CCTAcquisition::ClearAlignmentResults(CEyeImage& image)
   image.m_alignOffsetX = image.m_alignOffsetY = 0;
   image.m_distanceValid = 0;
   image.m_distanceOffset = 0;
+  image.m_distanceMark = 0.0;
   image.m_sideSpotFound = 0;
   image.m_centralBrightness = 0;
 }
@@ -166,6 +199,8 @@ void CCTAcquisition::AnalyzeLivePicture(CEyeImage& image)
   image.m_height = VIDEO_IMAGE_HEIGHT;
   image.m_pixels.Attach(VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE, hw.GetVideoImage());
   ClearAlignmentResults(image);
+  // The test picture that stood in for a frame that did not come shows no eye.
+  if (hw.IsLibraryLoaded() && !hw.m_displayedReal) return;
   image.AnalyzeAlignment(m_alignmentUnitOn, hw.m_calibration.ctLaserThreshold);
 }
 
@@ -175,6 +210,11 @@ void CCTAcquisition::CheckAutoCapture()
   CEyeImage& image = m_exam.m_eyeImage;
   AnalyzeLivePicture(image);
   m_centred = IsCentred(image) ? 1 : 0;
+  // A frame that did not come is not judged: the pace read so far holds over it.
+  if (hw.IsLibraryLoaded() && !hw.m_displayedReal) {
+    m_captureReady = m_distanceGood = 0;
+    return;
+  }
   if (hw.m_calibration.ctAlignmentMode == 1) {
     m_captureReady = m_centred && m_sensorDistance > hw.m_calibration.ctSensorThreshold;
   } else {
@@ -198,11 +238,13 @@ bool CCTAcquisition::PictureInWindow(DWORD pictureAt)
     if (!DistanceMarkFound(probe) || !probe.m_distanceValid) continue;
     const double span = (double)(int32_t)(hw.m_displayedAt - m_judgedMarkAt);
     const double part = (double)(int32_t)(pictureAt - m_judgedMarkAt);
-    if (span > 0.0) m_pictureMark = m_judgedMark + (probe.m_distanceOffset - m_judgedMark) * part / span;
+    if (span <= 0.0) break;
+    m_pictureMarkPace = (probe.m_distanceMark - m_judgedMark) / span;
+    m_pictureMark = m_judgedMark + m_pictureMarkPace * part;
     break;
   }
   probe.m_pixels.Attach(0, 0, nullptr);
-  return std::fabs(m_pictureMark) <= kKeptPictureMarkPixels;
+  return std::fabs(m_pictureMark) <= kKeptPictureMarkPixels - std::fabs(m_pictureMarkPace) * kFrameTimeUncertaintyMs;
 }
 
 void CCTAcquisition::SwitchAlignmentUnit(int on)
@@ -346,6 +388,10 @@ int CCTAcquisition::Align(DWORD start, int limit)
       if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
     }
     hw.FinishFrameGrab();
+    // The run's first frames are grabbed with nothing else done, as the settling frames are.
+    if (done == 0) m_silentFramesFrom = hw.m_displayedAt;
+    if (done == (unsigned)kMessageAfterFrames)
+      m_settleFrameMs = std::max(kCameraFrameMs, (double)(int32_t)(hw.m_displayedAt - m_silentFramesFrom) / done);
     // The frame judged was foreseen from before the next one came; now that it has come, the
     // picture is foreseen from when it did.
     if (m_captureReady && !sensor) {
@@ -353,7 +399,7 @@ int CCTAcquisition::Align(DWORD start, int limit)
       m_distanceGood = IsDistanceGood(image, TravelUntilPicture(nextFrameMs), MarkStepPerFrame());
       m_captureReady = m_centred && m_distanceGood;
     }
-    m_judgedMark = image.m_distanceOffset;
+    m_judgedMark = image.m_distanceMark;
     m_judgedMarkAt = m_judgedFrameAt;
     m_judgedFrameAt = hw.m_displayedAt;
 
@@ -383,6 +429,14 @@ int CCTAcquisition::Align(DWORD start, int limit)
     Sleep(0);
   }
   return state;
+}
+
+int CCTAcquisition::EndCancelled()
+{
+  CHardware& hw = *m_hardware;
+  if (hw.IsLibraryLoaded()) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
+  hw.FixationLightOff();
+  return 0;
 }
 
 int CCTAcquisition::Execute()
@@ -439,14 +493,33 @@ int CCTAcquisition::Execute()
 
     if (m_alignmentUnitOn) SwitchAlignmentUnit(0);
 
-    if (state == kCancelled) {
-      if (loaded) hw.Sarnel_SetPowerState(0, SARNEL_POWER_TOPOGRAPHY);
-      hw.FixationLightOff();
-      return 0;
-    }
+    if (state == kCancelled) return EndCancelled();
 
     // The picture is taken with the alignment unit's spots gone.
+    const DWORD decidedAt = hw.m_displayedAt;
     for (int i = 0; i < kFramesAfterCapture; ++i) GrabFrame(0, false);
+    const double settled = (double)(int32_t)(hw.m_displayedAt - decidedAt) / kFramesAfterCapture;
+    m_settleFrameMs = std::max(kCameraFrameMs, 0.5 * (m_settleFrameMs + settled));
+    // Settling frames that came quicker than foreseen leave the mark short of the centre: the
+    // picture is the frame that comes nearest the foreseen crossing.
+    if (state == kCapturedAuto && !sensor && m_markPaceKnown && m_markPace != 0.0) {
+      const double crossingAt = (double)(int32_t)(m_judgedMarkAt - decidedAt) - m_judgedMark / m_markPace;
+      for (int extra = 0; extra < kMaxExtraFrames; ++extra) {
+        const double ahead = crossingAt - (double)(int32_t)(hw.m_displayedAt - decidedAt);
+        if (ahead < 0.5 * settled || ahead > kMaxTravelPixels / std::fabs(m_markPace)) break;
+        GrabFrame(0, false);
+      }
+    }
+    // The test picture that stands in for a frame that did not come is no exam: the next real
+    // frame is, unless the run ends first.
+    while (loaded && !hw.m_displayedReal) {
+      if ((m_timeoutEnabled && limit - Elapsed(start) < 1) || m_command.exchange(ACQ_COMMAND_NONE) == ACQ_COMMAND_STOP) {
+        state = kCancelled;
+        break;
+      }
+      GrabFrame(0, false);
+    }
+    if (state == kCancelled) return EndCancelled();
     const DWORD pictureAt = hw.m_displayedAt;
     // The lent live picture is let go before the captured one is copied in.
     image.m_pixels.Attach(0, 0, nullptr);

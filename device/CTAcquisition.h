@@ -28,9 +28,9 @@ public:
   // The rules of the test, on the alignment results of a frame.
   static bool IsCentred(const CEyeImage& image);
   // travel: how far the distance mark will move (pixels) before the kept picture is exposed; the
-  // window holds for that picture as well as for the frame judged. step: how far it moves until
-  // the next frame is judged; while that frame will foresee the picture nearer the centre, this
-  // one is not good.
+  // window holds for that picture, and for the frame judged unless the mark crosses more than the
+  // window meanwhile. step: how far it moves until the next frame is judged; while that frame
+  // will foresee the picture nearer the centre, this one is not good.
   static bool IsDistanceGood(const CEyeImage& image, double travel = 0.0, double step = 0.0);
   // The distance mark of the analysis: its central spot reached the threshold level.
   static bool DistanceMarkFound(const CEyeImage& image) { return image.m_centralBrightness > 0; }
@@ -56,8 +56,8 @@ public:
   int m_savedColour[5] = {};  // white level, brightness, contrast, hue, saturation
   int m_panelValues[5] = {};  // the capture-control panel's, in the same order
   // The distance mark's travel in pixels until the kept picture, at its pace over the last frames
-  // (m_judgedFrameAt is when the frame of image arrived), the next frame foreseen at their pace;
-  // beyond any window when unknown. Records the mark.
+  // (m_judgedFrameAt is when the frame of image arrived), the next frame foreseen at their pace
+  // and the settling frames at theirs; beyond any window when unknown. Records the mark.
   double MarkTravelUntilPicture(const CEyeImage& image);
   // The same at the known pace, the next frame arriving nextFrameMs after the judged one.
   double TravelUntilPicture(double nextFrameMs) const;
@@ -66,7 +66,7 @@ public:
   // The distance mark of the last judged frames and when each arrived, while it stayed found.
   struct MarkSample {
     DWORD at;
-    int offset;
+    double offset;
   };
   MarkSample m_marks[8] = {};
   int m_markCount = 0;
@@ -74,14 +74,21 @@ public:
   double m_markPace = 0.0;  // pixels per ms
   double m_framePaceMs = 0.0;  // between judged frames
   DWORD m_judgedFrameAt = 0;  // when the frame now judged arrived
-  int m_judgedMark = 0;  // the mark of the last frame judged, and when that frame arrived
+  double m_judgedMark = 0.0;  // the mark of the last frame judged, and when that frame arrived
   DWORD m_judgedMarkAt = 0;
+  // Between frames grabbed with nothing else to do, as the settling frames before a picture are:
+  // measured on the run's first frames and on every picture's settling frames.
+  double m_settleFrameMs = 1000.0 / 30.0;
+  DWORD m_silentFramesFrom = 0;
   // The distance mark of the last Auto picture (pixels), from the frames either side of it; far
   // beyond the window when it could not be read.
   double m_pictureMark = 0.0;
+  double m_pictureMarkPace = 0.0;  // pixels per ms, between the frames either side of it
 
 private:
   int Execute();
+  // The end of a cancelled run: the topography unit and the fixation light off; 0.
+  int EndCancelled();
   // Reads the distance mark of the picture that arrived at pictureAt, with the spots switched on
   // again; whether it lies in the window.
   bool PictureInWindow(DWORD pictureAt);

@@ -92,9 +92,13 @@ public:
   int m_imageConverted = 0;
   HANDLE m_grabThread = nullptr;
   // When the frame in each buffer arrived (program clock, ms): the grab thread stamps it as the
-  // library hands it over, so that a worker busy with the frame before does not make it late.
+  // library hands it over, so that a worker busy with the frame before does not make it late;
+  // to within half a camera frame for one that was waiting already.
   DWORD m_grabbedAt = 0;
   DWORD m_displayedAt = 0;
+  // Whether each buffer holds a frame from the camera (0: the test picture stood in for it).
+  int m_grabbedReal = 0;
+  int m_displayedReal = 0;
 
   // Optometer (accommodation motor), µm and dioptres. The motor thread writes the current
   // position and refraction when a move ends, while the worker may read them.

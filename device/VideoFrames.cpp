@@ -16,6 +16,7 @@ namespace {
 // of frames, and the simulated camera delivers by the program's clock, so a test that slows it
 // down must not either (a missed frame becomes the black test picture).
 constexpr std::chrono::milliseconds kGrabWait{50};
+constexpr DWORD kCameraFrameMs = 33;  // the camera's 30 frames a second
 constexpr int kLastColumn = VIDEO_IMAGE_WIDTH - 1;  // 623: the column steps are 701/623
 constexpr int kPairs = VIDEO_IMAGE_WIDTH / 2;
 constexpr int kLastPair = kPairs - 1;  // 311: the chroma steps are 350/311
@@ -89,17 +90,26 @@ void CHardware::GrabFrame()
     int32_t fresh = 0;
     const auto deadline = std::chrono::steady_clock::now() + kGrabWait;
     const DWORD clockStart = GetTickCount();
+    DWORD askedAt = clockStart;
+    int calls = 0;
     for (;;) {
       if (fresh) {
-        m_grabbedAt = GetTickCount();
+        // When the frame came: while the grab waits for it, as it was asked for; one that was
+        // waiting already came within the camera's last frame, half of it before on average. The
+        // time the library takes to hand it over is not the frame's.
+        m_grabbedAt = calls > 1 ? askedAt : askedAt - kCameraFrameMs / 2;
+        m_grabbedReal = 1;
         return;
       }
       if (std::chrono::steady_clock::now() >= deadline && GetTickCount() - clockStart >= (DWORD)kGrabWait.count()) break;
+      askedAt = GetTickCount();
+      ++calls;
       if (!Sarnel_GetMostRecentVideoFrame(colour, 0, 0, &fresh, buffer->bytes)) break;
     }
   }
   WriteTestPicture(buffer);
   m_grabbedAt = GetTickCount();
+  m_grabbedReal = 0;
 }
 
 void CHardware::WriteTestPicture(SarnelRawFrame* frame) const
@@ -135,6 +145,7 @@ void CHardware::FinishFrameGrab()
   m_grabThread = nullptr;
   std::swap(m_grabBuffer, m_displayBuffer);
   std::swap(m_grabbedAt, m_displayedAt);
+  std::swap(m_grabbedReal, m_displayedReal);
   m_imageConverted = 0;
 }
 

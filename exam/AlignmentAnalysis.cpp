@@ -16,6 +16,80 @@ constexpr int kMinBlobCells = 200;
 constexpr int kSpotBox = 121;  // pixels of an 11 × 11 spot box
 constexpr int kHistoryRecordDistance = 10;
 
+constexpr int kSpotReach = 35;  // the central search's boxes reach cx − 35 … cx + 35
+
+// How far the red value at (x, y) rises above the threshold level, counted from 1; 0 below it.
+int Lift(const CEyeImage& image, int x, int y, int threshold)
+{
+  const int v = RedAt(image, x, y);
+  return v >= threshold ? v - threshold + 1 : 0;
+}
+
+int ColumnLift(const CEyeImage& image, int x, int cy, int threshold)
+{
+  int sum = 0;
+  for (int y = cy - 5; y <= cy + 5; ++y) sum += Lift(image, x, y, threshold);
+  return sum;
+}
+
+// Rows through (x, cy) at or above the threshold level, contiguous with row cy; 0 when it is below.
+int ColumnHeight(const CEyeImage& image, int x, int cy, int threshold)
+{
+  if (RedAt(image, x, cy) < threshold) return 0;
+  int up = 0, down = 0;
+  while (up < kSpotReach && RedAt(image, x, cy + up + 1) >= threshold) ++up;
+  while (down < kSpotReach && RedAt(image, x, cy - down - 1) >= threshold) ++down;
+  return up + down + 1;
+}
+
+// The centre column of the spot whose brightest box is centred on column q: the centroid of its
+// pixels above the threshold level over the box's rows. A laser spot clips to a plateau at the
+// camera's exposure, on which every box that fits is as bright as the next, so the brightest box
+// alone would put the mark at the plateau's left end. The spot is round and tallest through its
+// centre: a column taller than the one beside it nearer the centre belongs to something else
+// (a ring band the spot touches), and where the spot runs into one, its centre lies its half
+// height in from its free edge.
+double SpotCentre(const CEyeImage& image, int q, int cy, int threshold)
+{
+  const int cx = (int)std::floor(image.m_width / 2.0 + 0.5);
+  int peak = q, tallest = -1, ties = 0;
+  for (int x = q - 5; x <= q + 5; ++x) {
+    const int h = ColumnLift(image, x, cy, threshold) > 0 ? ColumnHeight(image, x, cy, threshold) : -1;
+    if (h > tallest) tallest = h, peak = x, ties = 0;
+    else if (h == tallest && x == peak + ties + 1) ++ties;
+  }
+  if (tallest < 0) return q;
+  peak += ties / 2;
+  tallest = ColumnHeight(image, peak, cy, threshold);
+  // Out from the peak while the columns reach the level and grow no taller (a row's grace).
+  auto edge = [&](int step, bool* cut) {
+    int x = peak, h = tallest;
+    *cut = false;
+    for (;;) {
+      const int next = x + step;
+      if (next < cx - kSpotReach || next > cx + kSpotReach || ColumnLift(image, next, cy, threshold) == 0) return x;
+      const int nh = ColumnHeight(image, next, cy, threshold);
+      if (nh > h + 1) {
+        *cut = true;
+        return x;
+      }
+      x = next;
+      h = nh;
+    }
+  };
+  bool cutLeft = false, cutRight = false;
+  const int left = edge(-1, &cutLeft), right = edge(1, &cutRight);
+  if (cutRight && !cutLeft) return left + (tallest - 1) / 2.0;
+  if (cutLeft && !cutRight) return right - (tallest - 1) / 2.0;
+  double sum = 0.0, moment = 0.0;
+  for (int x = left; x <= right; ++x) {
+    const int lift = ColumnLift(image, x, cy, threshold);
+    sum += lift;
+    moment += (double)lift * x;
+  }
+  return moment / sum;
+}
+
 }  // namespace
 
 int CEyeImage::PushAlignmentHistory(int x, int centreX)
@@ -109,7 +183,8 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
   }
   if (C < L) return;
 
-  m_distanceOffset = Q - cx;
+  m_distanceMark = SpotCentre(*this, Q, cy, threshold) - cx;
+  m_distanceOffset = (int)std::floor(m_distanceMark + 0.5);
   m_centralBrightness = C / kSpotBox;
   m_sideSpotFound = P >= cx - 20 && B >= L ? 1 : 0;
   if (P >= cx - 10 && B >= L)
@@ -119,5 +194,5 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
     m_distanceValid = 1;
     m_sideSpotFound = 1;
   }
-  m_spotOnRight = PushAlignmentHistory(Q, cx);
+  m_spotOnRight = PushAlignmentHistory(cx + m_distanceOffset, cx);
 }

@@ -37,6 +37,7 @@ void CEyeImage::ClearShotResults()
   m_alignOffsetX = m_alignOffsetY = 0;
   m_distanceValid = 0;
   m_distanceOffset = 0;
+  m_distanceMark = 0.0;
   m_sideSpotFound = 0;
   m_centralBrightness = 0;
 }

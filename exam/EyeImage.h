@@ -80,6 +80,7 @@ public:
   int m_alignOffsetY = 0;
   int m_distanceValid = 0;
   int m_distanceOffset = 0;
+  double m_distanceMark = 0.0;  // the central spot's centre, to a fraction of a pixel
   int m_spotHistory[EYE_SPOT_HISTORY] = {};  // oldest first
   int m_spotHistoryCount = 0;
   int m_spotOnRight = 0;

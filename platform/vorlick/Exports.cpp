@@ -495,10 +495,8 @@ int32_t Sarnel_GetMostRecentVideoFrame(int32_t colour, int32_t unused1, int32_t 
       const DWORD at = period ? index * period : now;
       if (!call.sim.ringsShown && (call.sim.power & SARNEL_POWER_TOPOGRAPHY)) {
         call.sim.ringsShown = true;
-        call.sim.ringsLitAt = call.sim.approachSeenAt = at;
-        call.sim.approachMs = 0.0;
+        call.sim.ringsLitAt = at;
       }
-      call.sim.SeeFrame(at);
       RenderFrame(call.sim, at, colour, frame);
       double distance = 0.0, x = 0.0, y = 0.0;
       if (call.sim.ApproachAt(at, &distance, &x, &y))

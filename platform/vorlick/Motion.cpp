@@ -28,8 +28,6 @@ constexpr double kOvershoot = 600.0;   // µm past focus before the operator not
 constexpr double kRetreatSpeed = 4.0;  // µm per ms
 constexpr double kLateralMin = 100.0, kLateralMax = 250.0;  // µm off at the start of a pass
 constexpr double kLateralSettleMs = 450.0;
-// The operator watches the live picture: a picture frozen for longer than this stops the hand.
-constexpr double kFrozenPictureMs = 100.0;
 constexpr int kMaxPasses = 100000;
 
 // A uniform number in [0, 1) from the seed and two indexes.
@@ -99,19 +97,9 @@ void Simulator::FixationAt(DWORD ms, double* x, double* y) const
 
 double Simulator::ApproachMs(DWORD ms) const
 {
-  if (!ringsShown) return std::max(0.0, (double)(int32_t)(ms - ringsLitAt));
-  // The hand moves on in time while the camera runs, whether or not the program takes every
-  // frame, as before the instrument's own camera: a frame taken two periods after the last finds
-  // the approach two periods on. Only a picture that freezes (a stalled machine) stops the hand
-  // until it moves again.
-  return approachMs + std::clamp((double)(int32_t)(ms - approachSeenAt), 0.0, kFrozenPictureMs);
-}
-
-void Simulator::SeeFrame(DWORD at)
-{
-  if (!ringsShown) return;
-  approachMs = ApproachMs(at);
-  approachSeenAt = at;
+  // The eye and the operator's hand move on the world's clock, whether or not the program takes
+  // the camera's frames, and however late.
+  return std::max(0.0, (double)(int32_t)(ms - ringsLitAt));
 }
 
 int Simulator::ApproachAt(DWORD ms, double* distance, double* x, double* y) const

@@ -25,11 +25,15 @@ constexpr double kEdgeBlur = 20.0;  // µm in the picture
 constexpr double kDefocusedPupilEdge = 100.0;  // µm in the picture
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
 // The alignment unit's laser spots: brightest at their centres and fading as a beam's profile
-// does (to 1/e at kSpotWidth), so that the brightest box the analysis looks for is centred on
-// the spot; the side spot where the analysis looks for it (43 pixels right of the centre), the
-// central one moving with the distance.
+// does (to 1/e at kSpotWidth); the side spot where the analysis looks for it (43 pixels right of
+// the centre), the central one moving with the distance.
 constexpr double kSpotWidth = 200.0, kSpotReach = 3.0 * kSpotWidth, kSideSpot = 43.0 * kMicronsPerPixelX;
-constexpr double kSpotLevel = 230.0;  // below the camera's white on the dark pupil
+// The camera is exposed for the rings, the cone's diffuser (about 10 W/m²/sr from its LEDs) seen
+// in the tear film, which reflects 2.5 % ((n − 1)/(n + 1))², n = 1.376): 0.25 W/m²/sr at white.
+// A 20 µW alignment beam over the spot's 0.13 mm² is 160 W/m², of which cornea and iris send
+// some 2 % back diffusely: 1 W/m²/sr at the spot's centre, four times white. Its core clips, out
+// to 235 µm from the centre, on any ground.
+constexpr double kSpotLevel = 4.0 * 255.0;
 constexpr double kMicronsOfDistancePerMicron = 0.5;  // the distance spot's shift per µm of distance
 
 struct Colour {

@@ -134,12 +134,8 @@ public:
   } drift[4]{};
   DWORD ringsLitAt = 0;  // when the lit rings first showed on a frame (the approach's start)
   bool ringsShown = false;
-  // The operator closes in watching the live picture: the approach runs on the clock, and stops
-  // only while the picture freezes (a stalled machine delivers no frame for a while).
-  DWORD approachSeenAt = 0;  // the last frame delivered during the approach
-  double approachMs = 0.0;  // the approach's time at that frame
+  // The approach's time at ms.
   double ApproachMs(DWORD ms) const;
-  void SeeFrame(DWORD at);
   int alternateSide = 0;  // the side changes with every exam
   bool wavefrontStarted = false;  // the last exam begun was a wavefront exam
   int examsSeen = 0;

@@ -75,9 +75,8 @@ protected:
   // did not, so that a failed run does not hang the test.
   static bool WaitForCapture(CLiveVideo& worker) { return WaitForCapture(worker, false); }
   // The same with the program clock paced by the frames as they come, so that the run's time-out
-  // on the program clock passes over as many frames as on the instrument's camera. The
-  // operator's approach needs no pace: it moves one camera frame on with every frame delivered,
-  // however late.
+  // on the program clock passes over as many frames as on the instrument's camera; the simulated
+  // world, the operator's approach with it, runs on the same clock.
   static bool WaitForCapture(CLiveVideo& worker, bool paced)
   {
     using Clock = std::chrono::steady_clock;
@@ -123,15 +122,16 @@ protected:
     double pictureMark = 1e9;
     std::vector<std::string> log;  // the instrument's, from the command on
   };
-  // The command from the exam page, waited for with the clock paced to the frames.
-  AutoCTRun TakeAutoCTExam()
+  // The command from the exam page, waited for with the clock paced to the frames, or on the
+  // real clock.
+  AutoCTRun TakeAutoCTExam(bool paced = true)
   {
     AutoCTRun run;
     sim.ClearLog();
     ui::UiScript script;
     script.AnswerDialog([&](CDialog& d) {
       CCTAcquisition& w = *static_cast<CCTAcquisitionDlg&>(d).m_ctWorker;
-      run.captured = WaitForCapture(w, true);
+      run.captured = WaitForCapture(w, paced);
       run.mode = w.m_exam.m_header.mode;
       run.pictureMark = w.m_pictureMark;
       run.log = sim.Log();
@@ -231,6 +231,27 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
   }
   SetClockRate(1.0);
   SavePicture(main, "auto-ct-verification.png");
+}
+
+// On the real clock, as a clinic's workstation runs it, however busy: the world moves on while the
+// program judges what frames it can, 30 down to 8 a second, and Auto captures all the same,
+// within the window.
+TEST_F(AutoAcquisitionTest, NewCTExamCapturesOnTheRealClock)
+{
+  StartOnExamPage();
+  for (int run = 0; run < Runs(3); ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    ASSERT_NO_FATAL_FAILURE(BackToExamPage());
+    ASSERT_TRUE(sim.SetMotion(1, 1, 400u + (uint32_t)run));
+    const AutoCTRun taken = TakeAutoCTExam(false);
+    EXPECT_TRUE(taken.captured);
+    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+    int atPicture = 0;
+    ASSERT_TRUE(PictureDistance(taken.log, &atPicture));
+    EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance";
+    ASSERT_NE(main->m_CTExams[0], nullptr);
+    EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
+  }
 }
 
 // Auto takes its picture within the distance window it judged (±5 pixels of the distance mark,

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -138,7 +140,8 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
     EXPECT_EQ(CCTAcquisition::IsCentred(image), o.centred) << o.dx << ", " << o.dy;
   }
   // travel: where the mark will have moved by the kept picture; the window holds there and on
-  // the judged frame itself (a mark outside it that is foreseen to come in is not taken).
+  // the judged frame itself (a mark outside it that is foreseen to come in is not taken), unless
+  // the mark crosses more than the window's width meanwhile: then the foreseen crossing alone.
   const struct {
     int offset, valid, brightness;
     double travel;
@@ -146,10 +149,13 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
   } distances[] = {{5, 1, 200, 0.0, true},   {-5, 1, 200, 0.0, true},  {6, 1, 200, 0.0, false},
                    {0, 0, 200, 0.0, false},  {0, 1, 0, 0.0, false},    {4, 1, 200, -4.0, true},
                    {9, 1, 200, -4.0, false}, {3, 1, 200, 2.5, false},  {-3, 1, 200, 3.0, true},
-                   {-8, 1, 200, 3.0, false}, {0, 1, 200, 1e9, false}};
+                   {-8, 1, 200, 3.0, false}, {0, 1, 200, 1e9, false}, {12, 1, 200, -9.0, false},
+                   {12, 1, 200, -12.0, true}, {-20, 1, 200, 16.0, true}, {-20, 1, 200, 10.0, false},
+                   {12, 0, 200, -12.0, false}, {12, 1, 0, -12.0, false}};
   for (const auto& d : distances) {
     CEyeImage image;
     image.m_distanceOffset = d.offset;
+    image.m_distanceMark = d.offset;
     image.m_distanceValid = d.valid;
     image.m_centralBrightness = d.brightness;
     EXPECT_EQ(CCTAcquisition::IsDistanceGood(image, d.travel), d.good)
@@ -174,6 +180,7 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
   for (const auto& a : aims) {
     CEyeImage image;
     image.m_distanceOffset = a.offset;
+    image.m_distanceMark = a.offset;
     image.m_distanceValid = 1;
     image.m_centralBrightness = 200;
     EXPECT_EQ(CCTAcquisition::IsDistanceGood(image, a.travel, a.step), a.good)
@@ -189,16 +196,20 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
   EXPECT_EQ(CCTAcquisition::MeanGrey(picture, 2, 2, 8), 127);
 }
 
-// The mark's pace, read over the last frames spanning 100 ms: unknown until then, across a turn
-// of the operator, while racing through the window, or after the mark was lost.
+// The mark's pace, read over the last frames spanning 100 ms and at most 300 ms back: unknown
+// until then, across a turn of the operator, while racing through the window, or after the mark
+// was lost. The picture is foreseen after the next frame and the four settling frames, each at
+// the pace this machine gives them.
 TEST_F(CTAcquisitionTest, MarkTravelIsForeseenOnlyAtASteadyPace)
 {
   constexpr double kUnknown = 1e9;
+  constexpr double kCamera = 1000.0 / 30.0;
   const struct {
     const char* what;
-    std::vector<int> offsets;  // one a frame, 33 ms apart; -99: the mark not found
+    std::vector<double> offsets;  // one a frame, msPerFrame apart; -99: the mark not found
     int msPerFrame;
     double travel;  // of the last frame; kUnknown when no pace holds
+    double settleMs = kCamera;  // the settling frames' pace
   } cases[] = {
       {"steady approach", {8, 7, 6, 5, 4}, 33, -4.0 / 132 * 5 * (1000.0 / 30)},
       {"too short a span", {8, 7, 6}, 33, kUnknown},
@@ -210,18 +221,27 @@ TEST_F(CTAcquisitionTest, MarkTravelIsForeseenOnlyAtASteadyPace)
       {"racing through", {20, 10, 0, -10, -20}, 33, kUnknown},
       {"lost and found again", {8, 7, 6, 5, -99, 4, 3, 2}, 33, kUnknown},
       // The next frame as slow as these, the four settling frames at the camera's pace.
-      {"slow frames lengthen the lead", {6, 5, 4}, 100, -2.0 / 200 * (100 + 4 * (1000.0 / 30))},
+      {"slow frames lengthen the lead", {6, 5, 4}, 100, -2.0 / 200 * (100 + 4 * kCamera)},
+      {"slow settling frames lengthen it further", {6, 5, 4}, 100, -2.0 / 200 * (100 + 4 * 80.0), 80.0},
+      // 0.04 pixel a ms over the 420 ms until the picture: more than the window's width.
+      {"crossing the window while the picture settles", {12, 8, 4}, 100, -0.04 * (100 + 4 * 80.0), 80.0},
+      {"and a foresight beyond the marks' reach", {24, 16, 8}, 100, kUnknown, 80.0},
       {"the oldest frames fall out", {9, 5, 1, 3, 3, 3, 3, 3, 3, 3, 3}, 33, 0.0},
+      // At 10 frames a second only the last 300 ms count: the turn before them is past.
+      {"a turn half a second back", {2, 6, 10, 8, 6, 4}, 100, -0.02 * (100 + 4 * kCamera)},
+      {"marks between whole pixels", {5.5, 5.25, 5.0, 4.75, 4.5}, 33, -0.25 / 33 * 5 * kCamera},
   };
   for (const auto& c : cases) {
     Make();
+    worker->m_settleFrameMs = c.settleMs;
     double travel = kUnknown;
     DWORD at = 1000;
-    for (int offset : c.offsets) {
+    for (double offset : c.offsets) {
       CEyeImage image;
       image.m_distanceValid = 1;
       image.m_centralBrightness = offset == -99 ? 0 : 200;
-      image.m_distanceOffset = offset == -99 ? 0 : offset;
+      image.m_distanceMark = offset == -99 ? 0 : offset;
+      image.m_distanceOffset = (int)std::floor(image.m_distanceMark + 0.5);
       worker->m_judgedFrameAt = at;
       travel = worker->MarkTravelUntilPicture(image);
       at += c.msPerFrame;
@@ -311,6 +331,111 @@ TEST_F(CTAcquisitionTest, APictureOutsideTheDistanceWindowIsNotKept)
   EXPECT_EQ(sim.GetPowerMask() & SARNEL_POWER_TOPO_ALIGNMENT, 0);
   // The kept picture's mark, the eye back at the working distance.
   EXPECT_LE(std::fabs(worker->m_pictureMark), 1.0);
+}
+
+// Auto keeps a picture within the window however slowly this machine judges frames, from the
+// camera's 30 down to 8 a second: the live view's drawing holding the worker up to 90 ms, or
+// frames that come at 8 a second even with nothing else to do, as the settling frames before the
+// picture then come. The operator's approach runs on the world's clock; the picture's distance
+// is the instrument's own account (±5 pixels of the mark are ±256 µm at its 0.5 µm of spot
+// shift per µm and 25.6 µm pixels).
+TEST_F(CTAcquisitionTest, AutoKeepsAPictureInTheWindowFromThirtyDownToEightFramesASecond)
+{
+  auto setFramePeriod = sim.Function<PFN_Vorlick_SetFramePeriod>("Vorlick_SetFramePeriod");
+  ASSERT_NE(setFramePeriod, nullptr);
+  korvane::test::SetPacedClockRate(1.0);
+  hardware->m_calibration.ctAcquisitionTime = 30;
+  VorlickEyeModel eye = PlainEye();
+  eye.vertexX = eye.vertexY = 0.0;
+  eye.distance = 0.0;
+  const struct {
+    DWORD drawMs;
+    int framePeriod;
+    uint32_t seed;
+  } runs[] = {{0, 33, 7}, {90, 33, 9}, {0, 125, 8}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(testing::Message() << "drawn in " << r.drawMs << " ms, frames " << r.framePeriod << " ms apart, seed " << r.seed);
+    ASSERT_TRUE(setFramePeriod(r.framePeriod));
+    ASSERT_TRUE(sim.SetEyeModel(&eye));
+    ASSERT_TRUE(sim.SetMotion(0, 1, r.seed));
+    sim.ClearLog();
+    standIn.finished.clear();
+    standIn.frames = 0;
+    Make();
+    standIn.onFrame = [&](int, int) { Sleep(r.drawMs); };
+    RunWorker();
+    EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+    EXPECT_EQ(worker->m_exam.m_header.mode, 1);
+    // The last distance logged before the spots came on again to read the picture's mark.
+    const std::vector<std::string> log = sim.Log();
+    const auto spotsBack = std::find(log.rbegin(), log.rend(), "SetPowerState(-1, 32)");
+    ASSERT_NE(spotsBack, log.rend());
+    const auto approach = std::find_if(spotsBack, log.rend(), [](const std::string& line) { return line.rfind("Approach(", 0) == 0; });
+    ASSERT_NE(approach, log.rend());
+    const int distance = std::atoi(approach->c_str() + approach->find('(') + 1);
+    EXPECT_LE(std::abs(distance), 256) << "the picture " << distance << " µm from the working distance, "
+                                       << worker->m_msPerFrame << " ms a frame";
+    // The first twenty frames, not shown, come at the camera's pace.
+    if (r.drawMs == 90) {
+      EXPECT_GE(worker->m_msPerFrame, 75.0) << "about 8 frames a second once shown";
+    }
+  }
+  ASSERT_TRUE(setFramePeriod(33));
+}
+
+// A frame that does not come is stood in for by the black test picture, which is never the
+// exam's: the run takes the next real frame, and goes on waiting for one until it is ended.
+TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
+{
+  SetClockRate(10.0);
+  PlaceEye(5000.0);
+  for (bool framesReturn : {true, false}) {
+    SCOPED_TRACE(framesReturn ? "the camera delivers again" : "the camera delivers no more, Esc");
+    standIn.finished.clear();
+    standIn.frames = 0;
+    Make();
+    bool silenced = false;
+    standIn.onFrame = [&](int frame, int) {
+      if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+      if (frame == 3) {
+        // Space, and from the next grab on the camera is silent.
+        ASSERT_TRUE(sim.ScriptFault(VORLICK_NO_FRAMES, "Sarnel_GetMostRecentVideoFrame", 0, 0, -1));
+        worker->m_command = ACQ_COMMAND_CAPTURE;
+        silenced = true;
+      }
+    };
+    ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
+    // Silent for 0.6 s from when the worker took the capture: each grab gives up after 50 ms, so
+    // the four settling frames and more are the test picture.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point silentFrom{};
+    bool ended = false;
+    korvane::test::RunUntil([&] {
+      if (silenced && silentFrom == Clock::time_point{} && worker->m_command == ACQ_COMMAND_NONE) silentFrom = Clock::now();
+      if (!ended && silentFrom != Clock::time_point{} && Clock::now() - silentFrom > std::chrono::milliseconds(600)) {
+        if (framesReturn) sim.ClearFaults();
+        else worker->m_command = ACQ_COMMAND_STOP;
+        ended = true;
+      }
+      return !standIn.finished.empty();
+    }, 60000);
+    test::RunUntilIdle();
+    sim.ClearFaults();
+    ASSERT_EQ(standIn.finished.size(), 1u);
+    if (!framesReturn) {
+      EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0)) << "ended by Esc, not with the test picture";
+      EXPECT_TRUE(ended);
+      continue;
+    }
+    EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
+    // The eye's picture: the iris and the sclera, not the test picture's black.
+    const CEyeImage& picture = worker->m_exam.m_eyeImage;
+    ASSERT_TRUE(picture.HasPixels());
+    long long sum = 0;
+    for (int y = 0; y < picture.m_height; ++y)
+      for (int x = 0; x < picture.m_width; ++x) sum += picture.m_pixels.data[(size_t)y * picture.m_pixels.cols + 3 * x + 2];
+    EXPECT_GT(sum / (picture.m_width * picture.m_height), 10);
+  }
 }
 
 TEST_F(CTAcquisitionTest, SpaceAndTheButtonCaptureOnlyInManualMode)

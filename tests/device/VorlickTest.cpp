@@ -9,6 +9,7 @@
 #include "platform/base/Thread.h"
 #include "platform/image/ImageCodec.h"
 #include "tests/common/DataRootFixture.h"
+#include "tests/common/Pace.h"
 #include "tests/device/VorlickDriver.h"
 
 #include <gtest/gtest.h>
@@ -715,7 +716,9 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
 {
   LightTheEye();
   ASSERT_TRUE(sim.SetMotion(0, 1, 5));
-  SetClockRate(5.0);
+  // The hand moves on the clock, however slowly this machine draws the frames: the clock is paced
+  // so that a pass spans many of them.
+  korvane::test::SetPacedClockRate(2.0);
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
   // The triangulation sensor follows the distance either way of the working distance, while the
   // operator watches the live picture: frame by frame, down to the working distance and back out
@@ -742,17 +745,10 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   EXPECT_LE(d.front(), 2000);
   EXPECT_LE(nearest, 150);
   EXPECT_GE(outAgain, 1400);
-  // A picture that freezes holds the operator's hand: no frame for a second moves the eye by
-  // 100 ms' worth at most (2 µm/ms at the fastest).
-  int32_t before = 0, after = 0;
-  ASSERT_TRUE(api->sensor(&before));
-  Sleep(1000);
-  ASSERT_TRUE(api->sensor(&after));
-  EXPECT_LE(std::abs(after - before) / 20, 200 + 1);
-  // Short of that the hand moves on in time, as before a camera, whether or not the program takes
-  // every frame: with a new frame at every call, frames taken at uneven gaps (some longer than a
-  // camera frame) lie on one straight line over the times they were taken. The clock runs slow so
-  // that a busy machine cannot stretch a gap into a frozen picture.
+  // The hand moves on in time, as before a camera, whether or not the program takes the frames:
+  // with a new frame at every call, frames taken at uneven gaps (some of several camera frames,
+  // as a stalled machine leaves them) lie on one straight line over the times they were taken.
+  // The clock runs slow so that the pass stays on its way in.
   auto setFramePeriod = sim.Function<PFN_Vorlick_SetFramePeriod>("Vorlick_SetFramePeriod");
   ASSERT_NE(setFramePeriod, nullptr);
   ASSERT_TRUE(setFramePeriod(0));
@@ -760,7 +756,7 @@ TEST_F(EyeFileTest, TheApproachClosesInThroughFocusAndTriesAgain)
   ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
   ASSERT_TRUE(sim.SetMotion(0, 1, 5));
   ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
-  const DWORD gaps[] = {5, 60, 10, 45, 70, 15, 50, 5, 65, 30};
+  const DWORD gaps[] = {5, 60, 10, 180, 70, 15, 50, 5, 250, 30};
   std::vector<double> at, distance, spread;
   for (DWORD gap : gaps) {
     Sleep(gap);

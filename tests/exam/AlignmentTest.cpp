@@ -2,6 +2,7 @@
 
 #include "tests/exam/EyePictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +72,43 @@ TEST_F(Alignment, CentralSpotGivesTheDistanceOffset)
   EXPECT_EQ(image.m_alignFound, 1);
   EXPECT_EQ(image.m_distanceOffset, 0);
   EXPECT_EQ(image.m_centralBrightness, 0);
+}
+
+// A laser spot clips to a plateau at the camera's exposure, on which every box that fits is as
+// bright as the next: the mark is the spot's centre all the same, to a fraction of a pixel, on the
+// dark pupil, clipped or not (a beam profile of 8 pixels to 1/e, its peak four times white or
+// below white).
+TEST_F(Alignment, ASpotIsMarkedAtItsCentreWhetherItClipsOrNot)
+{
+  // band: a ring band's bright arc, taller than the spot, touching it on the right (1) or the
+  // left (-1): the spot's centre is then its half height in from its free edge, within a pixel.
+  const struct {
+    double peak;
+    int band;
+  } kinds[] = {{1000.0, 0}, {230.0, 0}, {1000.0, 1}, {1000.0, -1}};
+  for (const auto& kind : kinds) {
+    const double peak = kind.peak;
+    for (double centre : {-4.3, 0.0, 2.5, 4.0, 6.6}) {
+      SCOPED_TRACE(testing::Message() << "peak " << peak << ", centre " << centre << ", band " << kind.band);
+      CEyeImage image = MakePicture(60, kWidth, kHeight);
+      const int cx = kWidth / 2, cy = kHeight / 2;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const double ground = std::hypot(x - cx, y - cy) <= 30.0 ? 10.0 : 60.0;
+          const double dx = x - cx - centre, dy = y - cy;
+          const double arc = kind.band * dx >= 11.0 && kind.band * dx <= 17.0 && std::fabs(dy) <= 25.0 ? 255.0 : 0.0;
+          SetGrey(image, x, y, (int)std::min(255.0, ground + arc + peak * std::exp(-(dx * dx + dy * dy) / 64.0)));
+        }
+      ClearFrameResults(image);
+      image.AnalyzeAlignment(1, kThreshold);
+      ASSERT_EQ(image.m_alignFound, 1);
+      ASSERT_GT(image.m_centralBrightness, 0);
+      EXPECT_NEAR(image.m_distanceMark, centre, kind.band ? 1.0 : 0.1);
+      if (!kind.band) {
+        EXPECT_EQ(image.m_distanceOffset, (int)std::floor(centre + 0.5));
+      }
+    }
+  }
 }
 
 struct SideCase {
