@@ -208,28 +208,31 @@ constexpr int kRefineReach = 3;  // samples either side of the band-passed edge
 // band whole (the rings' light is the same on all of them), so the edge has one shape on the
 // balls and on any iris.
 constexpr double kRise = 100.0;
-constexpr int kFootNear = 4, kFootFar = 6;
-constexpr double kFootStep = 20.0;  // grey: above the iris pattern's and the blur's slope there
+constexpr int kFootNear = 3, kFootFar = 6;
+constexpr double kFootStep = 30.0;  // grey: above the iris pattern's and the blur's slope there
 
-static double RefinedEdge(const double* raw, int p, bool rising, double fallback)
+static double RefinedEdge(const double* raw, int p, bool rising, int bright, double fallback)
 {
   const int from = p - kRefineReach - 1, to = p + kRefineReach + 1;
   if (from - kRefineHalf - 1 < 0 || to + kRefineHalf >= kSamples) return fallback;
   if (p - 1 - kFootFar < 0 || p + kFootFar >= kSamples) return fallback;
   // The dark beside the edge, at its foot.
   double foot = 0.0;
-  // A step at the foot is the pupil margin in the gap beside the edge, which leaves no ground to
-  // measure the edge from: the edge is left out there (its ring keeps its other meridians, and
-  // the other rings the cornea).
-  double low = 1e9, high = -1e9;
-  for (int k = kFootNear; k <= kFootFar; ++k) {
+  // Away from the edge its light only fades; a gap that brightens again at the foot holds the
+  // pupil margin, which leaves no ground to measure the edge from: the edge is left out there (its
+  // ring keeps its other meridians, and the other rings the cornea).
+  // The foot ends at the gap's middle, half way to the band beyond it (bright, its band-passed
+  // maximum), where the gap is narrow.
+  const int far = std::max(1, std::min(kFootFar, (rising ? p - 1 - bright : bright - p) / 2));
+  const int near = std::min(kFootNear, far);
+  double lowest = 1e9;
+  for (int k = near; k <= far; ++k) {
     const double v = raw[rising ? p - 1 - k : p + k];
     if (v == EYE_UNSET) return fallback;
-    foot += v / (kFootFar - kFootNear + 1);
-    low = std::min(low, v);
-    high = std::max(high, v);
+    foot += v / (far - near + 1);
+    lowest = std::min(lowest, v);
+    if (v - lowest > kFootStep) return EYE_UNSET;
   }
-  if (high - low > kFootStep) return EYE_UNSET;
   const double ceiling = foot + kRise;
   // Smoothed samples from − 1 … to, and their steps.
   double smooth[2 * kRefineReach + 5];
@@ -291,7 +294,10 @@ static void FindOuterEdges(const double* B, const double* raw, double ring0, int
         best = p;
     if (best < 0) continue;
     // Edge g falls from the bright band of extremum g − 1 when g is odd.
-    const double at = RefinedEdge(raw, best, g % 2 == 0, best - 1 + SteepestOffset(B, best));
+    const bool rising = g % 2 == 0;
+    // The band beyond the gap: extremum g − 2 inward of a rising edge, g + 1 outward of a falling one.
+    const int beyond = rising ? (g >= 2 ? ext[g - 2] : 0) : (g + 1 < d ? ext[g + 1] : best + 2 * kFootFar);
+    const double at = RefinedEdge(raw, best, rising, beyond, best - 1 + SteepestOffset(B, best));
     if (at == EYE_UNSET) continue;
     edge[g] = best - 1;
     offset[g] = at - (best - 1);
@@ -301,7 +307,9 @@ static void FindOuterEdges(const double* B, const double* raw, double ring0, int
     for (int p = ext[d - 1] + 1; p + 1 <= kSamples - 1; ++p) {
       if (B[p - 1] == EYE_UNSET || B[p] == EYE_UNSET || B[p + 1] == EYE_UNSET) break;
       if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
-        const double at = RefinedEdge(raw, p, d % 2 == 0, p - 1 + SteepestOffset(B, p));
+        const bool rising = d % 2 == 0;
+        const double at = RefinedEdge(raw, p, rising, rising ? (d >= 2 ? ext[d - 2] : 0) : p + 2 * kFootFar,
+                                      p - 1 + SteepestOffset(B, p));
         if (at != EYE_UNSET) {
           edge[d] = p - 1;
           offset[d] = at - (p - 1);

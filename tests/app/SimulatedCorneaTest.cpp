@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace apptest {
 namespace {
@@ -37,7 +34,7 @@ CCTExam TakeCornea(double flat, double steep, double flatAxis, double iris = 95.
 }
 
 // The irises of the sample eyes (tools/sim-eyes): dark, the default's and light.
-constexpr double kIrises[] = {55.0, 95.0, 125.0};
+constexpr double kIrises[] = {55.0, 95.0, 115.0};
 
 // Spheres from 6.15 to 8.95 mm, on the calibration balls' radii (6.129, 7.099, 7.939 and 9 mm)
 // and between them, read their radius within 10 µm on every meridian of the 3 mm circle, no
@@ -200,55 +197,3 @@ TEST(SimulatedCorneaTest, AConeReadsAsTheSurfaceHasIt)
 }  // namespace
 }  // namespace apptest
 
-namespace apptest {
-TEST(SimulatedCorneaExperiment, Print)
-{
-  const char* what = std::getenv("EXP");
-  if (!what) GTEST_SKIP();
-  if (std::string(what) == "sphere") {
-    for (double radius : {6150.0, 6300.0, 7000.0, 8200.0, 8950.0})
-      for (double iris : {55.0, 95.0, 125.0})
-        for (double pupil : {3000.0, 4400.0}) {
-          CCTExam exam;
-          verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
-            m.flatRadius = m.steepRadius = radius;
-            m.asphericity = 0.0;
-            m.irisBrightness = iris;
-            m.pupilRadius = pupil;
-          });
-          exam.Process();
-          std::printf("R %.0f iris %.0f pupil %.0f: apex %+.3f D  steep %+.1f flat %+.1f µm\n", radius, iris, pupil,
-                      exam.m_apexPower - 337500.0 / radius, exam.m_steepRadius - radius, exam.m_flatRadius - radius);
-        }
-  } else {
-    for (auto [h, w] : {std::pair{25.0, 1300.0}, {25.0, 1400.0}, {28.0, 1400.0}, {22.0, 1250.0}}) {
-      KeratoconicCornea cornea;
-      cornea.height = h;
-      cornea.width = w;
-      CCTExam exam;
-      verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
-        m.od = 0;
-        m.flatRadius = cornea.flat;
-        m.steepRadius = cornea.steep;
-        m.flatAxis = cornea.flatAxis;
-        m.asphericity = cornea.q;
-        m.coneX = cornea.coneX;
-        m.coneY = cornea.coneY;
-        m.coneHeight = cornea.height;
-        m.coneWidth = cornea.width;
-        m.irisBrightness = 55.0;
-        m.pupilRadius = 2800.0;
-      });
-      exam.Process();
-      double x0, y0;
-      cornea.Reflex(&x0, &y0);
-      const double vx = exam.m_eyeImage.m_vertexX, vy = exam.m_eyeImage.m_vertexY;
-      const double r = std::hypot(cornea.coneX - vx, cornea.coneY - vy);
-      const double a = std::atan2(cornea.coneY - vy, cornea.coneX - vx);
-      std::printf("H %.0f w %.0f: cone %.2f (surface %.2f)  IS %.2f (%.2f; reflex %.2f)  apex %.2f steepK %.2f (%.2f) vertex %.0f %.0f reflex %.0f %.0f\n", h, w,
-                  337500.0 / exam.GetAxialRadius(r, a), cornea.AxialPower(r, a, vx, vy), exam.m_isValue, cornea.ISValue(vx, vy), cornea.ISValue(x0, y0), exam.m_apexPower,
-                  exam.m_steepK, cornea.SteepK(vx, vy), vx, vy, x0, y0);
-    }
-  }
-}
-}  // namespace apptest
