@@ -59,7 +59,7 @@ struct KeratoconicCornea {
     return 337500.0 / (r * std::sqrt(1.0 + radial * radial) / radial);
   }
   // The keratometry's steep K: the power of the mean axial radius at 1.5 mm on the two halves of
-  // the steep meridian (70°, which the cone leaves where it is).
+  // the steep meridian (70°, the cone leaves the axis there).
   double SteepK(double x0, double y0) const
   {
     const double a = (flatAxis - 90.0) * M_PI / 180.0;
