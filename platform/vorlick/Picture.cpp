@@ -27,7 +27,8 @@ constexpr double kEdgeBlur = 20.0;  // µm in the picture
 // The camera is focused on the rings' image, half a corneal radius behind the apex; the pupil
 // margin (the entrance pupil, 3.05 mm behind the apex in the schematic eye) lies a little in front
 // of it and is blurred by the depth of field: a lens aperture of kCameraAperture at the working
-// distance spreads a point kAperture·Δz wide, a pixel or two for corneas of 6 to 9 mm.
+// distance spreads a point kCameraAperture·Δz / kWorkingDistance wide, a pixel or two for corneas
+// of 6 to 9 mm.
 constexpr double kCameraAperture = 3000.0, kWorkingDistance = 70000.0;  // µm
 constexpr double kEntrancePupilDepth = 3050.0;  // µm behind the apex
 // The camera's gain follows the brightest of the picture, the rings' reflection: on a dark ground
@@ -59,10 +60,6 @@ struct Scene {
   bool leds;  // some LEDs on: their reflections show at the vertex
   bool rings, spots;
   double ringScale;  // rings shrink as the eye moves away
-  double axisCos, axisSin;
-  double flatCurvature, steepCurvature;
-  double asphericity;
-  double coneX, coneY, coneHeight, coneWidth;  // on the cornea, from the apex
   double pupilBlur;  // the pupil margin's blur in the picture with the rings on
 };
 
@@ -84,24 +81,12 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   if (s.rings) s.ir = 1.0;
   s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
   s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
-  const double a = m.flatAxis * M_PI / 180.0;
-  s.axisCos = std::cos(a);
-  s.axisSin = std::sin(a);
   const double flat = m.kind == 0 ? m.flatRadius : m.ballRadius;
   const double steep = m.kind == 0 ? m.steepRadius : m.ballRadius;
-  s.flatCurvature = flat > 0.0 ? 1.0 / flat : 0.0;
-  s.steepCurvature = steep > 0.0 ? 1.0 / steep : 0.0;
-  s.asphericity = m.kind == 0 ? m.asphericity : 0.0;
-  if (m.kind == 0 && m.coneHeight > 0.0 && m.coneWidth > 0.0) {
-    s.coneX = m.coneX;
-    s.coneY = m.coneY;
-    s.coneHeight = m.coneHeight;
-    s.coneWidth = m.coneWidth;
-  }
   // The defocus blur, a disc kCameraAperture·Δz / kWorkingDistance across, beside the camera's
   // own: their variances add (a disc of diameter D spreads an edge by D/4, the camera's tanh of
   // scale b by 0.907·b).
-  const double apexRadius = 2.0 / (s.flatCurvature + s.steepCurvature);
+  const double apexRadius = flat > 0.0 && steep > 0.0 ? 2.0 * flat * steep / (flat + steep) : 0.0;
   const double disc = kCameraAperture * std::fabs(apexRadius / 2.0 - kEntrancePupilDepth) / kWorkingDistance;
   constexpr double kTanhSpread = 0.9069;  // π / (2√3)
   s.pupilBlur = std::sqrt(std::pow(kTanhSpread * kEdgeBlur, 2) + disc * disc / 16.0) / kTanhSpread;
