@@ -20,6 +20,8 @@ constexpr int kFineDirections = 3600;  // 0.1 degree apart
 // Blocks of directions handed to the worker pool; divides both searches' direction counts.
 constexpr int kDirectionBlocks = 36;
 constexpr double kMissing = 1e9;       // a sample outside the picture
+constexpr double kWhite = 255.0;       // the camera's clip
+constexpr int kShoulder = 4;           // samples beside a white one within the band's blur
 constexpr int kSmoothHalf = 25;        // samples each side of the smoothing window
 
 // The meridians of the two horizontal sectors, 160 … 200 and 340 … 20, as k (mod 360).
@@ -152,10 +154,21 @@ KORVANE_AVX_CLONES void SampleProfile(
     u[k] = ((x + r * c) / fovW + 0.5) * width;
     v[k] = ((y + r * s) / fovH + 0.5) * height;
   }
+  // A sample at white is the Placido rings' light clipped by the camera, which says nothing of
+  // the iris or sclera under it: it is left out like a point off the picture, and so are the
+  // band's blurred shoulders beside it, so that the last bright band on a bright iris is not
+  // taken for the sclera.
+  bool white[kMaxSamples];
   for (int k = 0; k < count; ++k) {
     double red = 0.0;
-    samples[k] = image.SampleAtPixel(u[k], v[k], &red, nullptr, nullptr) ? red : kMissing;
+    const bool in = image.SampleAtPixel(u[k], v[k], &red, nullptr, nullptr);
+    white[k] = in && red >= kWhite;
+    samples[k] = in ? red : kMissing;
   }
+  for (int k = 0; k < count; ++k)
+    if (white[k])
+      for (int d = -kShoulder; d <= kShoulder; ++d)
+        if (k + d >= 0 && k + d < count) samples[k + d] = kMissing;
 }
 
 // Per-degree limbus radius from the 3600 fine edge radii: two running medians.

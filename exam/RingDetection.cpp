@@ -192,8 +192,80 @@ static double SteepestOffset(const double* B, int p)
   return std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
 }
 
-// Ring edges of one band-passed meridian profile beyond ring 0.
-static void FindOuterEdges(const double* B, double ring0, int ringCount, double* rings)
+// The band-pass finds each edge in the right place between its band and the next, but its
+// narrow mean reaches 100 µm either side: a band clipped at white on a bright iris, or the pupil
+// margin's step in a dark gap beside it, pulls that mean's steepest step off the edge, and the
+// calibration balls, dark between their rings and without a margin, do not. Taken again where the
+// profile itself, lightly smoothed (a pixel either side), changes fastest in the edge's sense, the
+// edge is where the blurred ring's light is half on: a ground added to it, or a clip above that
+// half, leaves the place of the steepest step as it is, and the margin pulls only when it lies
+// within a blur of the edge.
+constexpr int kRefineHalf = 3;   // the light smoothing's half width, samples
+constexpr int kRefineReach = 3;  // samples either side of the band-passed edge
+// A band clipped at white on a bright ground shows less of its rise than on a dark one. The rise
+// is taken only up to kRise above the dark at the edge's foot (kFootNear … kFootFar samples
+// beside the edge, past its blur and inside the narrowest gap): below that every ground shows a
+// band whole (the rings' light is the same on all of them), so the edge has one shape on the
+// balls and on any iris.
+constexpr double kRise = 100.0;
+constexpr int kFootNear = 3, kFootFar = 6;
+constexpr double kFootStep = 30.0;  // grey: above the iris pattern's and the blur's slope there
+
+static double RefinedEdge(const double* raw, int p, bool rising, int bright, double fallback)
+{
+  const int from = p - kRefineReach - 1, to = p + kRefineReach + 1;
+  if (from - kRefineHalf - 1 < 0 || to + kRefineHalf >= kSamples) return fallback;
+  if (p - 1 - kFootFar < 0 || p + kFootFar >= kSamples) return fallback;
+  // The dark beside the edge, at its foot.
+  double foot = 0.0;
+  // Away from the edge its light only fades; a gap that brightens again at the foot holds the
+  // pupil margin, which leaves no ground to measure the edge from: the edge is left out there (its
+  // ring keeps its other meridians, and the other rings the cornea).
+  // The foot ends at the gap's middle, half way to the band beyond it (bright, its band-passed
+  // maximum), where the gap is narrow.
+  const int far = std::max(1, std::min(kFootFar, (rising ? p - 1 - bright : bright - p) / 2));
+  const int near = std::min(kFootNear, far);
+  double lowest = 1e9;
+  for (int k = near; k <= far; ++k) {
+    const double v = raw[rising ? p - 1 - k : p + k];
+    if (v == EYE_UNSET) return fallback;
+    foot += v / (far - near + 1);
+    lowest = std::min(lowest, v);
+    if (v - lowest > kFootStep) return EYE_UNSET;
+  }
+  const double ceiling = foot + kRise;
+  // Smoothed samples from − 1 … to, and their steps.
+  double smooth[2 * kRefineReach + 5];
+  for (int i = from - 1; i <= to; ++i) {
+    double sum = 0.0, weight = 0.0;
+    for (int d = -kRefineHalf; d <= kRefineHalf; ++d) {
+      const double v = std::min(raw[i + d], ceiling);
+      if (raw[i + d] == EYE_UNSET) return fallback;
+      const double w = kRefineHalf + 1 - std::abs(d);
+      sum += w * v;
+      weight += w;
+    }
+    smooth[i - from + 1] = sum / weight;
+  }
+  // step[j] is the change from sample j − 1 to j, for j = from … to, signed so that the edge's
+  // own sense is positive.
+  double step[2 * kRefineReach + 4];
+  const int count = to - from + 1;
+  for (int j = 0; j < count; ++j) step[j] = (smooth[j + 1] - smooth[j]) * (rising ? 1.0 : -1.0);
+  int best = -1;
+  for (int j = 1; j + 1 < count; ++j)
+    if (step[j] > 0.0 && (best < 0 || step[j] > step[best])) best = j;
+  if (best < 0) return fallback;
+  double offset = 0.0;
+  const double bend = step[best - 1] - 2.0 * step[best] + step[best + 1];
+  if (bend < 0.0) offset = std::clamp(0.5 * (step[best - 1] - step[best + 1]) / bend, -0.5, 0.5);
+  // As the band-passed edge: the step into sample p is counted at p − 1.
+  return from + best - 1 + offset;
+}
+
+// Ring edges of one band-passed meridian profile beyond ring 0; raw is the profile before the
+// band-pass.
+static void FindOuterEdges(const double* B, const double* raw, double ring0, int ringCount, double* rings)
 {
   int start = 3 + (int)std::min(ring0 / kStep, (double)(kSamples - 1));
   start = std::min(start, kSamples - 1);
@@ -212,20 +284,36 @@ static void FindOuterEdges(const double* B, double ring0, int ringCount, double*
   int edge[EYE_MAX_RINGS + 1];
   double offset[EYE_MAX_RINGS + 1] = {};
   for (int g = 0; g <= d; ++g) edge[g] = -1;
-  for (int g = 1; g < d; ++g)
+  // Between two extrema the edge is the steepest step of all, not the first that steepens no
+  // further: the pupil margin in a dark gap is a step of its own beside the ring's.
+  for (int g = 1; g < d; ++g) {
+    int best = -1;
     for (int p = ext[g - 1] + 1; p <= ext[g] - 1; ++p)
-      if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
-        edge[g] = p - 1;
-        offset[g] = SteepestOffset(B, p);
-        break;
-      }
+      if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1]) &&
+          (best < 0 || std::fabs(B[p] - B[p - 1]) > std::fabs(B[best] - B[best - 1])))
+        best = p;
+    if (best < 0) continue;
+    // Edge g falls from the bright band of extremum g − 1 when g is odd.
+    const bool rising = g % 2 == 0;
+    // The band beyond the gap: extremum g − 2 inward of a rising edge, g + 1 outward of a falling one.
+    const int beyond = rising ? (g >= 2 ? ext[g - 2] : 0) : (g + 1 < d ? ext[g + 1] : best + 2 * kFootFar);
+    const double at = RefinedEdge(raw, best, rising, beyond, best - 1 + SteepestOffset(B, best));
+    if (at == EYE_UNSET) continue;
+    edge[g] = best - 1;
+    offset[g] = at - (best - 1);
+  }
   int count = d;
   if (ext[d - 1] + 1 < kSamples - 1) {
     for (int p = ext[d - 1] + 1; p + 1 <= kSamples - 1; ++p) {
       if (B[p - 1] == EYE_UNSET || B[p] == EYE_UNSET || B[p + 1] == EYE_UNSET) break;
       if (std::fabs(B[p] - B[p - 1]) > std::fabs(B[p] - B[p + 1])) {
-        edge[d] = p - 1;
-        offset[d] = SteepestOffset(B, p);
+        const bool rising = d % 2 == 0;
+        const double at = RefinedEdge(raw, p, rising, rising ? (d >= 2 ? ext[d - 2] : 0) : p + 2 * kFootFar,
+                                      p - 1 + SteepestOffset(B, p));
+        if (at != EYE_UNSET) {
+          edge[d] = p - 1;
+          offset[d] = at - (p - 1);
+        }
         count = d + 1;
         break;
       }
@@ -298,6 +386,7 @@ void CEyeImage::FindRings()
       }
     });
   }
+  const std::vector<double> smoothedTable = table;  // before the band-pass
   blocks(EYE_MERIDIANS, [&](int from, int to) {
     double narrow[kSamples], wide[kSamples];
     for (int m = from; m < to; ++m) {
@@ -313,7 +402,7 @@ void CEyeImage::FindRings()
   for (int m = 0; m < EYE_MERIDIANS; ++m) {
     double edges[EYE_MAX_RINGS];
     std::fill(std::begin(edges), std::end(edges), EYE_UNSET);
-    FindOuterEdges(row(m), ring0[m], N, edges);
+    FindOuterEdges(row(m), smoothedTable.data() + (size_t)m * kSamples, ring0[m], N, edges);
     for (int l = 1; l < N; ++l) m_rings[l][m] = edges[l];
   }
 

@@ -124,6 +124,8 @@ void DefaultEye(VorlickEyeModel& m)
   m.steepRadius = 7650.0;
   m.flatAxis = 10.0;
   m.ballRadius = 7939.0;
+  m.irisBrightness = 95.0;
+  m.coneWidth = 1000.0;
 }
 
 void Simulator::ReadEyeFile(bool always)
@@ -194,6 +196,11 @@ void Simulator::ReadEyeFile(bool always)
       {L"SteepRadius", &m.steepRadius, 5000, 12000},
       {L"FlatAxis", &m.flatAxis, 0, 180},
       {L"Asphericity", &m.asphericity, -3, 3},
+      {L"IrisBrightness", &m.irisBrightness, 20, 200},
+      {L"ConeX", &m.coneX, -4000, 4000},
+      {L"ConeY", &m.coneY, -4000, 4000},
+      {L"ConeHeight", &m.coneHeight, 0, 100},
+      {L"ConeWidth", &m.coneWidth, 200, 5000},
       {L"BallRadius", &m.ballRadius, 5000, 12000},
       {L"DecentrationX", &m.decentrationX, -5000, 5000},
       {L"DecentrationY", &m.decentrationY, -5000, 5000},

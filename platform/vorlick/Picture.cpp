@@ -21,8 +21,23 @@ constexpr double kMicronsPerPixelY = kFieldHeight / 468.0;
 // inside the limbus, whose search would otherwise meet a bright band in place of the sclera.
 constexpr int kEdges = 26;
 constexpr double kFirstEdge = 700.0, kEdgeStep = 160.0;  // µm
+// The ring camera's own blur of a sharp edge in its plane of focus (lens and pixels, about 1.7
+// pixels from 10 to 90 %).
 constexpr double kEdgeBlur = 20.0;  // µm in the picture
-constexpr double kDefocusedPupilEdge = 100.0;  // µm in the picture
+// The camera is focused on the rings' image, half a corneal radius behind the apex; the pupil
+// margin (the entrance pupil, 3.05 mm behind the apex in the schematic eye) lies a little in front
+// of it and is blurred by the depth of field: a lens aperture of kCameraAperture at the working
+// distance spreads a point kCameraAperture·Δz / kWorkingDistance wide, a pixel or two for corneas
+// of 6 to 9 mm.
+constexpr double kCameraAperture = 3000.0, kWorkingDistance = 70000.0;  // µm
+constexpr double kEntrancePupilDepth = 3050.0;  // µm behind the apex
+// The camera's gain follows the brightest of the picture, the rings' reflection: on a dark ground
+// (the pupil, a steel ball between its rings) a bright band comes to this grey, and on a brighter
+// ground (the iris, the sclera) the band adds to it and the camera clips at white.
+constexpr double kRingPeak = 235.0;
+// Under the lit cone the iris has the eye's own grey (the eye file's IrisBrightness, 95 for the
+// default eye, about what a mid-brown iris gives in the near infrared beside a sclera of 175).
+constexpr double kPupilGrey = 12.0, kScleraGrey = 175.0;
 constexpr double kReflectionRadius = 460.0, kReflectionSize = 60.0;
 // The alignment unit's laser spots: brightest at their centres and fading as a beam's profile
 // does (to 1/e at kSpotWidth); the side spot where the analysis looks for it (43 pixels right of
@@ -49,9 +64,7 @@ struct Scene {
   bool leds;  // some LEDs on: their reflections show at the vertex
   bool rings, spots;
   double ringScale;  // rings shrink as the eye moves away
-  double axisCos, axisSin;
-  double flatCurvature, steepCurvature;
-  double asphericity;
+  double pupilBlur;  // the pupil margin's blur in the picture with the rings on
 };
 
 Scene MakeScene(const Simulator& sim, DWORD ms)
@@ -66,22 +79,21 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   s.white = std::clamp(sim.lights[1], 0, 100) / 50.0;
   s.leds = s.ir > 0.0 || s.white > 0.0;
   s.rings = (sim.power & SARNEL_POWER_TOPOGRAPHY) != 0;
-  // The lit Placido cone lights the whole eye and the camera is set for it: a topography
-  // picture looks the same whatever light the exam before left on. The ground stays dim beside
-  // the rings (a brighter iris shifts the rings at the pupil margin, which the balls do not
-  // have) and bright enough that the sclera, not the pattern's last band, is the limbus.
-  constexpr double kConeLight = 1.0;
-  if (s.rings) s.ir = kConeLight;
+  // The lit Placido cone lights the whole eye and the camera's gain is set on its rings: a
+  // topography picture looks the same whatever light the exam before left on, the iris at the
+  // eye's own grey.
+  if (s.rings) s.ir = 1.0;
   s.spots = (sim.power & SARNEL_POWER_TOPO_ALIGNMENT) != 0;
   s.ringScale = 1.0 / (1.0 + s.pose.distance / 70000.0);
-  const double a = m.flatAxis * M_PI / 180.0;
-  s.axisCos = std::cos(a);
-  s.axisSin = std::sin(a);
   const double flat = m.kind == 0 ? m.flatRadius : m.ballRadius;
   const double steep = m.kind == 0 ? m.steepRadius : m.ballRadius;
-  s.flatCurvature = flat > 0.0 ? 1.0 / flat : 0.0;
-  s.steepCurvature = steep > 0.0 ? 1.0 / steep : 0.0;
-  s.asphericity = m.kind == 0 ? m.asphericity : 0.0;
+  // The defocus blur, a disc kCameraAperture·Δz / kWorkingDistance across, beside the camera's
+  // own: their variances add (a disc of diameter D spreads an edge by D/4, the camera's tanh of
+  // scale b by 0.907·b).
+  const double apexRadius = flat > 0.0 && steep > 0.0 ? 2.0 * flat * steep / (flat + steep) : 0.0;
+  const double disc = kCameraAperture * std::fabs(apexRadius / 2.0 - kEntrancePupilDepth) / kWorkingDistance;
+  constexpr double kTanhSpread = 0.9069;  // π / (2√3)
+  s.pupilBlur = std::sqrt(std::pow(kTanhSpread * kEdgeBlur, 2) + disc * disc / 16.0) / kTanhSpread;
   return s;
 }
 
@@ -97,36 +109,65 @@ double Disc(double dx, double dy, double size)
   return d >= size ? 0.0 : 1.0 - (d / size) * (d / size);
 }
 
-// The Placido pattern's level at a point, 0 in a dark band and 1 in a bright one.
+}  // namespace
+
+// The slope of the model cornea at a point from its apex (µm on the cornea): each meridian a
+// conic of its own apex curvature between the flat and the steep one (Euler), its slope along the
+// meridian, plus the cone's. Returns 0 where the conic has no slope (beyond an ellipse's edge).
+int CorneaSlope(const VorlickEyeModel& m, double x, double y, double* sx, double* sy)
+{
+  *sx = *sy = 0.0;
+  const double h = std::sqrt(x * x + y * y);
+  const bool ball = m.kind != 0;
+  const double flat = ball ? m.ballRadius : m.flatRadius, steep = ball ? m.ballRadius : m.steepRadius;
+  if (!(flat > 0.0 && steep > 0.0)) return 0;
+  if (h > 0.0) {
+    const double a = m.flatAxis * M_PI / 180.0;
+    const double c = ball ? 1.0 : (x * std::cos(a) + y * std::sin(a)) / h;
+    const double curvature = c * c / flat + (1.0 - c * c) / steep;
+    // sin of the normal's angle is h over the meridian's axial radius, sqrt(R² − Q·h²).
+    const double axial2 = 1.0 / (curvature * curvature) - (ball ? 0.0 : m.asphericity) * h * h;
+    if (!(axial2 > h * h)) return 0;
+    const double slope = h / std::sqrt(axial2 - h * h);
+    *sx = slope * x / h;
+    *sy = slope * y / h;
+  }
+  // The cone stands forward of the conic, a Gaussian of its height and 1/e width.
+  if (!ball && m.coneHeight > 0.0 && m.coneWidth > 0.0) {
+    const double u = x - m.coneX, v = y - m.coneY, w2 = m.coneWidth * m.coneWidth;
+    const double g = 2.0 * m.coneHeight / w2 * std::exp(-(u * u + v * v) / w2);
+    *sx += g * u;
+    *sy += g * v;
+  }
+  return 1;
+}
+
+namespace {
+
+// The Placido pattern's level at a point, 0 in a dark band and 1 in a bright one. The camera
+// sees the cornea's point under the picture point; the ring seen there is the one whose light
+// the cornea's normal turns into the camera, at twice the normal's angle from the axis, so the
+// pattern goes by the sine of that angle (7800 times it: the radius on a 7.8 mm sphere).
 double RingLevel(const Scene& s, double x, double y)
 {
   if (!s.rings) return 0.0;
   const double dx = x - s.vertexX, dy = y - s.vertexY;
   const double r = std::sqrt(dx * dx + dy * dy);
   if (r <= 1.0) return 0.0;
-  // Curvature along this meridian between the flat and the steep one.
-  const double c = (dx * s.axisCos + dy * s.axisSin) / r;
-  double curvature = c * c * s.flatCurvature + (1.0 - c * c) * s.steepCurvature;
-  // A conic cornea: the axial radius grows (or, for Q above 0, shrinks) away from the apex.
-  if (s.asphericity != 0.0 && curvature > 0.0) {
-    const double h = r / s.ringScale;
-    const double axial2 = 1.0 / (curvature * curvature) - s.asphericity * h * h;
-    curvature = axial2 > 0.0 ? 1.0 / std::sqrt(axial2) : 0.0;
-  }
-  const double scale = curvature > 0.0 ? s.ringScale / (curvature * 7800.0) : 0.0;
-  if (scale <= 0.0) return 0.0;
-  const double q = r / scale;  // the radius on a 7.8 mm cornea
+  double sx = 0.0, sy = 0.0;
+  if (!CorneaSlope(*s.model, dx / s.ringScale, dy / s.ringScale, &sx, &sy)) return 0.0;
+  const double t2 = sx * sx + sy * sy;
+  if (!(t2 > 0.0)) return 0.0;
+  const double q = 7800.0 * std::sqrt(t2 / (1.0 + t2));
+  const double scale = r / q;  // picture µm per µm of q, near enough for the blur's width
   // Only the nearest edge shapes the level; between edges it is flat.
   const int k = std::clamp((int)std::floor((q - kFirstEdge) / kEdgeStep + 0.5), 0, kEdges - 1);
   const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale / kEdgeBlur;
   return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::tanh(d));
 }
 
-// The rings' light on a ground of the given level (0..255): a bright band lifts its ground to
-// full scale and never past it. A band cut off at full scale would look wider on bright ground
-// (the iris, a calibration ball) than on the dark pupil, and the balls, bright all over, would
-// then calibrate the rings of a cornea with bands wider than its own.
-double LitRing(double ground, double level) { return level * std::max(0.0, 255.0 - ground); }
+// The rings' light, added to the ground; the camera clips the sum at white.
+double LitRing(double level) { return level * kRingPeak; }
 
 // Light added on top of the eye: reflections of the LEDs and the spots (grey, 0..255).
 double Highlights(const Scene& s, double x, double y)
@@ -157,27 +198,30 @@ double Surface(const Scene& s, double x, double y, double texture, Colour* colou
   // Light falls off toward the corners of the field.
   const double vignette = 1.0 - 0.25 * (x * x + y * y) / 1.0e8;
   if (m.kind == 1) {
-    const double inside = (d < m.ballRadius ? 1.0 : 0.15) * vignette;
-    if (colour) *colour = Colour{180.0 * inside, 180.0 * inside, 185.0 * inside};
-    return 120.0 * inside;
+    // A polished steel ball reflects the light specularly, back into the camera only as the
+    // rings' image and the LEDs' reflections: between them it is dark, darker than the matt
+    // black mount around it.
+    const double grey = (d < m.ballRadius ? 5.0 : 18.0) * vignette;
+    if (colour) *colour = Colour{1.5 * grey, 1.5 * grey, 1.55 * grey};
+    return grey;
   }
-  // Soft edges of about a pixel at the pupil and a little wider at the limbus. With the rings
-  // on, the camera is focused on their image, half a radius behind the vertex, and the pupil
-  // margin, a millimetre nearer, is out of focus: drawn sharp, its step in the dark bands pulls
-  // the ring edges beside it, and the surface fit carries that into the apex.
-  const double pupil = s.rings ? 0.5 * (1.0 + std::tanh((d - m.pupilRadius) / kDefocusedPupilEdge))
+  // Soft edges of about a pixel at the pupil and a little wider at the limbus; with the rings on
+  // the margin has the blur of the ring camera's depth of field.
+  const double pupil = s.rings ? 0.5 * (1.0 + std::tanh((d - m.pupilRadius) / s.pupilBlur))
                                : std::clamp((d - m.pupilRadius) / 30.0 + 0.5, 0.0, 1.0);
   const double sclera = std::clamp((d - m.limbusRadius) / 120.0 + 0.5, 0.0, 1.0);
-  const double iris = 95.0 + texture;
+  const double irisGrey = m.irisBrightness > 0.0 ? m.irisBrightness : 95.0;
+  const double iris = irisGrey + texture;
   if (colour) {
-    const Colour irisColour{110.0 + texture, 70.0 + texture * 0.6, 40.0 + texture * 0.3};
+    const double tone = irisGrey / 95.0;  // the iris under white light as dark as under infrared
+    const Colour irisColour{(110.0 + texture) * tone, (70.0 + texture * 0.6) * tone, (40.0 + texture * 0.3) * tone};
     const Colour dark{8.0, 8.0, 10.0}, white{225.0, 210.0, 205.0};
     auto mix = [](double a, double b, double t) { return a + (b - a) * t; };
     Colour c{mix(dark.r, irisColour.r, pupil), mix(dark.g, irisColour.g, pupil), mix(dark.b, irisColour.b, pupil)};
     c = Colour{mix(c.r, white.r, sclera), mix(c.g, white.g, sclera), mix(c.b, white.b, sclera)};
     *colour = Colour{c.r * vignette, c.g * vignette, c.b * vignette};
   }
-  return (12.0 + (iris - 12.0) * pupil + (175.0 - iris) * sclera) * vignette;
+  return (kPupilGrey + (iris - kPupilGrey) * pupil + (kScleraGrey - iris) * sclera) * vignette;
 }
 
 int Clamp255(double v) { return std::clamp((int)(v + 0.5), 0, 255); }
@@ -245,14 +289,13 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
           if (colour) {
             const Colour ground{c.r * s.white + 0.6 * infrared * s.ir, c.g * s.white + 0.6 * infrared * s.ir,
                                 c.b * s.white + 0.6 * infrared * s.ir};
-            rgb[k] = Colour{ground.r + LitRing(ground.r, ring) + add, ground.g + LitRing(ground.g, ring) + add,
-                            ground.b + LitRing(ground.b, ring) + add};
+            rgb[k] = Colour{ground.r + LitRing(ring) + add, ground.g + LitRing(ring) + add, ground.b + LitRing(ring) + add};
             luma[k] = 16.0 + 0.257 * std::min(rgb[k].r, 255.0) + 0.504 * std::min(rgb[k].g, 255.0) +
                       0.098 * std::min(rgb[k].b, 255.0);
           } else {
             // Mono cameras see the infrared picture and a little of the white light.
             const double ground = infrared * s.ir + 0.3 * s.white * infrared;
-            const double grey = ground + LitRing(ground, ring) + add;
+            const double grey = ground + LitRing(ring) + add;
             luma[k] = 16.0 + std::min(grey, 255.0) * 219.0 / 255.0;
           }
           luma[k] = Camera(sim, luma[k]);

@@ -165,6 +165,9 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame);
 void ComputeSignals(const Simulator& sim, const SarnelScanPoint& point, int32_t exposure, const EyePose& pose,
                     uint32_t seed, int16_t x[SARNEL_LAD_SAMPLES], int16_t y[SARNEL_LAD_SAMPLES]);
 
+// The slope of the model cornea (or ball) at a point from its apex (µm): 0 where it has none.
+int CorneaSlope(const VorlickEyeModel& model, double x, double y, double* sx, double* sy);
+
 // Wavefront (µm) of the model at a point from the pupil centre (µm), and its slopes.
 double Wavefront(const VorlickEyeModel& model, double x, double y);
 void WavefrontSlopes(const VorlickEyeModel& model, double x, double y, double* dWdx, double* dWdy);

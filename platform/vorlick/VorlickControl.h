@@ -11,7 +11,8 @@
 //            exam, the two halves of a WF/CT exam on one), OD (1/0), Sphere, Cylinder, Axis (or ZernikeRadius and Z0 .. Z44, µm, OSA
 //            order), PupilRadius, PupilX, PupilY (the pupil centre from the corneal reflex;
 //            VertexX, VertexY the other way round), LimbusRadius, FlatRadius, SteepRadius,
-//            FlatAxis, Asphericity (Q), BallRadius, DecentrationX, DecentrationY, Distance,
+//            FlatAxis, Asphericity (Q), IrisBrightness (grey 20 .. 200), ConeX, ConeY (the
+//            cone's centre from the apex), ConeHeight, ConeWidth, BallRadius, DecentrationX, DecentrationY, Distance,
 //            MotionAmplitude, MotionPeriod, DistanceAmplitude, DistancePeriod, Fixation (1/0:
 //            drift and micro-saccades), Approach (1/0: the operator's approach for topography),
 //            Seed (of both movements)
@@ -42,8 +43,13 @@ struct VorlickEyeModel {
   double distanceAmplitude;  // µm: the distance swings by this much
   double distancePeriod;     // ms, 0 = still
   double asphericity;  // Q of the cornea, 0 a sphere along every meridian
+  double irisBrightness;  // grey of the iris under the lit rings' cone (and the LEDs at 50)
+  // A cone: a localised steepening standing forward of the cornea, a Gaussian in height.
+  double coneX, coneY;  // its centre from the corneal apex
+  double coneHeight;  // µm forward of the cornea at its centre, 0 = none
+  double coneWidth;   // µm from its centre to where its height falls to 1/e
 };
-static_assert(sizeof(VorlickEyeModel) == 8 + 8 + 45 * 8 + 16 * 8);
+static_assert(sizeof(VorlickEyeModel) == 8 + 8 + 45 * 8 + 21 * 8);
 
 // Scripted faults. function names the contract call ("Sarnel_ReadDataFlash") where the fault
 // belongs to one; skip calls of it pass unharmed first, then times calls (-1 for ever) suffer.

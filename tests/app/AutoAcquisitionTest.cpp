@@ -2,6 +2,7 @@
 // the default eye fixating (seeded), the operator approaching for topography, nobody pressing
 // a key. Every run must capture by itself, as the program's Auto rules promise on a person.
 #include "tests/app/AppFixture.h"
+#include "tests/app/KeratoconicCornea.h"
 
 #include "device/CTAcquisitionDlg.h"
 #include "device/WFAcquisitionDlg.h"
@@ -383,7 +384,11 @@ TEST_F(AutoAcquisitionTest, TheKeratoconicCorneaShowsItsSteepK)
   std::string approach;
   for (int d : distances) approach += " " + std::to_string(d);
   ASSERT_LE(std::abs(atCapture), 256) << "the approach:" << approach;
-  EXPECT_NEAR(exam.m_steepK, 337.5 / std::sqrt(6.3 * 6.3 + 0.3 * 1.5 * 1.5), 0.4 + 0.2 * std::abs(atCapture) / 256.0)
+  // The cone below steepens that meridian further: its K is the surface's own, about its reflex.
+  const KeratoconicCornea cornea;
+  double x0 = 0.0, y0 = 0.0;
+  cornea.Reflex(&x0, &y0);
+  EXPECT_NEAR(exam.m_steepK, cornea.SteepK(x0, y0), 0.4 + 0.2 * std::abs(atCapture) / 256.0)
       << "captured " << atCapture << " µm from the working distance";
   EXPECT_NEAR(std::abs(((exam.m_steepAxis - 70) % 180 + 270) % 180 - 90), 0, 5);
   SetClockRate(1.0);

@@ -68,6 +68,15 @@ TEST_P(CTScreenTourTest, PanelDisplaysOfEachPatient)
         // A display set to iris imaging opens the overlay instead of its summary.
         ASSERT_TRUE(Shown() || (main->m_OverlayWnd && main->m_OverlayWnd->IsWindowVisible()));
         Keep(at + "-ct" + std::to_string(k));
+        // The CT summary of the cone's eyes reads it as a keratoconus suspect, and of no other.
+        if (k == 0 && Shown()) {
+          std::vector<DCTextEntry> log;
+          Shown()->m_MemDC.SetTextLog(&log);
+          Shown()->RepaintMemDC();
+          Shown()->m_MemDC.SetTextLog(nullptr);
+          const bool suspect = std::any_of(log.begin(), log.end(), [](const DCTextEntry& e) { return e.text == L" Suspect Keratoconus?"; });
+          EXPECT_EQ(suspect, t == &keratoconic) << "the suspect line";
+        }
       }
     }
   }

@@ -45,8 +45,10 @@ inline const CCTExam& SimulatedCT()
 }
 
 // The corneas of the kept pictures: a near-spherical one, a toric one of about 2.5 D (steep at
-// 95° on the right eye, 85° on the left) and a keratoconic one (steep, strongly toric and prolate,
-// as tools/sim-eyes/keratoconic.ini).
+// 95° on the right eye, 85° on the left) and a keratoconic one (steep and strongly toric, with a
+// cone 1 mm below and 0.5 mm temporal of the apex, as tools/sim-eyes/keratoconic.ini; its meridians
+// circles rather than that eye's prolate conics, so that the local map of the comparison screens
+// keeps mostly to the fixed scale of the axial map beside it).
 enum class Cornea { Normal, Toric, Keratoconic };
 
 // A wavefront exam of that eye (1 right, 2 left) taken on the simulated instrument, its model eye
@@ -98,10 +100,14 @@ inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea, double flatAxisOD = 
   auto found = taken.find({eye, cornea, flatAxisOD});
   if (found != taken.end()) return found->second;
   // Radii in µm, the right eye's flat axis and the asphericity.
+  // The cone: its centre from the apex (x temporal, y up), height and width.
   struct Shape {
     double flat, steep, flatAxisOD, q;
+    double coneTemporal, coneY, coneHeight, coneWidth;
   };
-  static constexpr Shape kShapes[] = {{7850.0, 7750.0, 175.0, -0.2}, {7950.0, 7500.0, 5.0, -0.2}, {7050.0, 6300.0, 20.0, -0.3}};
+  static constexpr Shape kShapes[] = {{7850.0, 7750.0, 175.0, -0.2, 0.0, 0.0, 0.0, 0.0},
+                                      {7950.0, 7500.0, 5.0, -0.2, 0.0, 0.0, 0.0, 0.0},
+                                      {7050.0, 6300.0, 20.0, 0.0, 500.0, -1000.0, 20.0, 1200.0}};
   const Shape& s = kShapes[(int)cornea];
   const double flatAxis = flatAxisOD >= 0.0 ? flatAxisOD : s.flatAxisOD;
   CCTExam& e = taken[{eye, cornea, flatAxisOD}];
@@ -111,6 +117,11 @@ inline const CCTExam& SimulatedCTOf(int eye, Cornea cornea, double flatAxisOD = 
     m.steepRadius = s.steep;
     m.flatAxis = eye == 1 ? flatAxis : 180.0 - flatAxis;
     m.asphericity = s.q;
+    // The right eye's temporal side is the picture's left.
+    m.coneX = eye == 1 ? -s.coneTemporal : s.coneTemporal;
+    m.coneY = s.coneY;
+    m.coneHeight = s.coneHeight;
+    m.coneWidth = s.coneWidth > 0.0 ? s.coneWidth : m.coneWidth;
   });
   e.m_header.eye = eye;
   e.Process();

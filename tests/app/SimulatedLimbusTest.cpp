@@ -45,6 +45,28 @@ TEST(SimulatedLimbusTest, EveryTopographyExamFindsTheEyesLimbus)
   }
 }
 
+// The Placido pattern's last band lies nearest the limbus on a flat cornea, and on a light iris
+// the sclera's step is the smallest: the band, clipped at white, is not the limbus whatever the
+// iris (the samples' dark and light ones) and the cornea.
+TEST(SimulatedLimbusTest, TheLastBandIsNotTheLimbusOnAnyIris)
+{
+  for (double iris : {55.0, 115.0})
+    for (double cornea : {7800.0, 8950.0})
+      for (double limbus : {10500.0, 11600.0}) {
+        SCOPED_TRACE(testing::Message() << "limbus " << limbus << " µm, iris " << iris << ", cornea " << cornea << " µm");
+        CCTExam exam;
+        verificationtest::TakeSimulatedCTExam(exam, [&](VorlickEyeModel& m) {
+          Place(m, kExams[0], 0.0);
+          m.limbusRadius = limbus / 2.0;
+          m.irisBrightness = iris;
+          m.flatRadius = m.steepRadius = cornea;
+        });
+        ASSERT_EQ(exam.Process(), 1);
+        ASSERT_EQ(exam.m_eyeImage.m_limbusFound, 1);
+        EXPECT_NEAR(2.0 * exam.m_eyeImage.m_limbusMeanR, limbus, 200.0);
+      }
+}
+
 TEST(SimulatedLimbusTest, EveryWavefrontExamFindsTheEyesLimbus)
 {
   for (const Placing& p : kExams) {
