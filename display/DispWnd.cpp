@@ -3,6 +3,7 @@
 #include "display/Btn.h"
 #include "display/MFont.h"
 #include "display/TypeSize.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 #include "settings/RunState.h"
@@ -117,9 +118,9 @@ int CDispWnd::LabelGap(int fontHeight) { return std::max(2, std::abs(fontHeight)
 int CDispWnd::BottomLeftFontHeight() const { return std::max(RoundToInt(m_LabelFactor * 0.5 * m_h), LeastTypeHeight()); }
 
 namespace {
-// The lower left lines lie over the picture with their rings: two pixels more than the type keep
+// The corner blocks lie over the picture with their rings: two pixels more than the type keep
 // the rings of neighbouring lines apart.
-int BottomLeftRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
+int CornerRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
 }  // namespace
 
 std::vector<CRect> CDispWnd::BottomLeftLines()
@@ -127,7 +128,7 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
   const int bottom = m_h - RoundToInt(m_h * 0.012);
-  const int f = BottomLeftFontHeight(), rowH = BottomLeftRowHeight(f);
+  const int f = BottomLeftFontHeight(), rowH = CornerRowHeight(f);
   CMFont font(f, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
   std::vector<CRect> lines;
@@ -251,6 +252,8 @@ void CDispWnd::DrawLabels()
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
   CMDC& dc = m_MemDC;
   const auto label = [&](const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background) {
+    // A colour of the lines' own (the alpha lines' pure blue) too dark for their ground is lightened.
+    if (background != (COLORREF)-1) color = LegibleOn(color, background);
     if (m_LabelsOverPicture) dc.DrawLabelAligned(text, rect, font, color, align, background);
     else dc.DrawTextAligned(text, rect, font, color, align, background);
   };
@@ -338,7 +341,7 @@ void CDispWnd::DrawLabels()
       label(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
-    int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), kLeastTypeLineHeight);
+    int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), LeastTypeHeight());
     {
       // Each line ends right of a label of the picture that it would cover in its own row; a
       // label beside an empty row or short of a line's start leaves the font as it is.
@@ -353,11 +356,11 @@ void CDispWnd::DrawLabels()
         for (const CRect& k : m_LabelKeepOut)
           if (k.bottom > y && k.top < y + fullRow && k.right < right && k.right + 2 > right - width)
             room = std::min(room, right - (int)k.right - 2);
-        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, kLeastTypeLineHeight)));
+        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, LeastTypeHeight())));
       }
       dc.SelectObject(old);
     }
-    const int rowH = RoundToInt(0.9 * f);
+    const int rowH = CornerRowHeight(f);
     CMFont font(f, 400, L"Arial");
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 6; ++i) {
@@ -370,13 +373,14 @@ void CDispWnd::DrawLabels()
   }
 
   {
-    const int f = BottomLeftFontHeight(), rowH = BottomLeftRowHeight(f);
+    const int f = BottomLeftFontHeight(), rowH = CornerRowHeight(f);
     CMFont font(f, 400, L"Arial");
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
       int y = bottom - (11 - i) * rowH;
-      dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
+      const COLORREF c = m_BottomBkColor == (COLORREF)-1 ? m_BottomLeftColors[i] : LegibleOn(m_BottomLeftColors[i], m_BottomBkColor);
+      dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, c, 0, m_BottomBkColor);
     }
   }
   m_LabelKeepOut.clear();

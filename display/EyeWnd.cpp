@@ -6,6 +6,7 @@
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "foundation/AvxClones.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 #include "platform/base/Numbers.h"
@@ -875,8 +876,9 @@ void CEyeWnd::DrawKeratometryTexts()
   CMFont leftFont(leftHeight, 400, L"Arial");
   CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
+  // The meridians' colours as the picture draws them, the blue lightened until it reads on the ground.
   auto line = [&](const CString& s, COLORREF col, int left, double top) {
-    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, col, 0, kNone);
+    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, LegibleOn(col, Bg()), 0, kNone);
   };
   CString s;
   std::optional<CTextBox> block(std::in_place, m_MemDC, L"value block");
@@ -1077,8 +1079,8 @@ void CEyeWnd::DrawColorBar()
     if ((h - n / 2) % every != 0) continue;
     const double middle = (h + 0.5) * cell + 2, half = every * cell / 2;
     CRect r(2, std::max(2, RoundToInt(middle - half)), band - 2, std::min(RoundToInt(n * cell) + 1, RoundToInt(middle + half)));
-    // Black on the light bands, white on the dark ones.
-    m_MemDC.DrawTextAligned(labels[h], r, &font, CMDC::OutlineColor(m_Colors[n - 1 - h]), 2, kNone);
+    // Black or white, whichever reads better on the band's own colour.
+    m_MemDC.DrawTextAligned(labels[h], r, &font, BlackOrWhiteOn(m_Colors[n - 1 - h]), 2, kNone);
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {

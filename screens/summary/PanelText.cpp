@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/Physician.h"
 #include "display/MemWnd.h"
+#include "display/TypeSize.h"
 #include "exam/Exam.h"
 #include "exam/RecordFiles.h"
 #include "exam/Refraction.h"
@@ -24,6 +25,40 @@ int PanelTextWidth(CDC& dc, CFont* font, const CString& text)
   return w;
 }
 
+namespace {
+bool Digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Characters that belong to a number as it is read: its digits, point, sign and degree or
+// percent sign ("-0.035", "227°").
+bool PartOfNumber(const std::wstring& s, size_t i)
+{
+  const wchar_t c = s[i];
+  if (Digit(c)) return true;
+  const bool digitBefore = i > 0 && Digit(s[i - 1]), digitAfter = i + 1 < s.size() && Digit(s[i + 1]);
+  if (c == L'.' || c == L',') return digitBefore && digitAfter;
+  if (c == L'+' || c == L'-') return digitAfter;
+  if (c == L'\u00B0' || c == L'%') return digitBefore;
+  return false;
+}
+
+// A blank that holds a number to its unit ("0.035 mm", "22 D") or a sign to the number it
+// introduces ("@ 227°", "= 0.5"): a line does not end there.
+bool BindingBlank(const std::wstring& s, size_t blank)
+{
+  if (blank == 0 || blank + 1 >= s.size()) return false;
+  const wchar_t before = s[blank - 1];
+  if ((before == L'@' || before == L'=') && (blank < 2 || s[blank - 2] == L' ')) return true;
+  if (!Digit(before)) return false;
+  size_t end = blank + 1;
+  while (end < s.size() && s[end] != L' ' && s[end] != L'\n' && s[end] != L',' && s[end] != L';' && s[end] != L')') ++end;
+  static const wchar_t* const kUnits[] = {L"mm", L"\u00B5m", L"um", L"\u00B5", L"D", L"\u00B0", L"%", L"s", L"ms", L"dpt"};
+  const std::wstring word = s.substr(blank + 1, end - blank - 1);
+  for (const wchar_t* unit : kUnits)
+    if (word == unit) return true;
+  return false;
+}
+}  // namespace
+
 int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int minKeep)
 {
   const int length = text.GetLength();
@@ -31,12 +66,21 @@ int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut 
   for (int n = 1; n <= length; ++n) {
     if (s[n - 1] == L'\n') return n;
     if (PanelTextWidth(dc, font, CString(L" " + s.substr(0, n) + L" ")) <= width) continue;
-    if (cut != NoteCut::ToBlank) return n;
+    if (cut == NoteCut::FirstLine) return n;
+    // Back to just after the last blank that ends a word; never between a number and its unit.
     int k = n;
-    while (k > minKeep && s[k - 1] != L' ') --k;
-    if (k > minKeep || (k == minKeep && s[k - 1] == L' ')) return k;
-    // No blank to go back to: break the word after its last character that fits.
-    return std::min(std::max(n - 1, minKeep), length);
+    while (k > minKeep && !(s[k - 1] == L' ' && !BindingBlank(s, k - 1))) --k;
+    if (k > minKeep || (k == minKeep && s[k - 1] == L' ' && !BindingBlank(s, k - 1))) return k;
+    // No blank to go back to: break the word after its last character that fits, but not
+    // inside a number, which goes whole onto the line (and is cut by its edge) rather than
+    // read as two.
+    k = std::min(std::max(n - 1, minKeep), length);
+    const auto inside = [&](int at) { return at > 0 && at < length && PartOfNumber(s, at - 1) && PartOfNumber(s, at); };
+    int j = k;
+    while (j > minKeep && inside(j)) --j;
+    if (!inside(j)) return j;
+    while (k < length && PartOfNumber(s, k)) ++k;
+    return k;
   }
   return length;
 }
@@ -46,11 +90,41 @@ std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int wid
   std::vector<CString> lines;
   std::wstring rest = text.str();
   while (!rest.empty() && (cut == NoteCut::Unlimited || (int)lines.size() < maxLines)) {
-    const int n = NextNotePiece(dc, font, CString(rest), width, cut);
+    const int n = NextNotePiece(dc, font, CString(rest), width, cut == NoteCut::Unlimited ? NoteCut::ToBlank : cut);
     lines.emplace_back(rest.substr(0, n));
     rest.erase(0, n);
   }
   return lines;
+}
+
+NoteBlock FitNoteBlock(CDC& dc, const CString& text, int width, double top, int bottom, double pitch, double fontScale)
+{
+  NoteBlock block;
+  const int least = LeastTypeHeight();
+  for (double p = pitch;; p -= 1.0) {
+    const int f = std::max(RoundToInt(fontScale * p), least);
+    // A pitch under its type would run the lines into each other.
+    const double rowPitch = std::max(p, TypeSizeOf(f) + 1.0);
+    CMFont font(f, 400, L"Arial");
+    std::vector<CString> lines = WrapNote(dc, &font, text, width, NoteCut::Unlimited, 0);
+    int rows = 0;
+    while (RoundToInt(top + (rows + 1) * rowPitch + 1) <= bottom) ++rows;
+    block = {f, rowPitch, std::move(lines), false};
+    if ((int)block.lines.size() <= rows) return block;
+    if (RoundToInt(fontScale * (p - 1.0)) < least) {
+      // Whole lines dropped from the end; the last one kept says that more follows.
+      block.lines.resize(std::max(rows, 0));
+      block.cut = true;
+      if (block.lines.empty()) return block;
+      CString& last = block.lines.back();
+      CString marked = last;
+      marked.TrimRight();
+      marked += L" \u2026";
+      if (PanelTextWidth(dc, &font, L" " + marked + L" ") <= width) last = marked;
+      else last = L"\u2026";
+      return block;
+    }
+  }
 }
 
 PanelColors::PanelColors()
@@ -149,7 +223,7 @@ CString PanelDateText(const CExamHeader& hd, const wchar_t* format)
 CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width)
 {
   const CString note = DecodeNonLatinName(header.note);
-  const int n = NextNotePiece(dc, font, note, width, NoteCut::FirstLine);
+  const int n = NextNotePiece(dc, font, note, width, NoteCut::ToBlank);
   return L" " + note.Left(n) + L" ";
 }
 

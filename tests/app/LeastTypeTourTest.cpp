@@ -372,6 +372,55 @@ TEST_P(LeastTypeTourTest, CellMenuKeepsItsKeys)
   EXPECT_EQ(main->m_DisplayId, 13);
 }
 
+// The tours' reading checks each find what a reader cannot read, beside the same text drawn
+// readably: a 7 px caption, a white "0.00" on the green band, "22" over "7°".
+TEST(TourReadingChecksTest, EachFindsItsFault)
+{
+  korvane::ui::EnsureApplication();
+  CMDC dc;
+  ASSERT_TRUE(dc.Create(400, 240));
+  dc.FillSolidRect(0, 0, 400, 240, RGB(0, 0, 0));
+  const auto logOf = [&](const std::function<void()>& draw) {
+    std::vector<DCTextEntry> log;
+    dc.SetTextLog(&log);
+    draw();
+    dc.SetTextLog(nullptr);
+    return log;
+  };
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), green = RGB(0, 190, 0);
+  CMFont small(HeightOfTypeSize(7), 400, L"Arial"), least(LeastTypeHeight(), 400, L"Arial");
+  const int pitch = TypeSizeOf(LeastTypeHeight()) + 4;
+
+  const auto caption = [&](CMFont& font) {
+    return logOf([&] { dc.DrawTextAligned(L"Refraction Map", CRect(10, 10, 200, 30), &font, white, 0, (COLORREF)-1); });
+  };
+  EXPECT_EQ(legible::SmallType(legible::Drawn(caption(small))).size(), 1u) << "a 7 px caption";
+  EXPECT_TRUE(legible::SmallType(legible::Drawn(caption(least))).empty());
+
+  const auto onGreen = [&](COLORREF color) {
+    dc.FillSolidRect(10, 40, 70, 30, green);
+    return logOf([&] { dc.DrawTextAligned(L"0.00", CRect(12, 40, 78, 70), &least, color, 2, (COLORREF)-1); });
+  };
+  const std::vector<std::string> whiteOnGreen = legible::LowContrast(dc, legible::Drawn(onGreen(white)));
+  ASSERT_EQ(whiteOnGreen.size(), 1u) << "a white \"0.00\" on the green band";
+  EXPECT_NE(whiteOnGreen[0].find("2.51:1"), std::string::npos) << whiteOnGreen[0];
+  EXPECT_TRUE(legible::LowContrast(dc, legible::Drawn(onGreen(black))).empty());
+
+  const auto lines = [&](const wchar_t* first, const wchar_t* second) {
+    return logOf([&] {
+      dc.FillSolidRect(0, 80, 400, 160, black);
+      dc.DrawTextAligned(first, CRect(10, 100, 390, 100 + pitch), &least, white, 0, (COLORREF)-1);
+      dc.DrawTextAligned(second, CRect(10, 100 + pitch, 390, 100 + 2 * pitch), &least, white, 0, (COLORREF)-1);
+    });
+  };
+  for (auto [first, second] : {std::pair{L" 22 ", L" 7\u00B0 "}, {L" Angle Kappa Distance: 0.035 mm @ 22 ", L" 7\u00B0 "},
+                               {L" Angle Kappa Distance: 0.035 ", L" mm @ 227\u00B0 "}})
+    EXPECT_EQ(legible::SplitNumbers(legible::Drawn(lines(first, second))).size(), 1u) << WideToUtf8(first) << " / " << WideToUtf8(second);
+  for (auto [first, second] : {std::pair{L" Angle Kappa Distance: 0.035 mm ", L" @ 227\u00B0 "},
+                               {L" Angle Kappa Distance: 0.035 mm @ 227\u00B0 ", L" Angle Alpha Distance: 0.040 mm @ 220\u00B0 "}})
+    EXPECT_TRUE(legible::SplitNumbers(legible::Drawn(lines(first, second))).empty()) << WideToUtf8(first) << " / " << WideToUtf8(second);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, LeastTypeTourTest, TourSizes(), TourSizeName);
 
 }  // namespace
