@@ -9,6 +9,7 @@
 #include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "foundation/NonLatinName.h"
 #include "settings/RunState.h"
@@ -231,9 +232,13 @@ namespace {
 constexpr int kManualMode = 2;
 constexpr const wchar_t* kManualTemplate = L"     %s  %02i:%02i:%02i";
 
+// On the screen's black the panels' dim grey and dark blue are lightened until they read; on
+// paper their print colours stand.
+COLORREF OnScreen(COLORREF c) { return g_Printing ? c : LegibleOn(c, RGB(0, 0, 0)); }
+
 void Draw(CDC& dc, const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
 {
-  DrawTextAligned(dc, s, r, font, c, align, (COLORREF)-1);
+  DrawTextAligned(dc, s, r, font, OnScreen(c), align, (COLORREF)-1);
 }
 }  // namespace
 
@@ -375,7 +380,7 @@ StampedPanel::StampedPanel(CDC& dc, const RECT& r, double u, double lines, doubl
 
 void StampedPanel::Text(const CString& s, const RECT& rect, CFont* font, COLORREF color, int align)
 {
-  DrawTextAligned(m_dc, s, rect, font, color, align, (COLORREF)-1);
+  Draw(m_dc, s, rect, font, color, align);
 }
 
 void StampedPanel::Eye(const CExamHeader& header, const RECT& rect)
