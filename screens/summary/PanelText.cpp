@@ -135,7 +135,8 @@ PanelColors::PanelColors()
       yellow(g_Printing ? RGB(255, 143, 0) : RGB(255, 255, 0)),
       green(RGB(0, 255, 0)),
       steep(g_Printing ? RGB(255, 0, 0) : RGB(255, 47, 47)),
-      flat(g_Printing ? RGB(0, 0, 255) : RGB(47, 47, 255))
+      // The flat meridian's blue, lightened until it reads on the screen's black.
+      flat(g_Printing ? RGB(0, 0, 255) : LegibleOn(RGB(47, 47, 255), RGB(0, 0, 0)))
 {
 }
 
