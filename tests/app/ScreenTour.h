@@ -112,9 +112,9 @@ inline std::vector<std::string> SmallType(const std::vector<DCTextEntry>& texts)
   return found;
 }
 
-// The text's letters are the pixels of its box nearer its colour than the colour most of the
-// box shows (glyphs are smoothed at their edges); its ground is the colour most of the letters'
-// neighbours outside them show.
+// The text's letters are the pixels of its box at most half as far from its colour as from the
+// colour most of the box shows (glyphs are smoothed at their edges; a ring round them is not
+// theirs); its ground is the colour most of the letters' neighbours outside them show.
 inline std::vector<std::string> LowContrast(const CMDC& dc, const std::vector<DCTextEntry>& texts)
 {
   std::vector<std::string> found;
@@ -143,7 +143,7 @@ inline std::vector<std::string> LowContrast(const CMDC& dc, const std::vector<DC
     if (boxColour == e.color) continue;  // a text inside a field of its own colour is drawn over
     const auto letter = [&](int x, int y) {
       const COLORREF c = at(x, y);
-      return distance(c, e.color) < distance(c, boxColour);
+      return 4 * distance(c, e.color) < distance(c, boxColour);
     };
     std::map<COLORREF, int> ground;
     int letters = 0;
