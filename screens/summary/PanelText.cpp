@@ -60,14 +60,13 @@ bool BindingBlank(const std::wstring& s, size_t blank)
 }
 }  // namespace
 
-int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int minKeep)
+int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, int minKeep)
 {
   const int length = text.GetLength();
   const std::wstring& s = text.str();
   for (int n = 1; n <= length; ++n) {
     if (s[n - 1] == L'\n') return n;
     if (PanelTextWidth(dc, font, CString(L" " + s.substr(0, n) + L" ")) <= width) continue;
-    if (cut == NoteCut::FirstLine) return n;
     // Back to just after the last blank that ends a word; never between a number and its unit.
     int k = n;
     while (k > minKeep && !(s[k - 1] == L' ' && !BindingBlank(s, k - 1))) --k;
@@ -91,7 +90,7 @@ std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int wid
   std::vector<CString> lines;
   std::wstring rest = text.str();
   while (!rest.empty() && (cut == NoteCut::Unlimited || (int)lines.size() < maxLines)) {
-    const int n = NextNotePiece(dc, font, CString(rest), width, cut == NoteCut::Unlimited ? NoteCut::ToBlank : cut);
+    const int n = NextNotePiece(dc, font, CString(rest), width);
     lines.emplace_back(rest.substr(0, n));
     rest.erase(0, n);
   }
@@ -225,7 +224,7 @@ CString PanelDateText(const CExamHeader& hd, const wchar_t* format)
 CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width)
 {
   const CString note = DecodeNonLatinName(header.note);
-  const int n = NextNotePiece(dc, font, note, width, NoteCut::ToBlank);
+  const int n = NextNotePiece(dc, font, note, width);
   return L" " + note.Left(n) + L" ";
 }
 
@@ -352,7 +351,7 @@ void CCompactPanelRows::Note(double y)
   const CString note = DecodeNonLatinName(m_base->m_header.note);
   if (note.IsEmpty()) return;
   const CString text = L" " + note;
-  const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, NoteCut::ToBlank, 2);
+  const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, 2);
   Text(L" " + CString(text.str().substr(0, n)) + L" ", Row(y), &m_row, m_c.text, 0);
 }
 

@@ -14,20 +14,18 @@ int PanelTextWidth(CDC& dc, CFont* font, const CString& text);
 enum class NoteCut {
   // Pieces cut back to just after their last blank; a line feed ends a piece.
   ToBlank,
-  // One line: up to and including the first line feed, else to the first character that no
-  // longer fits (kept, and clipped by the line's edge).
-  FirstLine,
   // Every line of the text, each as ToBlank cuts it.
   Unlimited,
 };
 
 // How many leading characters of text make the next piece of a note shown as
-// " " + piece + " " within width. A piece never ends between a number and its unit ("0.035 mm")
+// " " + piece + " " within width: up to and including a line feed, else cut back to just after
+// its last blank. A piece never ends between a number and its unit ("0.035 mm")
 // or after an "@" or "=" that leads a number. A word wider than the width is broken after its
 // last character that fits, but a number goes whole, so every piece takes at least one
 // character of a non-empty text. A cut-back keeps at least minKeep characters (a leading blank
 // the caller put there does not count as a place to cut).
-int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int minKeep = 1);
+int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, int minKeep = 1);
 // The text cut into at most maxLines pieces (Unlimited: as many as it takes).
 std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int maxLines);
 
