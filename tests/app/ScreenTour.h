@@ -10,6 +10,7 @@
 
 #include "database/SelectExamDlg.h"
 #include "display/EyeWnd.h"
+#include "display/MFont.h"
 #include "display/TypeSize.h"
 #include "foundation/NonLatinName.h"
 #include "screens/summary/SumWnd.h"
@@ -130,9 +131,24 @@ inline std::vector<std::string> LowContrast(const CMDC& dc, const std::vector<DC
   const auto most = [](const std::map<COLORREF, int>& counts) {
     return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
   };
+  // Where in its box the text lies: its extent (in the screens' face) placed as its format says.
+  static CMDC measure;
+  if (!measure.m_RGBData) measure.Create(1, 1);
   for (const DCTextEntry& e : texts) {
-    const RECT& r = e.rect;
-    if (r.right <= r.left || r.bottom <= r.top) continue;  // a rotated or anchored text
+    if (e.rect.right <= e.rect.left || e.rect.bottom <= e.rect.top) continue;  // a rotated or anchored text
+    CMFont font(e.fontHeight, 400, L"Arial");
+    CFont* old = measure.SelectObject(&font);
+    const CSize extent = measure.GetTextExtent(e.text);
+    measure.SelectObject(old);
+    CRect r(e.rect);
+    if (e.format & DT_CENTER) r.left = (r.left + r.right - extent.cx) / 2;
+    else if (e.format & DT_RIGHT) r.left = r.right - extent.cx;
+    r.right = r.left + extent.cx;
+    if (e.format & DT_VCENTER) r.top = (r.top + r.bottom - extent.cy) / 2;
+    r.bottom = r.top + extent.cy;
+    const CRect placed = r;
+    if (!r.IntersectRect(placed, CRect(e.rect))) continue;
+    r.InflateRect(1, 1);
     const int x0 = std::max<int>(r.left, 1), x1 = std::min<int>(r.right, dc.m_w - 1);
     const int y0 = std::max<int>(r.top, 1), y1 = std::min<int>(r.bottom, dc.m_h - 1);
     if (x1 <= x0 || y1 <= y0) continue;
