@@ -252,8 +252,10 @@ void CDispWnd::DrawLabels()
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
   CMDC& dc = m_MemDC;
   const auto label = [&](const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background) {
-    // A colour of the lines' own (the alpha lines' pure blue) too dark for their ground is lightened.
+    // A colour of the lines' own (the alpha lines' pure blue, a map's deepest band) too dark for
+    // their ground is lightened: the background given, else the window's black on the screen.
     if (background != (COLORREF)-1) color = LegibleOn(color, background);
+    else if (!m_LabelsOverPicture && !g_Printing) color = LegibleOn(color, RGB(0, 0, 0));
     if (m_LabelsOverPicture) dc.DrawLabelAligned(text, rect, font, color, align, background);
     else dc.DrawTextAligned(text, rect, font, color, align, background);
   };

@@ -1121,7 +1121,9 @@ void CEyeWnd::DrawCursor()
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
       s = FormatShown(L"%.2f %s", v, m_Units.GetString());
-      m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
+      // A box from the window's very edge would lose the ring's left passes, and a dark band's
+      // colour reads on the black only with its ring all round.
+      m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
     }
   }
   POINT p = ToScreen(m_Cursor.r * std::cos(m_Cursor.a), m_Cursor.r * std::sin(m_Cursor.a));
