@@ -271,51 +271,106 @@ TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
   }
 }
 
-// A sixty-letter name, a long double surname after a first and a middle name: the overlay shows
-// the surname whole, no smaller than the least type, and cuts (if anything) the given names.
+// The name's lines read on as one: a line ending in a hyphen joins the next without a blank, and
+// a hyphen the name does not have stands only where a piece was broken between its letters.
+bool ReadsAs(const std::vector<CString>& lines, const CString& name, CString* shown)
+{
+  CString joined;
+  std::vector<int> breaks;  // where each later line starts in joined
+  for (const CString& l : lines) {
+    if (!joined.IsEmpty() && joined.Right(1) != L"-") joined += L" ";
+    breaks.push_back(joined.GetLength());
+    joined += l;
+  }
+  *shown = joined;
+  int i = 0, j = 0;
+  for (; i < joined.GetLength() && j < name.GetLength(); ++i) {
+    if (joined[i] == name[j]) {
+      ++j;
+      continue;
+    }
+    // An added hyphen ends its line, before a letter of the next.
+    const bool added = joined[i] == L'-' && std::find(breaks.begin(), breaks.end(), i + 1) != breaks.end() && name[j] != L' ';
+    if (!added) return false;
+  }
+  return i == joined.GetLength() && j == name.GetLength();
+}
+
+// Long names on the iris overlay: a sixty-letter name with a long double surname after a first
+// and a middle name, the tours' own sixty-letter name, whose first surname piece is wider than the
+// name's band, and the tour's normal patient. The overlay shows every letter of the surname, no
+// smaller than the least type, a piece too wide for the band broken between its letters with a
+// hyphen added, and cuts (if anything) a given name at its end.
 TEST_P(LeastTypeTourTest, IrisOverlayShowsTheWholeSurname)
 {
-  const CString first = L"P\u0159emysl", middle = L"Svatopluk", last = L"Kolowrat-Krakowsk\u00fd-Liebsteinsk\u00fd-Chotkovsk\u00fd";
-  ASSERT_EQ(first.GetLength() + middle.GetLength() + last.GetLength() + 2, 60);
-  TourPatient czech;
-  czech.patient.lastName = EncodeNonLatinName(last);
-  czech.patient.firstName = EncodeNonLatinName(first);
-  czech.patient.middleName = EncodeNonLatinName(middle);
-  czech.patient.birthYear = 1958;
-  czech.patient.birthMonth = 3;
-  czech.patient.birthDay = 2;
-  ASSERT_EQ(theDatabase.SavePatient(czech.patient), 1);
-  czech.od = StoreTourPair(czech.patient, 1, Cornea::Normal);
-  theDatabase.LoadPatients();
-  bool stored = false;
-  for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i)
-    if (const CPatient& p = theDatabase.m_patients[i]; p.id == czech.patient.id) stored = p.GetFullName() == first + L" " + middle + L" " + last;
-  ASSERT_TRUE(stored) << "the name fits its record's fields";
-  ASSERT_NE(OpenCTSummary(czech.patient, czech.od.ct), nullptr);
-  FirstCellCommand(307);  // "Brenn Iris Imaging"
-  ASSERT_FALSE(HasFatalFailure());
-  auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
-  ASSERT_TRUE(overlay && overlay->IsWindowVisible());
-  SavePicture(overlay, "least-type-iris-overlay-" + size + ".png");
-  // The name's lines, right-aligned at the band's edge, top to bottom, read on as one.
-  CString shown;
-  for (const DCTextEntry& e : RedrawnTexts(overlay)) {
-    const CRect r(e.rect);
-    if (r.right != overlay->m_NameRect.right || !(e.format & DT_RIGHT) || e.text.Find(L"ID: ") == 0 || r.top > overlay->m_h / 2) continue;
-    shown += (shown.IsEmpty() || shown.Right(1) == L"-" ? L"" : L" ") + e.text;
-    ExpectLeast(e, "the name");
-    EXPECT_LE(ExtentOf(overlay->m_MemDC, e).cx, r.Width()) << "\"" << e.text.ToUtf8() << "\" drawn whole in its box at " << size;
+  struct Name {
+    const char* picture;
+    const wchar_t *first, *middle, *last;
+  };
+  const Name names[] = {
+      {"czech", L"P\u0159emysl", L"Svatopluk", L"Kolowrat-Krakowsk\u00fd-Liebsteinsk\u00fd-Chotkovsk\u00fd"},
+      {"sixty-letters", L"Maximiliana-Josefina", L"", L"Wolfeschlegelsteinhausen-Bergerdorffers"},
+      {"normal", nullptr, nullptr, nullptr},
+  };
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.picture);
+    TourPatient t = normal;
+    if (n.last) {
+      t.patient = CPatient();
+      t.patient.lastName = EncodeNonLatinName(n.last);
+      t.patient.firstName = EncodeNonLatinName(n.first);
+      t.patient.middleName = EncodeNonLatinName(n.middle);
+      t.patient.birthYear = 1958;
+      t.patient.birthMonth = 3;
+      t.patient.birthDay = 2;
+      ASSERT_EQ(theDatabase.SavePatient(t.patient), 1);
+      t.od = StoreTourPair(t.patient, 1, Cornea::Normal);
+      EXPECT_EQ(t.patient.GetFullName().GetLength(), 60);
+    }
+    const CString first = DecodeNonLatinName(t.patient.firstName), middle = DecodeNonLatinName(t.patient.middleName);
+    const CString last = DecodeNonLatinName(t.patient.lastName);
+    const CString given = middle.IsEmpty() ? first : first + L" " + middle;
+    theDatabase.LoadPatients();
+    bool stored = false;
+    for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i)
+      if (const CPatient& p = theDatabase.m_patients[i]; p.id == t.patient.id) stored = p.GetFullName() == given + L" " + last;
+    ASSERT_TRUE(stored) << "the name fits its record's fields";
+    ASSERT_NE(OpenCTSummary(t.patient, t.od.ct), nullptr);
+    FirstCellCommand(307);  // "Brenn Iris Imaging"
+    ASSERT_FALSE(HasFatalFailure());
+    auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
+    ASSERT_TRUE(overlay && overlay->IsWindowVisible());
+    SavePicture(overlay, std::string("least-type-iris-overlay-") + n.picture + "-" + size + ".png");
+    // The name's lines, right-aligned at the band's edge, top to bottom.
+    std::vector<CString> lines;
+    for (const DCTextEntry& e : RedrawnTexts(overlay)) {
+      const CRect r(e.rect);
+      if (r.right != overlay->m_NameRect.right || !(e.format & DT_RIGHT) || e.text.Find(L"ID: ") == 0 || r.top > overlay->m_h / 2) continue;
+      lines.push_back(e.text);
+      ExpectLeast(e, "the name");
+      EXPECT_LE(ExtentOf(overlay->m_MemDC, e).cx, r.Width()) << "\"" << e.text.ToUtf8() << "\" drawn whole in its box at " << size;
+    }
+    // The last lines read as the whole surname, the lines before them as the given names, cut (if
+    // at all) at their end.
+    CString shown, all;
+    if (!ReadsAs(lines, given + L" " + last, &all)) {
+      size_t surnameFrom = 0;
+      while (surnameFrom < lines.size() && !ReadsAs(std::vector<CString>(lines.begin() + surnameFrom, lines.end()), last, &shown))
+        ++surnameFrom;
+      ASSERT_LT(surnameFrom, lines.size()) << "the whole surname in \"" << all.ToUtf8() << "\"";
+      const std::vector<CString> givenLines(lines.begin(), lines.begin() + surnameFrom);
+      const bool whole = ReadsAs(givenLines, given, &shown);
+      const int cut = shown.Find(L"\u2026");
+      EXPECT_TRUE(whole || cut >= 0) << "the given names whole or cut: \"" << shown.ToUtf8() << "\"";
+      if (cut >= 0) {
+        EXPECT_EQ(cut, shown.GetLength() - 1) << "the ellipsis at the given names' end only: \"" << shown.ToUtf8() << "\"";
+        EXPECT_EQ(shown.Left(cut), given.Left(cut)) << "the given names cut at their end only: \"" << shown.ToUtf8() << "\"";
+      }
+    }
+    ReportSmall("the iris overlay's name");
+    main->PostMessage(WM_CLOSE_IRIS_VIEW, (WPARAM)-1, 0);
+    ui::RunUntilIdle();
   }
-  EXPECT_EQ(shown.Right(last.GetLength()), last) << "the whole surname in \"" << shown.ToUtf8() << "\"";
-  const CString given = first + L" " + middle;
-  const int cut = shown.Find(L"\u2026");
-  if (cut < 0)
-    EXPECT_EQ(shown, given + L" " + last);
-  else
-    EXPECT_EQ(shown.Left(cut), given.Left(cut)) << "the given names cut at their end only: \"" << shown.ToUtf8() << "\"";
-  ReportSmall("the iris overlay's name");
-  main->PostMessage(WM_CLOSE_IRIS_VIEW, (WPARAM)-1, 0);
-  ui::RunUntilIdle();
 }
 
 // A cell's menu keeps the keys while it is open: Esc closes the menu and leaves the screen
