@@ -70,9 +70,11 @@ public:
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
   std::vector<CRect> BottomLeftLines();
-  // Where the title or the type lines stand at their own height, with that gap: shrunk to end
-  // just before a label of the picture in their row, they would read on into it.
+  // Where the title or the type lines stand at the least type they come down to, with an em of
+  // blank after them: a label of the picture in their row beyond that stays, and the line ends
+  // that em before it (closer it would read on into the label).
   std::vector<CRect> CaptionLines();
+  static int CaptionGap(const CRect& label, int fontHeight);
   static constexpr int kLeastTypeLineHeight = 11;
   // The font of the lower-left lines.
   int BottomLeftFontHeight() const;

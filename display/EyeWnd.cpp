@@ -159,7 +159,7 @@ int CEyeWnd::ColorBandWidth(int width, int height)
   const int tenth = RoundToInt(width * 0.1);
   CMDC dc;
   if (!dc.Create(1, 1)) return tenth;
-  CMFont font(kLeastTypeLineHeight, 400, L"Arial");
+  CMFont font(LeastTypeHeight(), 400, L"Arial");
   CFont* old = dc.SelectObject(&font);
   // The widest label a bar shows, in its cell 2 pixels in from each side.
   const int least = dc.GetTextExtent(L"+00.00 ").cx + 4;
@@ -657,7 +657,7 @@ void CEyeWnd::DrawDisk()
   int lr = RoundToInt(im->m_limbusMeanR * m_k);
   m_MemDC.DrawEllipse(lc.x, lc.y, lr, lr, 3, 0x808080, kNone);
   // The gaps from the disk edge to the limbus along the disk's axes: right, top, left, bottom.
-  const int f = std::max(RoundToInt(m_h * 0.02), kLeastTypeLineHeight);
+  const int f = std::max(RoundToInt(m_h * 0.02), LeastTypeHeight());
   CMFont font(f, 400, L"Arial");
   for (int q = 0; q < 4; ++q) {
     const int deg = q * 90;
@@ -701,7 +701,7 @@ void CEyeWnd::DrawGrid()
     POINT p = ToScreen(inner * g_CosDeg[a], inner * g_SinDeg[a]), q = ToScreen(outer * g_CosDeg[a], outer * g_SinDeg[a]);
     m_MemDC.DrawLine(p.x, p.y, q.x, q.y, std::max(1, RoundToInt(penBase * (major ? 0.006 : 0.003))), text);
   }
-  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
+  const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight());
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
   // A corner of the cell too small for its lower-left lines, its caption or its buttons beside
@@ -999,13 +999,13 @@ std::vector<CEyeWnd::SideWord> CEyeWnd::SideWords() const
   if (!exam && m_pCTExam) exam = m_pCTExam;
   if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return {};
   const bool od = exam->m_header.IsOD();
-  const int half = RoundToInt(std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight) / 2.0);
+  const int half = RoundToInt(std::max(RoundToInt(m_h * 0.045), LeastTypeHeight()) / 2.0);
   return {{od ? L"temporal" : L"nasal", m_LabelIndent + half}, {od ? L"nasal" : L"temporal", m_w - half}};
 }
 
 bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut, int* size, int* at)
 {
-  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
+  const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight());
   const int y = RoundToInt(m_cy);
   *size = f, *at = y;
   // Turned upright, each word takes one font height across and lies against its edge. Where a
@@ -1021,6 +1021,9 @@ bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut
   std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
   for (const CRect& k : keepOut)
     if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
+  // On a small map the caption's rows come down beside the colour bar, over the word's column.
+  for (const CRect& k : CaptionLines())
+    if (std::min(k.right, box.right) - std::max(k.left, box.left) > 0) taken.push_back({k.top - air, k.bottom + air});
   // The scale buttons beside the colour bar stand in the same column on a small map.
   for (const CRect& b : m_ButtonRects)
     if (std::min(b.right, box.right) - std::max(b.left, box.left) > 0) taken.push_back({b.top - air, b.bottom + air});
@@ -1064,7 +1067,7 @@ void CEyeWnd::DrawColorBar()
   // height at which each fits its cell.
   std::vector<CString> labels;
   for (int h = 0; h < n; ++h) labels.push_back(ScaleLabel(top - h * m_Step));
-  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), kLeastTypeLineHeight), 400, L"Arial", labels, band - 4);
+  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), LeastTypeHeight()), 400, L"Arial", labels, band - 4, LeastTypeHeight());
   CMFont font(fh, 400, L"Arial");
   // Cells lower than a label's digits label every second (third...) one, the middle always,
   // each label centred on its cell.
@@ -1103,7 +1106,7 @@ void CEyeWnd::DrawColorBar()
 void CEyeWnd::DrawCursor()
 {
   if (!EyeTypeHasGrid(m_Type) || m_Cursor.r > 5000) return;
-  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight), row = RoundToInt(0.9 * f);
+  const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight()), row = RoundToInt(0.9 * f);
   const int right = RoundToInt(m_w * 0.988);
   int y = RoundToInt(m_h * 0.012);
   CMFont font(f, 400, L"Arial");

@@ -16,6 +16,7 @@
 #include "screens/summary/SumWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
 #include "settings/NewSettings.h"
+#include "settings/Settings.h"
 #include "tests/planner/PlannerRoad.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
     CSumWnd* screen = Shown();
     ASSERT_NE(screen, nullptr);
     Keep(std::string("least-type-") + s.name);
-    int spacing = 0, clarity = 0, block = 0, tables = 0;
+    int spacing = 0, clarity = 0, block = 0, tables = 0, smallMapTexts = 0;
     for (int c = 0; c < 6; ++c) {
       CMemWnd* w = screen->m_pDispWnd[c];
       if (!w || !w->IsWindowVisible()) continue;
@@ -175,6 +176,12 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
         if (table && std::string(s.name) == "iol-selection") ++tables, ExpectLeast(e, at + " (RMS table)");
         if (e.text.Find(L"Spacing:") == 0) ++spacing, ExpectLeast(e, at);
         if (e.text == L"Clarity") ++clarity, ExpectLeast(e, at);
+        // The small maps of the overview and the lens selection: caption, colour bar, degree
+        // labels and readout, every text of them.
+        if (map && !map->m_pCTExam && (std::string(s.name) == "iol-selection" || std::string(s.name) == "ou-overview")) {
+          ++smallMapTexts;
+          ExpectLeast(e, at + " (small map)");
+        }
         if (!map || !map->m_pCTExam) continue;
         bool caption = false;
         for (const CString& line : map->m_TypeLines) caption |= !line.IsEmpty() && e.text == line;
@@ -197,7 +204,41 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
     if (std::string(s.name) == "iol-selection") {
       EXPECT_GT(tables, 0) << "the RMS tables";
     }
+    if (std::string(s.name) == "iol-selection" || std::string(s.name) == "ou-overview") {
+      EXPECT_GT(smallMapTexts, 20) << "the small refraction maps' texts";
+    }
   }
+}
+
+// The WF/RMS screen's tiles: every group's name ("Secondary Astigmatism" the longest) and value,
+// whole and at the least type, on a line of its own in the tile.
+TEST_P(LeastTypeTourTest, RmsTilesAtTheLeastType)
+{
+  int* on = g_NewSettings.wfDisplaySelection;
+  for (int k = 1; k < 8; ++k) on[k] = 0;
+  on[4] = 1;  // WF/RMS
+  ViewExams(normal.patient, {normal.od.wf});
+  ASSERT_FALSE(HasFatalFailure());
+  PressCaption(L"WF/RMS");
+  ASSERT_FALSE(HasFatalFailure());
+  CSumWnd* screen = Shown();
+  ASSERT_NE(screen, nullptr);
+  Keep("least-type-wf-rms");
+  int names = 0;
+  for (CMemWnd* w : screen->m_pDispWnd) {
+    auto* rms = dynamic_cast<CRMSWnd*>(w);
+    if (!rms || !rms->IsWindowVisible()) continue;
+    const std::vector<DCTextEntry> texts = RedrawnTexts(rms);
+    for (const DCTextEntry& e : texts) {
+      names += e.text.Find(L"Astigmatism") >= 0 || e.text.Find(L"Secondary") >= 0;
+      ExpectLeast(e, "WF/RMS cell " + std::to_string(rms->m_w) + " x " + std::to_string(rms->m_h));
+      if (!CRect(e.rect).IsRectEmpty()) {
+        EXPECT_LE(ExtentOf(rms->m_MemDC, e).cx, CRect(e.rect).Width()) << "\"" << e.text.ToUtf8() << "\" whole in its box at " << size;
+      }
+    }
+  }
+  ReportSmall("the WF/RMS tiles");
+  EXPECT_GT(names, 0) << "the astigmatism tiles' names";
 }
 
 // The topography summary's keratometry cell, chosen from a cell's menu as the operator does.
@@ -269,6 +310,56 @@ TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
       EXPECT_TRUE(freeLine(std::prev(it)->second, it->second))
           << which << ": the rows at " << std::prev(it)->first << " and " << it->first << " at " << size;
   }
+}
+
+// The lens-order screen's wavefront panel, its lines taller than their slots: the box round the
+// "HO Total" row keeps a blank scan line from the letters of its own row and of the rows above
+// and below (a descender of "Astigmatism" on its top rule reads as touching).
+TEST_P(LeastTypeTourTest, LensOrderBoxedRowApart)
+{
+  OfferCombined({0, 1, 2, 3, 4, 5, 6});
+  g_Settings.lumoraEnabled = 1;
+  ViewExams(normal.patient, {normal.od.wf, normal.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  Press(1027);
+  ASSERT_EQ(main->m_DisplayId, 41);
+  CSumWnd* screen = Shown();
+  ASSERT_NE(screen, nullptr);
+  Keep("least-type-lens-order");
+  const std::vector<DCTextEntry> texts = RedrawnTexts(screen);
+  CMDC& dc = screen->m_MemDC;
+  const auto inked = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= dc.m_w || y >= dc.m_h) return false;
+    const BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+    return std::max({p[0], p[1], p[2]}) > 100;
+  };
+  int boxes = 0;
+  for (const DCTextEntry& e : texts) {
+    if (e.text.Find(L"HO Total") < 0 || e.text.Find(L"@") >= 0) continue;
+    const CRect r(e.rect);
+    const int x = (r.left + r.right) / 2, mid = (r.top + r.bottom) / 2;
+    // The rules: the nearest scan lines above and below the row's middle inked for 40 pixels on.
+    const auto rule = [&](int y) {
+      for (int i = 0; i < 40; ++i)
+        if (!inked(x + i, y)) return false;
+      return true;
+    };
+    int top = mid, bottom = mid;
+    while (top > mid - 2 * r.Height() && !rule(top)) --top;
+    while (bottom < mid + 2 * r.Height() && !rule(bottom)) ++bottom;
+    ASSERT_TRUE(rule(top) && rule(bottom)) << "the box round \"" << e.text.ToUtf8() << "\" at " << size;
+    ++boxes;
+    // Across the box, off its side rules: nothing on the scan line beside each rule.
+    int left = x, right = x;
+    while (left > 0 && inked(left - 1, top)) --left;
+    while (right < dc.m_w - 1 && inked(right + 1, top)) ++right;
+    for (int y : {top - 1, top + 1, bottom - 1, bottom + 1}) {
+      int ink = 0;
+      for (int i = left + 2; i <= right - 2; ++i) ink += inked(i, y);
+      EXPECT_EQ(ink, 0) << "letters on the scan line " << y << " beside the box's rule (" << top << " to " << bottom << ") at " << size;
+    }
+  }
+  EXPECT_EQ(boxes, 1) << "the boxed \"HO Total\" row";
 }
 
 // The name's lines read on as one: a line ending in a hyphen joins the next without a blank, and
