@@ -142,7 +142,7 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
 
 int CDispWnd::CaptionGap(const CRect& label, int fontHeight) { return std::max(LabelGap(fontHeight), (int)label.Height()); }
 
-std::vector<CRect> CDispWnd::CaptionLines()
+std::vector<CRect> CDispWnd::CaptionLines(bool stacked)
 {
   std::vector<CRect> lines;
   int left = 0, right = 0, top = 0;
@@ -158,7 +158,7 @@ std::vector<CRect> CDispWnd::CaptionLines()
   const int e = LabelUnit();
   if (!m_Title[0].IsEmpty()) {
     place(TitleLine(), TitleFontHeight(), top, RoundToInt(0.9 * e));
-  } else if (!m_StackTypeLines) {
+  } else if (!stacked) {
     const CString text = JoinedTypeLines();
     if (!text.IsEmpty()) place(text, m_LargeLabels ? RoundToInt(1.5 * e) : e, top, m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e));
   } else {
@@ -232,7 +232,7 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
 
 int CDispWnd::StackedTypeLineBottom(int index)
 {
-  if (!m_Title[0].IsEmpty() || !m_StackTypeLines || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
+  if (!m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
   int bottom = 0;
   ForStackedRows([&](int i, int y, int rowH, int f) {
     if (i != index) return true;
@@ -287,7 +287,7 @@ void CDispWnd::DrawLabels()
     label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
-    if (m_StackTypeLines) {
+    if (TypeLinesStacked()) {
       CTextBox block(dc, L"type lines");
       int y = top;
       for (int i = 0; i < 5; ++i) {

@@ -681,6 +681,7 @@ void CEyeWnd::DrawDisk()
 
 void CEyeWnd::DrawGrid()
 {
+  m_StackForLabels = false;
   if (!EyeTypeHasGrid(m_Type)) return;
   const COLORREF grid = g_Printing ? 0xC0C0C0 : 0x404040, text = Fg();
   const POINT c = ToScreen(0, 0);
@@ -704,10 +705,9 @@ void CEyeWnd::DrawGrid()
   const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight());
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
-  // A corner of the cell too small for its lower-left lines, its caption or its buttons beside
-  // the rim: the degree label they would cover gives way (its neighbours tell the angle).
+  // A corner of the cell too small for its lower-left lines or its buttons beside the rim: the
+  // degree label they would cover gives way (its neighbours tell the angle).
   std::vector<CRect> lines = BottomLeftLines();
-  for (const CRect& r : CaptionLines()) lines.push_back(r);
   lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
   struct Label {
     CString text;
@@ -733,6 +733,17 @@ void CEyeWnd::DrawGrid()
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
     labels.push_back({s, p, turn, box});
   }
+  // The caption gives way to the angles: type lines on one row that would cover a label stand
+  // one under the other when that keeps more labels; a label the caption covers even so goes.
+  const auto covered = [](const Label& l, const std::vector<CRect>& caption) {
+    return std::any_of(caption.begin(), caption.end(), [&](const CRect& c) { return CRect().IntersectRect(c, l.box) != 0; });
+  };
+  const std::vector<CRect> oneRow = CaptionLines(m_StackTypeLines != 0), stacked = CaptionLines(true);
+  int lostOneRow = 0, lostStacked = 0;
+  for (const Label& l : labels) lostOneRow += covered(l, oneRow), lostStacked += covered(l, stacked);
+  m_StackForLabels = !m_StackTypeLines && m_Title[0].IsEmpty() && lostStacked < lostOneRow;
+  const std::vector<CRect>& caption = m_StackForLabels ? stacked : oneRow;
+  std::erase_if(labels, [&](const Label& l) { return covered(l, caption); });
   // A side word with no stretch of its column left beside the labels there and the buttons
   // would leave the map reading one word twice over with its neighbour: the label nearest the
   // word's middle gives way until it fits (the labels round it tell the angle). A map too low
