@@ -132,16 +132,16 @@ public:
   {
     Text(FormatShown(L" Root Mean Square @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Line(k), m_c.text, 0);
   }
-  // Row 0..8 of the RMS table. Where the font is taller than the slot, the "HO Total" row takes
-  // two scan lines more above and below for its box, the rows under it moving down by them, so
-  // that the box's rules lie a blank line off the letters on both sides (on the slot's edges a
-  // descender of the row above touches them).
+  // Row 0..8 of the RMS table. Where the font is taller than the slot, the rows above the "HO
+  // Total" row move up a scan line and those under it down one, so that its box's rules lie a
+  // blank line off the letters on both sides (on the slot's edges a descender of the row above
+  // touches them).
   void RmsRow(int k, int row)
   {
     static const int kTypes[9] = {0, 1, 2, 3, 4, 5, 7, 8, 6};
     constexpr int kBoxedRow = 4;
-    const int room = NormalSize(m_kind) > 1.0 ? 2 : 0;
-    const int type = kTypes[row], shift = row > kBoxedRow ? 2 * room : row == kBoxedRow ? room : 0;
+    const int room = NormalSize(m_kind) > 1.0 ? 1 : 0;
+    const int type = kTypes[row], shift = row > kBoxedRow ? room : row < kBoxedRow ? -room : 0;
     const auto line = [&](int x0, int x1) {
       CRect r = Line(k, x0, x1);
       r.OffsetRect(0, shift);
@@ -166,8 +166,8 @@ public:
           const CRect r = Line(slot);
           return r.top + down + (r.Height() - (double)tm.tmHeight) / 2;
         };
-        box.top = RoundToInt((cellTop(k - 1, 0) + tm.tmHeight + cellTop(k, room) + tm.tmInternalLeading) / 2);
-        box.bottom = RoundToInt((cellTop(k, room) + tm.tmHeight + cellTop(k + 1, 2 * room) + tm.tmInternalLeading) / 2) + 1;
+        box.top = RoundToInt((cellTop(k - 1, -room) + tm.tmHeight + cellTop(k, 0) + tm.tmInternalLeading) / 2);
+        box.bottom = RoundToInt((cellTop(k, 0) + tm.tmHeight + cellTop(k + 1, room) + tm.tmInternalLeading + 1) / 2) + 1;
       }
       DrawRect(m_dc, box, m_c.text, (COLORREF)-1);
     }
