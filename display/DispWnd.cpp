@@ -141,22 +141,25 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   return lines;
 }
 
-std::vector<CRect> CDispWnd::CaptionLines()
+int CDispWnd::CaptionGap(const CRect& label, int fontHeight) { return std::max(LabelGap(fontHeight), (int)label.Height()); }
+
+std::vector<CRect> CDispWnd::CaptionLines(bool stacked)
 {
   std::vector<CRect> lines;
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
+  // At the least type a line comes down to, and an em of blank after it.
   const auto place = [&](const CString& text, int f, int y, int rowH) {
-    CMFont font(f, 400, L"Arial");
+    CMFont font(std::min(f, LeastTypeHeight()), 400, L"Arial");
     CFont* old = m_MemDC.SelectObject(&font);
     const CSize size = m_MemDC.GetTextExtent(text);
     m_MemDC.SelectObject(old);
-    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
+    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + size.cy, y + std::max(rowH, (int)size.cy));
   };
   const int e = LabelUnit();
   if (!m_Title[0].IsEmpty()) {
     place(TitleLine(), TitleFontHeight(), top, RoundToInt(0.9 * e));
-  } else if (!m_StackTypeLines) {
+  } else if (!stacked) {
     const CString text = JoinedTypeLines();
     if (!text.IsEmpty()) place(text, m_LargeLabels ? RoundToInt(1.5 * e) : e, top, m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e));
   } else {
@@ -168,9 +171,12 @@ std::vector<CRect> CDispWnd::CaptionLines()
   return lines;
 }
 
-int CDispWnd::LabelUnit() const { return std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight); }
+int CDispWnd::LabelUnit() const { return std::max(RoundToInt(m_h * m_LabelFactor), LeastTypeHeight()); }
 
-int CDispWnd::TitleFontHeight() const { return m_Title[3] == L"iol sel" ? RoundToInt(1.3 * LabelUnit()) : RoundToInt(m_w * 0.05); }
+int CDispWnd::TitleFontHeight() const
+{
+  return m_Title[3] == L"iol sel" ? RoundToInt(1.3 * LabelUnit()) : std::max(RoundToInt(m_w * 0.05), LeastTypeHeight());
+}
 
 CString CDispWnd::TitleLine() const { return m_Title[1].IsEmpty() ? m_Title[0] : m_Title[0] + L"  " + m_Title[1]; }
 
@@ -216,17 +222,18 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   else if (m_LargeLabels) f = RoundToInt(1.5 * e);
   else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
     f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
-  // A line beside one of the picture's own labels ends before it, at a readable height still
-  // (the picture leaves out a label that such a line would cover).
+  f = std::max(f, LeastTypeHeight());
+  // A line beside one of the picture's own labels ends an em before it, at the least type still
+  // (the picture leaves out a label that such a line would cover even so).
   int room = right - left;
   for (const CRect& k : m_LabelKeepOut)
-    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, std::min(f, kLeastTypeLineHeight));
+    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
+  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, LeastTypeHeight());
 }
 
 int CDispWnd::StackedTypeLineBottom(int index)
 {
-  if (!m_Title[0].IsEmpty() || !m_StackTypeLines || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
+  if (!m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
   int bottom = 0;
   ForStackedRows([&](int i, int y, int rowH, int f) {
     if (i != index) return true;
@@ -272,8 +279,8 @@ void CDispWnd::DrawLabels()
     // The title ends before a label of the picture in its row.
     int room = right - left;
     for (const CRect& k : m_LabelKeepOut)
-      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room);
+      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
+    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room, LeastTypeHeight());
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
     label(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
@@ -285,7 +292,7 @@ void CDispWnd::DrawLabels()
     label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
-    if (m_StackTypeLines) {
+    if (TypeLinesStacked()) {
       CTextBox block(dc, L"type lines");
       int y = top;
       for (int i = 0; i < 5; ++i) {
