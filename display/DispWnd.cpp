@@ -3,6 +3,7 @@
 #include "display/Btn.h"
 #include "display/MFont.h"
 #include "display/TypeSize.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 #include "settings/RunState.h"
@@ -117,9 +118,9 @@ int CDispWnd::LabelGap(int fontHeight) { return std::max(2, std::abs(fontHeight)
 int CDispWnd::BottomLeftFontHeight() const { return std::max(RoundToInt(m_LabelFactor * 0.5 * m_h), LeastTypeHeight()); }
 
 namespace {
-// The lower left lines lie over the picture with their rings: two pixels more than the type keep
+// The corner blocks lie over the picture with their rings: two pixels more than the type keep
 // the rings of neighbouring lines apart.
-int BottomLeftRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
+int CornerRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
 }  // namespace
 
 std::vector<CRect> CDispWnd::BottomLeftLines()
@@ -127,7 +128,7 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
   const int bottom = m_h - RoundToInt(m_h * 0.012);
-  const int f = BottomLeftFontHeight(), rowH = BottomLeftRowHeight(f);
+  const int f = BottomLeftFontHeight(), rowH = CornerRowHeight(f);
   CMFont font(f, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
   std::vector<CRect> lines;
@@ -140,22 +141,25 @@ std::vector<CRect> CDispWnd::BottomLeftLines()
   return lines;
 }
 
-std::vector<CRect> CDispWnd::CaptionLines()
+int CDispWnd::CaptionGap(const CRect& label, int fontHeight) { return std::max(LabelGap(fontHeight), (int)label.Height()); }
+
+std::vector<CRect> CDispWnd::CaptionLines(bool stacked)
 {
   std::vector<CRect> lines;
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
+  // At the least type a line comes down to, and an em of blank after it.
   const auto place = [&](const CString& text, int f, int y, int rowH) {
-    CMFont font(f, 400, L"Arial");
+    CMFont font(std::min(f, LeastTypeHeight()), 400, L"Arial");
     CFont* old = m_MemDC.SelectObject(&font);
     const CSize size = m_MemDC.GetTextExtent(text);
     m_MemDC.SelectObject(old);
-    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + LabelGap(size.cy), y + std::max(rowH, (int)size.cy));
+    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + size.cy, y + std::max(rowH, (int)size.cy));
   };
   const int e = LabelUnit();
   if (!m_Title[0].IsEmpty()) {
     place(TitleLine(), TitleFontHeight(), top, RoundToInt(0.9 * e));
-  } else if (!m_StackTypeLines) {
+  } else if (!stacked) {
     const CString text = JoinedTypeLines();
     if (!text.IsEmpty()) place(text, m_LargeLabels ? RoundToInt(1.5 * e) : e, top, m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e));
   } else {
@@ -167,9 +171,12 @@ std::vector<CRect> CDispWnd::CaptionLines()
   return lines;
 }
 
-int CDispWnd::LabelUnit() const { return std::max(RoundToInt(m_h * m_LabelFactor), kLeastTypeLineHeight); }
+int CDispWnd::LabelUnit() const { return std::max(RoundToInt(m_h * m_LabelFactor), LeastTypeHeight()); }
 
-int CDispWnd::TitleFontHeight() const { return m_Title[3] == L"iol sel" ? RoundToInt(1.3 * LabelUnit()) : RoundToInt(m_w * 0.05); }
+int CDispWnd::TitleFontHeight() const
+{
+  return m_Title[3] == L"iol sel" ? RoundToInt(1.3 * LabelUnit()) : std::max(RoundToInt(m_w * 0.05), LeastTypeHeight());
+}
 
 CString CDispWnd::TitleLine() const { return m_Title[1].IsEmpty() ? m_Title[0] : m_Title[0] + L"  " + m_Title[1]; }
 
@@ -215,17 +222,18 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   else if (m_LargeLabels) f = RoundToInt(1.5 * e);
   else if (i == 0 && HasAny(line, {L"INTERNAL", L"CORNEA", L"TOTAL"}))
     f = iolSel ? RoundToInt(1.3 * e) : RoundToInt(W * 0.05);
-  // A line beside one of the picture's own labels ends before it, at a readable height still
-  // (the picture leaves out a label that such a line would cover).
+  f = std::max(f, LeastTypeHeight());
+  // A line beside one of the picture's own labels ends an em before it, at the least type still
+  // (the picture leaves out a label that such a line would cover even so).
   int room = right - left;
   for (const CRect& k : m_LabelKeepOut)
-    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, std::min(f, kLeastTypeLineHeight));
+    if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
+  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, LeastTypeHeight());
 }
 
 int CDispWnd::StackedTypeLineBottom(int index)
 {
-  if (!m_Title[0].IsEmpty() || !m_StackTypeLines || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
+  if (!m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
   int bottom = 0;
   ForStackedRows([&](int i, int y, int rowH, int f) {
     if (i != index) return true;
@@ -251,6 +259,10 @@ void CDispWnd::DrawLabels()
   m_TopRightColor = g_Printing ? 0 : 0xFFFFFF;
   CMDC& dc = m_MemDC;
   const auto label = [&](const CString& text, const RECT& rect, CFont* font, COLORREF color, int align, COLORREF background) {
+    // A colour of the lines' own (the alpha lines' pure blue, a map's deepest band) too dark for
+    // their ground is lightened: the background given, else the window's black on the screen.
+    if (background != (COLORREF)-1) color = LegibleOn(color, background);
+    else if (!m_LabelsOverPicture && !g_Printing) color = LegibleOn(color, RGB(0, 0, 0));
     if (m_LabelsOverPicture) dc.DrawLabelAligned(text, rect, font, color, align, background);
     else dc.DrawTextAligned(text, rect, font, color, align, background);
   };
@@ -267,8 +279,8 @@ void CDispWnd::DrawLabels()
     // The title ends before a label of the picture in its row.
     int room = right - left;
     for (const CRect& k : m_LabelKeepOut)
-      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - LabelGap(f) - left);
-    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room);
+      if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
+    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room, LeastTypeHeight());
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
     label(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
@@ -280,7 +292,7 @@ void CDispWnd::DrawLabels()
     label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
-    if (m_StackTypeLines) {
+    if (TypeLinesStacked()) {
       CTextBox block(dc, L"type lines");
       int y = top;
       for (int i = 0; i < 5; ++i) {
@@ -338,7 +350,7 @@ void CDispWnd::DrawLabels()
       label(m_BottomRight[i], CRect(left, y, right, y + rowH), &font, 0xFFFFFF, 2, m_BottomBkColor);
     }
   } else {
-    int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), kLeastTypeLineHeight);
+    int f = std::max(RoundToInt(H * m_LabelFactor * (g_WFDisplayIndex2 ? 0.5 : 0.9)), LeastTypeHeight());
     {
       // Each line ends right of a label of the picture that it would cover in its own row; a
       // label beside an empty row or short of a line's start leaves the font as it is.
@@ -353,11 +365,11 @@ void CDispWnd::DrawLabels()
         for (const CRect& k : m_LabelKeepOut)
           if (k.bottom > y && k.top < y + fullRow && k.right < right && k.right + 2 > right - width)
             room = std::min(room, right - (int)k.right - 2);
-        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, kLeastTypeLineHeight)));
+        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, LeastTypeHeight())));
       }
       dc.SelectObject(old);
     }
-    const int rowH = RoundToInt(0.9 * f);
+    const int rowH = CornerRowHeight(f);
     CMFont font(f, 400, L"Arial");
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 6; ++i) {
@@ -370,13 +382,14 @@ void CDispWnd::DrawLabels()
   }
 
   {
-    const int f = BottomLeftFontHeight(), rowH = BottomLeftRowHeight(f);
+    const int f = BottomLeftFontHeight(), rowH = CornerRowHeight(f);
     CMFont font(f, 400, L"Arial");
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
       int y = bottom - (11 - i) * rowH;
-      dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, m_BottomLeftColors[i], 0, m_BottomBkColor);
+      const COLORREF c = m_BottomBkColor == (COLORREF)-1 ? m_BottomLeftColors[i] : LegibleOn(m_BottomLeftColors[i], m_BottomBkColor);
+      dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, c, 0, m_BottomBkColor);
     }
   }
   m_LabelKeepOut.clear();

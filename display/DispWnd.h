@@ -53,6 +53,10 @@ public:
   COLORREF m_BottomLeftColors[11] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                      0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   int m_StackTypeLines = 1;
+  // Set by the picture for this repaint: type lines that would run on one row over a label of it
+  // stand one under the other instead.
+  bool m_StackForLabels = false;
+  bool TypeLinesStacked() const { return m_StackTypeLines || m_StackForLabels; }
   int m_RotZ = 0;
   int m_RotX = 0;
   CBtn* m_ZoneLargerButton = nullptr;
@@ -70,9 +74,12 @@ public:
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
   std::vector<CRect> BottomLeftLines();
-  // Where the title or the type lines stand at their own height, with that gap: shrunk to end
-  // just before a label of the picture in their row, they would read on into it.
-  std::vector<CRect> CaptionLines();
+  // Where the title or the type lines stand at the least type they come down to, with an em of
+  // blank after them: a label of the picture in their row beyond that stays, and the line ends
+  // that em before it (closer it would read on into the label).
+  std::vector<CRect> CaptionLines(bool stacked);
+  std::vector<CRect> CaptionLines() { return CaptionLines(TypeLinesStacked()); }
+  static int CaptionGap(const CRect& label, int fontHeight);
   static constexpr int kLeastTypeLineHeight = 11;
   // The font of the lower-left lines.
   int BottomLeftFontHeight() const;

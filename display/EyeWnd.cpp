@@ -6,6 +6,7 @@
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
 #include "foundation/AvxClones.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 #include "platform/base/Numbers.h"
@@ -159,7 +160,7 @@ int CEyeWnd::ColorBandWidth(int width, int height)
   const int tenth = RoundToInt(width * 0.1);
   CMDC dc;
   if (!dc.Create(1, 1)) return tenth;
-  CMFont font(kLeastTypeLineHeight, 400, L"Arial");
+  CMFont font(LeastTypeHeight(), 400, L"Arial");
   CFont* old = dc.SelectObject(&font);
   // The widest label a bar shows, in its cell 2 pixels in from each side.
   const int least = dc.GetTextExtent(L"+00.00 ").cx + 4;
@@ -657,7 +658,7 @@ void CEyeWnd::DrawDisk()
   int lr = RoundToInt(im->m_limbusMeanR * m_k);
   m_MemDC.DrawEllipse(lc.x, lc.y, lr, lr, 3, 0x808080, kNone);
   // The gaps from the disk edge to the limbus along the disk's axes: right, top, left, bottom.
-  const int f = std::max(RoundToInt(m_h * 0.02), kLeastTypeLineHeight);
+  const int f = std::max(RoundToInt(m_h * 0.02), LeastTypeHeight());
   CMFont font(f, 400, L"Arial");
   for (int q = 0; q < 4; ++q) {
     const int deg = q * 90;
@@ -681,6 +682,7 @@ void CEyeWnd::DrawDisk()
 
 void CEyeWnd::DrawGrid()
 {
+  m_StackForLabels = false;
   if (!EyeTypeHasGrid(m_Type)) return;
   const COLORREF grid = g_Printing ? 0xC0C0C0 : 0x404040, text = Fg();
   const POINT c = ToScreen(0, 0);
@@ -701,13 +703,12 @@ void CEyeWnd::DrawGrid()
     POINT p = ToScreen(inner * g_CosDeg[a], inner * g_SinDeg[a]), q = ToScreen(outer * g_CosDeg[a], outer * g_SinDeg[a]);
     m_MemDC.DrawLine(p.x, p.y, q.x, q.y, std::max(1, RoundToInt(penBase * (major ? 0.006 : 0.003))), text);
   }
-  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
+  const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight());
   const double labelAt = zone + 900 / zoom;
   CMFont font(f, 400, L"Arial");
-  // A corner of the cell too small for its lower-left lines, its caption or its buttons beside
-  // the rim: the degree label they would cover gives way (its neighbours tell the angle).
+  // A corner of the cell too small for its lower-left lines or its buttons beside the rim: the
+  // degree label they would cover gives way (its neighbours tell the angle).
   std::vector<CRect> lines = BottomLeftLines();
-  for (const CRect& r : CaptionLines()) lines.push_back(r);
   lines.insert(lines.end(), m_ButtonRects.begin(), m_ButtonRects.end());
   struct Label {
     CString text;
@@ -733,6 +734,17 @@ void CEyeWnd::DrawGrid()
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
     labels.push_back({s, p, turn, box});
   }
+  // The caption gives way to the angles: type lines on one row that would cover a label stand
+  // one under the other when that keeps more labels; a label the caption covers even so goes.
+  const auto covered = [](const Label& l, const std::vector<CRect>& caption) {
+    return std::any_of(caption.begin(), caption.end(), [&](const CRect& c) { return CRect().IntersectRect(c, l.box) != 0; });
+  };
+  const std::vector<CRect> oneRow = CaptionLines(m_StackTypeLines != 0), stacked = CaptionLines(true);
+  int lostOneRow = 0, lostStacked = 0;
+  for (const Label& l : labels) lostOneRow += covered(l, oneRow), lostStacked += covered(l, stacked);
+  m_StackForLabels = !m_StackTypeLines && m_Title[0].IsEmpty() && lostStacked < lostOneRow;
+  const std::vector<CRect>& caption = m_StackForLabels ? stacked : oneRow;
+  std::erase_if(labels, [&](const Label& l) { return covered(l, caption); });
   // A side word with no stretch of its column left beside the labels there and the buttons
   // would leave the map reading one word twice over with its neighbour: the label nearest the
   // word's middle gives way until it fits (the labels round it tell the angle). A map too low
@@ -875,8 +887,9 @@ void CEyeWnd::DrawKeratometryTexts()
   CMFont leftFont(leftHeight, 400, L"Arial");
   CMFont* font = &leftFont;
   double y = m_h - 22.0 * row;
+  // The meridians' colours as the picture draws them, the blue lightened until it reads on the ground.
   auto line = [&](const CString& s, COLORREF col, int left, double top) {
-    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, col, 0, kNone);
+    m_MemDC.DrawTextAligned(s, CRect(left, RoundToInt(top), m_w, RoundToInt(top + row)), font, LegibleOn(col, Bg()), 0, kNone);
   };
   CString s;
   std::optional<CTextBox> block(std::in_place, m_MemDC, L"value block");
@@ -999,13 +1012,13 @@ std::vector<CEyeWnd::SideWord> CEyeWnd::SideWords() const
   if (!exam && m_pCTExam) exam = m_pCTExam;
   if (!exam || !(exam->m_header.IsOD() || exam->m_header.IsOS())) return {};
   const bool od = exam->m_header.IsOD();
-  const int half = RoundToInt(std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight) / 2.0);
+  const int half = RoundToInt(std::max(RoundToInt(m_h * 0.045), LeastTypeHeight()) / 2.0);
   return {{od ? L"temporal" : L"nasal", m_LabelIndent + half}, {od ? L"nasal" : L"temporal", m_w - half}};
 }
 
 bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut, int* size, int* at)
 {
-  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight);
+  const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight());
   const int y = RoundToInt(m_cy);
   *size = f, *at = y;
   // Turned upright, each word takes one font height across and lies against its edge. Where a
@@ -1021,6 +1034,9 @@ bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut
   std::vector<std::pair<int, int>> taken;  // the labels' rows across the word's column
   for (const CRect& k : keepOut)
     if (std::min(k.right, box.right) - std::max(k.left, box.left) > f / 4) taken.push_back({k.top - air, k.bottom + air});
+  // On a small map the caption's rows come down beside the colour bar, over the word's column.
+  for (const CRect& k : CaptionLines())
+    if (std::min(k.right, box.right) - std::max(k.left, box.left) > 0) taken.push_back({k.top - air, k.bottom + air});
   // The scale buttons beside the colour bar stand in the same column on a small map.
   for (const CRect& b : m_ButtonRects)
     if (std::min(b.right, box.right) - std::max(b.left, box.left) > 0) taken.push_back({b.top - air, b.bottom + air});
@@ -1064,7 +1080,7 @@ void CEyeWnd::DrawColorBar()
   // height at which each fits its cell.
   std::vector<CString> labels;
   for (int h = 0; h < n; ++h) labels.push_back(ScaleLabel(top - h * m_Step));
-  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), kLeastTypeLineHeight), 400, L"Arial", labels, band - 4);
+  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), LeastTypeHeight()), 400, L"Arial", labels, band - 4, LeastTypeHeight());
   CMFont font(fh, 400, L"Arial");
   // Cells lower than a label's digits label every second (third...) one, the middle always,
   // each label centred on its cell.
@@ -1077,8 +1093,8 @@ void CEyeWnd::DrawColorBar()
     if ((h - n / 2) % every != 0) continue;
     const double middle = (h + 0.5) * cell + 2, half = every * cell / 2;
     CRect r(2, std::max(2, RoundToInt(middle - half)), band - 2, std::min(RoundToInt(n * cell) + 1, RoundToInt(middle + half)));
-    // Black on the light bands, white on the dark ones.
-    m_MemDC.DrawTextAligned(labels[h], r, &font, CMDC::OutlineColor(m_Colors[n - 1 - h]), 2, kNone);
+    // Black or white, whichever reads better on the band's own colour.
+    m_MemDC.DrawTextAligned(labels[h], r, &font, BlackOrWhiteOn(m_Colors[n - 1 - h]), 2, kNone);
   }
   CRect last(2, RoundToInt(n * cell) + 2, band - 2, RoundToInt((n + 1) * cell) + 1);
   if (m_Type == 5 && !m_Zoned) {
@@ -1103,7 +1119,7 @@ void CEyeWnd::DrawColorBar()
 void CEyeWnd::DrawCursor()
 {
   if (!EyeTypeHasGrid(m_Type) || m_Cursor.r > 5000) return;
-  const int f = std::max(RoundToInt(m_h * 0.045), kLeastTypeLineHeight), row = RoundToInt(0.9 * f);
+  const int f = std::max(RoundToInt(m_h * 0.045), LeastTypeHeight()), row = RoundToInt(0.9 * f);
   const int right = RoundToInt(m_w * 0.988);
   int y = RoundToInt(m_h * 0.012);
   CMFont font(f, 400, L"Arial");
@@ -1119,7 +1135,9 @@ void CEyeWnd::DrawCursor()
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
       s = FormatShown(L"%.2f %s", v, m_Units.GetString());
-      m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
+      // A box from the window's very edge would lose the ring's left passes, and a dark band's
+      // colour reads on the black only with its ring all round.
+      m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
     }
   }
   POINT p = ToScreen(m_Cursor.r * std::cos(m_Cursor.a), m_Cursor.r * std::sin(m_Cursor.a));

@@ -2,6 +2,7 @@
 
 #include "display/MFont.h"
 #include "exam/BasicImage.h"
+#include "foundation/Contrast.h"
 #include "platform/ui/OwnerDraw.h"
 
 #include "platform/base/Assert.h"
@@ -171,11 +172,7 @@ void CMDC::DrawTextAligned(const CString& text, const RECT& rect, CFont* font, C
   ::DrawTextAligned(*this, text, rect, font, color, align, background);
 }
 
-COLORREF CMDC::OutlineColor(COLORREF color)
-{
-  const double luminance = 0.3 * GetRValue(color) + 0.59 * GetGValue(color) + 0.11 * GetBValue(color);
-  return luminance > 127 ? RGB(0, 0, 0) : RGB(255, 255, 255);
-}
+COLORREF CMDC::OutlineColor(COLORREF color) { return BlackOrWhiteOn(color); }
 
 namespace {
 constexpr POINT kRing[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};

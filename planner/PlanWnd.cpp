@@ -239,17 +239,34 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
       if (Touches(box, k)) return true;
     return false;
   };
+  // Two axes a few degrees apart would run their labels together ("15°" on "9°"): a later label
+  // keeps off the ones drawn before it, by a blank's width.
+  const int apart = std::max(3, height / 4);
+  auto onLabel = [&](const CRect& box) {
+    for (const CRect& k : m_AngleLabelBoxes)
+      if (CRect both; both.IntersectRect(box, CRect(k.left - apart, k.top - apart, k.right + apart, k.bottom + apart))) return true;
+    return false;
+  };
+  const CRect picture(0, 0, m_w, m_h);
+  auto inside = [&](const CRect& box) {
+    CRect both;
+    return both.IntersectRect(box, picture) && both == box;
+  };
   // Never further in than the scale's own labels.
   const double inmost = std::min(r, 5000.0 + 100.0 * (showAngleScale ? g_AngleScaleOffset : 0) + 900.0);
   CPoint p = EyePixel(r, angle);
   CRect box = RotatedTextBox(m_MemDC, text, p, turn, font);
-  if (onWord(box)) {
+  if (onWord(box) || onLabel(box)) {
     CPoint firstOff = p;
     bool found = false, off = false;
-    for (double q = r - 25; q >= inmost; q -= 25) {
+    // Inwards first, then out towards the edge.
+    std::vector<double> radii;
+    for (double q = r - 25; q >= inmost; q -= 25) radii.push_back(q);
+    for (double q = r + 25; q <= r + 1500; q += 25) radii.push_back(q);
+    for (double q : radii) {
       const CPoint at = EyePixel(q, angle);
       const CRect b = RotatedTextBox(m_MemDC, text, at, turn, font);
-      if (onWord(b)) continue;
+      if (onWord(b) || onLabel(b) || !inside(b)) continue;
       if (!off) firstOff = at, off = true;
       if (!onScale(b)) {
         p = at, found = true;
@@ -259,6 +276,7 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
     if (!found && off) p = firstOff;
     box = RotatedTextBox(m_MemDC, text, p, turn, font);
   }
+  m_AngleLabelBoxes.push_back(box);
   // Over the map (the yellow rotation label on a yellow band) the label needs its ring.
   m_MemDC.DrawOutlinedRotatedText(text, p.x, p.y, turn, height, 400, L"Arial", colour);
   // The title line ends before a label in its row.
@@ -418,6 +436,7 @@ void CPlanWnd::RepaintMemDC()
 void CPlanWnd::DrawOverlays(bool lensFirst)
 {
   PlaceOrientationWords();
+  m_AngleLabelBoxes.clear();
   m_LabelKeepOut.push_back(m_Words[2].box);
   DrawAngleScale();
   if (showIncision)

@@ -189,8 +189,6 @@ void CWFCTSumWnd::CreateGroupChild(int slot, const RECT& rect, int normalSize)
   if (!child) return;
   child->m_Type = rec.type;
   child->m_TypeLines[0] = FunctionTitle(slot, function);
-  // The group's long map title runs under the top label.
-  if (auto* eye = dynamic_cast<CEyeWnd*>(child)) eye->m_NoTopAngleLabel = 1;
   if (function == 1 && rec.rmsMode) {
     child->m_TypeLines[0] = GroupPrefix(slot);
     child->m_TypeLines[1] = L" - RMS " + MaskNameOf(rec);

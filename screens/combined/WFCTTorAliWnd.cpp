@@ -147,7 +147,6 @@ void CWFCTTorAliWnd::CreateCheckChildren()
   if (map0) {
     map0->m_Type = MAP_INTERNAL_WAVEFRONT;
     map0->m_TypeLines[0] = L"INTERNAL - Wavefront Map";
-    map0->m_NoTopAngleLabel = 1;  // the long title runs under the top label
     map0->m_ShowAxes = 0;
     map0->m_ShowFlatAxis = 1;
     map0->m_Axis = m_Pair.axis[kGroupInternal];
@@ -161,7 +160,6 @@ void CWFCTTorAliWnd::CreateCheckChildren()
   auto* map1 = dynamic_cast<CEyeWnd*>(BuildCTChild(m_Rect[1], this, m_pCTExam, cornea, m_Pair.cornea, m_Pair.radius, choices));
   if (map1) {
     map1->m_TypeLines[0] = L"CORNEA - Wavefront Map";
-    map1->m_NoTopAngleLabel = 1;  // the long title runs under the top label
     map1->m_TypeLines[1] = maskName;
     map1->m_TypeLines[2] = zoneText;
     map1->m_ShowAxes = 0;
@@ -178,7 +176,6 @@ void CWFCTTorAliWnd::CreateCheckChildren()
   auto* map2 = dynamic_cast<CEyeWnd*>(BuildCTChild(m_Rect[2], this, m_pCTExam, axial, m_Pair.cornea, m_Pair.radius, choices));
   if (map2) {
     map2->m_TypeLines[0] = L"CORNEA - Axial Map";
-    map2->m_NoTopAngleLabel = 1;  // the long title runs under the top label
     map2->m_Circles.Create(1);
     map2->m_Circles[0].r = m_Pair.radius;
     map2->m_Circles[0].color = g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255);

@@ -293,7 +293,7 @@ void CRMSWnd::DrawTable()
 
 void CRMSWnd::DrawPanels()
 {
-  const int W = m_w, H = m_h, f = RoundToInt(0.036 * H);
+  const int W = m_w, H = m_h, least = LeastTypeHeight(), f = std::max(RoundToInt(0.036 * H), least);
   const COLORREF text = TextColor(), grid = GridColor();
   CMFont font(f, 400, L"Arial");
   const double step = RmsMapStep(range), lowest = -7 * step;
@@ -316,13 +316,20 @@ void CRMSWnd::DrawPanels()
       const double rms = panel.rms;
       m_MemDC.DrawRect(cell, grid, (COLORREF)-1);
       // The group's name whole ("Secondary Astigmatism" is the longest): in a narrow cell its
-      // line comes down to fit; a name cut short would name another group.
-      const int nameH = FitTextHeight(f, 400, L"Arial", {panel.name}, cell.Width() - 2, 1);
+      // line comes down to fit, to the least type and no further, and then breaks between its
+      // words; a name cut short would name another group.
+      const int nameH = FitTextHeight(f, 400, L"Arial", {panel.name}, cell.Width() - 2, least);
       CMFont nameFont(nameH, 400, L"Arial");
-      m_MemDC.DrawTextAligned(panel.name, CRect(cell.left, cell.top, cell.right, cell.top + f), &nameFont, text, 0,
-                              (COLORREF)-1);
-      m_MemDC.DrawTextAligned(panel.value, CRect(cell.left, cell.top + f, cell.right, cell.top + 2 * f), &font, text, 0,
-                              (COLORREF)-1);
+      CFont* old = m_MemDC.SelectObject(&nameFont);
+      const std::vector<CString> nameLines = WrapCaption(m_MemDC, panel.name, cell.Width() - 2);
+      m_MemDC.SelectObject(old);
+      int y = cell.top;
+      for (const CString& line : nameLines) {
+        m_MemDC.DrawTextAligned(line, CRect(cell.left, y, cell.right, y + f), &nameFont, text, 0, (COLORREF)-1);
+        y += f;
+      }
+      m_MemDC.DrawTextAligned(panel.value, CRect(cell.left, y, cell.right, y + f), &font, text, 0, (COLORREF)-1);
+      const int textBottom = y + f;
 
       // The bar in its slot along the right edge.
       const int barRight = cell.right, barLeftX = barRight - barWidth;
@@ -338,7 +345,7 @@ void CRMSWnd::DrawPanels()
       // The group's wavefront as a disc, drawn below with the others.
       if (part.m_r > 0) {
         const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
-        const int cy = RoundToInt((cell.top + cell.bottom + 2.0 * f) / 2);
+        const int cy = RoundToInt((textBottom + cell.bottom) / 2.0);
         maps.push_back({part, cx, cy});
       }
     }

@@ -6,6 +6,7 @@
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailShared.h"
 #include "platform/base/Numbers.h"
+#include "platform/ui/Rgn.h"
 
 #include <cmath>
 
@@ -76,6 +77,12 @@ void CRSDWnd::DrawGrid()
 void CRSDWnd::DrawSpots()
 {
   CMDC& dc = m_MemDC;
+  // A spot past the grid (a cone's rays land far out) stays on the plot: above it is the title.
+  const double c = 10 * PixelsPerArcmin(), reach = ZoomGridSteps(zoom) * c;
+  CRgn plot;
+  plot.CreateRectRgn(RoundToInt(m_w / 2.0 - reach), RoundToInt(m_h / 2.0 - reach), RoundToInt(m_w / 2.0 + reach) + 1,
+                     RoundToInt(m_h / 2.0 + reach) + 1);
+  dc.SelectClipRgn(&plot);
   if (exam) {
     const COLORREF rejected = g_Printing ? 0 : 0xFFFFFF;
     int k = -1;
@@ -109,6 +116,7 @@ void CRSDWnd::DrawSpots()
       dc.DrawCircle(spot.x, spot.y, 5, 1, light, (COLORREF)-1);
     }
   }
+  dc.SelectClipRgn(nullptr);
   if (std::fabs(addedDefocus) < 1e-6) m_TypeLines[1].Empty();
   else m_TypeLines[1] = FormatShown(L"Added defocus = %.1f dpt ", addedDefocus);
 }

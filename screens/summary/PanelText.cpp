@@ -3,11 +3,13 @@
 #include "database/Database.h"
 #include "database/Physician.h"
 #include "display/MemWnd.h"
+#include "display/TypeSize.h"
 #include "exam/Exam.h"
 #include "exam/RecordFiles.h"
 #include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "exam/ZernikeMask.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "foundation/NonLatinName.h"
 #include "settings/RunState.h"
@@ -24,19 +26,61 @@ int PanelTextWidth(CDC& dc, CFont* font, const CString& text)
   return w;
 }
 
-int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int minKeep)
+namespace {
+bool Digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Characters that belong to a number as it is read: its digits, point, sign and degree or
+// percent sign ("-0.035", "227°").
+bool PartOfNumber(const std::wstring& s, size_t i)
+{
+  const wchar_t c = s[i];
+  if (Digit(c)) return true;
+  const bool digitBefore = i > 0 && Digit(s[i - 1]), digitAfter = i + 1 < s.size() && Digit(s[i + 1]);
+  if (c == L'.' || c == L',') return digitBefore && digitAfter;
+  if (c == L'+' || c == L'-') return digitAfter;
+  if (c == L'\u00B0' || c == L'%') return digitBefore;
+  return false;
+}
+
+// A blank that holds a number to its unit ("0.035 mm", "22 D") or a sign to the number it
+// introduces ("@ 227°", "= 0.5"): a line does not end there.
+bool BindingBlank(const std::wstring& s, size_t blank)
+{
+  if (blank == 0 || blank + 1 >= s.size()) return false;
+  const wchar_t before = s[blank - 1];
+  if ((before == L'@' || before == L'=') && (blank < 2 || s[blank - 2] == L' ')) return true;
+  if (!Digit(before)) return false;
+  size_t end = blank + 1;
+  while (end < s.size() && s[end] != L' ' && s[end] != L'\n' && s[end] != L',' && s[end] != L';' && s[end] != L')') ++end;
+  static const wchar_t* const kUnits[] = {L"mm", L"\u00B5m", L"um", L"\u00B5", L"D", L"\u00B0", L"%", L"s", L"ms", L"dpt"};
+  const std::wstring word = s.substr(blank + 1, end - blank - 1);
+  for (const wchar_t* unit : kUnits)
+    if (word == unit) return true;
+  return false;
+}
+}  // namespace
+
+int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, int minKeep)
 {
   const int length = text.GetLength();
   const std::wstring& s = text.str();
   for (int n = 1; n <= length; ++n) {
     if (s[n - 1] == L'\n') return n;
     if (PanelTextWidth(dc, font, CString(L" " + s.substr(0, n) + L" ")) <= width) continue;
-    if (cut != NoteCut::ToBlank) return n;
+    // Back to just after the last blank that ends a word; never between a number and its unit.
     int k = n;
-    while (k > minKeep && s[k - 1] != L' ') --k;
-    if (k > minKeep || (k == minKeep && s[k - 1] == L' ')) return k;
-    // No blank to go back to: break the word after its last character that fits.
-    return std::min(std::max(n - 1, minKeep), length);
+    while (k > minKeep && !(s[k - 1] == L' ' && !BindingBlank(s, k - 1))) --k;
+    if (k > minKeep || (k == minKeep && s[k - 1] == L' ' && !BindingBlank(s, k - 1))) return k;
+    // No blank to go back to: break the word after its last character that fits, but not
+    // inside a number, which goes whole onto the line (and is cut by its edge) rather than
+    // read as two.
+    k = std::min(std::max(n - 1, minKeep), length);
+    const auto inside = [&](int at) { return at > 0 && at < length && PartOfNumber(s, at - 1) && PartOfNumber(s, at); };
+    int j = k;
+    while (j > minKeep && inside(j)) --j;
+    if (!inside(j)) return j;
+    while (k < length && PartOfNumber(s, k)) ++k;
+    return k;
   }
   return length;
 }
@@ -46,11 +90,41 @@ std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int wid
   std::vector<CString> lines;
   std::wstring rest = text.str();
   while (!rest.empty() && (cut == NoteCut::Unlimited || (int)lines.size() < maxLines)) {
-    const int n = NextNotePiece(dc, font, CString(rest), width, cut);
+    const int n = NextNotePiece(dc, font, CString(rest), width);
     lines.emplace_back(rest.substr(0, n));
     rest.erase(0, n);
   }
   return lines;
+}
+
+NoteBlock FitNoteBlock(CDC& dc, const CString& text, int width, double top, int bottom, double pitch, double fontScale)
+{
+  NoteBlock block;
+  const int least = LeastTypeHeight();
+  for (double p = pitch;; p -= 1.0) {
+    const int f = std::max(RoundToInt(fontScale * p), least);
+    // A pitch under its type would run the lines into each other.
+    const double rowPitch = std::max(p, TypeSizeOf(f) + 1.0);
+    CMFont font(f, 400, L"Arial");
+    std::vector<CString> lines = WrapNote(dc, &font, text, width, NoteCut::Unlimited, 0);
+    int rows = 0;
+    while (RoundToInt(top + (rows + 1) * rowPitch + 1) <= bottom) ++rows;
+    block = {f, rowPitch, std::move(lines), false};
+    if ((int)block.lines.size() <= rows) return block;
+    if (RoundToInt(fontScale * (p - 1.0)) < least) {
+      // Whole lines dropped from the end; the last one kept says that more follows.
+      block.lines.resize(std::max(rows, 0));
+      block.cut = true;
+      if (block.lines.empty()) return block;
+      CString& last = block.lines.back();
+      CString marked = last;
+      marked.TrimRight();
+      marked += L" \u2026";
+      if (PanelTextWidth(dc, &font, L" " + marked + L" ") <= width) last = marked;
+      else last = L"\u2026";
+      return block;
+    }
+  }
 }
 
 PanelColors::PanelColors()
@@ -60,7 +134,8 @@ PanelColors::PanelColors()
       yellow(g_Printing ? RGB(255, 143, 0) : RGB(255, 255, 0)),
       green(RGB(0, 255, 0)),
       steep(g_Printing ? RGB(255, 0, 0) : RGB(255, 47, 47)),
-      flat(g_Printing ? RGB(0, 0, 255) : RGB(47, 47, 255))
+      // The flat meridian's blue, lightened until it reads on the screen's black.
+      flat(g_Printing ? RGB(0, 0, 255) : LegibleOn(RGB(47, 47, 255), RGB(0, 0, 0)))
 {
 }
 
@@ -149,7 +224,7 @@ CString PanelDateText(const CExamHeader& hd, const wchar_t* format)
 CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width)
 {
   const CString note = DecodeNonLatinName(header.note);
-  const int n = NextNotePiece(dc, font, note, width, NoteCut::FirstLine);
+  const int n = NextNotePiece(dc, font, note, width);
   return L" " + note.Left(n) + L" ";
 }
 
@@ -157,9 +232,13 @@ namespace {
 constexpr int kManualMode = 2;
 constexpr const wchar_t* kManualTemplate = L"     %s  %02i:%02i:%02i";
 
+// On the screen's black the panels' dim grey and dark blue are lightened until they read; on
+// paper their print colours stand.
+COLORREF OnScreen(COLORREF c) { return g_Printing ? c : LegibleOn(c, RGB(0, 0, 0)); }
+
 void Draw(CDC& dc, const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
 {
-  DrawTextAligned(dc, s, r, font, c, align, (COLORREF)-1);
+  DrawTextAligned(dc, s, r, font, OnScreen(c), align, (COLORREF)-1);
 }
 }  // namespace
 
@@ -272,7 +351,7 @@ void CCompactPanelRows::Note(double y)
   const CString note = DecodeNonLatinName(m_base->m_header.note);
   if (note.IsEmpty()) return;
   const CString text = L" " + note;
-  const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, NoteCut::ToBlank, 2);
+  const int n = NextNotePiece(m_dc, &m_row, text, m_x1 - m_x0, 2);
   Text(L" " + CString(text.str().substr(0, n)) + L" ", Row(y), &m_row, m_c.text, 0);
 }
 
@@ -301,7 +380,7 @@ StampedPanel::StampedPanel(CDC& dc, const RECT& r, double u, double lines, doubl
 
 void StampedPanel::Text(const CString& s, const RECT& rect, CFont* font, COLORREF color, int align)
 {
-  DrawTextAligned(m_dc, s, rect, font, color, align, (COLORREF)-1);
+  Draw(m_dc, s, rect, font, color, align);
 }
 
 void StampedPanel::Eye(const CExamHeader& header, const RECT& rect)

@@ -14,21 +14,31 @@ int PanelTextWidth(CDC& dc, CFont* font, const CString& text);
 enum class NoteCut {
   // Pieces cut back to just after their last blank; a line feed ends a piece.
   ToBlank,
-  // One line: up to and including the first line feed, else to the first character that no
-  // longer fits (kept, and clipped by the line's edge).
-  FirstLine,
-  // Every line of the text, each as FirstLine cuts it.
+  // Every line of the text, each as ToBlank cuts it.
   Unlimited,
 };
 
 // How many leading characters of text make the next piece of a note shown as
-// " " + piece + " " within width. A word wider than the width is broken after its last
-// character that fits, so every piece takes at least one character of a non-empty text. A
-// cut-back keeps at least minKeep characters (a leading blank the caller put there does not
-// count as a place to cut).
-int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int minKeep = 1);
+// " " + piece + " " within width: up to and including a line feed, else cut back to just after
+// its last blank. A piece never ends between a number and its unit ("0.035 mm")
+// or after an "@" or "=" that leads a number. A word wider than the width is broken after its
+// last character that fits, but a number goes whole, so every piece takes at least one
+// character of a non-empty text. A cut-back keeps at least minKeep characters (a leading blank
+// the caller put there does not count as a place to cut).
+int NextNotePiece(CDC& dc, CFont* font, const CString& text, int width, int minKeep = 1);
 // The text cut into at most maxLines pieces (Unlimited: as many as it takes).
 std::vector<CString> WrapNote(CDC& dc, CFont* font, const CString& text, int width, NoteCut cut, int maxLines);
+
+// A note's lines in the rows from top down to bottom: at the given pitch when they all fit, else
+// at the next smaller pitch (font fontScale · pitch) down to the least type, and only then with
+// whole lines dropped from the end, the last one shown ending in "…" (cut).
+struct NoteBlock {
+  int fontHeight = 0;
+  double pitch = 0.0;
+  std::vector<CString> lines;
+  bool cut = false;
+};
+NoteBlock FitNoteBlock(CDC& dc, const CString& text, int width, double top, int bottom, double pitch, double fontScale);
 
 class CExam;
 class CExamHeader;
@@ -67,8 +77,8 @@ bool WFOperatorName(const CExam& exam, CString& name);
 CString WFEyeText(int eye);
 // The capture date and time of a header filled into format ("%s" date, then hour, minute, second).
 CString PanelDateText(const CExamHeader& header, const wchar_t* format);
-// The one note line of a brief exam block: " " + the note up to its first line feed or its first
-// character past width (kept, for the line's edge to clip) + " ".
+// The one note line of a brief exam block: " " + the note up to its first line feed, or cut back
+// to its last blank within width, + " ".
 CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width);
 // Line k of a block of lines h high from y0, overlapping its neighbours by one pixel.
 inline CRect BlockLine(int x0, int x1, double y0, double h, int k)

@@ -129,7 +129,6 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
   const double u = (information.bottom - information.top) / 13.33;
   CMFont refractionFont(RoundToInt(0.8 * (refraction.bottom - refraction.top)), 400, L"Arial");
   CMFont block(RoundToInt(1.1 * u), 400, L"Arial");
-  CMFont noteFont(RoundToInt(0.92 * u), 400, L"Arial");
   CMFont small(RoundToInt(0.8 * u), 400, L"Arial");
   auto text = [&](const CString& s, const RECT& r, CFont* f, COLORREF col, int align) {
     DrawTextAligned(dc, s, r, f, col, align, (COLORREF)-1);
@@ -160,16 +159,18 @@ void CSumWnd::DrawRefractionAnalysisInfo(CWFExam* exam, RECT refraction, RECT in
     text(sizes[i].label, row(information, B + (4 + i) * u), &block, c.text, 0);
     text(sizes[i].value, row(information, B + (4 + i) * u), &block, c.text, 2);
   }
-  double y = B + 8 * u;
+  // The note and the results text in the rows left in the block, smaller when they need it.
   const CString note = DecodeNonLatinName(hd.note) + DecodeNonLatinName(hd.resultText);
   const int noteWidth = information.right - information.left;
-  for (const CString& line : WrapNote(dc, &noteFont, note, noteWidth, NoteCut::Unlimited, 0)) {
-    // A line that ends with the character that no longer fitted with the closing blank ends
-    // without that blank: it only pads, and past the edge it is all that the block would cut.
+  const NoteBlock notes = FitNoteBlock(dc, note, noteWidth, B + 8 * u, information.bottom, u, 0.92);
+  CMFont noteFont(notes.fontHeight, 400, L"Arial");
+  double y = B + 8 * u;
+  for (const CString& line : notes.lines) {
+    // The closing blank only pads: a line that fits without it goes without it.
     CString shown = L" " + line + L" ";
     if (PanelTextWidth(dc, &noteFont, shown) > noteWidth) shown = L" " + line;
-    text(shown, row(information, y), &noteFont, c.text, 0);
-    y += u;
+    text(shown, CRect(information.left, RoundToInt(y), information.right, RoundToInt(y + notes.pitch + 1)), &noteFont, c.text, 0);
+    y += notes.pitch;
   }
 
   DrawRect(dc, complaints, selected ? c.text : c.dim, (COLORREF)-1);

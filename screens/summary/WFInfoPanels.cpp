@@ -132,30 +132,54 @@ public:
   {
     Text(FormatShown(L" Root Mean Square @ D <= %.2f mm", m_exam->m_wavefront.m_r * 0.002), Line(k), m_c.text, 0);
   }
-  // Row 0..8 of the RMS table.
+  // Row 0..8 of the RMS table. Where the font is taller than the slot, the rows above the "HO
+  // Total" row move up a scan line and those under it down one, so that its box's rules lie a
+  // blank line off the letters on both sides (on the slot's edges a descender of the row above
+  // touches them).
   void RmsRow(int k, int row)
   {
     static const int kTypes[9] = {0, 1, 2, 3, 4, 5, 7, 8, 6};
-    const int type = kTypes[row];
+    constexpr int kBoxedRow = 4;
+    const int room = NormalSize(m_kind) > 1.0 ? 1 : 0;
+    const int type = kTypes[row], shift = row > kBoxedRow ? room : row < kBoxedRow ? -room : 0;
+    const auto line = [&](int x0, int x1) {
+      CRect r = Line(k, x0, x1);
+      r.OffsetRect(0, shift);
+      return r;
+    };
     const double* c = m_exam->m_wavefront.m_c;
-    Text(L"     " + WFMaskName(type), Line(k, m_x0, m_xv), m_c.text, 0);
+    Text(L"     " + WFMaskName(type), line(m_x0, m_xv), m_c.text, 0);
     CString value = FormatShown(L"%6.3f µ ", WFMaskRms(*m_exam, type));
     const double signOf = type == 2 ? c[4] : type == 7 ? c[12] : 0.0;
     if (signOf > 0.0 && !ShowsZero(value)) value = L"+" + value;
     else if (signOf < 0.0 && !ShowsZero(value)) value = L"-" + value;
-    if (type == 4) {
-      const CRect box = Line(k, m_x0 + Width(L"     ") - 3, m_xv + m_WV);
+    if (row == kBoxedRow) {
+      CRect box = Line(k, m_x0 + Width(L"     ") - 3, m_xv + m_WV);
+      if (room > 0) {
+        // Each rule midway between the descenders of one row and the room above the capitals
+        // of the next.
+        TEXTMETRIC tm{};
+        CFont* old = m_dc.SelectObject(&m_normal);
+        m_dc.GetTextMetrics(&tm);
+        m_dc.SelectObject(old);
+        const auto cellTop = [&](int slot, int down) {
+          const CRect r = Line(slot);
+          return r.top + down + (r.Height() - (double)tm.tmHeight) / 2;
+        };
+        box.top = RoundToInt((cellTop(k - 1, -room) + tm.tmHeight + cellTop(k, 0) + tm.tmInternalLeading) / 2);
+        box.bottom = RoundToInt((cellTop(k, 0) + tm.tmHeight + cellTop(k + 1, room) + tm.tmInternalLeading + 1) / 2) + 1;
+      }
       DrawRect(m_dc, box, m_c.text, (COLORREF)-1);
     }
-    Text(value, Line(k, m_xv, m_xv + m_WV), m_c.text, 2);
+    Text(value, line(m_xv, m_xv + m_WV), m_c.text, 2);
     int axis = -1;
     if (type == 3) axis = RoundToInt(PolarAngle(c[3], c[5]) * kDegrees * 0.5) % 180;
     else if (type == 5) axis = RoundToInt(PolarAngle(c[7], c[8]) * kDegrees) % 360;
     else if (type == 6) axis = RoundToInt(PolarAngle(c[6], c[9]) * kDegrees / 3.0) % 120;
     else if (type == 8) axis = RoundToInt(PolarAngle(c[11], c[13]) * kDegrees * 0.5) % 180;
     if (axis >= 0) {
-      Text(L"x", Line(k, m_xv + m_WV, m_x1), m_c.text, 0);
-      Text(FormatString(L"%i° ", axis), Line(k, m_xv + m_WV, m_x1), m_c.text, 2);
+      Text(L"x", line(m_xv + m_WV, m_x1), m_c.text, 0);
+      Text(FormatString(L"%i° ", axis), line(m_xv + m_WV, m_x1), m_c.text, 2);
     }
   }
 

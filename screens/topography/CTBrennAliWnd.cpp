@@ -69,6 +69,25 @@ std::vector<CString> NamePieces(const CString& name)
   return pieces;
 }
 
+// A piece wider than the band is broken between its letters, each part but the last ending in an
+// added hyphen, so that the name keeps its type and every letter.
+std::vector<CString> BreakWidePieces(CDC& dc, const std::vector<CString>& pieces, int width, int height)
+{
+  std::vector<CString> parts;
+  for (CString rest : pieces) {
+    while (rest.GetLength() > 1 && TextWidth(dc, rest, height) > width) {
+      int n = rest.GetLength() - 1;
+      while (n > 1 && TextWidth(dc, rest.Left(n) + L"-", height) > width) --n;
+      // A hyphen of the name itself where the break falls stands for the added one.
+      const CString head = rest.Left(n);
+      parts.push_back(head.Right(1) == L"-" ? head : head + L"-");
+      rest = rest.Mid(n);
+    }
+    if (!rest.IsEmpty()) parts.push_back(rest);
+  }
+  return parts;
+}
+
 // The pieces filled into lines no wider than width at that height; a blank joins two words, a
 // hyphen ends its piece.
 std::vector<CString> FillLines(CDC& dc, const std::vector<CString>& pieces, int width, int height)
@@ -90,7 +109,8 @@ std::vector<CString> FillLines(CDC& dc, const std::vector<CString>& pieces, int 
 
 // The name ties the photograph to its patient, so it shows whole: on one line, or the given
 // names over the surname, each as large as the band allows down to the least type; a band too
-// narrow for that breaks the names after their blanks and hyphens. Only a given name wider than
+// narrow for that breaks the names after their blanks and hyphens, and a surname piece wider than
+// the band between its letters; the type never goes under the least. Only a given name wider than
 // the band on its own ends in an ellipsis; the surname is never cut. Returns the bottom of the
 // lines drawn.
 int DrawPatientName(CDC& dc, const CPatient& p, const CRect& band, int large, COLORREF colour, COLORREF background)
@@ -120,8 +140,8 @@ int DrawPatientName(CDC& dc, const CPatient& p, const CRect& band, int large, CO
       for (int n = t.GetLength() - 1; n > 0 && TextWidth(dc, t, least) > width; --n) t = t.Left(n) + L"\u2026";
       lines.push_back({t, least});
     }
-    for (const CString& t : FillLines(dc, NamePieces(surname), width, least))
-      lines.push_back({t, TextWidth(dc, t, least) <= width ? least : FitTextHeight(least, 400, L"Arial", {t}, width, 1)});
+    for (const CString& t : FillLines(dc, BreakWidePieces(dc, NamePieces(surname), width, least), width, least))
+      lines.push_back({t, least});
   }
   // Two lines share the band; more run on below it.
   int top = band.top;

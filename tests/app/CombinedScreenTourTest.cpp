@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <set>
 
 namespace apptest {
 namespace {
@@ -62,6 +63,28 @@ protected:
       }
       EXPECT_EQ(drawn, words) << WideToUtf8(b->m_Text.str());
     }
+  }
+  // The top degree labels of the shown screen's curvature maps, "90°" the vertical reference
+  // among them, whatever the caption beside them: the caption comes down and ends before them.
+  void ExpectTopDegreeLabels(const std::string& where)
+  {
+    auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
+    ASSERT_NE(summary, nullptr) << where;
+    int maps = 0;
+    for (int c = 0; c < 6; ++c) {
+      auto* cell = dynamic_cast<CEyeWnd*>(summary->m_pDispWnd[c]);
+      if (!cell || !cell->IsWindowVisible() || cell->m_Is3D || !cell->m_pCTExam || cell->m_Type < 31 || cell->m_Type > 34) continue;
+      ++maps;
+      std::vector<DCTextEntry> log;
+      cell->m_MemDC.SetTextLog(&log);
+      cell->Repaint();
+      cell->m_MemDC.SetTextLog(nullptr);
+      std::set<std::wstring> labels;
+      for (const DCTextEntry& e : log) labels.insert(e.text.str());
+      for (const wchar_t* top : {L" 60\u00b0", L" 90\u00b0"})
+        EXPECT_TRUE(labels.count(top)) << where << " cell " << c << " (type " << cell->m_Type << ") lost" << WideToUtf8(top) << " at " << size;
+    }
+    EXPECT_GT(maps, 0) << where << ": a topography map";
   }
   // Each given display button pressed in turn, its screen shown and kept.
   void PressAndKeep(const std::string& patient, std::initializer_list<int> ids)
@@ -140,6 +163,7 @@ TEST_P(CombinedScreenTourTest, OrlithCornealMapKinds)
         ui::Click(map, r.CenterPoint(), ui::Button::Right);
         ui::RunUntilIdle();
         Keep(std::string(name) + "-" + Slug(button) + "-" + kind);
+        if (std::string(kind) != "z-elevation") ExpectTopDegreeLabels(std::string(name) + "-" + Slug(button) + "-" + kind);
       }
     }
   }
@@ -241,6 +265,7 @@ TEST_P(CombinedScreenTourTest, ToricPlannerViews)
   auto* check = dynamic_cast<CWFCTTorAliWnd*>(main->m_Display);
   ASSERT_NE(check, nullptr);
   Keep("planner-toric-check");
+  ExpectTopDegreeLabels("the toric check");
   PressAndWait(check->m_PlannerButton);
   Keep("planner-toric-check-plan");
 }

@@ -16,6 +16,7 @@
 #include "screens/summary/SumWnd.h"
 #include "screens/topography/CTBrennAliWnd.h"
 #include "settings/NewSettings.h"
+#include "settings/Settings.h"
 #include "tests/planner/PlannerRoad.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
     CSumWnd* screen = Shown();
     ASSERT_NE(screen, nullptr);
     Keep(std::string("least-type-") + s.name);
-    int spacing = 0, clarity = 0, block = 0, tables = 0;
+    int spacing = 0, clarity = 0, block = 0, tables = 0, smallMapTexts = 0;
     for (int c = 0; c < 6; ++c) {
       CMemWnd* w = screen->m_pDispWnd[c];
       if (!w || !w->IsWindowVisible()) continue;
@@ -175,6 +176,12 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
         if (table && std::string(s.name) == "iol-selection") ++tables, ExpectLeast(e, at + " (RMS table)");
         if (e.text.Find(L"Spacing:") == 0) ++spacing, ExpectLeast(e, at);
         if (e.text == L"Clarity") ++clarity, ExpectLeast(e, at);
+        // The small maps of the overview and the lens selection: caption, colour bar, degree
+        // labels and readout, every text of them.
+        if (map && !map->m_pCTExam && (std::string(s.name) == "iol-selection" || std::string(s.name) == "ou-overview")) {
+          ++smallMapTexts;
+          ExpectLeast(e, at + " (small map)");
+        }
         if (!map || !map->m_pCTExam) continue;
         bool caption = false;
         for (const CString& line : map->m_TypeLines) caption |= !line.IsEmpty() && e.text == line;
@@ -197,7 +204,41 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
     if (std::string(s.name) == "iol-selection") {
       EXPECT_GT(tables, 0) << "the RMS tables";
     }
+    if (std::string(s.name) == "iol-selection" || std::string(s.name) == "ou-overview") {
+      EXPECT_GT(smallMapTexts, 20) << "the small refraction maps' texts";
+    }
   }
+}
+
+// The WF/RMS screen's tiles: every group's name ("Secondary Astigmatism" the longest) and value,
+// whole and at the least type, on a line of its own in the tile.
+TEST_P(LeastTypeTourTest, RmsTilesAtTheLeastType)
+{
+  int* on = g_NewSettings.wfDisplaySelection;
+  for (int k = 1; k < 8; ++k) on[k] = 0;
+  on[4] = 1;  // WF/RMS
+  ViewExams(normal.patient, {normal.od.wf});
+  ASSERT_FALSE(HasFatalFailure());
+  PressCaption(L"WF/RMS");
+  ASSERT_FALSE(HasFatalFailure());
+  CSumWnd* screen = Shown();
+  ASSERT_NE(screen, nullptr);
+  Keep("least-type-wf-rms");
+  int names = 0;
+  for (CMemWnd* w : screen->m_pDispWnd) {
+    auto* rms = dynamic_cast<CRMSWnd*>(w);
+    if (!rms || !rms->IsWindowVisible()) continue;
+    const std::vector<DCTextEntry> texts = RedrawnTexts(rms);
+    for (const DCTextEntry& e : texts) {
+      names += e.text.Find(L"Astigmatism") >= 0 || e.text.Find(L"Secondary") >= 0;
+      ExpectLeast(e, "WF/RMS cell " + std::to_string(rms->m_w) + " x " + std::to_string(rms->m_h));
+      if (!CRect(e.rect).IsRectEmpty()) {
+        EXPECT_LE(ExtentOf(rms->m_MemDC, e).cx, CRect(e.rect).Width()) << "\"" << e.text.ToUtf8() << "\" whole in its box at " << size;
+      }
+    }
+  }
+  ReportSmall("the WF/RMS tiles");
+  EXPECT_GT(names, 0) << "the astigmatism tiles' names";
 }
 
 // The topography summary's keratometry cell, chosen from a cell's menu as the operator does.
@@ -271,51 +312,156 @@ TEST_P(LeastTypeTourTest, ToricPlannerRowsApart)
   }
 }
 
-// A sixty-letter name, a long double surname after a first and a middle name: the overlay shows
-// the surname whole, no smaller than the least type, and cuts (if anything) the given names.
+// The lens-order screen's wavefront panel, its lines taller than their slots: the box round the
+// "HO Total" row keeps a blank scan line from the letters of its own row and of the rows above
+// and below (a descender of "Astigmatism" on its top rule reads as touching).
+TEST_P(LeastTypeTourTest, LensOrderBoxedRowApart)
+{
+  OfferCombined({0, 1, 2, 3, 4, 5, 6});
+  g_Settings.lumoraEnabled = 1;
+  ViewExams(normal.patient, {normal.od.wf, normal.od.ct});
+  ASSERT_FALSE(HasFatalFailure());
+  Press(1027);
+  ASSERT_EQ(main->m_DisplayId, 41);
+  CSumWnd* screen = Shown();
+  ASSERT_NE(screen, nullptr);
+  Keep("least-type-lens-order");
+  const std::vector<DCTextEntry> texts = RedrawnTexts(screen);
+  CMDC& dc = screen->m_MemDC;
+  const auto inked = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= dc.m_w || y >= dc.m_h) return false;
+    const BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+    return std::max({p[0], p[1], p[2]}) > 100;
+  };
+  int boxes = 0;
+  for (const DCTextEntry& e : texts) {
+    if (e.text.Find(L"HO Total") < 0 || e.text.Find(L"@") >= 0) continue;
+    const CRect r(e.rect);
+    const int x = (r.left + r.right) / 2, mid = (r.top + r.bottom) / 2;
+    // The rules: the nearest scan lines above and below the row's middle inked for 40 pixels on.
+    const auto rule = [&](int y) {
+      for (int i = 0; i < 40; ++i)
+        if (!inked(x + i, y)) return false;
+      return true;
+    };
+    int top = mid, bottom = mid;
+    while (top > mid - 2 * r.Height() && !rule(top)) --top;
+    while (bottom < mid + 2 * r.Height() && !rule(bottom)) ++bottom;
+    ASSERT_TRUE(rule(top) && rule(bottom)) << "the box round \"" << e.text.ToUtf8() << "\" at " << size;
+    ++boxes;
+    // Across the box, off its side rules: nothing on the scan line beside each rule.
+    int left = x, right = x;
+    while (left > 0 && inked(left - 1, top)) --left;
+    while (right < dc.m_w - 1 && inked(right + 1, top)) ++right;
+    for (int y : {top - 1, top + 1, bottom - 1, bottom + 1}) {
+      int ink = 0;
+      for (int i = left + 2; i <= right - 2; ++i) ink += inked(i, y);
+      EXPECT_EQ(ink, 0) << "letters on the scan line " << y << " beside the box's rule (" << top << " to " << bottom << ") at " << size;
+    }
+  }
+  EXPECT_EQ(boxes, 1) << "the boxed \"HO Total\" row";
+}
+
+// The name's lines read on as one: a line ending in a hyphen joins the next without a blank, and
+// a hyphen the name does not have stands only where a piece was broken between its letters.
+bool ReadsAs(const std::vector<CString>& lines, const CString& name, CString* shown)
+{
+  CString joined;
+  std::vector<int> breaks;  // where each later line starts in joined
+  for (const CString& l : lines) {
+    if (!joined.IsEmpty() && joined.Right(1) != L"-") joined += L" ";
+    breaks.push_back(joined.GetLength());
+    joined += l;
+  }
+  *shown = joined;
+  int i = 0, j = 0;
+  for (; i < joined.GetLength() && j < name.GetLength(); ++i) {
+    if (joined[i] == name[j]) {
+      ++j;
+      continue;
+    }
+    // An added hyphen ends its line, before a letter of the next.
+    const bool added = joined[i] == L'-' && std::find(breaks.begin(), breaks.end(), i + 1) != breaks.end() && name[j] != L' ';
+    if (!added) return false;
+  }
+  return i == joined.GetLength() && j == name.GetLength();
+}
+
+// Long names on the iris overlay: a sixty-letter name with a long double surname after a first
+// and a middle name, the tours' own sixty-letter name, whose first surname piece is wider than the
+// name's band, and the tour's normal patient. The overlay shows every letter of the surname, no
+// smaller than the least type, a piece too wide for the band broken between its letters with a
+// hyphen added, and cuts (if anything) a given name at its end.
 TEST_P(LeastTypeTourTest, IrisOverlayShowsTheWholeSurname)
 {
-  const CString first = L"P\u0159emysl", middle = L"Svatopluk", last = L"Kolowrat-Krakowsk\u00fd-Liebsteinsk\u00fd-Chotkovsk\u00fd";
-  ASSERT_EQ(first.GetLength() + middle.GetLength() + last.GetLength() + 2, 60);
-  TourPatient czech;
-  czech.patient.lastName = EncodeNonLatinName(last);
-  czech.patient.firstName = EncodeNonLatinName(first);
-  czech.patient.middleName = EncodeNonLatinName(middle);
-  czech.patient.birthYear = 1958;
-  czech.patient.birthMonth = 3;
-  czech.patient.birthDay = 2;
-  ASSERT_EQ(theDatabase.SavePatient(czech.patient), 1);
-  czech.od = StoreTourPair(czech.patient, 1, Cornea::Normal);
-  theDatabase.LoadPatients();
-  bool stored = false;
-  for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i)
-    if (const CPatient& p = theDatabase.m_patients[i]; p.id == czech.patient.id) stored = p.GetFullName() == first + L" " + middle + L" " + last;
-  ASSERT_TRUE(stored) << "the name fits its record's fields";
-  ASSERT_NE(OpenCTSummary(czech.patient, czech.od.ct), nullptr);
-  FirstCellCommand(307);  // "Brenn Iris Imaging"
-  ASSERT_FALSE(HasFatalFailure());
-  auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
-  ASSERT_TRUE(overlay && overlay->IsWindowVisible());
-  SavePicture(overlay, "least-type-iris-overlay-" + size + ".png");
-  // The name's lines, right-aligned at the band's edge, top to bottom, read on as one.
-  CString shown;
-  for (const DCTextEntry& e : RedrawnTexts(overlay)) {
-    const CRect r(e.rect);
-    if (r.right != overlay->m_NameRect.right || !(e.format & DT_RIGHT) || e.text.Find(L"ID: ") == 0 || r.top > overlay->m_h / 2) continue;
-    shown += (shown.IsEmpty() || shown.Right(1) == L"-" ? L"" : L" ") + e.text;
-    ExpectLeast(e, "the name");
-    EXPECT_LE(ExtentOf(overlay->m_MemDC, e).cx, r.Width()) << "\"" << e.text.ToUtf8() << "\" drawn whole in its box at " << size;
+  struct Name {
+    const char* picture;
+    const wchar_t *first, *middle, *last;
+  };
+  const Name names[] = {
+      {"czech", L"P\u0159emysl", L"Svatopluk", L"Kolowrat-Krakowsk\u00fd-Liebsteinsk\u00fd-Chotkovsk\u00fd"},
+      {"sixty-letters", L"Maximiliana-Josefina", L"", L"Wolfeschlegelsteinhausen-Bergerdorffers"},
+      {"normal", nullptr, nullptr, nullptr},
+  };
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.picture);
+    TourPatient t = normal;
+    if (n.last) {
+      t.patient = CPatient();
+      t.patient.lastName = EncodeNonLatinName(n.last);
+      t.patient.firstName = EncodeNonLatinName(n.first);
+      t.patient.middleName = EncodeNonLatinName(n.middle);
+      t.patient.birthYear = 1958;
+      t.patient.birthMonth = 3;
+      t.patient.birthDay = 2;
+      ASSERT_EQ(theDatabase.SavePatient(t.patient), 1);
+      t.od = StoreTourPair(t.patient, 1, Cornea::Normal);
+      EXPECT_EQ(t.patient.GetFullName().GetLength(), 60);
+    }
+    const CString first = DecodeNonLatinName(t.patient.firstName), middle = DecodeNonLatinName(t.patient.middleName);
+    const CString last = DecodeNonLatinName(t.patient.lastName);
+    const CString given = middle.IsEmpty() ? first : first + L" " + middle;
+    theDatabase.LoadPatients();
+    bool stored = false;
+    for (int i = 0; i < theDatabase.m_patients.GetCount(); ++i)
+      if (const CPatient& p = theDatabase.m_patients[i]; p.id == t.patient.id) stored = p.GetFullName() == given + L" " + last;
+    ASSERT_TRUE(stored) << "the name fits its record's fields";
+    ASSERT_NE(OpenCTSummary(t.patient, t.od.ct), nullptr);
+    FirstCellCommand(307);  // "Brenn Iris Imaging"
+    ASSERT_FALSE(HasFatalFailure());
+    auto* overlay = dynamic_cast<CCTBrennAliWnd*>(main->m_OverlayWnd);
+    ASSERT_TRUE(overlay && overlay->IsWindowVisible());
+    SavePicture(overlay, std::string("least-type-iris-overlay-") + n.picture + "-" + size + ".png");
+    // The name's lines, right-aligned at the band's edge, top to bottom.
+    std::vector<CString> lines;
+    for (const DCTextEntry& e : RedrawnTexts(overlay)) {
+      const CRect r(e.rect);
+      if (r.right != overlay->m_NameRect.right || !(e.format & DT_RIGHT) || e.text.Find(L"ID: ") == 0 || r.top > overlay->m_h / 2) continue;
+      lines.push_back(e.text);
+      ExpectLeast(e, "the name");
+      EXPECT_LE(ExtentOf(overlay->m_MemDC, e).cx, r.Width()) << "\"" << e.text.ToUtf8() << "\" drawn whole in its box at " << size;
+    }
+    // The last lines read as the whole surname, the lines before them as the given names, cut (if
+    // at all) at their end.
+    CString shown, all;
+    if (!ReadsAs(lines, given + L" " + last, &all)) {
+      size_t surnameFrom = 0;
+      while (surnameFrom < lines.size() && !ReadsAs(std::vector<CString>(lines.begin() + surnameFrom, lines.end()), last, &shown))
+        ++surnameFrom;
+      ASSERT_LT(surnameFrom, lines.size()) << "the whole surname in \"" << all.ToUtf8() << "\"";
+      const std::vector<CString> givenLines(lines.begin(), lines.begin() + surnameFrom);
+      const bool whole = ReadsAs(givenLines, given, &shown);
+      const int cut = shown.Find(L"\u2026");
+      EXPECT_TRUE(whole || cut >= 0) << "the given names whole or cut: \"" << shown.ToUtf8() << "\"";
+      if (cut >= 0) {
+        EXPECT_EQ(cut, shown.GetLength() - 1) << "the ellipsis at the given names' end only: \"" << shown.ToUtf8() << "\"";
+        EXPECT_EQ(shown.Left(cut), given.Left(cut)) << "the given names cut at their end only: \"" << shown.ToUtf8() << "\"";
+      }
+    }
+    ReportSmall("the iris overlay's name");
+    main->PostMessage(WM_CLOSE_IRIS_VIEW, (WPARAM)-1, 0);
+    ui::RunUntilIdle();
   }
-  EXPECT_EQ(shown.Right(last.GetLength()), last) << "the whole surname in \"" << shown.ToUtf8() << "\"";
-  const CString given = first + L" " + middle;
-  const int cut = shown.Find(L"\u2026");
-  if (cut < 0)
-    EXPECT_EQ(shown, given + L" " + last);
-  else
-    EXPECT_EQ(shown.Left(cut), given.Left(cut)) << "the given names cut at their end only: \"" << shown.ToUtf8() << "\"";
-  ReportSmall("the iris overlay's name");
-  main->PostMessage(WM_CLOSE_IRIS_VIEW, (WPARAM)-1, 0);
-  ui::RunUntilIdle();
 }
 
 // A cell's menu keeps the keys while it is open: Esc closes the menu and leaves the screen
@@ -370,6 +516,55 @@ TEST_P(LeastTypeTourTest, CellMenuKeepsItsKeys)
   EXPECT_NE(before, 32);
   EXPECT_EQ(typeOfFirstCell(), 32) << "the chosen map shown";
   EXPECT_EQ(main->m_DisplayId, 13);
+}
+
+// The tours' reading checks each find what a reader cannot read, beside the same text drawn
+// readably: a 7 px caption, a white "0.00" on the green band, "22" over "7°".
+TEST(TourReadingChecksTest, EachFindsItsFault)
+{
+  korvane::ui::EnsureApplication();
+  CMDC dc;
+  ASSERT_TRUE(dc.Create(400, 240));
+  dc.FillSolidRect(0, 0, 400, 240, RGB(0, 0, 0));
+  const auto logOf = [&](const std::function<void()>& draw) {
+    std::vector<DCTextEntry> log;
+    dc.SetTextLog(&log);
+    draw();
+    dc.SetTextLog(nullptr);
+    return log;
+  };
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), green = RGB(0, 190, 0);
+  CMFont small(HeightOfTypeSize(7), 400, L"Arial"), least(LeastTypeHeight(), 400, L"Arial");
+  const int pitch = TypeSizeOf(LeastTypeHeight()) + 4;
+
+  const auto caption = [&](CMFont& font) {
+    return logOf([&] { dc.DrawTextAligned(L"Refraction Map", CRect(10, 10, 200, 30), &font, white, 0, (COLORREF)-1); });
+  };
+  EXPECT_EQ(legible::SmallType(legible::Drawn(caption(small))).size(), 1u) << "a 7 px caption";
+  EXPECT_TRUE(legible::SmallType(legible::Drawn(caption(least))).empty());
+
+  const auto onGreen = [&](COLORREF color) {
+    dc.FillSolidRect(10, 40, 70, 30, green);
+    return logOf([&] { dc.DrawTextAligned(L"0.00", CRect(12, 40, 78, 70), &least, color, 2, (COLORREF)-1); });
+  };
+  const std::vector<std::string> whiteOnGreen = legible::LowContrast(dc, legible::Drawn(onGreen(white)));
+  ASSERT_EQ(whiteOnGreen.size(), 1u) << "a white \"0.00\" on the green band";
+  EXPECT_NE(whiteOnGreen[0].find("2.51:1"), std::string::npos) << whiteOnGreen[0];
+  EXPECT_TRUE(legible::LowContrast(dc, legible::Drawn(onGreen(black))).empty());
+
+  const auto lines = [&](const wchar_t* first, const wchar_t* second) {
+    return logOf([&] {
+      dc.FillSolidRect(0, 80, 400, 160, black);
+      dc.DrawTextAligned(first, CRect(10, 100, 390, 100 + pitch), &least, white, 0, (COLORREF)-1);
+      dc.DrawTextAligned(second, CRect(10, 100 + pitch, 390, 100 + 2 * pitch), &least, white, 0, (COLORREF)-1);
+    });
+  };
+  for (auto [first, second] : {std::pair{L" 22 ", L" 7\u00B0 "}, {L" Angle Kappa Distance: 0.035 mm @ 22 ", L" 7\u00B0 "},
+                               {L" Angle Kappa Distance: 0.035 ", L" mm @ 227\u00B0 "}})
+    EXPECT_EQ(legible::SplitNumbers(legible::Drawn(lines(first, second))).size(), 1u) << WideToUtf8(first) << " / " << WideToUtf8(second);
+  for (auto [first, second] : {std::pair{L" Angle Kappa Distance: 0.035 mm ", L" @ 227\u00B0 "},
+                               {L" Angle Kappa Distance: 0.035 mm @ 227\u00B0 ", L" Angle Alpha Distance: 0.040 mm @ 220\u00B0 "}})
+    EXPECT_TRUE(legible::SplitNumbers(legible::Drawn(lines(first, second))).empty()) << WideToUtf8(first) << " / " << WideToUtf8(second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LeastTypeTourTest, TourSizes(), TourSizeName);

@@ -10,13 +10,17 @@
 
 #include "database/SelectExamDlg.h"
 #include "display/EyeWnd.h"
+#include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "foundation/NonLatinName.h"
 #include "screens/summary/SumWnd.h"
 #include "tests/database/DatabaseTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <map>
 #include <set>
 #include <string>
@@ -60,6 +64,191 @@ inline std::vector<FieldPoint> MapField(const CEyeWnd& cell)
   return field;
 }
 
+// What a reader needs of every text a tour reads: letters of the least type, a contrast of 4.5:1
+// with the pixels round them, and no number read in two pieces over two lines. Each check gives
+// its findings as lines of a report, so that a probe can show it failing.
+namespace legible {
+
+// Relative luminance and contrast ratio of sRGB colours, worked out here rather than taken
+// from the drawing code they check.
+inline double Luminance(COLORREF c)
+{
+  const auto lin = [](BYTE v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+}
+inline double Contrast(COLORREF a, COLORREF b)
+{
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+inline std::string Quoted(const DCTextEntry& e) { return "\"" + WideToUtf8(e.text.str()) + "\""; }
+
+// A ringed text is drawn nine times, a pixel apart: its last drawing is the text, the others
+// its ring.
+inline std::vector<DCTextEntry> Drawn(const std::vector<DCTextEntry>& log)
+{
+  std::vector<DCTextEntry> texts;
+  for (size_t i = 0; i < log.size(); ++i) {
+    CString t = log[i].text;
+    if (t.Trim().IsEmpty()) continue;
+    bool ring = false;
+    for (size_t j = i + 1; j < log.size() && j <= i + 8 && !ring; ++j)
+      ring = log[j].text == log[i].text && std::abs(log[j].rect.left - log[i].rect.left) <= 1 &&
+             std::abs(log[j].rect.top - log[i].rect.top) <= 1 && log[j].color != log[i].color;
+    if (!ring) texts.push_back(log[i]);
+  }
+  return texts;
+}
+
+inline std::vector<std::string> SmallType(const std::vector<DCTextEntry>& texts)
+{
+  std::vector<std::string> found;
+  for (const DCTextEntry& e : texts)
+    if (TypeSizeOf(e.fontHeight) < kLeastTypeSize)
+      found.push_back(Quoted(e) + " in " + std::to_string(TypeSizeOf(e.fontHeight)) + " px type");
+  return found;
+}
+
+// The text's letters are the pixels of its box at most half as far from its colour as from the
+// colour most of the box shows (glyphs are smoothed at their edges; a ring round them is not
+// theirs); its ground is the colour most of the letters' neighbours outside them show.
+inline std::vector<std::string> LowContrast(const CMDC& dc, const std::vector<DCTextEntry>& texts)
+{
+  std::vector<std::string> found;
+  if (!dc.m_RGBData) return found;
+  const auto at = [&](int x, int y) {
+    const BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+    return RGB(p[2], p[1], p[0]);
+  };
+  const auto distance = [](COLORREF a, COLORREF b) {
+    const int r = GetRValue(a) - GetRValue(b), g = GetGValue(a) - GetGValue(b), bl = GetBValue(a) - GetBValue(b);
+    return r * r + g * g + bl * bl;
+  };
+  const auto most = [](const std::map<COLORREF, int>& counts) {
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  };
+  // Where in its box the text lies: its extent (in the screens' face) placed as its format says.
+  static CMDC measure;
+  if (!measure.m_RGBData) measure.Create(1, 1);
+  for (const DCTextEntry& e : texts) {
+    if (e.rect.right <= e.rect.left || e.rect.bottom <= e.rect.top) continue;  // a rotated or anchored text
+    CMFont font(e.fontHeight, 400, L"Arial");
+    CFont* old = measure.SelectObject(&font);
+    const CSize extent = measure.GetTextExtent(e.text);
+    measure.SelectObject(old);
+    CRect r(e.rect);
+    if (e.format & DT_CENTER) r.left = (r.left + r.right - extent.cx) / 2;
+    else if (e.format & DT_RIGHT) r.left = r.right - extent.cx;
+    r.right = r.left + extent.cx;
+    if (e.format & DT_VCENTER) r.top = (r.top + r.bottom - extent.cy) / 2;
+    r.bottom = r.top + extent.cy;
+    const CRect placed = r;
+    if (!r.IntersectRect(placed, CRect(e.rect))) continue;
+    r.InflateRect(1, 1);
+    const int x0 = std::max<int>(r.left, 1), x1 = std::min<int>(r.right, dc.m_w - 1);
+    const int y0 = std::max<int>(r.top, 1), y1 = std::min<int>(r.bottom, dc.m_h - 1);
+    if (x1 <= x0 || y1 <= y0) continue;
+    std::map<COLORREF, int> box;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) ++box[at(x, y)];
+    const COLORREF boxColour = most(box);
+    if (boxColour == e.color) continue;  // a text inside a field of its own colour is drawn over
+    const auto letter = [&](int x, int y) {
+      const COLORREF c = at(x, y);
+      return 4 * distance(c, e.color) < distance(c, boxColour);
+    };
+    std::map<COLORREF, int> ground;
+    int letters = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        if (!letter(x, y)) continue;
+        ++letters;
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+          if (!letter(x + dx, y + dy)) ++ground[at(x + dx, y + dy)];
+      }
+    if (letters < 4 || ground.empty()) continue;  // drawn over since
+    const COLORREF g = most(ground);
+    const double ratio = Contrast(e.color, g);
+    if (ratio < 4.5) {
+      char line[160];
+      std::snprintf(line, sizeof line, " in (%d,%d,%d) on (%d,%d,%d): contrast %.2f:1", GetRValue(e.color), GetGValue(e.color),
+                    GetBValue(e.color), GetRValue(g), GetGValue(g), GetBValue(g), ratio);
+      found.push_back(Quoted(e) + line);
+    }
+  }
+  return found;
+}
+
+// A line that ends in a number's digits over one that goes on with its digits, degree or unit
+// ("22" over "7°", "0.035" over "mm"): one number read as two.
+inline std::vector<std::string> SplitNumbers(const std::vector<DCTextEntry>& texts)
+{
+  std::vector<std::string> found;
+  const auto trimmed = [](const DCTextEntry& e) {
+    CString t = e.text;
+    return std::wstring(t.Trim().str());
+  };
+  const auto continues = [](const std::wstring& t) {
+    if (t.empty()) return false;
+    if (t[0] == L'\u00B0' || t[0] == L'%' || t[0] == L'.' || t[0] == L',') return true;
+    size_t end = t.find(L' ');
+    const std::wstring first = t.substr(0, end);
+    for (const wchar_t* unit : {L"mm", L"\u00B5m", L"\u00B5", L"D", L"dpt"})
+      if (first == unit) return true;
+    if (!std::iswdigit(first[0])) return false;
+    const wchar_t last = first.back();
+    if (last == L'\u00B0' || last == L'%') return true;  // "7°"
+    if (end == std::wstring::npos) return false;
+    const std::wstring next = t.substr(end + 1, t.find(L' ', end + 1) - end - 1);
+    for (const wchar_t* unit : {L"mm", L"\u00B5m", L"\u00B5", L"D", L"dpt"})
+      if (next == unit) return true;  // "35 mm"
+    return false;
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const DCTextEntry& a = texts[i];
+    if ((a.format & (DT_CENTER | DT_RIGHT)) || a.rect.right <= a.rect.left) continue;
+    const std::wstring ta = trimmed(a);
+    if (ta.empty() || !(std::iswdigit(ta.back()) || ta.back() == L'.' || ta.back() == L',')) continue;
+    const int pitch = 2 * TypeSizeOf(a.fontHeight) + 2;
+    // The next line below in the same column.
+    const DCTextEntry* below = nullptr;
+    for (const DCTextEntry& b : texts) {
+      if (&b == &a || (b.format & (DT_CENTER | DT_RIGHT)) || std::abs(b.rect.left - a.rect.left) > 1) continue;
+      const int dy = b.rect.top - a.rect.top;
+      if (dy <= 0 || dy > pitch || (below && dy >= below->rect.top - a.rect.top)) continue;
+      below = &b;
+    }
+    if (below && continues(trimmed(*below))) found.push_back(Quoted(a) + " over " + Quoted(*below));
+  }
+  return found;
+}
+
+// Everything the three checks find in one window's texts and picture.
+inline std::vector<std::string> Findings(const CMDC& dc, const std::vector<DCTextEntry>& log)
+{
+  const std::vector<DCTextEntry> texts = Drawn(log);
+  std::vector<std::string> found;
+  for (auto&& part : {SmallType(texts), LowContrast(dc, texts), SplitNumbers(texts)}) found.insert(found.end(), part.begin(), part.end());
+  return found;
+}
+
+// The window drawn again with its texts logged; then checked.
+inline std::vector<std::string> WindowFindings(CMemWnd* w)
+{
+  std::vector<DCTextEntry> log;
+  w->m_MemDC.SetTextLog(&log);
+  w->RepaintMemDC();
+  w->m_MemDC.SetTextLog(nullptr);
+  w->Repaint();
+  return Findings(w->m_MemDC, log);
+}
+
+}  // namespace legible
+
 class ScreenTourTest : public AppTest, public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
   void SetUp() override
@@ -98,6 +287,24 @@ protected:
   {
     SavePicture(main, "tour-" + name + "-" + size + ".png");
     ExpectMapCellsShowMaps(name);
+    ExpectScreenLegible(name);
+  }
+
+  // The shown screen's own texts and those of each of its cells read as legible::Findings asks.
+  void ExpectScreenLegible(const std::string& where)
+  {
+    auto* screen = dynamic_cast<CMemWnd*>(main->m_Display);
+    if (!screen) return;
+    std::vector<std::pair<std::string, CMemWnd*>> windows{{"the screen", screen}};
+    if (auto* summary = dynamic_cast<CSumWnd*>(screen))
+      for (int c = 0; c < 6; ++c)
+        if (CMemWnd* cell = summary->m_pDispWnd[c]; cell && cell->IsWindowVisible()) windows.push_back({"cell " + std::to_string(c), cell});
+    std::string report;
+    int count = 0;
+    for (auto& [which, w] : windows)
+      for (const std::string& f : legible::WindowFindings(w))
+        if (++count <= 15) report += "\n  " + which + ": " + f;
+    EXPECT_EQ(count, 0) << where << " at " << size << ": " << count << " text(s) hard to read:" << report;
   }
 
   // Each map cell of the shown summary shows a map: a handful of colours over its field, and a
@@ -171,8 +378,8 @@ protected:
     }
   }
 
-  // A colour-bar label stands out from its band (the colour most of the band's row across its
-  // middle shows) by half the range of luminance, whether the band is dark or light.
+  // A colour-bar label reads on its band (the colour most of the band's row across its middle
+  // shows) at a contrast of 4.5:1, whether the band is dark or light.
   static void ExpectLabelReadsOnItsBand(CEyeWnd& cell, const DCTextEntry& e, const std::string& at)
   {
     const int y = (e.rect.top + e.rect.bottom) / 2;
@@ -184,8 +391,7 @@ protected:
     }
     if (row.empty()) return;
     const COLORREF band = std::max_element(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-    const auto luminance = [](COLORREF c) { return 0.3 * GetRValue(c) + 0.59 * GetGValue(c) + 0.11 * GetBValue(c); };
-    EXPECT_GE(std::fabs(luminance(e.color) - luminance(band)), 100.0)
+    EXPECT_GE(legible::Contrast(e.color, band), 4.5)
         << at << ": the colour-bar label \"" << WideToUtf8(e.text.str()) << "\" on its band " << std::hex << band;
   }
 

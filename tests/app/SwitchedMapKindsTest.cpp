@@ -297,43 +297,64 @@ protected:
     SwitchEveryCell(name + "-lens-order", kept ? std::vector<std::string>{name + "-lens-order-2-0-mm"} : std::vector<std::string>{});
   }
 
-  void EveryScreenOfEveryPatient()
+  // One patient's screens: a case each, so that a sanitizer build (several times slower) still
+  // ends every case well inside its time.
+  void EveryScreenOfThePatient(const std::string& name)
   {
-    for (auto [name, t] : {std::pair{"normal", &normal}, std::pair{"toric", &toric}, std::pair{"keratoconic", &keratoconic}}) {
-      EveryScreenOf(name, *t);
-      ASSERT_FALSE(HasFatalFailure());
-    }
-    EXPECT_GE(colourMaps, 60);
+    const TourPatient& t = name == "normal" ? normal : name == "toric" ? toric : keratoconic;
+    EveryScreenOf(name, t);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GE(colourMaps, 20);
+  }
+
+  // Settings stored before every scale had its defaults: only the scale of each record's own
+  // kind set, every other one all zero, and no zone in the topography records.
+  void StoreOlderSettings()
+  {
+    auto older = [](CMapSettings& m) {
+      const CColorScale* own = &m.GetColorScale();
+      for (CColorScale& scale : m.scales)
+        if (&scale != own) std::memset(&scale, 0, sizeof scale);
+      if ((m.type >= MAP_CT_EYE_IMAGE && m.type <= MAP_CORNEA_RMS) || m.type == MAP_KERATOMETRY) m.zoneRadius = 0;
+    };
+    for (CMapSettings& m : g_Settings.maps) older(m);
+    CNewSettings& n = g_NewSettings;
+    for (CMapSettings* group : {n.overviewMaps, n.quenbyRefractionMaps, n.quenbyAberrationMaps, n.wfCtSummaryMaps,
+                                n.orlithAnalysisMaps, n.dofMaps, n.dofComparisonMaps})
+      for (int i = 0; i < 4; ++i) older(group[i]);
+    for (CMapSettings& m : n.iolSelectionMaps) older(m);
+    for (CMapSettings& m : n.orlithPatientMaps) older(m);
+    // Stored by the exit routine and read back by the next start.
+    Stop();
+    Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(g_Settings.maps[27].zoneRadius, 0);
   }
 
   int colourMaps = 0;
 };
 
-TEST_P(SwitchedMapKindsTest, OnAFreshInstallation) { EveryScreenOfEveryPatient(); }
+TEST_P(SwitchedMapKindsTest, OnAFreshInstallationNormal) { EveryScreenOfThePatient("normal"); }
+TEST_P(SwitchedMapKindsTest, OnAFreshInstallationToric) { EveryScreenOfThePatient("toric"); }
+TEST_P(SwitchedMapKindsTest, OnAFreshInstallationKeratoconic) { EveryScreenOfThePatient("keratoconic"); }
 
-// Settings stored before every scale had its defaults: only the scale of each record's own kind
-// set, every other one all zero, and no zone in the topography records.
-TEST_P(SwitchedMapKindsTest, OnSettingsStoredBefore)
+TEST_P(SwitchedMapKindsTest, OnSettingsStoredBeforeNormal)
 {
-  auto older = [](CMapSettings& m) {
-    const CColorScale* own = &m.GetColorScale();
-    for (CColorScale& scale : m.scales)
-      if (&scale != own) std::memset(&scale, 0, sizeof scale);
-    if ((m.type >= MAP_CT_EYE_IMAGE && m.type <= MAP_CORNEA_RMS) || m.type == MAP_KERATOMETRY) m.zoneRadius = 0;
-  };
-  for (CMapSettings& m : g_Settings.maps) older(m);
-  CNewSettings& n = g_NewSettings;
-  for (CMapSettings* group : {n.overviewMaps, n.quenbyRefractionMaps, n.quenbyAberrationMaps, n.wfCtSummaryMaps,
-                              n.orlithAnalysisMaps, n.dofMaps, n.dofComparisonMaps})
-    for (int i = 0; i < 4; ++i) older(group[i]);
-  for (CMapSettings& m : n.iolSelectionMaps) older(m);
-  for (CMapSettings& m : n.orlithPatientMaps) older(m);
-  // Stored by the exit routine and read back by the next start.
-  Stop();
-  Start();
-  ASSERT_NE(main, nullptr);
-  ASSERT_EQ(g_Settings.maps[27].zoneRadius, 0);
-  EveryScreenOfEveryPatient();
+  StoreOlderSettings();
+  ASSERT_FALSE(HasFatalFailure());
+  EveryScreenOfThePatient("normal");
+}
+TEST_P(SwitchedMapKindsTest, OnSettingsStoredBeforeToric)
+{
+  StoreOlderSettings();
+  ASSERT_FALSE(HasFatalFailure());
+  EveryScreenOfThePatient("toric");
+}
+TEST_P(SwitchedMapKindsTest, OnSettingsStoredBeforeKeratoconic)
+{
+  StoreOlderSettings();
+  ASSERT_FALSE(HasFatalFailure());
+  EveryScreenOfThePatient("keratoconic");
 }
 
 // The check itself, on a map of the normal cornea as drawn and with its field drawn over under

@@ -1,12 +1,14 @@
 // The retinal spot diagram: scale, grid, spots ring by ring, rejected and current points, the
 // added defocus and the cursor cross over the kept picture.
 #include "exam/WFExam.h"
+#include "foundation/Helpers.h"
 #include "screens/detail/DetailDisplays.h"
 #include "screens/detail/RSDWnd.h"
 #include "screens/detail/SignalWnd.h"
 #include "settings/MapSettings.h"
 #include "tests/detail/DetailFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -135,6 +137,33 @@ TEST_F(RSDWndTest, RejectedOutsideAndCurrentPoints)
   EXPECT_EQ(MemPixel(w, c.x + 4, c.y), 0u);
   EXPECT_EQ(MemPixel(w, c.x + 5, c.y), 0xFFFFFFu);
   SaveRender(&w, "rsd-current-outside");
+}
+
+// A cone's rays land far past the grid (here a defocus at the largest zoom): the spots
+// and their arcs stay on the plot, none above it where the title is, none below over the spacing.
+TEST_F(RSDWndTest, SpotsFarOutStayOnThePlot)
+{
+  CWFExam exam;
+  MakeExam(exam, 0.005);
+  CCountedRSDWnd& w = Make(exam);
+  ASSERT_EQ(w.zoom, 400);
+  w.RepaintMemDC();
+  SaveRender(&w, "rsd-spots-far-out");
+  // The outer ring lands outside the window's field altogether: the plot is drawn whole anyway.
+  const POINT far = w.Spot(2400 - 1e-5, M_PI / 2);
+  ASSERT_TRUE(far.y < 0 || far.y >= 400) << "the strong defocus throws the outer spots off the plot: " << far.y;
+  const double c = 10 * w.PixelsPerArcmin(), reach = 3 * c;  // three cells each side at 400 %
+  const int top = RoundToInt(200 - reach), bottom = RoundToInt(200 + reach) + 1;
+  int above = 0, below = 0, on = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 1; x < 399; ++x) {
+      const COLORREF px = MemPixel(w, x, y);
+      if (std::find(std::begin(kRings), std::end(kRings), px) == std::end(kRings)) continue;
+      (y < top ? above : y >= bottom ? below : on) += 1;
+    }
+  EXPECT_GT(on, 0) << "spots on the plot";
+  EXPECT_EQ(above, 0) << "ring colours above the plot (over the title)";
+  EXPECT_EQ(below, 0) << "ring colours below the plot";
 }
 
 TEST_F(RSDWndTest, AddedDefocusLabelAndReset)

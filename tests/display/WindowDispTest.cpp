@@ -5,6 +5,7 @@
 #include "display/ChartWnd.h"
 #include "display/DispWnd.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "foundation/Helpers.h"
 #include "tests/common/TextFit.h"
 #include "tests/display/ControlFixture.h"
@@ -204,13 +205,13 @@ TEST_F(DispWndTest, ValueBlocksAreBoxesThatThePicturesLabelsKeepOff)
     {
       ClearBackground();
       CMFont small(8, 400, L"Arial");
-      m_MemDC.DrawTextAligned(L"30", CRect(labelX, 241, labelX + 40, 252), &small, 0xFFFFFF, 0, (COLORREF)-1);
+      m_MemDC.DrawTextAligned(L"30", CRect(labelX, 232, labelX + 40, 243), &small, 0xFFFFFF, 0, (COLORREF)-1);
       DrawLabels();
     }
     int labelX = 0;
   };
-  // 400 x 300: the lower right block's rows are 11 px high and end at 296, so rows 0 and 2 (no
-  // descenders) leave row 1, from 241 to 252, empty between them.
+  // 400 x 300: the lower right block's rows take the least type, 13 px high, and end at 296, so
+  // rows 0 and 2 (no descenders) leave row 1, from 231 to 244, empty between them.
   const struct {
     int labelX;
     bool onBlock;
@@ -265,27 +266,38 @@ TEST_F(DispWndTest, LabelsInPrintColoursAndTheSubtitleTurnsOrangeOnlyWhilePrinti
 }
 
 // Two bottom-right lines (the last two of the six rows) beside a label of the picture: a line
-// gives way only to a label that reaches it in its own row. Window 400 x 300: font
-// R(300 × 0.045 × 0.9) = 12, rows of 11 from 296 up, so the short line fills 274..285, the long one
-// 285..296, both end at 395, and at 12 px the short one starts right of 330, the long one left of 275.
+// gives way only to a label that reaches it in its own row, and never below the least type.
+// Window 400 x 500: font R(500 × 0.045 × 0.9) = 20, rows of R(0.9 × 20) = 18 from 496 up, so the
+// short line fills 460..478, the long one 478..496, both end at 395.
 TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelThatReachesThem)
 {
+  const CString shortLine = L"Ref Surface", longLine = L"R0 = 6.85 mm, Q = 0.00";
+  int shortStart = 0, longStart = 0;
+  {
+    CLabelWnd probe(CRect(0, 0, 400, 500), &host);
+    CMFont font(20, 400, L"Arial");
+    CFont* old = probe.m_MemDC.SelectObject(&font);
+    shortStart = 395 - probe.m_MemDC.GetTextExtent(shortLine).cx;
+    longStart = 395 - probe.m_MemDC.GetTextExtent(longLine).cx;
+    probe.m_MemDC.SelectObject(old);
+  }
+  ASSERT_LT(longStart + 40, shortStart);
   struct Case {
     const char* what;
     CRect label;
     bool smaller;
   };
   const Case cases[] = {
-    {"a label in the empty rows above", CRect(200, 241, 300, 260), false},
-    {"a label in the short line's row, short of its start", CRect(200, 274, 300, 283), false},
-    {"a label reaching the short line", CRect(200, 274, 350, 283), true},
-    {"a label reaching the long line", CRect(200, 287, 300, 296), true},
+    {"a label in the empty rows above", CRect(longStart, 400, 390, 420), false},
+    {"a label in the short line's row, short of its start", CRect(200, 462, shortStart - 10, 476), false},
+    {"a label reaching the short line", CRect(200, 462, shortStart + 20, 476), true},
+    {"a label reaching the long line", CRect(100, 480, longStart + 40, 494), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CLabelWnd w(CRect(0, 0, 400, 300), &host);
-    w.m_BottomRight[4] = L"Ref Surface";
-    w.m_BottomRight[5] = L"R0 = 6.85 mm, Q = 0.00";
+    CLabelWnd w(CRect(0, 0, 400, 500), &host);
+    w.m_BottomRight[4] = shortLine;
+    w.m_BottomRight[5] = longLine;
     w.keepOut = {c.label};
     std::vector<DCTextEntry> log;
     w.m_MemDC.SetTextLog(&log);
@@ -293,13 +305,42 @@ TEST_F(DispWndTest, BottomRightLinesGiveWayOnlyToALabelThatReachesThem)
     w.m_MemDC.SetTextLog(nullptr);
     int font = 0;
     for (const DCTextEntry& e : log)
-      if (e.text == L"R0 = 6.85 mm, Q = 0.00") font = e.fontHeight;
+      if (e.text == longLine) font = e.fontHeight;
     if (c.smaller) {
-      EXPECT_GT(font, 0);
-      EXPECT_LT(font, 12);
+      EXPECT_GE(font, LeastTypeHeight());
+      EXPECT_LT(font, 20);
     } else {
-      EXPECT_EQ(font, 12);
+      EXPECT_EQ(font, 20);
     }
+  }
+}
+
+// A small window's lower right block (the angle lines) keeps the least type, on rows no lower
+// than its type; its pure blue on the black ground is lightened to (94, 94, 255) or so, the
+// luminance 0.175 that 4.5:1 on black takes, with its hue kept.
+TEST_F(DispWndTest, BottomRightLinesKeepTheLeastTypeInASmallWindow)
+{
+  CLabelWnd w(CRect(0, 0, 300, 200), &host);
+  w.m_BottomRight[0] = L"Angle Alpha";
+  w.m_BottomRight[1] = L"(X, Y) = (0.100, -0.200)";
+  w.m_BottomRight[2] = L"(R, A) = (0.224, 297)";
+  for (int i = 0; i < 3; ++i) w.m_BottomRightColors[i] = RGB(0, 0, 255);
+  w.m_BottomBkColor = RGB(0, 0, 0);
+  std::vector<DCTextEntry> log;
+  w.m_MemDC.SetTextLog(&log);
+  w.Repaint();
+  w.m_MemDC.SetTextLog(nullptr);
+  std::vector<DCTextEntry> lines;
+  for (const DCTextEntry& e : log)
+    if (e.text == w.m_BottomRight[0] || e.text == w.m_BottomRight[1] || e.text == w.m_BottomRight[2]) lines.push_back(e);
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_GE(TypeSizeOf(lines[k].fontHeight), kLeastTypeSize) << WideToUtf8(lines[k].text.str());
+    if (k > 0) EXPECT_GE(lines[k].rect.top - lines[k - 1].rect.top, TypeSizeOf(lines[k].fontHeight)) << WideToUtf8(lines[k].text.str());
+    const COLORREF c = lines[k].color;
+    EXPECT_EQ(GetBValue(c), 255);
+    EXPECT_EQ(GetRValue(c), GetGValue(c));
+    EXPECT_NEAR(GetRValue(c), 94, 3) << "lightened just to 4.5:1";
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/display/ControlFixture.h"
 #include "tests/common/TextFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -214,11 +215,26 @@ TEST_F(EyePictureTest, AWavefrontMapOverALeftEye)
   EXPECT_GT(right, left + 15);
 }
 
-double Luminance(COLORREF c) { return 0.3 * GetRValue(c) + 0.59 * GetGValue(c) + 0.11 * GetBValue(c); }
+// The contrast ratio of two sRGB colours, from their relative luminances.
+double Contrast(COLORREF a, COLORREF b)
+{
+  const auto luminance = [](COLORREF c) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    const BYTE channels[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+    for (int i = 0; i < 3; ++i) {
+      const double x = channels[i] / 255.0;
+      sum += weights[i] * (x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Over the eye's light sclera and the map, every label of the window carries its ring: the degree
 // scale, the side words, the axes, the type line and the cursor readout; a white label drawn
-// there without one is found. Each colour-bar label reads on its own band, dark or light.
+// there without one is found. Each colour-bar label reads on its own band, dark or light, at 4.5:1.
 TEST_F(EyePictureTest, LabelsReadOnThePhotographTheMapAndTheirBands)
 {
   CEyeWnd w(CRect(0, 0, 600, 450), &host);
@@ -253,7 +269,7 @@ TEST_F(EyePictureTest, LabelsReadOnThePhotographTheMapAndTheirBands)
     const int h = (int)std::floor(((e.rect.top + e.rect.bottom) / 2.0 - 2) / cell);
     ASSERT_TRUE(h >= 0 && h < n) << WideToUtf8(e.text.str());
     ++labels;
-    EXPECT_GE(std::fabs(Luminance(e.color) - Luminance(w.m_Colors[n - 1 - h])), 100.0)
+    EXPECT_GE(Contrast(e.color, w.m_Colors[n - 1 - h]), 4.5)
         << "\"" << WideToUtf8(e.text.str()) << "\" on band " << h;
   }
   EXPECT_GE(labels, 5);

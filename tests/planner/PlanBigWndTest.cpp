@@ -4,14 +4,18 @@
 // measuring tools of both editions: the angle scale, the caliper and its drag, the reference marks
 // placed, taken hold of and removed, all measured about the vertex.
 #include "display/ImageReviewOpeners.h"
+#include "display/MFont.h"
 #include "display/XPMenu.h"
 #include "exam/ExamHooks.h"
 #include "planner/PlanBigWnd.h"
+#include "tests/common/ExpectedAsserts.h"
+#include "tests/common/TextFit.h"
 #include "tests/exam/EyePictures.h"
 #include "tests/planner/PlanFixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace plannertest {
@@ -290,6 +294,30 @@ TEST_F(PlanBigTest, ColourPupilFarFromTheVertexIsFoundAgain)
     EXPECT_EQ(c.m_pupilX, off) << "the exam's picture keeps its pupil";
     view.reset();
   }
+}
+
+// The view tells the text check where its photograph lies: a plain white label drawn wholly
+// inside it, which reads on neither its light nor its dark parts, is found; the same label with
+// its contrasting ring, or on a ground of its own, is not.
+TEST_F(PlanBigTest, TextCheckHoldsALabelOnThePhotograph)
+{
+  exam->m_eyeImage = review_test::SimulatedEye();
+  CPlanBigWnd& w = Open();
+  ASSERT_GT(w.contentRight, w.contentLeft);
+  const CPoint c((w.contentLeft + w.contentRight) / 2, (w.contentTop + w.contentBottom) / 2 + (w.contentBottom - w.contentTop) / 4);
+  const CRect box(c.x - 60, c.y - 10, c.x + 60, c.y + 10);
+  CMFont font(16, 400, L"Arial");
+  const auto with = [&](const std::function<void()>& label) {
+    return korvane::test::FailuresOf([&] {
+      w.RepaintMemDC();
+      if (label) label();
+      korvane::test::ExpectTextsFit("the plan's full view");
+    });
+  };
+  EXPECT_EQ(with(nullptr), 0) << "the view as drawn";
+  EXPECT_GE(with([&] { w.m_MemDC.DrawTextAligned(L"probe 12\u00b0", box, &font, 0xFFFFFF, 1, (COLORREF)-1); }), 1) << "a plain label";
+  EXPECT_EQ(with([&] { w.m_MemDC.DrawOutlinedTextAligned(L"probe 12\u00b0", box, &font, 0xFFFFFF, 1); }), 0) << "a ringed label";
+  EXPECT_EQ(with([&] { w.m_MemDC.DrawTextAligned(L"probe 12\u00b0", box, &font, 0xFFFFFF, 1, 0); }), 0) << "on a ground of its own";
 }
 
 TEST_F(PlanBigTest, RulerTextsAndTheImageEditThatSaves)

@@ -15,7 +15,7 @@ namespace korvane::test {
 namespace {
 
 const COLORREF kWhite = RGB(255, 255, 255), kYellow = RGB(255, 255, 0), kRed = RGB(255, 0, 0),
-               kGreen = RGB(0, 255, 0), kSteep = RGB(255, 47, 47), kFlat = RGB(47, 47, 255);
+               kGreen = RGB(0, 255, 0), kSteep = RGB(255, 47, 47), kFlat = RGB(94, 94, 255) /* (47, 47, 255) lightened to 4.5:1 on black */;
 
 class BriefPanelTest : public SummaryTest {
 protected:

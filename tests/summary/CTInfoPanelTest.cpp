@@ -25,7 +25,9 @@ constexpr GUID kClinic{0xd1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr GUID kPhysician{0xd2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
 const int kAllFlags[22] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 const COLORREF kWhite = RGB(255, 255, 255), kDim = RGB(64, 64, 64), kYellow = RGB(255, 255, 0),
-               kSteep = RGB(255, 47, 47), kFlat = RGB(47, 47, 255), kRed = RGB(255, 0, 0);
+               kSteep = RGB(255, 47, 47), kFlat = RGB(94, 94, 255) /* (47, 47, 255) lightened to 4.5:1 on black */, kRed = RGB(255, 0, 0);
+// The dim grey of a text on the screen, lightened to 4.5:1 on black: luminance 0.178.
+const COLORREF kDimText = RGB(117, 117, 117);
 
 enum class Panel { Summary, Detailed, Compact };
 
@@ -182,7 +184,7 @@ TEST_F(CTPanelTest, SummaryPanelOfAToricCornea)
     int line;
     COLORREF color;
     const char* value;
-  } records[] = {{" Clinic", 2, kWhite, " Lake Eye Centre "}, {" Physician", 3, kWhite, " Mara Holt "}, {" Operator", 4, kDim, nullptr}};
+  } records[] = {{" Clinic", 2, kWhite, " Lake Eye Centre "}, {" Physician", 3, kWhite, " Mara Holt "}, {" Operator", 4, kDimText, nullptr}};
   for (const auto& r : records) {
     const DCTextEntry* label = Exactly(log, r.label);
     ASSERT_NE(label, nullptr) << r.label;

@@ -1,8 +1,10 @@
 // The wavefront exam text panels read through the text log and in renders.
+#include "display/TypeSize.h"
 #include "database/Database.h"
 #include "exam/Refraction.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
+#include "platform/base/CodePage.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "tests/summary/SummaryFixture.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwctype>
 
 namespace korvane::test {
 namespace {
@@ -19,6 +22,10 @@ constexpr GUID kPhysician{0xc2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
 const int kAllFlags[22] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 // The aberration panel's 30.
 const int kAberrationFlags[30] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// The panels' dim grey and blue as texts on the screen's black, lightened to 4.5:1: the
+// luminance 0.175 that takes, reached at grey 117 and at (94, 94, 255).
+const COLORREF kDimText = RGB(117, 117, 117), kBlueText = RGB(94, 94, 255);
 
 class WFPanelTest : public SummaryTest {
 protected:
@@ -126,16 +133,16 @@ TEST_F(WFPanelTest, DetailedRefractionAndZoneLines)
   }
   const DCTextEntry* dimmed = Find(log, "@ D <= 7.00 mm ");
   ASSERT_NE(dimmed, nullptr);
-  EXPECT_EQ(dimmed->color, RGB(64, 64, 64));
+  EXPECT_EQ(dimmed->color, kDimText);
   EXPECT_EQ(dimmed->rect.top, RoundToInt(panelRect.top + 8 + 9 * h));
   std::vector<const DCTextEntry*> vd = All(log, "VD = 12.00 mm ");
   ASSERT_EQ(vd.size(), 4u);
-  EXPECT_EQ(vd[2]->color, RGB(64, 64, 64));
+  EXPECT_EQ(vd[2]->color, kDimText);
   // The 6.00 mm line comes last, on slot 10, and the dimmed line has no value columns.
   EXPECT_EQ(Find(log, "@ D <= 6.00 mm ")->rect.top, RoundToInt(panelRect.top + 8 + 10 * h));
   for (const DCTextEntry& e : log)
     if (e.rect.top == dimmed->rect.top) {
-      EXPECT_EQ(e.color, RGB(64, 64, 64)) << Utf8(e.text);
+      EXPECT_EQ(e.color, kDimText) << Utf8(e.text);
     }
 
   EXPECT_NE(Find(log, " Root Mean Square @ D <= 6.00 mm"), nullptr);
@@ -143,7 +150,7 @@ TEST_F(WFPanelTest, DetailedRefractionAndZoneLines)
   EXPECT_NE(Find(log, "Mara Holt "), nullptr);
   const DCTextEntry* op = Find(log, " Operator");
   ASSERT_NE(op, nullptr);
-  EXPECT_EQ(op->color, RGB(64, 64, 64));
+  EXPECT_EQ(op->color, kDimText);
   EXPECT_NE(Find(log, "5.20 / 6.00 mm "), nullptr);
 }
 
@@ -337,7 +344,7 @@ TEST_F(WFPanelTest, CompactPanelGeometryAndZones)
   for (const char* z : {"         3.00 mm ", "         4.00 mm ", "         5.00 mm "}) {
     const DCTextEntry* e = Find(log, z);
     ASSERT_NE(e, nullptr) << z;
-    EXPECT_EQ(e->color, RGB(64, 64, 64)) << z;
+    EXPECT_EQ(e->color, kDimText) << z;
     for (const DCTextEntry& other : log)
       if (other.rect.top == e->rect.top && &other != e) ADD_FAILURE() << Utf8(other.text);
   }
@@ -373,7 +380,7 @@ TEST_F(WFPanelTest, CompactAngleAlphaBands)
   EXPECT_NE(Find(log, "0.000 mm @ 0° "), nullptr);
   alpha.valid = 0;
   log = Draw([&] { screen->DrawWFInfoCompact(&exam, CRect(20, 100, 420, 400), 1, 1); });
-  EXPECT_EQ(Find(log, "  Angle Alpha  D = ")->color, RGB(64, 64, 64));
+  EXPECT_EQ(Find(log, "  Angle Alpha  D = ")->color, kDimText);
   EXPECT_EQ(Find(log, "0.000 mm"), nullptr);
   // Off: no row, the note keeps its place.
   log = Draw([&] { screen->DrawWFInfoCompact(&exam, CRect(20, 100, 420, 400), 0, 0); });
@@ -409,12 +416,13 @@ TEST_F(WFPanelTest, CompactNoteAndInformationBlock)
   ASSERT_NE(note, nullptr);
   EXPECT_GT(Utf8(note->text).size(), 10u);
 
-  // The depth-of-focus block: the eye in blue when set by the user, else in the curve colour.
+  // The depth-of-focus block: the eye in blue when set by the user, else in the curve colour
+  // (the blue lightened to read on black).
   const CRect dof(20, 100, 420, 260);
   const struct {
     int eye, curve;
     COLORREF color;
-  } eyes[] = {{4, 1, RGB(0, 0, 255)}, {1, 0, RGB(0, 0, 255)}, {1, 1, RGB(255, 0, 255)}, {1, 2, RGB(255, 255, 255)}};
+  } eyes[] = {{4, 1, kBlueText}, {1, 0, kBlueText}, {1, 1, RGB(255, 0, 255)}, {1, 2, RGB(255, 255, 255)}};
   for (const auto& e : eyes) {
     exam.m_header.eye = e.eye;
     log = Draw([&] { screen->DrawDofExamInfo(&exam, dof, 1, e.curve); });
@@ -425,6 +433,63 @@ TEST_F(WFPanelTest, CompactNoteAndInformationBlock)
   const DCTextEntry* pupil = Find(log, "Pupil 5.20 mm");
   ASSERT_NE(pupil, nullptr);
   EXPECT_EQ(CRect(pupil->rect), CRect(23, RoundToInt(dof.top + 3 + 2 * h + 5), 417, RoundToInt(dof.top + 3 + 3 * h + 10)));
+}
+
+// The information block as the both-eye refraction screen lays it at 1500 x 900 (267 x 238): the
+// angle lines of the results text keep every number with its unit and degree sign on one line,
+// in the least type or larger, inside the block; a note too long for the block at the least type
+// loses whole lines from its end, the last one shown ending in "…".
+TEST_F(WFPanelTest, InformationBlockKeepsNumbersWholeAndInsideIt)
+{
+  const CRect info(414, 300, 681, 538);
+  auto noteLines = [&] {
+    const std::vector<DCTextEntry> log = Draw([&] {
+      screen->DrawRefractionAnalysisInfo(&exam, CRect(414, 250, 681, 280), info, CRect(414, 540, 681, 700), CRect(414, 60, 681, 240), FALSE);
+    });
+    std::vector<DCTextEntry> lines;
+    for (const DCTextEntry& e : log)
+      if (e.rect.top >= RoundToInt(info.top + 8 * info.Height() / 13.33) && e.rect.left == info.left && e.rect.top < info.bottom) lines.push_back(e);
+    return lines;
+  };
+  exam.m_header.note = L"";
+  // As the exam's angle computation writes them.
+  exam.m_header.resultText = L"Pupil size is larger than 6.00 mm.\nAngle Kappa Distance:   0.035 mm @ 227\u00B0\nAngle Alpha Distance:    0.040 mm @ 220\u00B0";
+  std::vector<DCTextEntry> lines = noteLines();
+  ASSERT_GE(lines.size(), 3u);
+  std::wstring shown;
+  for (const DCTextEntry& e : lines) {
+    shown += e.text.str() + L"|";
+    EXPECT_GE(TypeSizeOf(e.fontHeight), kLeastTypeSize) << Utf8(e.text);
+    EXPECT_LE(e.rect.bottom, info.bottom) << Utf8(e.text);
+  }
+  for (const wchar_t* whole : {L"0.035 mm", L"227\u00B0", L"0.040 mm", L"220\u00B0", L"6.00 mm"})
+    EXPECT_NE(shown.find(whole), std::wstring::npos) << "\"" << WideToUtf8(whole) << "\" on one line of " << WideToUtf8(shown);
+  EXPECT_EQ(shown.find(L"\u2026"), std::wstring::npos) << "all of it shown";
+
+  std::wstring many;
+  for (int k = 0; k < 12; ++k) many += L"Angle Kappa Distance:  0.035 mm @ 227\u00B0 ";
+  exam.m_header.resultText = many.c_str();
+  lines = noteLines();
+  ASSERT_GE(lines.size(), 2u);
+  std::wstring joined;
+  for (const DCTextEntry& e : lines) {
+    EXPECT_GE(TypeSizeOf(e.fontHeight), kLeastTypeSize) << Utf8(e.text);
+    EXPECT_LE(e.rect.bottom, info.bottom) << Utf8(e.text);
+    std::wstring t = e.text.str();
+    if (&e != &lines.back()) joined += t.substr(1, t.size() - 2);
+  }
+  const std::wstring last = lines.back().text.str();
+  ASSERT_NE(last.find(L"\u2026"), std::wstring::npos) << WideToUtf8(last);
+  EXPECT_EQ(many.compare(0, joined.size(), joined), 0) << "whole lines from the start: " << WideToUtf8(joined);
+  // No line goes on with the digits, degree sign or unit of a number the line above ends in.
+  for (size_t k = 1; k < lines.size(); ++k) {
+    CString above = lines[k - 1].text;
+    const std::wstring up = above.Trim().str(), t = lines[k].text.str();
+    const wchar_t first = t.size() > 1 ? t[1] : L' ';
+    const bool number = !up.empty() && (std::iswdigit(up.back()) || up.back() == L'.');
+    EXPECT_FALSE(number && (std::iswdigit(first) || first == L'\u00B0' || t.compare(1, 2, L"mm") == 0))
+        << WideToUtf8(up) << " / " << WideToUtf8(t);
+  }
 }
 
 TEST_F(WFPanelTest, ComplaintsBlock)
@@ -546,7 +611,7 @@ TEST_F(WFPanelTest, SimplifiedPanelsFrameAndMissingRecords)
     std::function<void(int)> draw;
     COLORREF operatorLabel;  // 0: no label at all
   } panels[] = {
-      {"comparison", [&](int s) { screen->DrawQuenbyCmpWFInfo(&exam, panel, kAllFlags, s); }, RGB(64, 64, 64)},
+      {"comparison", [&](int s) { screen->DrawQuenbyCmpWFInfo(&exam, panel, kAllFlags, s); }, kDimText},
       {"visual function", [&](int s) { screen->DrawQuenbyVfaWFInfo(&exam, panel, kAllFlags, s); }, RGB(255, 255, 255)},
       {"complaints", [&](int s) { screen->DrawQuenbyVisualComplaints(&exam, panel, s); }, 0},
   };

@@ -9,12 +9,14 @@
 #include "screens/topography/CTBrennAliWnd.h"
 #include "screens/topography/PupilByHough.h"
 #include "settings/RunState.h"
+#include "tests/common/ExpectedAsserts.h"
 #include "tests/common/TextFit.h"
 #include "tests/exam/EyePictures.h"
 #include "tests/topography/TopographyFixture.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -306,6 +308,30 @@ TEST_F(CTBrennAliTest, GapsAndTheRayAngleLeaveTheRingLabelsReadable)
       if (px[0] == 0 && px[1] == 0 && px[2] == 0) ++black;
     }
   EXPECT_GT(black, 10) << "the ray angle washed out by the disk tint";
+}
+
+// The overlay tells the text check where its photograph lies: a plain white label drawn wholly
+// inside it is found; with its contrasting ring, or on a ground of its own, it is not.
+TEST_F(CTBrennAliTest, TextCheckHoldsALabelOnThePhotograph)
+{
+  auto e = Plain();
+  CCTBrennAliWnd& w = Open(e.get());
+  ASSERT_GT(w.m_x1, w.m_x0);
+  const CPoint c((w.m_x0 + w.m_x1) / 2, w.m_y0 + w.m_rh / 2 + w.m_rh / 4);
+  ASSERT_TRUE(w.InPicture(c.x - 60, c.y - 10) && w.InPicture(c.x + 60, c.y + 10));
+  const CRect box(c.x - 60, c.y - 10, c.x + 60, c.y + 10);
+  CMFont font(16, 400, L"Arial");
+  const auto with = [&](const std::function<void()>& label) {
+    return FailuresOf([&] {
+      w.RepaintMemDC();
+      if (label) label();
+      ExpectTextsFit("the iris overlay");
+    });
+  };
+  EXPECT_EQ(with(nullptr), 0) << "the overlay as drawn";
+  EXPECT_GE(with([&] { w.m_MemDC.DrawTextAligned(L"probe 12\u00b0", box, &font, 0xFFFFFF, 1, (COLORREF)-1); }), 1) << "a plain label";
+  EXPECT_EQ(with([&] { w.m_MemDC.DrawOutlinedTextAligned(L"probe 12\u00b0", box, &font, 0xFFFFFF, 1); }), 0) << "a ringed label";
+  EXPECT_EQ(with([&] { w.m_MemDC.DrawTextAligned(L"probe 12\u00b0", box, &font, 0xFFFFFF, 1, 0); }), 0) << "on a ground of its own";
 }
 
 TEST_F(CTBrennAliTest, MenuPostsItsDisplaysAndTheEditSavesOnce)
