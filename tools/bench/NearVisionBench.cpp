@@ -1,6 +1,7 @@
 // One near-point step (WM_SLIDER_MOVING past a tenth of a dioptre) on the simulated near vision
-// screen at 1,920 × 1,080, against the two letter images and the MTF it stands for, computed
-// directly in the same run (goal 1.3 ×).
+// screen at 1,920 × 1,080, against what it stands for, computed directly in the same run (goal
+// 1.3 ×): the near letter image and the near MTF, the far letter not seeing the near point. The
+// step is also set against both letters and the MTF, what a whole rebuild computes.
 #include "exam/LetterImage.h"
 #include "exam/Mtf.h"
 #include "screens/wavefront/WFChildBuilder.h"
@@ -49,17 +50,20 @@ int main()
   const CMapSettings record = screen->m_PrivateMapSettings;
   const CZernikeSurface farSource = screen->m_pFarExam->m_wavefront, nearSource = screen->m_pNearExam->m_wavefront;
   screen.reset();
-  const double reference = BestMs(kRuns, [&] {
+  auto compute = [&](bool far) {
     CZernikeSurface f, s;
-    PrepareWorkingSurface(f, farSource, record.zoneRadius, record, 0, nullptr);
+    if (far) PrepareWorkingSurface(f, farSource, record.zoneRadius, record, 0, nullptr);
     PrepareWorkingSurface(s, nearSource, record.zoneRadius, record, 0, nullptr);
     CPsf farLetter, nearLetter;
-    ComputeLetterImage(f, farLetter, record.letterType, record.letterSize, record.letterRotation);
+    if (far) ComputeLetterImage(f, farLetter, record.letterType, record.letterSize, record.letterRotation);
     ComputeLetterImage(s, nearLetter, record.letterType, record.letterSize, record.letterRotation);
     CMtf mtf;
     ComputeMtf(s, mtf);
-  });
+  };
+  const double nearOnly = BestMs(kRuns, [&] { compute(false); });
+  const double both = BestMs(kRuns, [&] { compute(true); });
+  std::printf("  near vision: both letters and the MTF %.2f ms, the step %.2f x that\n", both, step / both);
   std::printf("%-32s near-point step %8.2f ms  reference %8.2f ms  %5.2f x  goal 1.30 x  %s\n", "simulated near vision", step,
-              reference, step / reference, step <= 1.3 * reference ? "met" : "MISSED");
+              nearOnly, step / nearOnly, step <= 1.3 * nearOnly ? "met" : "MISSED");
   return 0;
 }
