@@ -1,7 +1,8 @@
 // One zone-slider drag step (WM_SLIDER_MOVING) on the simplified edition's aberration analysis,
 // visual-function and both-eye refraction screens at 1,920 × 1,080, each against the surface
 // preparations and child computations it stands for, done directly in the same run at the same
-// two zones (goal 1.3 ×): a reference that repeats one zone would find its PSFs kept.
+// two zones (goal 1.3 ×), each run in turn with the step and from no kept PSFs. The RMS cells'
+// group discs are evaluated in their painting and are not in the reference.
 #include "display/EyeWnd.h"
 #include "exam/LetterImage.h"
 #include "exam/Psf.h"
