@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <sched.h>
 
 namespace {
 
@@ -536,28 +535,11 @@ int PictureGridOf(const CMemWnd* old)
   return d ? d->PictureGrid() : 0;
 }
 
-namespace {
-// The cores this process may run on, which a pinned process or a busy workstation has fewer of
-// than the machine.
-int UsableCores()
-{
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return WorkerPoolSize();
-  return std::max(1, CPU_COUNT(&set));
-}
-}  // namespace
-
 std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests)
 {
   const int n = (int)requests.size();
   std::vector<WFChildPicture> pictures(n);
-  // Each cell's computation spreads over the pool itself: more cells at once than there are
-  // cores only make them take turns, each pushing the others' grids out of the cache.
-  const int lanes = std::min(n, UsableCores());
-  ParallelFor(lanes, [&](int lane) {
-    for (int i = lane; i < n; i += lanes) ComputeWavefrontChildPicture(requests[i], pictures[i]);
-  });
+  ParallelFor(n, [&](int i) { ComputeWavefrontChildPicture(requests[i], pictures[i]); });
   std::vector<CDispWnd*> children(n, nullptr);
   for (int i = 0; i < n; ++i) {
     WFChildRequest q = requests[i];
