@@ -2,11 +2,12 @@
 // visual-function and both-eye refraction screens at 1,920 × 1,080, each against the surface
 // preparations and child computations it stands for, done directly in the same run at the same
 // two zones (goal 1.3 ×), each run in turn with the step and from no kept PSFs. The RMS cells'
-// group discs are evaluated in their painting and are not in the reference.
+// group discs are surface evaluations like the maps' and are in the reference.
 #include "display/EyeWnd.h"
 #include "exam/LetterImage.h"
 #include "exam/Psf.h"
 #include "exam/WavefrontMaps.h"
+#include "screens/detail/RMSWnd.h"
 #include "screens/wavefront/QuenbyControls.h"
 #include "screens/wavefront/WFChildBuilder.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
@@ -89,12 +90,15 @@ void Single(CWnd& host)
       *screen, screen->zoneSlider,
       [&](double knob) {
         const double zone = DisplayZone(exam.m_wavefront.m_r, quenby::ZoneFromKnob(knob, maxZone));
-        for (const CMapSettings& r : records) {
+        for (int i = 0; i < 4; ++i) {
+          const CMapSettings& r = records[i];
           CZernikeSurface s;
           PrepareWorkingSurface(s, exam.m_wavefront, zone, r, 0, nullptr);
           CSquareMap m;
           if (r.type == MAP_WAVEFRONT) CreateWavefrontMap(m, s, step);
           else if (r.type == MAP_REFRACTION) CreateRefractionMap(m, s, step);
+          else if (r.type == MAP_RMS && !r.view3d && !r.splitView)
+            ComputeRmsPanelCells(s, screen->m_pDispWnd[i] ? screen->m_pDispWnd[i]->m_w : 0);
         }
       },
       slide, reference);
