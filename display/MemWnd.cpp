@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 int g_Printing = 0;
 
@@ -176,7 +177,40 @@ COLORREF CMDC::OutlineColor(COLORREF color) { return BlackOrWhiteOn(color); }
 
 namespace {
 constexpr POINT kRing[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+// Writes the text turned by angle about its centre at (x, y), once per pass at the pass's offset
+// and colour: an outline's passes share one placement and one turned font.
+struct RotatedPass {
+  POINT offset;
+  COLORREF color;
+};
+void DrawRotatedPasses(CMDC& dc, const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
+                       const std::vector<RotatedPass>& passes)
+{
+  int a = ReduceAngle(angle);
+  CFont flat;
+  flat.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
+  CFont* old = dc.SelectObject(&flat);
+  CSize ext = dc.GetTextExtent(text);
+  dc.SelectObject(old);
+  double d = std::hypot(ext.cx / 2.0, ext.cy / 2.0);
+  double phi = std::atan2(ext.cy / 2.0, ext.cx / 2.0);
+  double theta = a * M_PI / 180;
+  int x0 = x - RoundInt(d * std::cos(theta - phi));
+  int y0 = y + RoundInt(d * std::sin(theta - phi));
+  CFont turned;
+  turned.CreateFont(height, 0, a * 10, a * 10, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
+  old = dc.SelectObject(&turned);
+  UINT oldAlign = dc.SetTextAlign(TA_LEFT | TA_TOP);
+  dc.SetBkMode(TRANSPARENT);
+  for (const RotatedPass& p : passes) {
+    dc.SetTextColor(p.color);
+    dc.TextOut(x0 + p.offset.x, y0 + p.offset.y, text);
+  }
+  dc.SetTextAlign(oldAlign);
+  dc.SelectObject(old);
 }
+}  // namespace
 
 void CMDC::DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align)
 {
@@ -201,8 +235,10 @@ void CMDC::DrawOutlinedRotatedText(const CString& text, int x, int y, int angle,
                                    COLORREF color)
 {
   const COLORREF ring = OutlineColor(color);
-  for (POINT d : kRing) DrawRotatedText(text, x + d.x, y + d.y, angle, height, weight, face, ring);
-  DrawRotatedText(text, x, y, angle, height, weight, face, color);
+  std::vector<RotatedPass> passes;
+  for (POINT d : kRing) passes.push_back({d, ring});
+  passes.push_back({{0, 0}, color});
+  DrawRotatedPasses(*this, text, x, y, angle, height, weight, face, passes);
 }
 
 void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFont* font, COLORREF color, int align, COLORREF background)
@@ -212,26 +248,7 @@ void DrawTextAlignedHdc(HANDLE hdc, const CString& text, const RECT& rect, CMFon
 
 void CMDC::DrawRotatedText(const CString& text, int x, int y, int angle, int height, int weight, const CString& face, COLORREF color)
 {
-  int a = ReduceAngle(angle);
-  CFont flat;
-  flat.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
-  CFont* old = SelectObject(&flat);
-  CSize ext = GetTextExtent(text);
-  SelectObject(old);
-  double d = std::hypot(ext.cx / 2.0, ext.cy / 2.0);
-  double phi = std::atan2(ext.cy / 2.0, ext.cx / 2.0);
-  double theta = a * M_PI / 180;
-  int x0 = x - RoundInt(d * std::cos(theta - phi));
-  int y0 = y + RoundInt(d * std::sin(theta - phi));
-  CFont turned;
-  turned.CreateFont(height, 0, a * 10, a * 10, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face);
-  old = SelectObject(&turned);
-  UINT oldAlign = SetTextAlign(TA_LEFT | TA_TOP);
-  SetTextColor(color);
-  SetBkMode(TRANSPARENT);
-  TextOut(x0, y0, text);
-  SetTextAlign(oldAlign);
-  SelectObject(old);
+  DrawRotatedPasses(*this, text, x, y, angle, height, weight, face, {{{0, 0}, color}});
 }
 
 void CMDC::DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAlign, BOOL enabled)

@@ -125,6 +125,12 @@ double AberrationFreePeak(double radius, int n)
 
 }  // namespace
 
+void ForgetKeptPsfs()
+{
+  std::lock_guard<std::mutex> lock(s_keptMutex);
+  s_kept.clear();
+}
+
 void SwapQuadrants(Matrix<double>& image)
 {
   const int h = image.rows / 2;

@@ -43,5 +43,9 @@ void ComputePsf(const CSurface& surface, CPsf& out, int centreOnCentroid);
 
 // Exchanges the four quadrants of a square matrix of even size, moving (0, 0) to (N/2, N/2).
 void SwapQuadrants(Matrix<double>& image);
+
+// The last PSFs are kept for the MTF and letter of the same wavefront: a benchmark that times a
+// computation from the start forgets them first.
+void ForgetKeptPsfs();
 // 1 when any cell of the outermost rows or columns is at least 0.01: the grid is too small.
 int ReachesBorder(const Matrix<double>& image);

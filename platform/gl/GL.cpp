@@ -17,6 +17,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,15 @@ thread_local Context* t_current = nullptr;
 // The renderers of deleted contexts, kept for the next ones: a new renderer compiles its drawing
 // code again, which costs more than the drawing of a whole view. Pictures drawn side by side
 // each take one.
+// A spare keeps its picture buffer too: a cell drawn again at its size takes it back whole
+// instead of a fresh one that faults in page by page, and its renderer keeps its depth buffer.
 constexpr size_t kSpares = 8;
+struct Spare {
+  OSMesaContext mesa;
+  std::vector<GLubyte> buffer;
+};
 std::mutex g_spareLock;
-std::vector<OSMesaContext> g_spares;
+std::vector<Spare> g_spares;
 
 CBitmap* PictureOf(CDC* dc) { return dc ? dc->GetCurrentBitmap() : nullptr; }
 
@@ -146,12 +154,17 @@ HGLRC wglCreateContext(HANDLE hdc)
   }
   CBitmap* bm = PictureOf(dc);
   if (!bm || !bm->GetBits() || bm->GetWidth() <= 0 || bm->GetHeight() <= 0) return nullptr;
+  const size_t size = (size_t)bm->GetWidth() * bm->GetHeight() * 4;
   OSMesaContext mesa = nullptr;
+  std::vector<GLubyte> buffer;
   {
     std::lock_guard<std::mutex> lock(g_spareLock);
     if (!g_spares.empty()) {
-      mesa = g_spares.back();
-      g_spares.pop_back();
+      auto spare = std::find_if(g_spares.rbegin(), g_spares.rend(), [&](const Spare& s) { return s.buffer.size() == size; });
+      auto taken = spare == g_spares.rend() ? g_spares.end() - 1 : std::prev(spare.base());
+      mesa = taken->mesa;
+      buffer = std::move(taken->buffer);
+      g_spares.erase(taken);
     }
   }
   const bool recycled = mesa != nullptr;
@@ -163,7 +176,9 @@ HGLRC wglCreateContext(HANDLE hdc)
   c->dc = dc;
   c->width = bm->GetWidth();
   c->height = bm->GetHeight();
-  c->buffer.assign((size_t)c->width * c->height * 4, 0);
+  if (buffer.size() == size) std::fill(buffer.begin(), buffer.end(), 0);
+  else buffer.assign(size, 0);
+  c->buffer = std::move(buffer);
   return c;
 }
 
@@ -233,7 +248,7 @@ BOOL wglDeleteContext(HGLRC rc)
   if (rc->used) {
     std::lock_guard<std::mutex> lock(g_spareLock);
     if (g_spares.size() < kSpares) {
-      g_spares.push_back(destroy);
+      g_spares.push_back({destroy, std::move(rc->buffer)});
       destroy = nullptr;
     }
   }

@@ -200,6 +200,8 @@ CRMSWnd* CreateRmsDisplay(const RECT& rect, CWnd* parent, const CZernikeSurface&
   w->tableMode = record.splitView ? 1 : 0;
   if (!w->m_Is3D && w->tableMode) w->CreateDetailsButton(!w->detailsHidden);
   w->CreateZoomButtons();
+  // The panels' discs are the display's computation, done with the building, not its painting.
+  if (!w->m_Is3D && !w->tableMode) w->PanelCells();
   return w;
 }
 

@@ -92,7 +92,8 @@ RmsPanel MakeRmsPanel(const CZernikeSurface& surface, int maskType)
   const double sign = maskType == SettingsMask::Defocus ? c[4] : maskType == SettingsMask::Spherical ? c[12] : 0.0;
   CString value;
   value = FormatShown(L"%.3f \u00b5", panel.rms);
-  panel.value = (sign > 0 ? L" +" : sign < 0 ? L" -" : L" ") + value;
+  // A part too small to show keeps no sign: " -0.000" would read as a value.
+  panel.value = (ShowsZero(value) ? L" " : sign > 0 ? L" +" : sign < 0 ? L" -" : L" ") + value;
   const int axis = PanelAxis(maskType, c);
   if (axis >= 0) panel.value.AppendFormat(L" x %i\u00b0", axis);
   return panel;
@@ -291,6 +292,47 @@ void CRMSWnd::DrawTable()
   }
 }
 
+RmsPanelCells ComputeRmsPanelCells(const CZernikeSurface& surface, int width)
+{
+  RmsPanelCells out;
+  out.surface = surface;
+  out.width = width;
+  out.radius = RoundToInt(0.07 * width);
+  for (const auto& row : kPanelMasks)
+    for (int maskType : row)
+      if (maskType >= 0) out.panels.push_back(MakeRmsPanel(surface, maskType));
+  out.discs.resize(out.panels.size());
+  // Every group's part keeps the surface's radius, so a pixel lies at the same pupil point in
+  // all nine discs: its radius and angle are found once for them all. The rows go to the worker
+  // pool, each writing only its own values.
+  if (!(surface.m_r > 0)) return out;
+  const int radius = out.radius, side = 2 * radius + 1;
+  for (auto& disc : out.discs) disc.assign((size_t)side * side, std::nan(""));
+  const double perMicron = radius / surface.m_r;
+  ParallelFor(side, [&](int row) {
+    const double y = (radius - row) / perMicron;
+    for (int column = 0; column < side; ++column) {
+      const double x = (column - radius) / perMicron, r = std::sqrt(x * x + y * y);
+      if (!(r < surface.m_r)) continue;
+      const double angle = PolarAngle(y, x);
+      for (size_t k = 0; k < out.panels.size(); ++k) {
+        double v = 0;
+        if (out.panels[k].part.Evaluate(r, angle, &v, nullptr, nullptr, nullptr, nullptr, nullptr) && std::isfinite(v))
+          out.discs[k][(size_t)row * side + column] = v;
+      }
+    }
+  });
+  return out;
+}
+
+const RmsPanelCells& CRMSWnd::PanelCells()
+{
+  const bool same = cells.width == m_w && cells.surface.m_r == surface.m_r &&
+                    std::equal(surface.m_c, surface.m_c + ZERNIKE_TERMS, cells.surface.m_c);
+  if (!same) cells = ComputeRmsPanelCells(surface, m_w);
+  return cells;
+}
+
 void CRMSWnd::DrawPanels()
 {
   const int W = m_w, H = m_h, least = LeastTypeHeight(), f = std::max(RoundToInt(0.036 * H), least);
@@ -298,21 +340,18 @@ void CRMSWnd::DrawPanels()
   CMFont font(f, 400, L"Arial");
   const double step = RmsMapStep(range), lowest = -7 * step;
   const int barWidth = RoundToInt(0.15 * 0.235 * W), slot = RoundToInt(0.169 * W);
-  struct MapDisc {
-    CZernikeSurface part;
-    int cx, cy;
-  };
-  std::vector<MapDisc> maps;
+  const RmsPanelCells& computed = PanelCells();
+  const int radius = computed.radius, side = 2 * radius + 1;
 
+  size_t n = 0;
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 4; ++col) {
-      const int maskType = kPanelMasks[row][col];
-      if (maskType < 0) continue;
+      if (kPanelMasks[row][col] < 0) continue;
       const double left = 0.014 * W + col * 0.243 * W, top = 0.05 * W + row * 0.233 * W;
       const CRect cell(RoundToInt(left), RoundToInt(top), RoundToInt(left + 0.235 * W), RoundToInt(top + 0.225 * W));
 
-      const RmsPanel panel = MakeRmsPanel(surface, maskType);
-      const CZernikeSurface& part = panel.part;
+      const RmsPanel& panel = computed.panels[n];
+      const std::vector<double>& disc = computed.discs[n++];
       const double rms = panel.rms;
       m_MemDC.DrawRect(cell, grid, (COLORREF)-1);
       // The group's name whole ("Secondary Astigmatism" is the longest): in a narrow cell its
@@ -342,32 +381,19 @@ void CRMSWnd::DrawPanels()
       for (int j = 1; j < range; ++j)
         m_MemDC.DrawDottedHLine(barLeftX, barRight - 1, cell.bottom - RoundToInt(j * 0.169 * W / range) - 1, grid);
 
-      // The group's wavefront as a disc, drawn below with the others.
-      if (part.m_r > 0) {
-        const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
-        const int cy = RoundToInt((textBottom + cell.bottom) / 2.0);
-        maps.push_back({part, cx, cy});
-      }
+      // The group's wavefront as a disc, below the name and value; pixels without a value keep
+      // the background.
+      if (disc.empty()) continue;
+      const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
+      const int cy = RoundToInt((textBottom + cell.bottom) / 2.0);
+      for (int dy = 0; dy < side; ++dy)
+        for (int dx = 0; dx < side; ++dx) {
+          const double v = disc[(size_t)dy * side + dx];
+          if (std::isnan(v)) continue;
+          const int index = (int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0);
+          PutPixel(m_MemDC, cx - radius + dx, cy - radius + dy, g_RmsMapPalette[index]);
+        }
     }
-
-  // Every pixel of nine discs is a surface evaluation: the rows go to the worker pool, each
-  // writing only its own pixels. Pixels that cannot be evaluated keep the background.
-  const int radius = RoundToInt(0.07 * W), rows = 2 * radius + 1;
-  ParallelFor((int)maps.size() * rows, [&](int job) {
-    const MapDisc& map = maps[job / rows];
-    const CZernikeSurface& part = map.part;
-    const double perMicron = radius / part.m_r;
-    const int py = map.cy - radius + job % rows;
-    for (int px = map.cx - radius; px <= map.cx + radius; ++px) {
-      const double x = (px - map.cx) / perMicron, y = (map.cy - py) / perMicron, r = std::sqrt(x * x + y * y);
-      if (!(r < part.m_r)) continue;
-      double v = 0;
-      if (!part.Evaluate(r, PolarAngle(y, x), &v, nullptr, nullptr, nullptr, nullptr, nullptr) || !std::isfinite(v))
-        continue;
-      const int index = (int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0);
-      PutPixel(m_MemDC, px, py, g_RmsMapPalette[index]);
-    }
-  });
 }
 
 void CRMSWnd::DrawColumns()

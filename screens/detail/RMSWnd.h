@@ -7,6 +7,8 @@
 #include "display/DispWnd.h"
 #include "exam/ZernikeSurface.h"
 
+#include <vector>
+
 class CBtn;
 
 // The RMS panels' 15 map colours, and the step in µm of one colour at a range in µm; colour 7
@@ -27,6 +29,18 @@ struct RmsPanel {
 };
 RmsPanel MakeRmsPanel(const CZernikeSurface& surface, int maskType);
 
+// The panel picture's nine cells for a surface in a window width: their texts and their groups'
+// wavefront in µm at every pixel of a disc (NaN off the disc and where it has no value). The
+// surface evaluations are the panels' computation; painting only colours them by the range.
+struct RmsPanelCells {
+  CZernikeSurface surface;  // what they were computed for
+  int width = -1;
+  int radius = 0;  // of the discs, in pixels
+  std::vector<RmsPanel> panels;  // the cells row by row, the empty ones left out
+  std::vector<std::vector<double>> discs;  // per panel, (2 radius + 1)² values row by row; none without a surface
+};
+RmsPanelCells ComputeRmsPanelCells(const CZernikeSurface& surface, int width);
+
 class CRMSWnd : public CDispWnd {
 public:
   CRMSWnd(const RECT& rect, CWnd* parent);
@@ -44,12 +58,15 @@ public:
   // A range given by the screen (its start, or the paired display's), with the enabling rule.
   void SetRange(int value);
   void RepaintMemDC() override;
+  // The panels' cells of the present surface and width, computed when either changed.
+  const RmsPanelCells& PanelCells();
   // The font height of the full (compact) table in this window: its rows' height, no taller
   // than lets every cell's text fit its column.
   int TableFontHeight(bool compact) const;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+  RmsPanelCells cells;
   void DrawTable();
   void DrawPanels();
   void DrawColumns();

@@ -87,6 +87,8 @@ const wchar_t* SwitchTip(bool bothCharts) { return bothCharts ? L"Switch to map"
 void ShowSwitchTip(CBtn& button, bool bothCharts)
 {
   if (!button.GetSafeHwnd()) return;
+  // A zone step leaves the switch as it was: its picture is not loaded and painted again.
+  if (button.m_Image.HasPixels() && button.m_Tip == SwitchTip(bothCharts)) return;
   button.SetImage(355, &RegisterQuenbyPictures);
   button.SetTip(SwitchTip(bothCharts));
   button.Repaint();

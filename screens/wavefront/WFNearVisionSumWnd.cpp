@@ -162,7 +162,14 @@ void CWFNearVisionSumWnd::TakeCommonZone()
 void CWFNearVisionSumWnd::CreateChildDisplay()
 {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  for (int i = 0; i < 3; ++i) {
+  BuildCells(true);
+  InvalidateRgn(&m_Rgn, FALSE);
+  SetArrowCursor();
+}
+
+void CWFNearVisionSumWnd::BuildCells(bool far)
+{
+  for (int i = far ? 0 : 1; i < 3; ++i) {
     delete m_pDispWnd[i];
     m_pDispWnd[i] = nullptr;
   }
@@ -173,21 +180,21 @@ void CWFNearVisionSumWnd::CreateChildDisplay()
     s.m_c[4] = m_BaseDefocus - s.m_r * 1e-6 * m_NearPointD / 4.0;
   }
   const int zone = rec.zoneRadius;
-  if (m_pFarExam) PrepareWorkingSurface(m_Surfaces[0], m_pFarExam->m_wavefront, zone, rec, 0, nullptr);
+  if (far && m_pFarExam) PrepareWorkingSurface(m_Surfaces[0], m_pFarExam->m_wavefront, zone, rec, 0, nullptr);
   if (m_pNearExam) PrepareWorkingSurface(m_Surfaces[1], m_pNearExam->m_wavefront, zone, rec, 0, nullptr);
 
   // The three windows are never enlarged here: they take the small buttons.
   CMapSettings shown = rec;
   shown.normalSize = 1;
   const int inlay = m_InlayZone[0];
-  // The two letters are computed side by side.
+  // The letters are computed side by side.
   CPsf letters[2];
   if (g_LetterDisplayCreator)
     ParallelFor(2, [&](int k) {
-      if (k ? m_pNearExam : m_pFarExam)
+      if (k ? m_pNearExam != nullptr : far && m_pFarExam)
         ComputeLetterImage(m_Surfaces[k], letters[k], shown.letterType, shown.letterSize, shown.letterRotation);
     });
-  if (m_pFarExam && g_LetterDisplayCreator) {
+  if (far && m_pFarExam && g_LetterDisplayCreator) {
     if (CDispWnd* farLetter = g_LetterDisplayCreator(m_Rect[0], this, m_Surfaces[0], shown, -1.0, &letters[0])) {
       Dress(*farLetter, L"TOTAL EYE - Letter", L"FAR", {1, 1, 1, 0}, rec, inlay);
       m_pDispWnd[0] = farLetter;
@@ -206,8 +213,45 @@ void CWFNearVisionSumWnd::CreateChildDisplay()
       m_pDispWnd[2] = mtf;
     }
   }
-  for (int i = 0; i < 3; ++i) ApplyZoneLimits(dynamic_cast<CDispWnd*>(m_pDispWnd[i]), zone, g_MaxZoneRadius);
-  InvalidateRgn(&m_Rgn, FALSE);
+  for (int i = far ? 0 : 1; i < 3; ++i) ApplyZoneLimits(dynamic_cast<CDispWnd*>(m_pDispWnd[i]), zone, g_MaxZoneRadius);
+}
+
+void CWFNearVisionSumWnd::StepNearPoint()
+{
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  CRect before[6];
+  GetChildPlaces(before);
+  BuildCells(false);
+  CRect now[6];
+  GetChildPlaces(now);
+  bool inPlace = true;
+  for (int i = 0; i < 6; ++i) inPlace = inPlace && now[i] == before[i];
+  if (!inPlace) {
+    // A near cell that came or went leaves background to be drawn: the whole screen is.
+    Repaint();
+    SetArrowCursor();
+    return;
+  }
+  // Nothing but the near cells sees the near point: they alone are painted into the screen's
+  // picture, with the frame over their edges, and shown anew.
+  CRgn cells;
+  cells.CreateRectRgn(0, 0, 0, 0);
+  for (int i = 1; i < 3; ++i) {
+    CMemWnd* child = m_pDispWnd[i];
+    if (!child || now[i].IsRectEmpty()) continue;
+    PaintChild(*child);
+    CRgn place;
+    place.CreateRectRgnIndirect(&now[i]);
+    cells.CombineRgn(&cells, &place, RGN_OR);
+  }
+  m_MemDC.SelectClipRgn(&cells);
+  DrawFrames();
+  m_MemDC.SelectClipRgn(nullptr);
+  for (int i = 1; i < 3; ++i)
+    if (m_pDispWnd[i]) {
+      m_pDispWnd[i]->Invalidate(FALSE);
+      m_pDispWnd[i]->UpdateWindow();
+    }
   SetArrowCursor();
 }
 
@@ -218,10 +262,15 @@ void CWFNearVisionSumWnd::RepaintMemDC()
   const RECT& n = m_Rect[4];
   if (m_pFarExam) DrawFarInfo(m_pFarExam, f.left, f.top, f.right, f.bottom);
   if (m_pNearExam) DrawNearInfo(m_pNearExam, n.left, n.top, n.right, n.bottom);
-  DrawRect(m_MemDC, m_LeftFrame, TextColor(), (COLORREF)-1);
-  DrawRect(m_MemDC, m_RightFrame, TextColor(), (COLORREF)-1);
+  DrawFrames();
   // A print takes the memory picture alone, without the slider's own window.
   if (g_Printing) DrawSlider();
+}
+
+void CWFNearVisionSumWnd::DrawFrames()
+{
+  DrawRect(m_MemDC, m_LeftFrame, TextColor(), (COLORREF)-1);
+  DrawRect(m_MemDC, m_RightFrame, TextColor(), (COLORREF)-1);
 }
 
 void CWFNearVisionSumWnd::DrawSlider()
@@ -241,7 +290,7 @@ LRESULT CWFNearVisionSumWnd::OnSliderMoving(WPARAM, LPARAM)
   const double d = NearPointOf(m_Slider);
   if (std::fabs(m_NearPointD - d) < 0.1) return 0;
   m_NearPointD = d;
-  Rebuild();
+  StepNearPoint();
   return 0;
 }
 
@@ -250,7 +299,7 @@ LRESULT CWFNearVisionSumWnd::OnSliderReleased(WPARAM, LPARAM)
   m_NearPointD = NearPointOf(m_Slider);
   m_Slider.Invalidate(FALSE);
   m_Slider.UpdateWindow();
-  Rebuild();
+  StepNearPoint();
   return 0;
 }
 

@@ -44,6 +44,11 @@ public:
 
 private:
   void DrawSlider();
+  void DrawFrames();
+  // The cells rebuilt: the near letter and transfer function, and with far the far letter.
+  void BuildCells(bool far);
+  // A new near point: the near cells rebuilt and shown; the far letter does not see it.
+  void StepNearPoint();
   // The common zone of the two exams becomes the record's zone and the largest a button reaches.
   void TakeCommonZone();
 };

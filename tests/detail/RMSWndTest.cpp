@@ -381,6 +381,10 @@ TEST(RmsPanelTest, TextsNameSignAndAxisOfEachGroup)
       {1, 5.0, SettingsMask::Total, L" Total", L" 0.000 \u00b5"},
       {20, 0.5, SettingsMask::HoTotal, L" HO Total", L" 0.500 \u00b5"},
       {20, 0.5, SettingsMask::LoTotal, L" LO Total", L" 0.000 \u00b5"},
+      // Parts that round to nothing show a bare zero, whatever the sign of the term.
+      {4, -0.0004, SettingsMask::Defocus, L" Defocus", L" 0.000 \u00b5"},
+      {4, 0.0004, SettingsMask::Defocus, L" Defocus", L" 0.000 \u00b5"},
+      {12, -0.0004, SettingsMask::Spherical, L" Spherical", L" 0.000 \u00b5"},
   };
   for (const Case& c : cases) {
     CZernikeSurface s;

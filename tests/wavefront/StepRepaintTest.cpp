@@ -2,9 +2,12 @@
 // leave every screen's picture exactly as a full repaint of the same state draws it.
 #include "foundation/WorkerPool.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/TestDriver.h"
+#include "screens/detail/DetailDisplays.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
+#include "screens/wavefront/WFNearVisionSumWnd.h"
 #include "screens/wavefront/WFQuenbyVfaWnd.h"
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "settings/NewSettings.h"
@@ -34,6 +37,14 @@ std::vector<BYTE> PictureOf(CMemWnd& wnd)
 {
   const BYTE* bits = wnd.m_MemDC.m_RGBData;
   return std::vector<BYTE>(bits, bits + (size_t)wnd.m_h * wnd.m_MemDC.Stride());
+}
+
+// The window as it shows, its child windows over it.
+std::vector<BYTE> ShownPictureOf(CMemWnd& wnd)
+{
+  CBitmap shown;
+  if (!korvane::ui::test::RenderToBitmap(&wnd, shown) || !shown.GetBits()) return {};
+  return std::vector<BYTE>(shown.GetBits(), shown.GetBits() + (size_t)shown.GetHeight() * CBitmap::Stride(shown.GetWidth()));
 }
 
 // Pixels that differ, and where the first one is.
@@ -85,6 +96,24 @@ protected:
       screen->RepaintMemDC();
       EXPECT_EQ(Difference(stepped, PictureOf(*screen), *screen), "") << what << ", step " << k;
     }
+  }
+  // The screen after a series of steps against one opened afresh, taken to the last step's
+  // position and rebuilt whole there: its picture and what it shows, pixel for pixel.
+  void ExpectStepsEndAsAFreshScreen(const char* what, const std::function<CSumWnd*()>& open,
+                                    const std::vector<std::function<void()>>& steps, const std::function<void()>& rebuild)
+  {
+    screen.reset();
+    screen.reset(open());
+    for (const auto& step : steps) step();
+    const std::vector<BYTE> stepped = PictureOf(*screen), steppedShown = ShownPictureOf(*screen);
+    screen.reset();
+    screen.reset(open());
+    steps.back()();
+    rebuild();
+    screen->RepaintMemDC();
+    EXPECT_EQ(Difference(stepped, PictureOf(*screen), *screen), "") << what << ": the screen's picture";
+    ASSERT_FALSE(steppedShown.empty());
+    EXPECT_EQ(Difference(steppedShown, ShownPictureOf(*screen), *screen), "") << what << ": the screen as shown";
   }
   template <class Screen>
   void Slide(Screen& s, CVerSliderCtrl& slider, UINT message, double pos)
@@ -159,6 +188,95 @@ TEST_F(StepRepaintTest, ZoneSlidersOnTheSimplifiedBothEyeScreens)
        [&] { Slide(*both, both->sliders[1], WM_SLIDER_MOVING, 0.9); },
        [&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 1.0); },
        [&] { Slide(*both, both->sliders[1], WM_SLIDER_RELEASED, 0.4); }});
+}
+
+// The real displays from here on: the letters, maps, transfer functions and RMS tables draw what
+// they show.
+TEST_F(StepRepaintTest, NearPointStepsEndAsAFreshNearVisionScreen)
+{
+  RegisterDetailDisplays();
+  CWFNearVisionSumWnd* nv = nullptr;
+  auto open = [&] {
+    nv = new CWFNearVisionSumWnd(&host, CRect(0, 0, 1500, 900), nullptr, new CWFExam(exam), new CWFExam(left), 2, 1);
+    return nv;
+  };
+  auto slide = [&](double dioptres, UINT message) {
+    return [&, dioptres, message] {
+      nv->m_Slider.m_Pos = (3.0 - dioptres) / 3.0;
+      nv->SendMessage(message, (WPARAM)&nv->m_Slider, 0);
+    };
+  };
+  ExpectStepsEndAsAFreshScreen("near vision",
+                               open,
+                               {slide(1.45, WM_SLIDER_MOVING), slide(2.75, WM_SLIDER_MOVING), slide(0.5, WM_SLIDER_MOVING),
+                                slide(0.55, WM_SLIDER_MOVING), slide(2.0, WM_SLIDER_RELEASED)},
+                               [&] { nv->CreateChildDisplay(); });
+}
+
+TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshAberrationAnalysis)
+{
+  RegisterDetailDisplays();
+  for (int i = 0; i < 4; ++i) maps[i] = g_NewSettings.quenbyAberrationMaps[i];
+  CMapSettings records[4];
+  CWFSingleQuenbyWnd* single = nullptr;
+  auto open = [&] {
+    std::copy(maps, maps + 4, records);
+    single = new CWFSingleQuenbyWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, records);
+    return single;
+  };
+  auto slide = [&](double pos, UINT message) { return [&, pos, message] { Slide(*single, single->zoneSlider, message, pos); }; };
+  ExpectStepsEndAsAFreshScreen("aberration analysis", open,
+                               {slide(0.5, WM_SLIDER_MOVING), slide(0.98, WM_SLIDER_MOVING), slide(0.2, WM_SLIDER_MOVING),
+                                slide(0.64, WM_SLIDER_RELEASED), slide(0.3, WM_SLIDER_MOVING)},
+                               [&] {
+                                 for (single->m_Active = 0; single->m_Active < 4; ++single->m_Active) single->CreateChildDisplay();
+                                 single->m_Active = 0;
+                               });
+}
+
+TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshVisualFunctionAnalysis)
+{
+  RegisterDetailDisplays();
+  for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
+  CMapSettings records[6];
+  CWFQuenbyVfaWnd* vf = nullptr;
+  auto open = [&] {
+    std::copy(maps, maps + 6, records);
+    vf = new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, records);
+    return vf;
+  };
+  auto od = [&](double pos, UINT message) { return [&, pos, message] { Slide(*vf, vf->zoneSliderOD, message, pos); }; };
+  auto os = [&](double pos, UINT message) { return [&, pos, message] { Slide(*vf, vf->zoneSliderOS, message, pos); }; };
+  // Past the left eye's 2.5 mm both knobs are pinned; back under it both follow again.
+  ExpectStepsEndAsAFreshScreen("visual function", open,
+                               {od(0.5, WM_SLIDER_MOVING), od(1.0, WM_SLIDER_MOVING), os(0.3, WM_SLIDER_RELEASED),
+                                od(0.45, WM_SLIDER_MOVING), os(0.62, WM_SLIDER_MOVING)},
+                               [&] { vf->CreateChildDisplay(); });
+}
+
+TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshBothEyeRefraction)
+{
+  RegisterDetailDisplays();
+  CMapSettings four[4], records[4];
+  for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyRefractionMaps[i];
+  // One eye with its maps, the other with its letters: both kinds of cell step.
+  four[0].type = four[1].type = MAP_REFRACTION;
+  CWFDoubleQuenbyWnd* both = nullptr;
+  auto open = [&] {
+    std::copy(four, four + 4, records);
+    both = new CWFDoubleQuenbyWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, records);
+    return both;
+  };
+  auto slide = [&](int eye, double pos, UINT message) {
+    return [&, eye, pos, message] { Slide(*both, both->sliders[eye], message, pos); };
+  };
+  ExpectStepsEndAsAFreshScreen("both-eye refraction", open,
+                               {slide(0, 0.5, WM_SLIDER_MOVING), slide(1, 0.9, WM_SLIDER_MOVING), slide(0, 1.0, WM_SLIDER_MOVING),
+                                slide(1, 0.4, WM_SLIDER_RELEASED), slide(0, 0.66, WM_SLIDER_MOVING)},
+                               [&] {
+                                 for (both->m_Active = 0; both->m_Active < 4; ++both->m_Active) both->CreateChildDisplay();
+                                 both->m_Active = 0;
+                               });
 }
 
 // The cells are computed and their pictures drawn side by side on the worker pool: a step then

@@ -167,7 +167,8 @@ TEST_F(NearVisionTest, ADragRebuildsOnlyForATenthOfADioptreAndNeverDrifts)
   for (const Step& s : steps) {
     const int letters = g_letters, mtfs = g_mtfs;
     Slide(s.to, WM_SLIDER_MOVING);
-    EXPECT_EQ(g_letters - letters, s.rebuilds ? 2 : 0) << s.to;
+    // The far letter does not see the near point: a step rebuilds the near letter alone.
+    EXPECT_EQ(g_letters - letters, s.rebuilds ? 1 : 0) << s.to;
     EXPECT_EQ(g_mtfs - mtfs, s.rebuilds ? 1 : 0) << s.to;
     EXPECT_NEAR(nv->m_NearPointD, s.nearPoint, 1e-12) << s.to;
     EXPECT_NEAR(Shift(), s.nearPoint, 1e-9) << s.to;

@@ -33,6 +33,19 @@ inline double BestMs(int runs, const std::function<void()>& f)
   return best;
 }
 
+// The shortest wall times in ms of a and of b, their runs taken in turn: on a loaded machine both
+// see the same load, so that their ratio holds where the two apart would each catch another.
+// Callers that compute PSFs forget the kept ones at the start of each run, so that neither finds
+// what the other computed.
+inline void BestMsInTurn(int runs, const std::function<void()>& a, const std::function<void()>& b, double& msA, double& msB)
+{
+  msA = msB = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    msA = std::min(msA, BestMs(1, a));
+    msB = std::min(msB, BestMs(1, b));
+  }
+}
+
 // The shortest of runs processor times of f in ms, every thread of the process counted (a run
 // that spreads its work over threads is shorter on the wall than on the processors).
 inline double BestProcessCpuMs(int runs, const std::function<void()>& f)
