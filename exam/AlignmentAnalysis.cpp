@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,45 @@ double SpotCentre(const CEyeImage& image, int q, int cy, int threshold)
   return moment / sum;
 }
 
+// The pixels of the central distance spot, over the mask's reach (kMaskSide × kMaskSide from
+// cx − 42, cy − 42): from its centre out along its own falling flank while brighter than the dark
+// level t. The spot is a reflection of the alignment beam, not part of the dark pupil the centring
+// measures; left in, its hole in the blob drags the blob's centre away from the spot. The walk
+// stops where the light rises again (a ring band the spot touches) and at the beam's reach, so it
+// takes nothing of the rings or a bright iris beyond the spot.
+constexpr int kMaskSide = 2 * kMaskReach + 1;
+constexpr int kSpotRadius = 24;  // the beam's light reaches some 0.6 mm, 24 pixels, from its centre
+constexpr int kSpotNoise = 4;    // grey levels a falling flank may rise from pixel to pixel
+
+std::vector<char> SpotPixels(const CEyeImage& image, int sx, int sy, int cx, int cy, int t)
+{
+  std::vector<char> spot(kMaskSide * kMaskSide, 0);
+  const int x0 = cx - kMaskReach, y0 = cy - kMaskReach;
+  auto inside = [&](int x, int y) { return x >= x0 && x < x0 + kMaskSide && y >= y0 && y < y0 + kMaskSide; };
+  if (!inside(sx, sy) || RedAt(image, sx, sy) <= t) return spot;
+  std::vector<int> todo{sx, sy};
+  spot[(sy - y0) * kMaskSide + sx - x0] = 1;
+  while (!todo.empty()) {
+    const int y = todo.back();
+    todo.pop_back();
+    const int x = todo.back();
+    todo.pop_back();
+    const int v = RedAt(image, x, y);
+    const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+    for (const auto& n : next) {
+      const int nx = n[0], ny = n[1];
+      if (!inside(nx, ny) || spot[(ny - y0) * kMaskSide + nx - x0]) continue;
+      if ((nx - sx) * (nx - sx) + (ny - sy) * (ny - sy) > kSpotRadius * kSpotRadius) continue;
+      const int nv = RedAt(image, nx, ny);
+      if (nv <= t || nv > v + kSpotNoise) continue;
+      spot[(ny - y0) * kMaskSide + nx - x0] = 1;
+      todo.push_back(nx);
+      todo.push_back(ny);
+    }
+  }
+  return spot;
+}
+
 }  // namespace
 
 int CEyeImage::PushAlignmentHistory(int x, int centreX)
@@ -137,11 +177,42 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
                                    m_histogram, &m_histogramMax);
   m_alignThreshold = t;
 
+  // The central spot search reads the picture alone; the spot it finds is left out of the mask.
+  const int L = threshold * kSpotBox;
+  int C = 0, Q = cx;
+  double mark = 0.0;
+  std::vector<char> spot;
+  if (withDistance) {
+    // A threshold of 0 can pass an all-black centre; the spot is then taken at the centre.
+    for (int o = -30; o <= 30; ++o) {
+      const int S = RedBoxSum(*this, cx + o - 5, cx + o + 5, cy - 5, cy + 5);
+      if (S > C) {
+        C = S;
+        Q = cx + o;
+      }
+    }
+    if (C >= L) {
+      mark = SpotCentre(*this, Q, cy, threshold) - cx;
+      spot = SpotPixels(*this, cx + (int)std::floor(mark + 0.5), cy, cx, cy, t);
+    }
+  }
+
   if (!m_workMask.Create(kMaskSize, kMaskSize)) return;
   for (int i = 0; i < kMaskSize; ++i)
     for (int j = 0; j < kMaskSize; ++j) {
       const int x = cx + j - kAreaHalf, y = cy + i - kAreaHalf;
-      m_workMask(i, j) = RedBoxSum(*this, x - 2, x + 2, y - 2, y + 2) <= 25 * t ? 1 : 0;
+      if (spot.empty()) {
+        m_workMask(i, j) = RedBoxSum(*this, x - 2, x + 2, y - 2, y + 2) <= 25 * t ? 1 : 0;
+        continue;
+      }
+      int sum = 0, count = 0;
+      for (int v = y - 2; v <= y + 2; ++v)
+        for (int u = x - 2; u <= x + 2; ++u)
+          if (!spot[(v - cy + kMaskReach) * kMaskSide + u - cx + kMaskReach]) {
+            sum += RedAt(*this, u, v);
+            ++count;
+          }
+      m_workMask(i, j) = sum <= count * t ? 1 : 0;
     }
   const int n = KeepLargestBlob(m_workMask);
   if (n < kMinBlobCells) return;
@@ -159,7 +230,6 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
   m_alignFound = 1;
   if (!withDistance) return;
 
-  const int L = threshold * kSpotBox;
   const int N = (W - 400) / 10;
   int P = -38, B = 0;
   for (int k = 0; k <= N - 3; ++k) {
@@ -172,18 +242,9 @@ void CEyeImage::AnalyzeAlignment(int withDistance, int threshold)
     }
   }
 
-  // A threshold of 0 can pass an all-black centre; the spot is then taken at the centre.
-  int C = 0, Q = cx;
-  for (int o = -30; o <= 30; ++o) {
-    const int S = RedBoxSum(*this, cx + o - 5, cx + o + 5, cy - 5, cy + 5);
-    if (S > C) {
-      C = S;
-      Q = cx + o;
-    }
-  }
   if (C < L) return;
 
-  m_distanceMark = SpotCentre(*this, Q, cy, threshold) - cx;
+  m_distanceMark = mark;
   m_distanceOffset = (int)std::floor(m_distanceMark + 0.5);
   m_centralBrightness = C / kSpotBox;
   m_sideSpotFound = P >= cx - 20 && B >= L ? 1 : 0;

@@ -39,7 +39,15 @@ void RunFor(int ms)
   EnsureApplication();
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  // The loop sleeps until an event comes or the time is up: the overload with a time limit never
+  // waits, and a test spinning on it takes the core from the threads it waits for.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
+    wake.start((int)left);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 void CallLater(int ms, std::function<void()> fn)

@@ -111,6 +111,44 @@ TEST_F(Alignment, ASpotIsMarkedAtItsCentreWhetherItClipsOrNot)
   }
 }
 
+// The distance spot is a reflection on the cornea, not a gap in the pupil: the blob's offset is
+// the pupil's own wherever the spot sits on it, clipped laser spot or not, and a bright arc beside
+// the spot stays out of the blob.
+TEST_F(Alignment, TheDistanceSpotLeavesThePupilsCentreAlone)
+{
+  const struct {
+    int dx, dy;
+    double spot, peak;
+    bool arc;
+  } cases[] = {{4, 0, 0.0, 1000.0, false}, {-3, 3, 2.5, 1000.0, false}, {0, -4, -4.0, 230.0, false},
+               {4, 2, 0.0, 1000.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pupil at " << c.dx << ", " << c.dy << ", spot at " << c.spot);
+    CEyeImage image = MakePicture(60, kWidth, kHeight);
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const double ground = std::hypot(x - cx - c.dx, y - cy - c.dy) <= 30.0 ? 10.0 : 60.0;
+        const double dx = x - cx - c.spot, dy = y - cy;
+        // An arc of 255 across the pupil 14 pixels left of the spot, rising from the spot's flank.
+        const double arc = c.arc && dx >= -16.0 && dx <= -12.0 && std::fabs(dy) <= 25.0 ? 255.0 : 0.0;
+        SetGrey(image, x, y, (int)std::min(255.0, ground + arc + c.peak * std::exp(-(dx * dx + dy * dy) / 64.0)));
+      }
+    ClearFrameResults(image);
+    image.AnalyzeAlignment(1, kThreshold);
+    ASSERT_EQ(image.m_alignFound, 1);
+    ASSERT_GT(image.m_centralBrightness, 0);
+    // The arc, with the mask's 2-pixel reach, parts the pupil at column cx − 9: the blob is the
+    // pupil right of it.
+    double sumX = 0.0, sumY = 0.0, n = 0.0;
+    for (int y = -30; y <= 30; ++y)
+      for (int x = -30; x <= 30; ++x)
+        if (std::hypot(x, y) <= 30.0 && (!c.arc || x + c.dx >= -9)) sumX += x + c.dx, sumY += y + c.dy, ++n;
+    EXPECT_NEAR(image.m_alignOffsetX, sumX / n, 1.0);
+    EXPECT_NEAR(image.m_alignOffsetY, sumY / n, 1.0);
+  }
+}
+
 struct SideCase {
   const char* name;
   int width;
