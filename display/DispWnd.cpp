@@ -123,11 +123,17 @@ namespace {
 int CornerRowHeight(int fontHeight) { return std::max(RoundToInt(0.9 * fontHeight), TypeSizeOf(fontHeight) + 2); }
 }  // namespace
 
+int CDispWnd::BottomLeftBase() const
+{
+  const int margin = m_h - RoundToInt(m_h * 0.012);
+  return m_BottomLeftEnd > 0 ? std::min(m_BottomLeftEnd, margin) : margin;
+}
+
 std::vector<CRect> CDispWnd::BottomLeftLines()
 {
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
-  const int bottom = m_h - RoundToInt(m_h * 0.012);
+  const int bottom = BottomLeftBase();
   const int f = BottomLeftFontHeight(), rowH = CornerRowHeight(f);
   CMFont font(f, 400, L"Arial");
   CFont* old = m_MemDC.SelectObject(&font);
@@ -387,7 +393,7 @@ void CDispWnd::DrawLabels()
     CTextBox block(dc, L"value block");
     for (int i = 0; i < 11; ++i) {
       if (m_BottomLeft[i].IsEmpty()) continue;
-      int y = bottom - (11 - i) * rowH;
+      int y = BottomLeftBase() - (11 - i) * rowH;
       const COLORREF c = m_BottomBkColor == (COLORREF)-1 ? m_BottomLeftColors[i] : LegibleOn(m_BottomLeftColors[i], m_BottomBkColor);
       dc.DrawLabelAligned(m_BottomLeft[i], CRect(left, y, right, y + rowH), &font, c, 0, m_BottomBkColor);
     }

@@ -70,6 +70,9 @@ public:
   // 1 where the labels lie over a photograph or a map (an eye window, the plan): they carry their
   // ring unless they have a background of their own. The lower-left lines always do.
   int m_LabelsOverPicture = 0;
+  // Where the lower-left lines end, when the window's own bottom band holds buttons and a text of
+  // its picture that those lines would cover; 0 ends them at the margin.
+  int m_BottomLeftEnd = 0;
   CPoint m_LastMouse{1000000000, 1000000000};
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
@@ -85,6 +88,7 @@ public:
   int BottomLeftFontHeight() const;
 
 private:
+  int BottomLeftBase() const;
   static int LabelGap(int fontHeight);
   // Calls row for each stacked type line, top down, with its row's top, height and font height,
   // until row returns false.

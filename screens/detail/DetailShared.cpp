@@ -67,7 +67,7 @@ int ZoomLevelIn(int zoom) { return zoom == 100 ? 200 : zoom == 200 ? 400 : zoom;
 int ZoomLevelOut(int zoom) { return zoom == 400 ? 200 : zoom == 200 ? 100 : zoom; }
 int ZoomGridSteps(int zoom) { return zoom == 100 ? 12 : zoom == 200 ? 6 : 3; }
 
-void DrawSpacingText(CDispWnd& wnd)
+CRect DrawSpacingText(CDispWnd& wnd)
 {
   const int W = wnd.m_w, H = wnd.m_h;
   // Small cells keep the line readable.
@@ -122,8 +122,9 @@ void DrawSpacingText(CDispWnd& wnd)
   }
   if (best < 0) best = x0;
   CMFont font(f, 400, L"Arial");
-  wnd.m_MemDC.DrawTextAligned(text, CRect(best, at.top, best + tw, at.bottom), &font, g_Printing ? 0 : 0xFFFFFF, 0,
-                              (COLORREF)-1);
+  const CRect placed(best, at.top, best + tw, at.bottom);
+  wnd.m_MemDC.DrawTextAligned(text, placed, &font, g_Printing ? 0 : 0xFFFFFF, 0, (COLORREF)-1);
+  return placed;
 }
 
 CMemGl::CMemGl(CMDC& dc)

@@ -36,7 +36,8 @@ int ZoomLevelOut(int zoom);
 int ZoomGridSteps(int zoom);
 
 // "Spacing:  10 arcmin" centred at the bottom of the window's picture, clear of its buttons there.
-void DrawSpacingText(CDispWnd& wnd);
+// Returns where the line stands.
+CRect DrawSpacingText(CDispWnd& wnd);
 
 // GL drawing straight into a memory picture for one repaint: the bitmap pixel format and a
 // context made current on construction; flushed, released and deleted with the object. False

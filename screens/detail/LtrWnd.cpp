@@ -32,8 +32,14 @@ void CLtrWnd::RepaintMemDC()
 void CLtrWnd::DrawLetter()
 {
   // Drawn as the PSF is, row 0 at the bottom: the matrix already holds the letter as perceived.
+  m_BottomLeftEnd = 0;
   if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers)) return;
-  DrawSpacingText(*this);
+  // The lower-left lines (the Orlith screen's warning) stand above the buttons and the spacing
+  // line along the bottom edge, which would otherwise run through them.
+  int band = DrawSpacingText(*this).top;
+  for (const CRect& r : m_ButtonRects)
+    if (r.bottom >= m_h - 3) band = std::min(band, (int)r.top);
+  m_BottomLeftEnd = band - 2;
   if (indexValue >= 0.0 && indexValue <= 10.0) DrawIndexScale();
 }
 
