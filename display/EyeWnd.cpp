@@ -1124,19 +1124,19 @@ void CEyeWnd::DrawCursor()
   int y = RoundToInt(m_h * 0.012);
   CMFont font(f, 400, L"Arial");
   CString s;
+  // A box from the window's very edge would lose the ring's left passes, and white over the
+  // photograph's grey, or a dark band's colour on the black, reads only with its ring all round.
   s = FormatShown(L"%.2f mm", m_Cursor.r / 1000);
-  m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2);
+  m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, Fg(), 2);
   y += row;
   int deg = RoundToInt(m_Cursor.a * 180 / M_PI) % 360;
   s.Format(L"%i°", deg);
-  m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2);
+  m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, Fg(), 2);
   y += row;
   if (m_Cursor.r <= m_Map.m_r && (m_ShowMap || m_ShowNumbers) && m_Map.m_values.data) {
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
       s = FormatShown(L"%.2f %s", v, m_Units.GetString());
-      // A box from the window's very edge would lose the ring's left passes, and a dark band's
-      // colour reads on the black only with its ring all round.
       m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
     }
   }

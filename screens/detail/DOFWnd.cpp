@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/base/Numbers.h"
 
@@ -161,7 +162,8 @@ void DrawCentredLabel(CMDC& dc, const CString& text, const RECT& rect, CFont& fo
     r.left = mid - tw / 2;
     r.right = r.left + tw;
   }
-  dc.DrawTextAligned(text, r, &font, color, 1, (COLORREF)-1);
+  // The curves' pure blue stands on the lines; a label of that hue is lightened until it reads.
+  dc.DrawTextAligned(text, r, &font, LegibleOn(color, CDofColors::Current().back), 1, (COLORREF)-1);
 }
 
 CDofColors CDofColors::Current()
