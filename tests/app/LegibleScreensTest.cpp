@@ -316,13 +316,23 @@ TEST_P(LegibleScreensTest, MenuItemAndTileCaptionWhole)
   }
   ASSERT_NE(tiles, nullptr) << "a screen with the RMS tiles";
   KeepAs("wf-rms-tiles");
+  // On one line, or (a narrow tile at the least type) broken between its words.
   bool whole = false;
-  for (const DCTextEntry& e : TextsOf(tiles))
-    if (e.text.Find(L" Secondary Astig") == 0) {
-      whole = e.text == L" Secondary Astigmatism";
-      CRect ink = LineBox(tiles->m_MemDC, e);
-      EXPECT_LE(ink.right, e.rect.right) << "the caption fits its tile";
+  const std::vector<DCTextEntry> texts = TextsOf(tiles);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const DCTextEntry& e = texts[i];
+    if (e.text.Find(L"Secondary") < 0 || e.text.Find(L"Secondary") > 1) continue;
+    CString name = e.text;
+    name.Trim();
+    EXPECT_LE(LineBox(tiles->m_MemDC, e).right, e.rect.right) << "the caption fits its tile";
+    if (name == L"Secondary" && i + 1 < texts.size()) {
+      CString next = texts[i + 1].text;
+      next.Trim();
+      name += L" " + next;
+      EXPECT_LE(LineBox(tiles->m_MemDC, texts[i + 1]).right, texts[i + 1].rect.right) << "the caption fits its tile";
     }
+    whole = name == L"Secondary Astigmatism";
+  }
   EXPECT_TRUE(whole) << "the tile's caption whole";
 
   // The longest item of a map cell's menu, seen while the menu is open.
