@@ -1023,8 +1023,8 @@ bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut
   *size = f, *at = y;
   // Turned upright, each word takes one font height across and lies against its edge. Where a
   // narrow map's 0 or 180 degree label reaches that edge, the word moves along it into the longer
-  // free stretch beside the label, in a smaller font (not under 12 px, nor the map's own size)
-  // when the stretch is short.
+  // free stretch beside the label, in a smaller font (not under the least type) when the
+  // stretch is short.
   CMFont font(f, 400, L"Arial");
   const CRect box = RotatedTextBox(m_MemDC, w.text, POINT{w.x, y}, 90, font);
   // A line box is wider than its ink turned upright: a label that only grazes the column by
@@ -1050,7 +1050,7 @@ bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut
   const bool below = belowEnd - in->second >= in->first - aboveStart;
   const int from = below ? in->second : aboveStart, to = below ? belowEnd : in->first;
   if (to - from < box.Height()) *size = f * (to - from) / std::max(1, box.Height());
-  if (*size < std::min(12, f)) return false;
+  if (*size < LeastTypeHeight()) return false;
   const int reach = box.Height() * *size / f / 2 + 1;
   *at = below ? from + reach : to - reach;
   return true;
