@@ -162,8 +162,9 @@ void DrawCentredLabel(CMDC& dc, const CString& text, const RECT& rect, CFont& fo
     r.left = mid - tw / 2;
     r.right = r.left + tw;
   }
-  // The curves' pure blue stands on the lines; a label of that hue is lightened until it reads.
-  dc.DrawTextAligned(text, r, &font, LegibleOn(color, CDofColors::Current().back), 1, (COLORREF)-1);
+  // The curves' pure blue stands on the lines; on the screen's black a label of that hue is
+  // lightened until it reads, on paper the print colours stand.
+  dc.DrawTextAligned(text, r, &font, g_Printing ? color : LegibleOn(color, CDofColors::Current().back), 1, (COLORREF)-1);
 }
 
 CDofColors CDofColors::Current()
