@@ -327,9 +327,14 @@ void CDispWnd::DrawLabels()
       if (i == 0 && line == L"Orlith Index") {
         CMFont font(e, 400, L"Arial");
         int rowH = RoundToInt(0.9 * e);
-        label(line, CRect(left, y, right - 20, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
-        CMFont tm(RoundToInt(0.6 * e), 400, L"Arial");
-        label(L"TM", CRect(right - 18, top, right, top + RoundToInt(0.5 * e)), &tm, m_TopRightColor, 0, m_TopRightBkColor);
+        // The mark is read too: at the least type, however small the index beside it.
+        const int tmHeight = std::max(RoundToInt(0.6 * e), LeastTypeHeight());
+        CMFont tm(tmHeight, 400, L"Arial");
+        CFont* old = dc.SelectObject(&tm);
+        const int tmWidth = dc.GetTextExtent(CString(L"TM")).cx;
+        dc.SelectObject(old);
+        label(line, CRect(left, y, right - tmWidth - 2, y + rowH), &font, m_TopRightColor, 2, m_TopRightBkColor);
+        label(L"TM", CRect(right - tmWidth, top, right, top + tmHeight), &tm, m_TopRightColor, 0, m_TopRightBkColor);
         y += rowH;
       } else if (i == 0 && (line == L"FAR" || line == L"NEAR")) {
         int f = RoundToInt(1.5 * e), rowH = RoundToInt(0.9 * f);

@@ -1023,8 +1023,8 @@ bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut
   *size = f, *at = y;
   // Turned upright, each word takes one font height across and lies against its edge. Where a
   // narrow map's 0 or 180 degree label reaches that edge, the word moves along it into the longer
-  // free stretch beside the label, in a smaller font (not under 12 px, nor the map's own size)
-  // when the stretch is short.
+  // free stretch beside the label, in a smaller font (not under the least type) when the
+  // stretch is short.
   CMFont font(f, 400, L"Arial");
   const CRect box = RotatedTextBox(m_MemDC, w.text, POINT{w.x, y}, 90, font);
   // A line box is wider than its ink turned upright: a label that only grazes the column by
@@ -1050,7 +1050,7 @@ bool CEyeWnd::PlaceSideWord(const SideWord& w, const std::vector<CRect>& keepOut
   const bool below = belowEnd - in->second >= in->first - aboveStart;
   const int from = below ? in->second : aboveStart, to = below ? belowEnd : in->first;
   if (to - from < box.Height()) *size = f * (to - from) / std::max(1, box.Height());
-  if (*size < std::min(12, f)) return false;
+  if (*size < LeastTypeHeight()) return false;
   const int reach = box.Height() * *size / f / 2 + 1;
   *at = below ? from + reach : to - reach;
   return true;
@@ -1124,19 +1124,19 @@ void CEyeWnd::DrawCursor()
   int y = RoundToInt(m_h * 0.012);
   CMFont font(f, 400, L"Arial");
   CString s;
+  // A box from the window's very edge would lose the ring's left passes, and white over the
+  // photograph's grey, or a dark band's colour on the black, reads only with its ring all round.
   s = FormatShown(L"%.2f mm", m_Cursor.r / 1000);
-  m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2);
+  m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, Fg(), 2);
   y += row;
   int deg = RoundToInt(m_Cursor.a * 180 / M_PI) % 360;
   s.Format(L"%i°", deg);
-  m_MemDC.DrawOutlinedTextAligned(s, CRect(0, y, right, y + row), &font, Fg(), 2);
+  m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, Fg(), 2);
   y += row;
   if (m_Cursor.r <= m_Map.m_r && (m_ShowMap || m_ShowNumbers) && m_Map.m_values.data) {
     double v = m_Map.Get(RoundToInt(m_k * m_Cursor.r * std::sin(m_Cursor.a)), RoundToInt(m_k * m_Cursor.r * std::cos(m_Cursor.a)));
     if (v != kNoValue) {
       s = FormatShown(L"%.2f %s", v, m_Units.GetString());
-      // A box from the window's very edge would lose the ring's left passes, and a dark band's
-      // colour reads on the black only with its ring all round.
       m_MemDC.DrawOutlinedTextAligned(s, CRect(1, y, right, y + row), &font, m_Type == 5 && !m_Zoned ? Fg() : ValueColor(v), 2);
     }
   }

@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/base/Numbers.h"
 
@@ -161,7 +162,9 @@ void DrawCentredLabel(CMDC& dc, const CString& text, const RECT& rect, CFont& fo
     r.left = mid - tw / 2;
     r.right = r.left + tw;
   }
-  dc.DrawTextAligned(text, r, &font, color, 1, (COLORREF)-1);
+  // The curves' pure blue stands on the lines; on the screen's black a label of that hue is
+  // lightened until it reads, on paper the print colours stand.
+  dc.DrawTextAligned(text, r, &font, g_Printing ? color : LegibleOn(color, CDofColors::Current().back), 1, (COLORREF)-1);
 }
 
 CDofColors CDofColors::Current()

@@ -3,6 +3,7 @@
 #include "display/Btn.h"
 #include "display/MFont.h"
 #include "exam/WFExam.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "platform/ui/Font.h"
 #include "screens/detail/DetailShared.h"
@@ -85,7 +86,9 @@ void CSignalWnd::DrawPlot()
   const int wide = dc.GetTextExtent(label).cx;
   dc.SelectObject(previous);
   const int xl = std::min(right, m_w - 2 - wide);
-  dc.DrawTextAligned(label, CRect(xl, yl - 100, xl + wide + 1000, yl + 100), &font, peak, 0, (COLORREF)-1);
+  // The peak's blue line stands as it is; its value, lightened in that hue, reads on the black.
+  const COLORREF peakText = g_Printing ? peak : LegibleOn(peak, RGB(0, 0, 0));
+  dc.DrawTextAligned(label, CRect(xl, yl - 100, xl + wide + 1000, yl + 100), &font, peakText, 0, (COLORREF)-1);
 
   if (reading.m_invalid) return;
   const int xc = X(reading.m_centroid);

@@ -1,6 +1,7 @@
 // The lens screen's three right-hand panels: the corneal spherical aberration over zone sizes,
 // the checklist of findings against the stored limits, and the lenses to consider.
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "foundation/Helpers.h"
 #include "screens/summary/PanelText.h"
@@ -20,7 +21,7 @@ constexpr double kSmallestGraphRadius = 500.0;  // µm
 
 void Text(CDC& dc, const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
 {
-  DrawTextAligned(dc, s, r, font, c, align, (COLORREF)-1);
+  DrawTextAligned(dc, s, r, font, OnScreen(c), align, (COLORREF)-1);
 }
 
 COLORREF Blue() { return RGB(0, 0, 255); }
@@ -33,7 +34,7 @@ void CSumWnd::DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect
   DrawRect(m_MemDC, rect, c.dim, (COLORREF)-1);
   const int L = (rect.bottom - (rect.top + 3)) / 10;
   CMFont title(RoundToInt(0.9 * L), 400, L"Arial");
-  CMFont label(RoundToInt(0.7 * L), 400, L"Arial");
+  CMFont label(std::max(RoundToInt(0.7 * L), LeastTypeHeight()), 400, L"Arial");
   Text(m_MemDC, L"Corneal Spherical Aberration Function", CRect(rect.left + 3, rect.top + 3, rect.right - 3, rect.top + 3 + L),
        &title, c.text, 0);
 
@@ -72,10 +73,11 @@ void CSumWnd::DrawCornealSAGraph(double markerDiameter, CCTExam* exam, RECT rect
   // readable height are wider than an interval only every second (or third) one is drawn.
   const CString widest = FormatShown(L"%.2fmm", N + 1.0);
   int every = 1;
-  int labelHeight = RoundToInt(0.7 * L);
+  const int wanted = std::max(RoundToInt(0.7 * L), LeastTypeHeight());
+  int labelHeight = wanted;
   for (; every <= 3; ++every) {
     const int room = every * B - 4;
-    labelHeight = FitTextHeight(RoundToInt(0.7 * L), 400, L"Arial", {widest}, room, 11);
+    labelHeight = FitTextHeight(wanted, 400, L"Arial", {widest}, room, LeastTypeHeight());
     CMFont tried(labelHeight, 400, L"Arial");
     if (PanelTextWidth(m_MemDC, &tried, widest) <= room) break;
   }

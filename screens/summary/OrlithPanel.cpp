@@ -1,6 +1,7 @@
 // The lens-index panel of the screens that rate the eye's lens from a wavefront and a topography
 // exam.
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/Indices.h"
 #include "exam/WFExam.h"
 #include "foundation/Helpers.h"
@@ -42,9 +43,12 @@ void CSumWnd::DrawOrlithInfo(double index, CWFExam* exam, RECT rect, double rmsT
 
   const double y4 = y3 + h;
   const COLORREF ic = OrlithBandColor(RoundToInt(10.0 - index));
-  const int wo = p.Width(&p.m_label, L"  OLX"), wt = p.Width(&p.m_name, L"TM");
+  // The mark is read as well: at the least type, however small the name type of the panel.
+  CMFont mark(std::max(p.m_name.m_Height, LeastTypeHeight()), 400, L"Arial");
+  const int wo = p.Width(&p.m_label, L"  OLX"), wt = p.Width(&mark, L"TM");
   p.Text(L"  OLX", p.Row(y4, x0, x0 + wo), &p.m_label, ic, 2);
-  p.Text(L"TM", CRect(x0 + wo, RoundToInt(y4), x0 + wo + wt, RoundToInt(y4 + 0.5 * h + 1)), &p.m_name, ic, 2);
+  p.Text(L"TM", CRect(x0 + wo, RoundToInt(y4), x0 + wo + wt, RoundToInt(y4) + std::max(RoundToInt(0.5 * h + 1), mark.m_Height)), &mark,
+         ic, 2);
   const double radius = exam->m_wavefront.m_r;
   const CString zone = radius < 2500.0 ? FormatShown(L" @ D <= %.2f mm", radius * 0.002) : CString(L" @ D <= 5.00 mm");
   p.Text(zone, p.Row(y4, x0 + wo + wt, x1), &p.m_label, ic, 0);

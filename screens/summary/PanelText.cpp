@@ -127,6 +127,8 @@ NoteBlock FitNoteBlock(CDC& dc, const CString& text, int width, double top, int 
   }
 }
 
+COLORREF OnScreen(COLORREF c) { return g_Printing ? c : LegibleOn(c, RGB(0, 0, 0)); }
+
 PanelColors::PanelColors()
     : text(g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255)),
       dim(g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64)),
@@ -231,10 +233,6 @@ CString BriefNoteLine(CDC& dc, CFont* font, const CExamHeader& header, int width
 namespace {
 constexpr int kManualMode = 2;
 constexpr const wchar_t* kManualTemplate = L"     %s  %02i:%02i:%02i";
-
-// On the screen's black the panels' dim grey and dark blue are lightened until they read; on
-// paper their print colours stand.
-COLORREF OnScreen(COLORREF c) { return g_Printing ? c : LegibleOn(c, RGB(0, 0, 0)); }
 
 void Draw(CDC& dc, const CString& s, const RECT& r, CFont* font, COLORREF c, int align)
 {

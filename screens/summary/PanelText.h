@@ -46,6 +46,10 @@ struct CExamOffset;
 class CWFExam;
 
 // The colours of the exam panels, screen or print by g_Printing at construction.
+// On the screen's black the panels' dim grey and dark blue are lightened until they read; on
+// paper their print colours stand.
+COLORREF OnScreen(COLORREF c);
+
 struct PanelColors {
   PanelColors();
   COLORREF text, dim, red, yellow, green, steep, flat;

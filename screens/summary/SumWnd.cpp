@@ -4,6 +4,7 @@
 #include "database/Patient.h"
 #include "display/DispWnd.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "exam/BasicImage.h"
 #include "exam/Logo.h"
 #include "exam/ZernikeMask.h"
@@ -174,8 +175,9 @@ void CSumWnd::RepaintMemDC()
   const double u = m_u, L = 3.0 * u;
   CMFont fontA(RoundToInt(3.3 * u), 400, L"Arial");
   // The version strip is u high, right under the children: in our fonts a 1.5 u line does not
-  // fit it, so its font is no taller than keeps the line's ink inside the strip.
-  CMFont fontB(RoundToInt(std::min(1.5 * u, u / 0.75)), 400, L"Arial");
+  // fit it, so its font is no taller than keeps the line's ink inside the strip, and never
+  // under the least type.
+  CMFont fontB(std::max(RoundToInt(std::min(1.5 * u, u / 0.75)), LeastTypeHeight()), 400, L"Arial");
   auto row = [&](double top) { return CRect(0, RoundToInt(top), RoundToInt(0.99 * W), RoundToInt(top + L + 1)); };
 
   const CGroup* group = m_pPatient ? theDatabase.FindGroup(m_pPatient->groupId) : nullptr;
@@ -212,8 +214,18 @@ void CSumWnd::RepaintMemDC()
 
   CString version;
   GetVersionString(version);
-  DrawTextAligned(dc, L"Version " + version + L"." + EditionCode(), CRect(RoundToInt(0.005 * W), RoundToInt(H - u), W, H),
-                  &fontB, text, 0, (COLORREF)-1);
+  // The line has figures and capitals only: it stands on the strip's last row, their ink inside
+  // the strip, its (empty) descent below the window.
+  CFont* old = dc.SelectObject(&fontB);
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  dc.SelectObject(old);
+  CRect strip(RoundToInt(0.005 * W), RoundToInt(H - u), W, H);
+  if (strip.top > H - 1 - (int)tm.tmAscent) {
+    strip.top = H - 1 - (int)tm.tmAscent;
+    strip.bottom = strip.top + (int)tm.tmHeight;
+  }
+  DrawTextAligned(dc, L"Version " + version + L"." + EditionCode(), strip, &fontB, text, 0, (COLORREF)-1);
 }
 
 void CSumWnd::DrawMaskIcon(int maskType, int small, int index)

@@ -2,6 +2,7 @@
 
 #include "database/ExamSourceLists.h"
 #include "display/DispWnd.h"
+#include "display/TypeSize.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
 #include "exam/WFExam.h"
@@ -185,7 +186,7 @@ void CWFDoubleQuenbyWnd::DrawZoneFrame(int k)
   DrawLine(m_MemDC, left, y16, start, y16, 1, grey);
   DrawLine(m_MemDC, start, y16, start, bottom, 1, grey);
   DrawLine(m_MemDC, start, bottom, left, bottom, 1, grey);
-  CMFont labelFont(RoundToInt(1.8 * u), 400, L"Arial");
+  CMFont labelFont(std::max(RoundToInt(1.8 * u), LeastTypeHeight()), 400, L"Arial");
   DrawTextAligned(m_MemDC, zoneLabels[k], labelRects[k], &labelFont, RGB(255, 0, 0), 1, (COLORREF)-1);
 }
 

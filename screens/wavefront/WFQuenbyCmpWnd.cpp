@@ -2,6 +2,7 @@
 
 #include "database/ExamSourceLists.h"
 #include "display/DispWnd.h"
+#include "display/TypeSize.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
 #include "exam/WFExam.h"
@@ -137,7 +138,7 @@ void CWFQuenbyCmpWnd::CreateChildDisplay()
 void CWFQuenbyCmpWnd::RepaintMemDC()
 {
   CSumWnd::RepaintMemDC();
-  CMFont font(RoundToInt(1.8 * m_u), 400, L"Arial");
+  CMFont font(std::max(RoundToInt(1.8 * m_u), LeastTypeHeight()), 400, L"Arial");
   const COLORREF frame = g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64);
   const int compact = m_pMapSettings && m_pMapSettings->hideDetails == 1;
   CWFExam* exams[2] = {exam1, exam2};

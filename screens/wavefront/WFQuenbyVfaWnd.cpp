@@ -1,6 +1,7 @@
 #include "screens/wavefront/WFQuenbyVfaWnd.h"
 
 #include "display/DispWnd.h"
+#include "display/TypeSize.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
 #include "exam/WFExam.h"
@@ -258,7 +259,7 @@ void CWFQuenbyVfaWnd::RepaintMemDC()
 
 void CWFQuenbyVfaWnd::DrawZoneColumn(int k)
 {
-  CMFont font(RoundToInt(1.8 * m_u), 400, L"Arial");
+  CMFont font(std::max(RoundToInt(1.8 * m_u), LeastTypeHeight()), 400, L"Arial");
   const COLORREF frame = g_Printing ? RGB(192, 192, 192) : RGB(64, 64, 64);
   DrawRect(m_MemDC, k ? columnOS : columnOD, frame, (COLORREF)-1);
   DrawTextAligned(m_MemDC, k ? zoneLabelOS : zoneLabelOD, k ? labelRectOS : labelRectOD, &font, RGB(255, 0, 0), 1,

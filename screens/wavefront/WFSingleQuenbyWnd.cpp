@@ -1,6 +1,7 @@
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 
 #include "display/DispWnd.h"
+#include "display/TypeSize.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
 #include "exam/WFExam.h"
@@ -161,7 +162,7 @@ void CWFSingleQuenbyWnd::DrawZoneLabel()
 {
   // The gap between the middle column and the panel is narrow: the label keeps to it, so that
   // the display beside it does not cover its first digit.
-  CMFont font(FitFontHeight(labelRect.Width(), zoneLabel, RoundToInt(1.5 * m_u)), 400, L"Arial");
+  CMFont font(std::max(FitFontHeight(labelRect.Width(), zoneLabel, RoundToInt(1.5 * m_u)), LeastTypeHeight()), 400, L"Arial");
   DrawTextAligned(m_MemDC, zoneLabel, labelRect, &font, RGB(255, 0, 0), 1, (COLORREF)-1);
 }
 

@@ -1,6 +1,7 @@
 // The depth-of-focus comparison: both curves and markers on one dioptre axis, the peak and level
 // lines of equal spherical equivalents, the effective range of focus and a curve without spline.
 #include "exam/ZernikeSurface.h"
+#include "foundation/Contrast.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DOFCWnd.h"
 #include "screens/detail/DetailDisplays.h"
@@ -100,7 +101,8 @@ TEST_F(DofcWndTest, MarkersAndPeaksStandOnTheirGridLines)
   ASSERT_EQ(dof.size(), 2u);
   for (const DCTextEntry& e : dof) {
     const double v = std::wcstod(e.text.GetString() + 6, nullptr);
-    EXPECT_NEAR(v, e.color == kBlue ? 1.4 : 1.8, 0.01) << e.text.GetString();
+    // A's label in its curve's blue, lightened to read on the black.
+    EXPECT_NEAR(v, e.color == LegibleOn(kBlue, RGB(0, 0, 0)) ? 1.4 : 1.8, 0.01) << e.text.GetString();
   }
 }
 

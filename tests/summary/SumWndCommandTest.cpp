@@ -1,4 +1,5 @@
 // The display commands, the coefficient export, the iris-imaging command and the picture.
+#include "display/TypeSize.h"
 #include "exam/Logo.h"
 #include "exam/BasicImage.h"
 #include "exam/ZernikeMask.h"
@@ -306,9 +307,18 @@ TEST_F(PaintTest, HeaderTitleAndVersion)
   const DCTextEntry* line = Find(log, "Version ");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text, L"Version " + version + L"." + EditionCode());
-  EXPECT_EQ(CRect(line->rect), CRect(8, 891, 1500, 900));
-  // Smaller than 1.5 u, so that the line's ink stays inside its strip under the children.
-  EXPECT_EQ(line->fontHeight, 12);
+  // At the least type, though the strip under the children (rows 891-899) is lower than its
+  // lines: the line's ink stays inside the strip.
+  EXPECT_GE(TypeSizeOf(line->fontHeight), kLeastTypeSize);
+  const CMDC& dc = screen->m_MemDC;
+  int inside = 0, above = 0;
+  for (int y = 870; y < 900; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
+      if (p[0] > 128 && p[1] > 128 && p[2] > 128) ++(y >= 891 ? inside : above);
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(above, 0) << "the version line's ink above its strip";
   SaveRender(&host, "summary-header");
 }
 
