@@ -130,12 +130,7 @@ void VisualFunction(CWnd& host)
         for (const CWFExam* e : {&right, &left}) {
           CZernikeSurface s;
           PrepareWorkingSurface(s, e->m_wavefront, std::min(zone, e->m_wavefront.m_r), shown[0], 0, nullptr);
-          CSquareMap m;
-          if (shown[0].type == MAP_WAVEFRONT) CreateWavefrontMap(m, s, step);
-          else CreateRefractionMap(m, s, step);
-          CPsf psf, letter;
-          ComputePsf(s, psf, shown[1].energyCircleAt);
-          ComputeLetterImage(s, letter, shown[2].letterType, shown[2].letterSize, shown[2].letterRotation);
+          ComputeVisualFunctionColumn(s, shown, step);
         }
       },
       slide, reference);

@@ -108,12 +108,7 @@ void BothEyes(CWnd& host)
       CZernikeSurface s = eyes[k]->m_wavefront;
       s.RescaleToRadius(zones[k]);
       MaskSurface(s, shown[0]);
-      CSquareMap m;
-      if (shown[0].type == MAP_WAVEFRONT) CreateWavefrontMap(m, s, step);
-      else CreateRefractionMap(m, s, step);
-      CPsf psf, letter;
-      ComputePsf(s, psf, shown[1].energyCircleAt);
-      ComputeLetterImage(s, letter, shown[2].letterType, shown[2].letterSize, shown[2].letterRotation);
+      ComputeVisualFunctionColumn(s, shown, step);
     }
   });
   std::printf("both eyes (two exams, six cells)\n  reference: two refits, PSFs, letters, maps %8.1f ms\n", reference);
