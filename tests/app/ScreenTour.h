@@ -161,6 +161,20 @@ inline std::vector<std::string> LowContrast(const CMDC& dc, const std::vector<DC
       const COLORREF c = at(x, y);
       return 4 * distance(c, e.color) < distance(c, boxColour);
     };
+    // A smoothed edge pixel mixes the letter's colour with the box's: it is neither letter nor
+    // ground, and on thin glyphs ("11") such pixels outnumber the ground itself.
+    const auto blend = [&](COLORREF c) {
+      const double dr = GetRValue(e.color) - GetRValue(boxColour), dg = GetGValue(e.color) - GetGValue(boxColour),
+                   db = GetBValue(e.color) - GetBValue(boxColour);
+      const double cr = GetRValue(c) - GetRValue(boxColour), cg = GetGValue(c) - GetGValue(boxColour),
+                   cb = GetBValue(c) - GetBValue(boxColour);
+      const double span = dr * dr + dg * dg + db * db;
+      if (span <= 0) return false;
+      const double t = (cr * dr + cg * dg + cb * db) / span;
+      if (t <= 0.05 || t >= 0.95) return false;
+      const double er = cr - t * dr, eg = cg - t * dg, eb = cb - t * db;
+      return er * er + eg * eg + eb * eb < 12.0 * 12.0;
+    };
     std::map<COLORREF, int> ground;
     int letters = 0;
     for (int y = y0; y < y1; ++y)
@@ -168,10 +182,10 @@ inline std::vector<std::string> LowContrast(const CMDC& dc, const std::vector<DC
         if (!letter(x, y)) continue;
         ++letters;
         for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-          if (!letter(x + dx, y + dy)) ++ground[at(x + dx, y + dy)];
+          if (!letter(x + dx, y + dy) && !blend(at(x + dx, y + dy))) ++ground[at(x + dx, y + dy)];
       }
-    if (letters < 4 || ground.empty()) continue;  // drawn over since
-    const COLORREF g = most(ground);
+    if (letters < 4) continue;  // drawn over since
+    const COLORREF g = ground.empty() ? boxColour : most(ground);
     const double ratio = Contrast(e.color, g);
     if (ratio < 4.5) {
       char line[160];
