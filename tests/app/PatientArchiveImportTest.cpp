@@ -7,6 +7,7 @@
 
 #include "app/MainWndHooks.h"
 #include "foundation/GuidText.h"
+#include "foundation/PackedRecord.h"
 #include "platform/base/Time.h"
 
 
@@ -157,10 +158,23 @@ TEST_F(PatientArchiveImportTest, ADamagedSecondExamKeepsThePatientOutAndASoundAr
   // The same archive, its second exam member damaged inside its packed record.
   ArchiveMembers members = ReadArchiveMembers(archive);
   int exams = 0;
+  // A dark picture deflates to long runs, and a changed match distance inside a run can decode
+  // to the same bytes: the damage is moved on until the record really reads otherwise.
+  const auto unpacks = [](const std::vector<BYTE>& packed) {
+    const int size = GetUnpackedSize(packed.data(), (int)packed.size());
+    std::vector<BYTE> out((size_t)std::max(size, 1));
+    return size > 0 && UnpackData(packed.data(), (int)packed.size(), out.data(), size) == 1;
+  };
+  bool damagedForReal = false;
   for (auto& [member, bytes] : members)
     if (member.size() > 5 && member.compare(member.size() - 5, 5, ".exam") == 0 && ++exams == 2)
-      bytes[bytes.size() / 2] ^= 0x5A;
+      for (size_t at = bytes.size() / 2; at + 16 < bytes.size() && !damagedForReal; ++at) {
+        bytes[at] ^= 0x5A;
+        damagedForReal = !unpacks(bytes);
+        if (!damagedForReal) bytes[at] ^= 0x5A;
+      }
   ASSERT_EQ(exams, 2);
+  ASSERT_TRUE(damagedForReal);
   const CString damaged = L"C:\\Halden\\Damaged\\" + name;
   CreateDirectoryTree(L"C:\\Halden\\Damaged");
   ASSERT_TRUE(WriteArchiveMembers(damaged, members));
