@@ -55,7 +55,7 @@ protected:
   int CountRows(const TableSpec& spec, const char* column, const GUID* key);
   int LoadRows(const TableSpec& spec, void* records, size_t recordSize, int bound, const char* column,
                const GUID* key);
-  // Runs a selection whose columns are the spec's fields in order and reads at most bound rows:
+  // Runs a selection whose columns are the table's fields in order and reads at most bound rows:
   // the number written, -1 when the selection failed or its rows broke off.
   int FetchRows(const char* sql, CParams& params, const TableSpec& spec, void* records, size_t recordSize, int bound);
   // Every row, however many there are by now, into records of recordSize bytes; false when the
