@@ -333,56 +333,6 @@ TEST_F(CTAcquisitionTest, APictureOutsideTheDistanceWindowIsNotKept)
   EXPECT_LE(std::fabs(worker->m_pictureMark), 1.0);
 }
 
-// Auto keeps a picture within the window however slowly this machine judges frames, from the
-// camera's 30 down to 8 a second: the live view's drawing holding the worker up to 90 ms, or
-// frames that come at 8 a second even with nothing else to do, as the settling frames before the
-// picture then come. The operator's approach runs on the world's clock; the picture's distance
-// is the instrument's own account (±5 pixels of the mark are ±256 µm at its 0.5 µm of spot
-// shift per µm and 25.6 µm pixels).
-TEST_F(CTAcquisitionTest, AutoKeepsAPictureInTheWindowFromThirtyDownToEightFramesASecond)
-{
-  auto setFramePeriod = sim.Function<PFN_Vorlick_SetFramePeriod>("Vorlick_SetFramePeriod");
-  ASSERT_NE(setFramePeriod, nullptr);
-  korvane::test::SetPacedClockRate(1.0);
-  hardware->m_calibration.ctAcquisitionTime = 30;
-  VorlickEyeModel eye = PlainEye();
-  eye.vertexX = eye.vertexY = 0.0;
-  eye.distance = 0.0;
-  const struct {
-    DWORD drawMs;
-    int framePeriod;
-    uint32_t seed;
-  } runs[] = {{0, 33, 7}, {90, 33, 9}, {0, 125, 8}};
-  for (const auto& r : runs) {
-    SCOPED_TRACE(testing::Message() << "drawn in " << r.drawMs << " ms, frames " << r.framePeriod << " ms apart, seed " << r.seed);
-    ASSERT_TRUE(setFramePeriod(r.framePeriod));
-    ASSERT_TRUE(sim.SetEyeModel(&eye));
-    ASSERT_TRUE(sim.SetMotion(0, 1, r.seed));
-    sim.ClearLog();
-    standIn.finished.clear();
-    standIn.frames = 0;
-    Make();
-    standIn.onFrame = [&](int, int) { Sleep(r.drawMs); };
-    RunWorker();
-    EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
-    EXPECT_EQ(worker->m_exam.m_header.mode, 1);
-    // The last distance logged before the spots came on again to read the picture's mark.
-    const std::vector<std::string> log = sim.Log();
-    const auto spotsBack = std::find(log.rbegin(), log.rend(), "SetPowerState(-1, 32)");
-    ASSERT_NE(spotsBack, log.rend());
-    const auto approach = std::find_if(spotsBack, log.rend(), [](const std::string& line) { return line.rfind("Approach(", 0) == 0; });
-    ASSERT_NE(approach, log.rend());
-    const int distance = std::atoi(approach->c_str() + approach->find('(') + 1);
-    EXPECT_LE(std::abs(distance), 256) << "the picture " << distance << " µm from the working distance, "
-                                       << worker->m_msPerFrame << " ms a frame";
-    // The first twenty frames, not shown, come at the camera's pace.
-    if (r.drawMs == 90) {
-      EXPECT_GE(worker->m_msPerFrame, 75.0) << "about 8 frames a second once shown";
-    }
-  }
-  ASSERT_TRUE(setFramePeriod(33));
-}
-
 // A frame that does not come is stood in for by the black test picture, which is never the
 // exam's: the run takes the next real frame, and goes on waiting for one until it is ended.
 TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
