@@ -64,8 +64,9 @@ protected:
       for (const DCTextEntry& e : log) {
         const bool title = e.text == cell->m_TypeLines[0];
         titles += title;
-        if (title || e.text.Find(L"Spacing:") == 0)
+        if (title || e.text.Find(L"Spacing:") == 0) {
           EXPECT_GE(e.fontHeight, 11) << e.text.ToUtf8() << " in a cell " << cell->m_h << " high";
+        }
       }
     }
     EXPECT_GE(titles, 4) << "the two eyes' maps, spot and letter cells";
