@@ -103,7 +103,9 @@ void CDOFCWnd::RepaintMemDC()
     dc.DrawTextAligned(s, CRect(right + 8, y - 100, W, y + 100), &small, c.ink, 0, (COLORREF)-1);
   }
 
-  Placed a{&curveA, seA - curveA.peakDefocus, AxisX(seA)}, b{&curveB, seB - curveB.peakDefocus, AxisX(seB)};
+  Placed a{}, b{};
+  a.curve = &curveA, a.shift = seA - curveA.peakDefocus, a.x = AxisX(seA);
+  b.curve = &curveB, b.shift = seB - curveB.peakDefocus, b.x = AxisX(seB);
   const double perPixel = n * 0.25 / (right - left);
   for (Placed* p : {&a, &b}) {
     const CDofCurve& cv = *p->curve;

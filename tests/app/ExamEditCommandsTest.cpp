@@ -288,7 +288,7 @@ TEST_F(ArKrTest, SendsOneExamPerListWithEveryFieldOfTheRecord)
   EXPECT_EQ(record.substr(62, 3), "\r*\r");
   // The local date and time of sending, to the minute.
   const auto stamp = [](const std::tm& t) {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%i_%02i_%02i %s %02i:%02i\r", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour < 12 ? "AM" : "PM", t.tm_hour % 12, t.tm_min);
     return std::string(text);

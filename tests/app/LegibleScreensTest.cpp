@@ -187,8 +187,11 @@ TEST_P(LegibleScreensTest, CombinedScreensReadAtTheLeastHeight)
     KeepAs(id == "Orlith - MD" ? "orlith-md" : "orlith-pt");
     for (CMemWnd* w : Shown()->m_pDispWnd) {
       if (!w) continue;
-      for (const DCTextEntry& e : TextsOf(w))
-        if (e.text.Find(L" D @ D = ") > 0 || e.text == L"Avg K") EXPECT_GE(e.fontHeight, kLeast) << id << ": \"" << e.text.ToUtf8() << "\"";
+      for (const DCTextEntry& e : TextsOf(w)) {
+        if (e.text.Find(L" D @ D = ") > 0 || e.text == L"Avg K") {
+          EXPECT_GE(e.fontHeight, kLeast) << id << ": \"" << e.text.ToUtf8() << "\"";
+        }
+      }
     }
   }
 
