@@ -154,13 +154,15 @@ std::vector<CRect> CDispWnd::CaptionLines(bool stacked)
   std::vector<CRect> lines;
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
-  // At the least type a line comes down to, and an em of blank after it.
+  // At the least type a line comes down to; as high as its letters, which stand in the middle of
+  // their row.
   const auto place = [&](const CString& text, int f, int y, int rowH) {
     CMFont font(std::min(f, LeastTypeHeight()), 400, L"Arial");
     CFont* old = m_MemDC.SelectObject(&font);
     const CSize size = m_MemDC.GetTextExtent(text);
     m_MemDC.SelectObject(old);
-    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + size.cy, y + std::max(rowH, (int)size.cy));
+    const int top = y + std::max(0, rowH - (int)size.cy) / 2;
+    lines.emplace_back(left - LabelGap(size.cy), top, left + size.cx, top + size.cy);
   };
   const int e = LabelUnit();
   if (!m_Title[0].IsEmpty()) {
@@ -299,7 +301,6 @@ void CDispWnd::DrawLabels()
   } else {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (TypeLinesStacked()) {
-      CTextBox block(dc, L"type lines");
       int y = top;
       for (int i = 0; i < 5; ++i) {
         const CString& line = m_TypeLines[i];
@@ -307,6 +308,9 @@ void CDispWnd::DrawLabels()
         int rowH = 0, f = 0;
         StackedTypeRow(i, y, rowH, f);
         CMFont font(f, 400, L"Arial");
+        // Each line a block of its own: a turned label may stand beside a shorter line, under a
+        // longer one.
+        CTextBox block(dc, L"type line");
         label(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;
       }

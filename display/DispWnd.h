@@ -77,11 +77,13 @@ public:
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
   std::vector<CRect> BottomLeftLines();
-  // Where the title or the type lines stand at the least type they come down to, with an em of
-  // blank after them: a label of the picture in their row beyond that stays, and the line ends
-  // that em before it (closer it would read on into the label).
+  // Where the letters of the title or the type lines stand at the least type they come down to:
+  // a label of the picture in their rows beyond CaptionGap of blank stays, and the line ends
+  // that gap before it (closer it would read on into the label).
   std::vector<CRect> CaptionLines(bool stacked);
   std::vector<CRect> CaptionLines() { return CaptionLines(TypeLinesStacked()); }
+  // The blank before a label of that box: the label's height (an upright label's em), a quarter
+  // of the line's font at least.
   static int CaptionGap(const CRect& label, int fontHeight);
   static constexpr int kLeastTypeLineHeight = 11;
   // The font of the lower-left lines.

@@ -132,6 +132,7 @@ void CWFCTOUSumWnd::CreateChildDisplay()
     delete d;
     d = nullptr;
   }
+  for (CString& c : m_LiftedCaption) c = CString();
   CMapSettings* r = m_Records;
   if (!IsCornealType(r[0].type)) r[0].type = MAP_AXIAL;
   if (r[0].type == MAP_CORNEA_RMS && r[0].view3d) r[0].splitView = 1;
@@ -244,6 +245,7 @@ void CWFCTOUSumWnd::CreateWavefrontPair(int eye, double zone)
     if (!child) continue;
     child->m_Type = type;
     if (type == 37) child->m_TypeLines[0] = L"Point Spread Function - Cornea";
+    m_LiftedCaption[slot] = LiftMapCaption(*child);
     m_pDispWnd[slot] = child;
   }
 }
@@ -318,6 +320,8 @@ void CWFCTOUSumWnd::RepaintMemDC()
     DrawVisualComplaints(wf, m_Complaints[e], 8);
     DrawAngleDistances(wf, m_Angles[e]);
   }
+  for (int slot = 0; slot < 6; ++slot)
+    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[slot])) DrawLiftedCaption(*this, m_LiftedCaption[slot], *cell);
   const int y = m_EyeLabel[kOD].top, x0 = RoundToInt(m_u);
   // The rule breaks a unit off the header's logo where it would run through it.
   const CRect logo = HeaderLogoRect();
