@@ -234,7 +234,7 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   // A line beside one of the picture's own labels ends an em before it, at the least type still
   // (the picture leaves out a label that such a line would cover even so).
   int room = right - left;
-  for (const CRect& k : m_LabelKeepOut)
+  for (const CRect& k : CaptionKeepOut())
     if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
   if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, LeastTypeHeight());
 }
@@ -286,7 +286,7 @@ void CDispWnd::DrawLabels()
     int f = TitleFontHeight();
     // The title ends before a label of the picture in its row.
     int room = right - left;
-    for (const CRect& k : m_LabelKeepOut)
+    for (const CRect& k : CaptionKeepOut())
       if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
     if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room, LeastTypeHeight());
     CMFont font(f, 400, L"Arial");
@@ -408,6 +408,7 @@ void CDispWnd::DrawLabels()
     }
   }
   m_LabelKeepOut.clear();
+  m_LabelLetters.clear();
 }
 
 void CDispWnd::OnMouseMove(UINT flags, CPoint point)

@@ -67,6 +67,11 @@ public:
   // Boxes of what the picture drew where the type lines run (a map's angle labels): a line
   // beside one is fitted to end before it. Filled for each picture, emptied by DrawLabels.
   std::vector<CRect> m_LabelKeepOut;
+  // Where the letters of those labels lie, row by row, when the picture knows it better than
+  // their boxes (a turned label leaves its box's corners empty): the title, the type lines and a
+  // map's side words keep clear of these instead. Emptied by DrawLabels too.
+  std::vector<CRect> m_LabelLetters;
+  const std::vector<CRect>& CaptionKeepOut() const { return m_LabelLetters.empty() ? m_LabelKeepOut : m_LabelLetters; }
   // 1 where the labels lie over a photograph or a map (an eye window, the plan): they carry their
   // ring unless they have a background of their own. The lower-left lines always do.
   int m_LabelsOverPicture = 0;

@@ -715,7 +715,7 @@ void CEyeWnd::DrawGrid()
     POINT at;
     int turn;
     CRect box;
-    std::vector<CRect> letters;  // where its letters lie: what the captions and the side words keep clear of
+    std::vector<CRect> letters;  // where its letters lie: what the caption and the side words keep clear of
   };
   // Rows of half a label's height: an oblique label keeps that much blank from a caption line.
   const int letterRow = std::max(2, f / 2);
@@ -760,7 +760,7 @@ void CEyeWnd::DrawGrid()
   for (const SideWord& w : SideWords()) {
     std::vector<Label> kept = labels;
     for (;;) {
-      std::vector<CRect> keepOut = m_LabelKeepOut;
+      std::vector<CRect> keepOut = m_LabelLetters;
       for (const auto& l : kept) keepOut.insert(keepOut.end(), l.letters.begin(), l.letters.end());
       int size = 0, at = 0;
       if (PlaceSideWord(w, keepOut, &size, &at)) {
@@ -779,7 +779,8 @@ void CEyeWnd::DrawGrid()
   for (const auto& l : labels) {
     m_MemDC.DrawOutlinedRotatedText(l.text, l.at.x, l.at.y, l.turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
-    m_LabelKeepOut.insert(m_LabelKeepOut.end(), l.letters.begin(), l.letters.end());
+    m_LabelKeepOut.push_back(l.box);
+    m_LabelLetters.insert(m_LabelLetters.end(), l.letters.begin(), l.letters.end());
   }
 }
 
@@ -1070,7 +1071,7 @@ void CEyeWnd::DrawNasalTemporal()
     int size = 0, at = 0;
     // The grid let a degree label give way where the word had no room; past that (a map too
     // low for the word at all) it is left out: the map reads without it.
-    if (PlaceSideWord(w, m_LabelKeepOut, &size, &at)) m_MemDC.DrawOutlinedRotatedText(w.text, w.x, at, 90, size, 400, L"Arial", Fg());
+    if (PlaceSideWord(w, m_LabelLetters, &size, &at)) m_MemDC.DrawOutlinedRotatedText(w.text, w.x, at, 90, size, 400, L"Arial", Fg());
   }
 }
 
