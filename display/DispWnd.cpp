@@ -152,6 +152,7 @@ int CDispWnd::CaptionGap(const CRect& label, int fontHeight) { return std::max(L
 std::vector<CRect> CDispWnd::CaptionLines(bool stacked)
 {
   std::vector<CRect> lines;
+  if (m_TypeLinesAbove && m_Title[0].IsEmpty()) return lines;
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
   // At the least type a line comes down to; as high as its letters, which stand in the middle of
@@ -241,7 +242,7 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
 
 int CDispWnd::StackedTypeLineBottom(int index)
 {
-  if (!m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
+  if (m_TypeLinesAbove || !m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
   int bottom = 0;
   ForStackedRows([&](int i, int y, int rowH, int f) {
     if (i != index) return true;
@@ -298,7 +299,7 @@ void CDispWnd::DrawLabels()
     int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
     dc.SelectObject(old);
     label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
-  } else {
+  } else if (!m_TypeLinesAbove) {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (TypeLinesStacked()) {
       int y = top;

@@ -53,6 +53,9 @@ public:
   COLORREF m_BottomLeftColors[11] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                      0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   int m_StackTypeLines = 1;
+  // 1 where the screen writes the type lines on its own picture, over the cell (a small map whose
+  // grid leaves them no room): the cell keeps them but draws none.
+  int m_TypeLinesAbove = 0;
   // Set by the picture for this repaint: type lines that would run on one row over a label of it
   // stand one under the other instead.
   bool m_StackForLabels = false;

@@ -560,22 +560,18 @@ void AddWavefrontMapMenu(CSumWnd& screen, CMapSettings& r)
   screen.AddMapColorMenu();
 }
 
-CString LiftMapCaption(CDispWnd& cell)
+void LiftMapCaption(CDispWnd& cell)
 {
-  if (!EyeTypeHasGrid(cell.m_Type) || cell.m_Is3D || !cell.m_Title[0].IsEmpty()) return CString();
-  CString caption;
-  for (int i = 0; i < 3; ++i) {
-    if (cell.m_TypeLines[i].IsEmpty()) continue;
-    if (!caption.IsEmpty()) caption += L"   ";
-    caption += cell.m_TypeLines[i];
-    cell.m_TypeLines[i] = CString();
-  }
-  return caption;
+  cell.m_TypeLinesAbove = EyeTypeHasGrid(cell.m_Type) && !cell.m_Is3D && cell.m_Title[0].IsEmpty();
 }
 
-void DrawLiftedCaption(CSumWnd& screen, const CString& caption, const CDispWnd& cell)
+void DrawLiftedCaption(CSumWnd& screen, const CDispWnd& cell)
 {
-  if (caption.IsEmpty() || !cell.GetSafeHwnd()) return;
+  if (!cell.m_TypeLinesAbove || !cell.GetSafeHwnd()) return;
+  CString caption;
+  for (int i = 0; i < 3; ++i)
+    if (!cell.m_TypeLines[i].IsEmpty()) caption += (caption.IsEmpty() ? L"" : L"   ") + cell.m_TypeLines[i];
+  if (caption.IsEmpty()) return;
   CRect r;
   cell.GetWindowRect(&r);
   screen.ScreenToClient(&r);

@@ -318,7 +318,6 @@ void CWFCTIolWnd::CreateChildDisplay()
     delete d;
     d = nullptr;
   }
-  for (CString& c : m_LiftedCaption) c = CString();
   if (!m_pMapSettings) return;
   CMapSettings* r = m_pMapSettings;
   if (r[0].type != MAP_LOCAL_ROC) r[0].type = MAP_AXIAL;
@@ -383,7 +382,7 @@ void CWFCTIolWnd::CreateLeftDisplays(double zone)
     CDispWnd* child = BuildWavefrontChild(q);
     if (!child) continue;
     TakeDisplayFlags(*child, r[d], zoneText);
-    m_LiftedCaption[d] = LiftMapCaption(*child);
+    LiftMapCaption(*child);
     if (auto* letter = dynamic_cast<CLtrWnd*>(child)) letter->indexValue = -1.0;
     if (auto* map = dynamic_cast<CEyeWnd*>(child)) {
       // The small map is the map alone: none of the record's overlays.
@@ -496,7 +495,7 @@ void CWFCTIolWnd::RepaintMemDC()
   const bool right = m_pWFExam && (m_pWFExam->m_header.eye == 1 || m_pWFExam->m_header.eye == 4);
   DrawTextAligned(m_MemDC, right ? L"OD" : L"OS", m_EyeLabel, &font, ink, 1, (COLORREF)-1);
   for (int d = 1; d <= 2; ++d)
-    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[d])) DrawLiftedCaption(*this, m_LiftedCaption[d], *cell);
+    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[d])) DrawLiftedCaption(*this, *cell);
   double marker = 0.0;
   if (m_pWFExam) {
     DrawWFBrief(m_pWFExam, m_WFBlock);

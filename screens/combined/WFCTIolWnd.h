@@ -50,8 +50,6 @@ public:
   CButton m_Boxes[6];
   CBtn m_SettingButton;
   RECT m_EyeLabel{}, m_WFBlock{}, m_CTBlock{}, m_Complaints{}, m_Angles{};
-  // The small map's caption, drawn over its cell (LiftMapCaption).
-  CString m_LiftedCaption[3];
 
   void RepaintMemDC() override;
   CMapSettings* GetActiveMapSettings() override { return RecordOfColumn(m_pMapSettings, m_Active); }

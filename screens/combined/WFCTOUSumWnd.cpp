@@ -132,7 +132,6 @@ void CWFCTOUSumWnd::CreateChildDisplay()
     delete d;
     d = nullptr;
   }
-  for (CString& c : m_LiftedCaption) c = CString();
   CMapSettings* r = m_Records;
   if (!IsCornealType(r[0].type)) r[0].type = MAP_AXIAL;
   if (r[0].type == MAP_CORNEA_RMS && r[0].view3d) r[0].splitView = 1;
@@ -245,7 +244,7 @@ void CWFCTOUSumWnd::CreateWavefrontPair(int eye, double zone)
     if (!child) continue;
     child->m_Type = type;
     if (type == 37) child->m_TypeLines[0] = L"Point Spread Function - Cornea";
-    m_LiftedCaption[slot] = LiftMapCaption(*child);
+    LiftMapCaption(*child);
     m_pDispWnd[slot] = child;
   }
 }
@@ -321,7 +320,7 @@ void CWFCTOUSumWnd::RepaintMemDC()
     DrawAngleDistances(wf, m_Angles[e]);
   }
   for (int slot = 0; slot < 6; ++slot)
-    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[slot])) DrawLiftedCaption(*this, m_LiftedCaption[slot], *cell);
+    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[slot])) DrawLiftedCaption(*this, *cell);
   const int y = m_EyeLabel[kOD].top, x0 = RoundToInt(m_u);
   // The rule breaks a unit off the header's logo where it would run through it.
   const CRect logo = HeaderLogoRect();

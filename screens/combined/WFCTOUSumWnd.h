@@ -32,8 +32,6 @@ public:
   int m_XE = 0, m_XD = 0, m_YB = 0;
   int m_WFFieldRadius = 5000;  // of the wavefront map windows: the larger fitted radius, whole mm up
   RECT m_EyeLabel[2] = {}, m_WFBlock[2] = {}, m_CTBlock[2] = {}, m_Complaints[2] = {}, m_Angles[2] = {};
-  // The small maps' captions, drawn over their cells (LiftMapCaption).
-  CString m_LiftedCaption[6];
 
   void RepaintMemDC() override;
   CMapSettings* GetActiveMapSettings() override;
