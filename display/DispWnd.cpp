@@ -152,15 +152,18 @@ int CDispWnd::CaptionGap(const CRect& label, int fontHeight) { return std::max(L
 std::vector<CRect> CDispWnd::CaptionLines(bool stacked)
 {
   std::vector<CRect> lines;
+  if (m_TypeLinesAbove && m_Title[0].IsEmpty()) return lines;
   int left = 0, right = 0, top = 0;
   LabelMargins(left, right, top);
-  // At the least type a line comes down to, and an em of blank after it.
+  // At the least type a line comes down to; as high as its letters, which stand in the middle of
+  // their row.
   const auto place = [&](const CString& text, int f, int y, int rowH) {
     CMFont font(std::min(f, LeastTypeHeight()), 400, L"Arial");
     CFont* old = m_MemDC.SelectObject(&font);
     const CSize size = m_MemDC.GetTextExtent(text);
     m_MemDC.SelectObject(old);
-    lines.emplace_back(left - LabelGap(size.cy), y, left + size.cx + size.cy, y + std::max(rowH, (int)size.cy));
+    const int top = y + std::max(0, rowH - (int)size.cy) / 2;
+    lines.emplace_back(left - LabelGap(size.cy), top, left + size.cx, top + size.cy);
   };
   const int e = LabelUnit();
   if (!m_Title[0].IsEmpty()) {
@@ -232,14 +235,14 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   // A line beside one of the picture's own labels ends an em before it, at the least type still
   // (the picture leaves out a label that such a line would cover even so).
   int room = right - left;
-  for (const CRect& k : m_LabelKeepOut)
+  for (const CRect& k : CaptionKeepOut())
     if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
   if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, LeastTypeHeight());
 }
 
 int CDispWnd::StackedTypeLineBottom(int index)
 {
-  if (!m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
+  if (m_TypeLinesAbove || !m_Title[0].IsEmpty() || !TypeLinesStacked() || index < 0 || index >= 5 || m_TypeLines[index].IsEmpty()) return 0;
   int bottom = 0;
   ForStackedRows([&](int i, int y, int rowH, int f) {
     if (i != index) return true;
@@ -284,7 +287,7 @@ void CDispWnd::DrawLabels()
     int f = TitleFontHeight();
     // The title ends before a label of the picture in its row.
     int room = right - left;
-    for (const CRect& k : m_LabelKeepOut)
+    for (const CRect& k : CaptionKeepOut())
       if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
     if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room, LeastTypeHeight());
     CMFont font(f, 400, L"Arial");
@@ -296,10 +299,9 @@ void CDispWnd::DrawLabels()
     int after = dc.GetTextExtent(m_Title[0] + L"  ").cx;
     dc.SelectObject(old);
     label(m_Title[1], CRect(left + after, row.top, right, row.bottom), &font, m_LabelColor, 0, m_LabelBkColor);
-  } else {
+  } else if (!m_TypeLinesAbove) {
     const int L = m_LargeLabels ? RoundToInt(1.4 * e) : RoundToInt(0.9 * e);
     if (TypeLinesStacked()) {
-      CTextBox block(dc, L"type lines");
       int y = top;
       for (int i = 0; i < 5; ++i) {
         const CString& line = m_TypeLines[i];
@@ -307,6 +309,9 @@ void CDispWnd::DrawLabels()
         int rowH = 0, f = 0;
         StackedTypeRow(i, y, rowH, f);
         CMFont font(f, 400, L"Arial");
+        // Each line a block of its own: a turned label may stand beside a shorter line, under a
+        // longer one.
+        CTextBox block(dc, L"type line");
         label(line, CRect(left, y, right, y + rowH), &font, m_LabelColor, 0, m_LabelBkColor);
         y += rowH;
       }
@@ -404,6 +409,7 @@ void CDispWnd::DrawLabels()
     }
   }
   m_LabelKeepOut.clear();
+  m_LabelLetters.clear();
 }
 
 void CDispWnd::OnMouseMove(UINT flags, CPoint point)

@@ -53,6 +53,9 @@ public:
   COLORREF m_BottomLeftColors[11] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                      0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   int m_StackTypeLines = 1;
+  // 1 where the screen writes the type lines on its own picture, over the cell (a small map whose
+  // grid leaves them no room): the cell keeps them but draws none.
+  int m_TypeLinesAbove = 0;
   // Set by the picture for this repaint: type lines that would run on one row over a label of it
   // stand one under the other instead.
   bool m_StackForLabels = false;
@@ -67,6 +70,11 @@ public:
   // Boxes of what the picture drew where the type lines run (a map's angle labels): a line
   // beside one is fitted to end before it. Filled for each picture, emptied by DrawLabels.
   std::vector<CRect> m_LabelKeepOut;
+  // Where the letters of those labels lie, row by row, when the picture knows it better than
+  // their boxes (a turned label leaves its box's corners empty): the title, the type lines and a
+  // map's side words keep clear of these instead. Emptied by DrawLabels too.
+  std::vector<CRect> m_LabelLetters;
+  const std::vector<CRect>& CaptionKeepOut() const { return m_LabelLetters.empty() ? m_LabelKeepOut : m_LabelLetters; }
   // 1 where the labels lie over a photograph or a map (an eye window, the plan): they carry their
   // ring unless they have a background of their own. The lower-left lines always do.
   int m_LabelsOverPicture = 0;
@@ -77,11 +85,13 @@ public:
 
   // Where the lower-left lines are drawn, each with a label's gap around it.
   std::vector<CRect> BottomLeftLines();
-  // Where the title or the type lines stand at the least type they come down to, with an em of
-  // blank after them: a label of the picture in their row beyond that stays, and the line ends
-  // that em before it (closer it would read on into the label).
+  // Where the letters of the title or the type lines stand at the least type they come down to:
+  // a label of the picture in their rows beyond CaptionGap of blank stays, and the line ends
+  // that gap before it (closer it would read on into the label).
   std::vector<CRect> CaptionLines(bool stacked);
   std::vector<CRect> CaptionLines() { return CaptionLines(TypeLinesStacked()); }
+  // The blank before a label of that box: the label's height (an upright label's em), a quarter
+  // of the line's font at least.
   static int CaptionGap(const CRect& label, int fontHeight);
   static constexpr int kLeastTypeLineHeight = 11;
   // The font of the lower-left lines.

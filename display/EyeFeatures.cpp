@@ -261,3 +261,41 @@ CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& 
   const int hx = RoundToInt((ext.cx * c + ext.cy * n) / 2), hy = RoundToInt((ext.cx * n + ext.cy * c) / 2);
   return CRect(centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy);
 }
+
+std::vector<CRect> RotatedTextRows(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font, int band)
+{
+  const CRect whole = RotatedTextBox(dc, s, centre, turn, font);
+  if (turn % 90 == 0 || band <= 0) return {whole};
+  CFont* old = dc.SelectObject(&font);
+  const CSize ext = dc.GetTextExtent(s);
+  CString trimmed = s;
+  trimmed.TrimLeft();
+  const int lead = ext.cx - dc.GetTextExtent(trimmed).cx;
+  dc.SelectObject(old);
+  // The text's rectangle turned about its centre (screen y down, turned counter-clockwise):
+  // along the line u, across it v.
+  const double t = turn * M_PI / 180, ux = std::cos(t), uy = -std::sin(t), vx = std::sin(t), vy = std::cos(t);
+  const double a0 = -ext.cx / 2.0 + lead, a1 = ext.cx / 2.0, b = ext.cy / 2.0;
+  const double corner[4][2] = {{a0, -b}, {a1, -b}, {a1, b}, {a0, b}};
+  std::vector<std::pair<double, double>> quad;
+  for (const auto& c : corner) quad.push_back({centre.x + c[0] * ux + c[1] * vx, centre.y + c[0] * uy + c[1] * vy});
+  std::vector<CRect> rows;
+  for (int top = whole.top; top < whole.bottom; top += band) {
+    const int bottom = std::min<int>(top + band, whole.bottom);
+    // The quadrilateral's reach across this row: its corners inside the row and its edges'
+    // crossings of the row's two lines.
+    double lo = 1e9, hi = -1e9;
+    for (size_t i = 0; i < quad.size(); ++i) {
+      const auto [x0, y0] = quad[i];
+      const auto [x1, y1] = quad[(i + 1) % quad.size()];
+      if (y0 >= top && y0 <= bottom) lo = std::min(lo, x0), hi = std::max(hi, x0);
+      for (double y : {(double)top, (double)bottom})
+        if ((y0 - y) * (y1 - y) < 0) {
+          const double x = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
+          lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+    }
+    if (hi >= lo) rows.emplace_back((int)std::floor(lo), top, (int)std::ceil(hi), bottom);
+  }
+  return rows;
+}

@@ -55,6 +55,10 @@ struct DiskStyle {
 
 // The upright box around a text turned by turn degrees about its centre.
 CRect RotatedTextBox(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font);
+// Where the letters of that text lie, as upright boxes of rows `band` pixels high: an oblique text
+// leaves most of its upright box's corners empty, and a caption may come that close. A leading
+// blank takes no room. A text turned square to the rows gives its one box.
+std::vector<CRect> RotatedTextRows(CDC& dc, const CString& s, POINT centre, int turn, CMFont& font, int band);
 
 // The disk ring tinted, its dashed edges and centre cross, and, when the limbus is found, the
 // limbus circle and the gap from the disk edge to the limbus on each side where the limbus lies

@@ -715,7 +715,10 @@ void CEyeWnd::DrawGrid()
     POINT at;
     int turn;
     CRect box;
+    std::vector<CRect> letters;  // where its letters lie: what the caption and the side words keep clear of
   };
+  // Rows of half a label's height: an oblique label keeps that much blank from a caption line.
+  const int letterRow = std::max(2, f / 2);
   std::vector<Label> labels;
   for (int a = 0; a < 360; a += 30) {
     if (!m_Zoned && a == 90 && (m_NoTopAngleLabel == 1 || (m_Type == 5 && m_TypeLines[0] == L"TOTAL EYE - Opacity Map")))
@@ -732,12 +735,17 @@ void CEyeWnd::DrawGrid()
     p.x += dx, p.y += dy;
     box.OffsetRect(dx, dy);
     if (std::any_of(lines.begin(), lines.end(), [&](const CRect& l) { return CRect().IntersectRect(l, box); })) continue;
-    labels.push_back({s, p, turn, box});
+    labels.push_back({s, p, turn, box, RotatedTextRows(m_MemDC, s, p, turn, font, letterRow)});
   }
   // The caption gives way to the angles: type lines on one row that would cover a label stand
   // one under the other when that keeps more labels; a label the caption covers even so goes.
-  const auto covered = [](const Label& l, const std::vector<CRect>& caption) {
-    return std::any_of(caption.begin(), caption.end(), [&](const CRect& c) { return CRect().IntersectRect(c, l.box) != 0; });
+  const auto covered = [&](const Label& l, const std::vector<CRect>& caption) {
+    return std::any_of(l.letters.begin(), l.letters.end(), [&](const CRect& r) {
+      return std::any_of(caption.begin(), caption.end(), [&](CRect c) {
+        c.right += CaptionGap(r, LeastTypeHeight());
+        return CRect().IntersectRect(c, r) != 0;
+      });
+    });
   };
   const std::vector<CRect> oneRow = CaptionLines(m_StackTypeLines != 0), stacked = CaptionLines(true);
   int lostOneRow = 0, lostStacked = 0;
@@ -752,8 +760,8 @@ void CEyeWnd::DrawGrid()
   for (const SideWord& w : SideWords()) {
     std::vector<Label> kept = labels;
     for (;;) {
-      std::vector<CRect> keepOut = m_LabelKeepOut;
-      for (const auto& l : kept) keepOut.push_back(l.box);
+      std::vector<CRect> keepOut = m_LabelLetters;
+      for (const auto& l : kept) keepOut.insert(keepOut.end(), l.letters.begin(), l.letters.end());
       int size = 0, at = 0;
       if (PlaceSideWord(w, keepOut, &size, &at)) {
         labels = kept;
@@ -772,6 +780,7 @@ void CEyeWnd::DrawGrid()
     m_MemDC.DrawOutlinedRotatedText(l.text, l.at.x, l.at.y, l.turn, f, 400, L"Arial", text);
     // The type lines and the value blocks share their rows with the labels and end before them.
     m_LabelKeepOut.push_back(l.box);
+    m_LabelLetters.insert(m_LabelLetters.end(), l.letters.begin(), l.letters.end());
   }
 }
 
@@ -1062,7 +1071,7 @@ void CEyeWnd::DrawNasalTemporal()
     int size = 0, at = 0;
     // The grid let a degree label give way where the word had no room; past that (a map too
     // low for the word at all) it is left out: the map reads without it.
-    if (PlaceSideWord(w, m_LabelKeepOut, &size, &at)) m_MemDC.DrawOutlinedRotatedText(w.text, w.x, at, 90, size, 400, L"Arial", Fg());
+    if (PlaceSideWord(w, m_LabelLetters, &size, &at)) m_MemDC.DrawOutlinedRotatedText(w.text, w.x, at, 90, size, 400, L"Arial", Fg());
   }
 }
 

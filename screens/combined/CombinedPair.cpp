@@ -4,6 +4,7 @@
 #include "display/DispWnd.h"
 #include "display/EyeWnd.h"
 #include "display/MFont.h"
+#include "display/TypeSize.h"
 #include "display/XPMenu.h"
 #include "exam/CTExam.h"
 #include "exam/ExamPairing.h"
@@ -557,4 +558,29 @@ void AddWavefrontMapMenu(CSumWnd& screen, CMapSettings& r)
   menu.AppendMenu(MF_SEPARATOR);
   screen.AddMapStepMenu();
   screen.AddMapColorMenu();
+}
+
+void LiftMapCaption(CDispWnd& cell)
+{
+  cell.m_TypeLinesAbove = EyeTypeHasGrid(cell.m_Type) && !cell.m_Is3D && cell.m_Title[0].IsEmpty();
+}
+
+void DrawLiftedCaption(CSumWnd& screen, const CDispWnd& cell)
+{
+  if (!cell.m_TypeLinesAbove || !cell.GetSafeHwnd()) return;
+  CString caption;
+  for (int i = 0; i < 3; ++i)
+    if (!cell.m_TypeLines[i].IsEmpty()) caption += (caption.IsEmpty() ? L"" : L"   ") + cell.m_TypeLines[i];
+  if (caption.IsEmpty()) return;
+  CRect r;
+  cell.GetWindowRect(&r);
+  screen.ScreenToClient(&r);
+  const int f = std::max(RoundToInt(cell.m_h * cell.m_LabelFactor), LeastTypeHeight());
+  CMFont font(f, 400, L"Arial");
+  CFont* old = screen.m_MemDC.SelectObject(&font);
+  const int rowH = screen.m_MemDC.GetTextExtent(caption).cy;
+  screen.m_MemDC.SelectObject(old);
+  // On the row that ends a pixel over the cell's frame, from the cell's left edge.
+  DrawTextAligned(screen.m_MemDC, caption, CRect(r.left, r.top - 1 - rowH, r.right, r.top - 1), &font,
+                  g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255), 0, (COLORREF)-1);
 }

@@ -82,6 +82,14 @@ bool ExamsTakenApart(const CWFExam& wf, const CCTExam& ct);
 // showFlat is set.
 void DrawPairLines(CSumWnd& screen, const CWFExam& wf, const CCTExam& ct, const CombinedSurfaces& s, int showFlat);
 
+// A small map's grid fills its cell's height, and at the least type its caption would stand on the
+// top degree labels: the caption goes up into the screen's band over the cell. LiftMapCaption
+// has a cell with a grid leave its type lines to the screen (a cell without one keeps drawing its
+// own), DrawLiftedCaption writes them on one row just over the cell, in the cell's label type.
+class CDispWnd;
+void LiftMapCaption(CDispWnd& cell);
+void DrawLiftedCaption(CSumWnd& screen, const CDispWnd& cell);
+
 // WM_VIEW_ROTATED, WM_SCALE_MIDDLE_SET, WM_SCALE_STEP_SET, WM_ZOOM_CHANGED and WM_TOGGLE_DETAILS
 // from child sender: the other two wavefront siblings (records 0-2, not the opacity map) follow.
 // Result 0; false for other messages.

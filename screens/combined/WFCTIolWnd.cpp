@@ -382,6 +382,7 @@ void CWFCTIolWnd::CreateLeftDisplays(double zone)
     CDispWnd* child = BuildWavefrontChild(q);
     if (!child) continue;
     TakeDisplayFlags(*child, r[d], zoneText);
+    LiftMapCaption(*child);
     if (auto* letter = dynamic_cast<CLtrWnd*>(child)) letter->indexValue = -1.0;
     if (auto* map = dynamic_cast<CEyeWnd*>(child)) {
       // The small map is the map alone: none of the record's overlays.
@@ -493,6 +494,8 @@ void CWFCTIolWnd::RepaintMemDC()
   CMFont font(RoundToInt(4.5 * m_u), 400, L"Arial");
   const bool right = m_pWFExam && (m_pWFExam->m_header.eye == 1 || m_pWFExam->m_header.eye == 4);
   DrawTextAligned(m_MemDC, right ? L"OD" : L"OS", m_EyeLabel, &font, ink, 1, (COLORREF)-1);
+  for (int d = 1; d <= 2; ++d)
+    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[d])) DrawLiftedCaption(*this, *cell);
   double marker = 0.0;
   if (m_pWFExam) {
     DrawWFBrief(m_pWFExam, m_WFBlock);

@@ -244,6 +244,7 @@ void CWFCTOUSumWnd::CreateWavefrontPair(int eye, double zone)
     if (!child) continue;
     child->m_Type = type;
     if (type == 37) child->m_TypeLines[0] = L"Point Spread Function - Cornea";
+    LiftMapCaption(*child);
     m_pDispWnd[slot] = child;
   }
 }
@@ -318,6 +319,8 @@ void CWFCTOUSumWnd::RepaintMemDC()
     DrawVisualComplaints(wf, m_Complaints[e], 8);
     DrawAngleDistances(wf, m_Angles[e]);
   }
+  for (int slot = 0; slot < 6; ++slot)
+    if (auto* cell = dynamic_cast<CDispWnd*>(m_pDispWnd[slot])) DrawLiftedCaption(*this, *cell);
   const int y = m_EyeLabel[kOD].top, x0 = RoundToInt(m_u);
   // The rule breaks a unit off the header's logo where it would run through it.
   const CRect logo = HeaderLogoRect();

@@ -64,25 +64,20 @@ protected:
       EXPECT_EQ(drawn, words) << WideToUtf8(b->m_Text.str());
     }
   }
-  // The top degree labels of the shown screen's curvature maps, "90°" the vertical reference
-  // among them, whatever the caption beside them: the caption comes down and ends before them.
-  void ExpectTopDegreeLabels(const std::string& where)
+  // The degree labels of the shown screen's curvature maps (or of all its maps), "90°" the
+  // vertical reference among them, whatever the caption beside them: the caption comes down and
+  // ends before them.
+  void ExpectCurvatureMapDegreeLabels(const std::string& where, bool everyMap = false)
   {
     auto* summary = dynamic_cast<CSumWnd*>(main->m_Display);
     ASSERT_NE(summary, nullptr) << where;
     int maps = 0;
     for (int c = 0; c < 6; ++c) {
       auto* cell = dynamic_cast<CEyeWnd*>(summary->m_pDispWnd[c]);
-      if (!cell || !cell->IsWindowVisible() || cell->m_Is3D || !cell->m_pCTExam || cell->m_Type < 31 || cell->m_Type > 34) continue;
+      if (!cell || !cell->IsWindowVisible() || cell->m_Is3D || !EyeTypeHasGrid(cell->m_Type)) continue;
+      if (!everyMap && (!cell->m_pCTExam || cell->m_Type < 31 || cell->m_Type > 34)) continue;
       ++maps;
-      std::vector<DCTextEntry> log;
-      cell->m_MemDC.SetTextLog(&log);
-      cell->Repaint();
-      cell->m_MemDC.SetTextLog(nullptr);
-      std::set<std::wstring> labels;
-      for (const DCTextEntry& e : log) labels.insert(e.text.str());
-      for (const wchar_t* top : {L" 60\u00b0", L" 90\u00b0"})
-        EXPECT_TRUE(labels.count(top)) << where << " cell " << c << " (type " << cell->m_Type << ") lost" << WideToUtf8(top) << " at " << size;
+      ExpectDegreeLabels(*cell, where + " cell " + std::to_string(c) + " (type " + std::to_string(cell->m_Type) + ") at " + size);
     }
     EXPECT_GT(maps, 0) << where << ": a topography map";
   }
@@ -163,7 +158,7 @@ TEST_P(CombinedScreenTourTest, OrlithCornealMapKinds)
         ui::Click(map, r.CenterPoint(), ui::Button::Right);
         ui::RunUntilIdle();
         Keep(std::string(name) + "-" + Slug(button) + "-" + kind);
-        if (std::string(kind) != "z-elevation") ExpectTopDegreeLabels(std::string(name) + "-" + Slug(button) + "-" + kind);
+        if (std::string(kind) != "z-elevation") ExpectCurvatureMapDegreeLabels(std::string(name) + "-" + Slug(button) + "-" + kind);
       }
     }
   }
@@ -265,7 +260,7 @@ TEST_P(CombinedScreenTourTest, ToricPlannerViews)
   auto* check = dynamic_cast<CWFCTTorAliWnd*>(main->m_Display);
   ASSERT_NE(check, nullptr);
   Keep("planner-toric-check");
-  ExpectTopDegreeLabels("the toric check");
+  ExpectCurvatureMapDegreeLabels("the toric check", true);
   PressAndWait(check->m_PlannerButton);
   Keep("planner-toric-check-plan");
 }

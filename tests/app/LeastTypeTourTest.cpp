@@ -190,6 +190,9 @@ TEST_P(LeastTypeTourTest, CombinedScreensTextsAtTheLeastType)
         if (e.text.Find(L" D @ D = ") > 0) ++block, averageK.push_back(e), ExpectLeast(e, at + " (average K)");
       }
       ExpectPitch(averageK, at + " (average K)");
+      // Their grid keeps its degree labels: the caption stands over the cell.
+      if (map && !map->m_pCTExam && (std::string(s.name) == "iol-selection" || std::string(s.name) == "ou-overview"))
+        ExpectDegreeLabels(*map, at + " (small map) at " + size);
     }
     ReportSmall(s.name);
     if (s.spacing) {

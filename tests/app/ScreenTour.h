@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <set>
@@ -389,6 +390,71 @@ protected:
       EXPECT_LE(labels.front() - slack, high) << at << ": every value below the colour bar" << scale;
       EXPECT_GE(labels.back() + slack, low) << at << ": every value above the colour bar" << scale;
       EXPECT_GE(2 * within, drawn) << at << ": most of the map lies past the colour bar's ends" << scale;
+    }
+  }
+
+  // The degree labels of a map cell with a grid: 0° to 330° every 30° (90° left out where the
+  // cell asks for no top label), each at least of the least type and none whose letters come
+  // within a pixel of the caption's. A label may be missing only where a button of the cell
+  // stands in its place: on the circle of 5900 µm in the cell's 13000 µm high field.
+  static void ExpectDegreeLabels(CEyeWnd& cell, const std::string& at)
+  {
+    std::vector<DCTextEntry> log;
+    cell.m_MemDC.SetTextLog(&log);
+    cell.Repaint();
+    cell.m_MemDC.SetTextLog(nullptr);
+    const std::vector<DCTextEntry> texts = legible::Drawn(log);
+    static CMDC measure;
+    if (!measure.m_RGBData) measure.Create(1, 1);
+    const auto extent = [&](const CString& text, int height) {
+      CMFont font(height, 400, L"Arial");
+      CFont* old = measure.SelectObject(&font);
+      const CSize size = measure.GetTextExtent(text);
+      measure.SelectObject(old);
+      return size;
+    };
+    // The caption's letters: its lines placed in their rows as their format places them.
+    std::vector<CRect> caption;
+    for (const DCTextEntry& e : texts) {
+      bool line = false;
+      for (const CString& l : cell.m_TypeLines) line |= !l.IsEmpty() && e.text == l;
+      for (int i = 0; i < 3; ++i) line |= !cell.m_Title[i].IsEmpty() && e.text == cell.m_Title[i];
+      if (!line || e.rect.right <= e.rect.left) continue;
+      const CSize size = extent(e.text, e.fontHeight);
+      const int left = e.format & DT_RIGHT ? e.rect.right - size.cx : e.format & DT_CENTER ? (e.rect.left + e.rect.right - size.cx) / 2 : e.rect.left;
+      const int top = e.format & DT_VCENTER ? (e.rect.top + e.rect.bottom - size.cy) / 2 : e.rect.top;
+      caption.emplace_back(left - 1, top - 1, left + size.cx + 1, top + size.cy + 1);
+    }
+    std::set<int> found;
+    for (const DCTextEntry& e : texts) {
+      int degrees = -1;
+      wchar_t degree = 0, rest = 0;
+      if (std::swscanf(e.text.GetString(), L" %d%lc%lc", &degrees, &degree, &rest) != 2 || degree != L'\u00B0' || degrees % 30 != 0) continue;
+      if (e.text.GetString()[0] != L' ' || e.rect.right != e.rect.left) continue;  // a label turned along the circle
+      found.insert(degrees);
+      if (TypeSizeOf(e.fontHeight) < kLeastTypeSize) ADD_FAILURE() << at << ": \"" << WideToUtf8(e.text.str()) << "\" in " << TypeSizeOf(e.fontHeight) << " px type";
+      // Its letters run from the drawing point along the circle: turned by the angle less 90°,
+      // 90° itself upright.
+      const double turn = (degrees == 90 ? 0 : degrees - 90) * M_PI / 180;
+      const CSize size = extent(e.text, e.fontHeight);
+      const int lead = extent(L" ", e.fontHeight).cx;
+      bool meets = false;
+      for (int along = lead; along <= size.cx && !meets; ++along)
+        for (int across = 0; across <= size.cy && !meets; ++across) {
+          const CPoint p((int)std::lround(e.rect.left + along * std::cos(turn) + across * std::sin(turn)),
+                         (int)std::lround(e.rect.top - along * std::sin(turn) + across * std::cos(turn)));
+          meets = std::any_of(caption.begin(), caption.end(), [&](const CRect& c) { return c.PtInRect(p) != 0; });
+        }
+      if (meets) ADD_FAILURE() << at << ": \"" << WideToUtf8(e.text.str()) << "\" runs into the caption";
+    }
+    const double radius = 5900.0 / 13000.0 * cell.m_h, label = std::max(RoundToInt(cell.m_h * 0.045), LeastTypeHeight());
+    for (int degrees = 0; degrees < 360; degrees += 30) {
+      if (found.count(degrees) || (degrees == 90 && cell.m_NoTopAngleLabel == 1)) continue;
+      const double x = cell.m_cx + radius * std::cos(degrees * M_PI / 180), y = cell.m_cy - radius * std::sin(degrees * M_PI / 180);
+      const bool underButton = std::any_of(cell.m_ButtonRects.begin(), cell.m_ButtonRects.end(), [&](const CRect& b) {
+        return x > b.left - label && x < b.right + label && y > b.top - label && y < b.bottom + label;
+      });
+      if (!underButton) ADD_FAILURE() << at << " lost " << degrees << "\u00B0";
     }
   }
 

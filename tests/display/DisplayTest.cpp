@@ -1,5 +1,7 @@
 // Memory-picture windows, the drawing helpers, the number dialog and the password prompt.
 #include "database/PasswordDlg.h"
+#include "display/EyeFeatures.h"
+#include "display/MFont.h"
 #include "display/ImgInfoWnd.h"
 #include "display/MemWnd.h"
 #include "display/MtfSampling.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -188,6 +191,42 @@ TEST_F(HelperTest, RotatedTextAtAngleZeroIsCentredOnThePoint)
       }
   ASSERT_GE(maxX, 0);
   EXPECT_NEAR((minX + maxX) / 2.0, 20.0, 2.0);
+}
+
+// A degree label turned along its circle: the rows said to hold its letters hold every pixel it
+// lights (leading blank and all), yet leave out a good part of its upright box's corners.
+TEST_F(HelperTest, TurnedTextRowsHoldItsLettersAndLeaveTheCornersOut)
+{
+  CMDC big;
+  big.Create(120, 120);
+  for (int turn : {30, 60, -30, -60, 120, 150, 0, 90}) {
+    SCOPED_TRACE(turn);
+    big.FillSolidRect(0, 0, 120, 120, 0);
+    const POINT centre{60, 60};
+    big.DrawRotatedText(L" 120\u00B0", centre.x, centre.y, turn, 17, 400, L"Arial", 0xFFFFFF);
+    CMFont font(17, 400, L"Arial");
+    const CRect box = RotatedTextBox(big, L" 120\u00B0", centre, turn, font);
+    const std::vector<CRect> rows = RotatedTextRows(big, L" 120\u00B0", centre, turn, font, 4);
+    int lit = 0, outside = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        if (!big.GetPixel(x, y)) continue;
+        ++lit;
+        // A pixel's own square, one pixel of rounding either way.
+        const bool held = std::any_of(rows.begin(), rows.end(), [&](const CRect& r) {
+          return x >= r.left - 1 && x <= r.right && y >= r.top - 1 && y <= r.bottom;
+        });
+        outside += !held;
+      }
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(outside, 0);
+    long area = 0;
+    for (const CRect& r : rows) area += (long)r.Width() * r.Height();
+    if (turn % 90 != 0)
+      EXPECT_LT(area, 3L * box.Width() * box.Height() / 4) << "the corners of the upright box";
+    else
+      EXPECT_EQ(rows.size(), 1u) << "a text square to the rows is its box";
+  }
 }
 
 // A picture of the system's layout from top-down rows of RGB values.
