@@ -1,6 +1,7 @@
 // Every wavefront screen at the two screen sizes the program is run at, with both eyes and a pair
 // of exams of one eye: each text of each screen keeps off every other text, box and button, and
 // no value shows as "-0" (the screen text check of this test program).
+#include "screens/detail/DetailDisplays.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
@@ -9,13 +10,16 @@
 #include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "settings/NewSettings.h"
+#include "settings/RunState.h"
 #include "settings/Settings.h"
 #include "tests/exam/WFSynthetic.h"
 #include "tests/wavefront/WavefrontFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,11 +37,35 @@ CWFExam LeftEye()
   return x;
 }
 
+// How many pixels of a cell's picture its caption and frame alone leave unexplained: the cell
+// drawn again with nothing but those, against the cell as it shows.
+int PixelsPastCaption(CDispWnd& cell)
+{
+  CMDC& dc = cell.m_MemDC;
+  cell.RepaintMemDC();
+  const size_t size = (size_t)dc.m_h * dc.Stride();
+  const std::vector<BYTE> shown(dc.m_RGBData, dc.m_RGBData + size);
+  cell.ClearBackground();
+  cell.DrawLabels();
+  cell.DrawFrame();
+  int past = 0;
+  for (int y = 0; y < dc.m_h; ++y)
+    for (int x = 0; x < dc.m_w; ++x) {
+      const size_t at = (size_t)y * dc.Stride() + 3 * (size_t)x;
+      past += !std::equal(shown.begin() + at, shown.begin() + at + 3, dc.m_RGBData + at);
+    }
+  cell.RepaintMemDC();
+  return past;
+}
+
 class ScreenSizesTest : public WavefrontTest, public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
   void SetUp() override
   {
     WavefrontTest::SetUp();
+    // The screens as the program shows them: the real detail displays, no stand-ins.
+    ClearDetailHooks();
+    RegisterDetailDisplays();
     left = LeftEye();
     // A second exam of the right eye a year on: less myopic, with some astigmatism.
     wftest::MakeExam(later, wftest::MakeSurface(3000.0, {{3, 0.3}, {4, 2.0}, {5, -0.5}, {7, 0.2}, {12, 0.15}}), 3000.0);
@@ -62,6 +90,14 @@ protected:
     screen.reset(s);
     korvane::ui::test::RunUntilIdle();
     SaveRender(&host, ("sizes-" + name + "-" + size).c_str());
+    // Each cell shows what it is about: a cell with nothing under its caption (a display too
+    // small for its layout, one not built) is no display.
+    for (int c = 0; c < 6; ++c) {
+      auto* cell = dynamic_cast<CDispWnd*>(screen->m_pDispWnd[c]);
+      if (!cell || !cell->IsWindowVisible()) continue;
+      EXPECT_GE(PixelsPastCaption(*cell), cell->m_w * cell->m_h / 100)
+          << name << " at " << size << ": cell " << c << " shows only its caption \"" << cell->m_TypeLines[0].ToUtf8() << "\"";
+    }
   }
 
   CWFExam left, later;
@@ -101,6 +137,8 @@ TEST_P(ScreenSizesTest, ComparisonScreensOfAPairAndOfBothEyes)
 
 TEST_P(ScreenSizesTest, SimplifiedScreens)
 {
+  // The simplified screens are those of the simplified edition (its RMS display's compact table).
+  SetEdition(0);
   CMapSettings four[4];
   for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyAberrationMaps[i];
   Show(new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four), "quenby-aberration");
