@@ -16,6 +16,7 @@
 #include "tests/wavefront/WavefrontFixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,7 +142,26 @@ TEST_P(ScreenSizesTest, SimplifiedScreens)
   SetEdition(0);
   CMapSettings four[4];
   for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyAberrationMaps[i];
-  Show(new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four), "quenby-aberration");
+  auto* aberration = new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four);
+  Show(aberration, "quenby-aberration");
+  {
+    // The zone label's letters a few pixels off the frames either side of its gap: the middle
+    // column's cells and the panel.
+    CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    const CRect& r = aberration->labelRect;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = aberration->m_MemDC.GetPixel(x, y);
+        if (GetRValue(c) > 96 && GetGValue(c) < 64 && GetBValue(c) < 64)
+          ink = CRect(std::min<int>(ink.left, x), std::min<int>(ink.top, y), std::max<int>(ink.right, x + 1), std::max<int>(ink.bottom, y + 1));
+      }
+    ASSERT_LT(ink.left, ink.right) << "the zone label drawn";
+    CRect cell;
+    aberration->m_pDispWnd[2]->GetWindowRect(&cell);
+    aberration->ScreenToClient(&cell);
+    EXPECT_GE(ink.left - cell.right, 3) << "off the middle column at " << size;
+    EXPECT_GE(aberration->infoRect.left - ink.right, 3) << "off the panel at " << size;
+  }
   CMapSettings compare = g_Settings.maps[20];
   for (int details : {0, 1}) {
     compare.hideDetails = details;
