@@ -12,6 +12,7 @@
 #include "settings/NewSettings.h"
 #include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "tests/common/CellContent.h"
 #include "tests/exam/WFSynthetic.h"
 #include "tests/wavefront/WavefrontFixture.h"
 
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -36,27 +36,6 @@ CWFExam LeftEye()
   x.m_header.type = 1;
   x.Process();
   return x;
-}
-
-// How many pixels of a cell's picture its caption and frame alone leave unexplained: the cell
-// drawn again with nothing but those, against the cell as it shows.
-int PixelsPastCaption(CDispWnd& cell)
-{
-  CMDC& dc = cell.m_MemDC;
-  cell.RepaintMemDC();
-  const size_t size = (size_t)dc.m_h * dc.Stride();
-  const std::vector<BYTE> shown(dc.m_RGBData, dc.m_RGBData + size);
-  cell.ClearBackground();
-  cell.DrawLabels();
-  cell.DrawFrame();
-  int past = 0;
-  for (int y = 0; y < dc.m_h; ++y)
-    for (int x = 0; x < dc.m_w; ++x) {
-      const size_t at = (size_t)y * dc.Stride() + 3 * (size_t)x;
-      past += !std::equal(shown.begin() + at, shown.begin() + at + 3, dc.m_RGBData + at);
-    }
-  cell.RepaintMemDC();
-  return past;
 }
 
 class ScreenSizesTest : public WavefrontTest, public ::testing::WithParamInterface<std::pair<int, int>> {
@@ -96,7 +75,7 @@ protected:
     for (int c = 0; c < 6; ++c) {
       auto* cell = dynamic_cast<CDispWnd*>(screen->m_pDispWnd[c]);
       if (!cell || !cell->IsWindowVisible()) continue;
-      EXPECT_GE(PixelsPastCaption(*cell), cell->m_w * cell->m_h / 100)
+      EXPECT_FALSE(ShowsOnlyItsCaption(*cell))
           << name << " at " << size << ": cell " << c << " shows only its caption \"" << cell->m_TypeLines[0].ToUtf8() << "\"";
     }
   }
