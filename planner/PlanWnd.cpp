@@ -291,7 +291,7 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
   CRect box = RotatedTextBox(m_MemDC, text, p, turn, font);
   if (onWord(box) || onLabel(p, apart) || !inside(box)) {
     // Along the radius, inwards first, then out towards the edge; where the radius has no place
-    // clear of everything, up to 15° to either side of it. Where none is clear, the one that
+    // clear of everything, up to 25° to either side of it. Where none is clear, the one that
     // breaks the least: off the words, the scale's labels and the other labels first (a label
     // rather leaves the picture than lies over another text), then inside the picture, then a
     // blank's width from the other labels.
@@ -304,7 +304,7 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
     };
     std::array<bool, 3> least{true, true, true};
     bool clear = false;
-    for (int side = 0; side <= 30 && !clear; ++side) {
+    for (int side = 0; side <= 50 && !clear; ++side) {
       const int a = angle + (side % 2 ? 1 : -1) * ((side + 1) / 2);
       for (double q : radii) {
         const CPoint at = EyePixel(q, a);

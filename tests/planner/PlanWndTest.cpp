@@ -301,7 +301,7 @@ TEST_F(PlanTest, LabelsKeepOffTheWordsTheTitleAndTheScale)
 // drawing, in both views: at every steep corneal axis, with the incision on that axis, a few
 // degrees off it (at steep axis 10° "15°" once met "9°"), across from it and at the temporal and
 // nasal places, with the labels the planner starts with; and with the corneal axis before or
-// after the incision shown as well.
+// after the incision, or both, shown as well.
 TEST_F(PlanTest, AxisAndIncisionLabelsStandApartAtEverySteepAxis)
 {
   struct Shown {
@@ -311,7 +311,8 @@ TEST_F(PlanTest, AxisAndIncisionLabelsStandApartAtEverySteepAxis)
   };
   const std::vector<Shown> table = {{"start", 0, 0, {0, 5, 10, 180, 360, 540}},
                                     {"pre-op corneal", 1, 0, {5, 180, 360}},
-                                    {"post-op corneal", 0, 1, {5, 180, 360}}};
+                                    {"post-op corneal", 0, 1, {5, 180, 360}},
+                                    {"both corneal", 1, 1, {5, 180, 360}}};
   CPreopToricData& r = exam->m_preopToric;
   CPlanWnd& p = MakePlan(1300, 1000);
   const std::vector<COLORREF> colours = {p.incisionColour, p.cornealColour, p.entireColour};
