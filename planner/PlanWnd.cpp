@@ -8,6 +8,7 @@
 #include "settings/RunState.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -218,6 +219,29 @@ bool Touches(const CRect& box, const CRect& other)
   CRect both;
   return both.IntersectRect(box, CRect(other.left - 2, other.top - 2, other.right + 2, other.bottom + 2)) != 0;
 }
+
+// Whether two turned boxes come within gap of each other: apart when some side's direction of
+// either box separates their projections by gap or more.
+bool TurnedWithin(const CPlanWnd::TurnedBox& a, const CPlanWnd::TurnedBox& b, double gap)
+{
+  const auto axis = [](const CPlanWnd::TurnedBox& k, int side) {
+    const double t = k.turn * M_PI / 180;
+    // Screen y runs down: the text's direction is (cos, -sin).
+    return side == 0 ? std::pair{std::cos(t), -std::sin(t)} : std::pair{std::sin(t), std::cos(t)};
+  };
+  const auto reach = [&](const CPlanWnd::TurnedBox& k, std::pair<double, double> d) {
+    const auto [ux, uy] = axis(k, 0);
+    const auto [vx, vy] = axis(k, 1);
+    return k.halfWidth * std::fabs(ux * d.first + uy * d.second) + k.halfHeight * std::fabs(vx * d.first + vy * d.second);
+  };
+  const double dx = b.centre.x - a.centre.x, dy = b.centre.y - a.centre.y;
+  for (const CPlanWnd::TurnedBox* k : {&a, &b})
+    for (int side : {0, 1}) {
+      const auto d = axis(*k, side);
+      if (std::fabs(dx * d.first + dy * d.second) >= reach(a, d) + reach(b, d) + gap) return false;
+    }
+  return true;
+}
 }  // namespace
 
 void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
@@ -240,11 +264,20 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
     return false;
   };
   // Two axes a few degrees apart would run their labels together ("15°" on "9°"): a later label
-  // keeps off the ones drawn before it, by a blank's width.
+  // keeps off the ones drawn before it, by a blank's width where there is room for that.
   const int apart = std::max(3, height / 4);
-  auto onLabel = [&](const CRect& box) {
-    for (const CRect& k : m_AngleLabelBoxes)
-      if (CRect both; both.IntersectRect(box, CRect(k.left - apart, k.top - apart, k.right + apart, k.bottom + apart))) return true;
+  // Held as turned boxes: labels on neighbouring axes turn alike, and their upright boxes would
+  // take in the corners beside them.
+  CSize extent;
+  {
+    CFont* old = m_MemDC.SelectObject(&font);
+    extent = m_MemDC.GetTextExtent(text);
+    m_MemDC.SelectObject(old);
+  }
+  const auto shape = [&](CPoint at) { return TurnedBox{at, turn, (extent.cx + 1) / 2, (extent.cy + 1) / 2}; };
+  auto onLabel = [&](CPoint at, int gap) {
+    for (const TurnedBox& k : m_AngleLabelShapes)
+      if (TurnedWithin(shape(at), k, gap)) return true;
     return false;
   };
   const CRect picture(0, 0, m_w, m_h);
@@ -256,27 +289,33 @@ void CPlanWnd::AngleLabel(int value, double r, int angle, COLORREF colour)
   const double inmost = std::min(r, 5000.0 + 100.0 * (showAngleScale ? g_AngleScaleOffset : 0) + 900.0);
   CPoint p = EyePixel(r, angle);
   CRect box = RotatedTextBox(m_MemDC, text, p, turn, font);
-  if (onWord(box) || onLabel(box)) {
-    CPoint firstOff = p;
-    bool found = false, off = false;
-    // Inwards first, then out towards the edge.
-    std::vector<double> radii;
+  if (onWord(box) || onLabel(p, apart) || !inside(box)) {
+    // Along the radius, inwards first, then out towards the edge; where the radius has no place
+    // clear of everything, up to 25° to either side of it. Where none is clear, the one that
+    // breaks the least: off the words, the scale's labels and the other labels first (a label
+    // rather leaves the picture than lies over another text), then inside the picture, then a
+    // blank's width from the other labels.
+    std::vector<double> radii{r};
     for (double q = r - 25; q >= inmost; q -= 25) radii.push_back(q);
     for (double q = r + 25; q <= r + 1500; q += 25) radii.push_back(q);
-    for (double q : radii) {
-      const CPoint at = EyePixel(q, angle);
+    auto faults = [&](CPoint at) {
       const CRect b = RotatedTextBox(m_MemDC, text, at, turn, font);
-      if (onWord(b) || onLabel(b) || !inside(b)) continue;
-      if (!off) firstOff = at, off = true;
-      if (!onScale(b)) {
-        p = at, found = true;
-        break;
+      return std::array<bool, 3>{onWord(b) || onScale(b) || onLabel(at, 1), !inside(b), onLabel(at, apart)};
+    };
+    std::array<bool, 3> least{true, true, true};
+    bool clear = false;
+    for (int side = 0; side <= 50 && !clear; ++side) {
+      const int a = angle + (side % 2 ? 1 : -1) * ((side + 1) / 2);
+      for (double q : radii) {
+        const CPoint at = EyePixel(q, a);
+        const auto f = faults(at);
+        if (f < least) least = f, p = at;
+        if ((clear = f == std::array<bool, 3>{})) break;
       }
     }
-    if (!found && off) p = firstOff;
     box = RotatedTextBox(m_MemDC, text, p, turn, font);
   }
-  m_AngleLabelBoxes.push_back(box);
+  m_AngleLabelShapes.push_back(shape(p));
   // Over the map (the yellow rotation label on a yellow band) the label needs its ring.
   m_MemDC.DrawOutlinedRotatedText(text, p.x, p.y, turn, height, 400, L"Arial", colour);
   // The title line ends before a label in its row.
@@ -436,7 +475,7 @@ void CPlanWnd::RepaintMemDC()
 void CPlanWnd::DrawOverlays(bool lensFirst)
 {
   PlaceOrientationWords();
-  m_AngleLabelBoxes.clear();
+  m_AngleLabelShapes.clear();
   m_LabelKeepOut.push_back(m_Words[2].box);
   DrawAngleScale();
   if (showIncision)

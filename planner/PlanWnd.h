@@ -84,13 +84,13 @@ public:
   int dragMode = 0;  // 0 none, 1 lens, 2 incision, 3 caliper mark
   int surgeonView = 0;
   double legendLines = 0.0;
-  std::vector<CRect> m_AngleLabelBoxes;  // the axis and incision labels drawn so far in this repaint
   std::vector<CRect> m_ScaleLabels;  // the angle scale's labels of the last repaint (upright boxes)
   struct TurnedBox {
     CPoint centre;
     int turn, halfWidth, halfHeight;
   };
   std::vector<TurnedBox> m_ScaleLabelShapes;  // the same labels as turned
+  std::vector<TurnedBox> m_AngleLabelShapes;  // the axis and incision labels drawn so far in this repaint
   CString rotationText;
   int rotationClockwise = 0;
   int caliperMark = 0;

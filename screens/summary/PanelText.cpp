@@ -120,8 +120,15 @@ NoteBlock FitNoteBlock(CDC& dc, const CString& text, int width, double top, int 
       CString marked = last;
       marked.TrimRight();
       marked += L" \u2026";
-      if (PanelTextWidth(dc, &font, L" " + marked + L" ") <= width) last = marked;
-      else last = L"\u2026";
+      if (PanelTextWidth(dc, &font, L" " + marked + L" ") > width) {
+        // The line gives up its last words to the mark, never a part of one.
+        const int room = width - PanelTextWidth(dc, &font, L"\u2026 ");
+        CString head(last.str().substr(0, NextNotePiece(dc, &font, last, room)));
+        head.TrimRight();
+        marked = head + L" \u2026";
+        if (head.IsEmpty() || PanelTextWidth(dc, &font, L" " + marked + L" ") > width) marked = L"\u2026";
+      }
+      last = marked;
       return block;
     }
   }

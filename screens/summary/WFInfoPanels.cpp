@@ -192,11 +192,25 @@ public:
     int k = first;
     for (const CString& piece : WrapNote(m_dc, &m_normal, text, m_x1 - m_x0, NoteCut::ToBlank, last - first + 1)) {
       COLORREF color = m_c.text;
-      // The aberration panel counts more note slots than it has room for: one past its bottom
-      // would draw over whatever lies below it.
-      const bool inside = !Simplified() || RoundToInt(SlotY(k) + m_h) <= m_bottom;
-      if (inside && draw(k, piece, color)) Text(L" " + piece + L" ", Line(k), color, 0);
+      if (draw(k, piece, color)) Text(L" " + piece + L" ", Line(k), color, 0);
       ++k;
+    }
+  }
+
+  // The note and the results text in the rows from slot first down to the panel's bottom, as
+  // every note block fits (FitNoteBlock): smaller where it needs, then cut whole lines short
+  // with "…". Line i is drawn where flags[i] is set, and there are count flags.
+  void FittedNotes(int first, const int* flags, int count)
+  {
+    const CString text = DecodeNonLatinName(m_exam->m_header.note) + DecodeNonLatinName(m_exam->m_header.resultText);
+    const double top = SlotY(first);
+    // A line's box overlaps the next by a pixel, the last one the frame's: the slots' own rule.
+    const NoteBlock block = FitNoteBlock(m_dc, text, m_x1 - m_x0, top, m_bottom + 1, m_h, NormalSize(m_kind));
+    CMFont font(block.fontHeight, 400, L"Arial");
+    for (int i = 0; i < (int)block.lines.size() && i < count; ++i) {
+      if (!flags[i]) continue;
+      const double y = top + i * block.pitch;
+      Text(L" " + block.lines[i] + L" ", CRect(m_x0, RoundToInt(y), m_x1, RoundToInt(y + block.pitch + 1)), m_c.text, 0, &font);
     }
   }
 
@@ -335,7 +349,7 @@ void CSumWnd::DrawQuenbyAberrationInfo(CWFExam* exam, RECT rect, const int* flag
   if (flags[7]) p.RmsHeader(11);
   for (int r = 0; r < 9; ++r)
     if (flags[8 + r]) p.RmsRow(12 + r, r);
-  p.Notes(22, 34, [&](int k, const CString&, COLORREF&) { return flags[17 + k - 22] != 0; });
+  p.FittedNotes(22, flags + 17, 13);
 }
 
 void CSumWnd::DrawQuenbyVisualComplaints(CWFExam* exam, RECT rect, int selected)

@@ -18,6 +18,8 @@ constexpr UINT kSliderId = 328;
 constexpr UINT kMinZoneId = 329;
 constexpr UINT kMaxZoneId = 330;
 constexpr UINT kSwitchId = 331;
+// The zone label's blank on either side, off the frames of the middle column and the panel.
+constexpr int kZoneLabelRoom = 4;
 const int kAllLines[30] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 bool IsShownType(int t) { return t == MAP_WAVEFRONT || t == MAP_REFRACTION || t == MAP_ACUITY || t == MAP_RMS; }
@@ -42,6 +44,15 @@ CWFSingleQuenbyWnd::CWFSingleQuenbyWnd(CWnd* parent, const RECT& rect, CPatient*
   const double S = sliderTop, x = 2 * u + 2 * cw;
   sliderRect = R(3 * u + 2 * cw, S, 6 * u + 2 * cw, u + 1.5 * rh);
   labelRect = R(x, S - 49.5, 7 * u + 2 * cw, S - 27);
+  {
+    // The label keeps to the gap between the middle column and the panel. On the smaller
+    // screen the least type needs more than that gap: the panel steps aside for its room.
+    CMFont least(LeastTypeHeight(), 400, L"Arial");
+    CFont* old = m_MemDC.SelectObject(&least);
+    const int need = m_MemDC.GetTextExtent(L"0.00 mm").cx + 2 * kZoneLabelRoom - labelRect.Width();
+    m_MemDC.SelectObject(old);
+    if (need > 0) labelRect.right += need, infoRect.left += need;
+  }
   const int q = infoRect.Height() / 30;
   linkRect = CRect(infoRect.left, RoundToInt(T) + 9 * q, infoRect.right, RoundToInt(T) + 10 * q);
 
@@ -162,7 +173,8 @@ void CWFSingleQuenbyWnd::DrawZoneLabel()
 {
   // The gap between the middle column and the panel is narrow: the label keeps to it, so that
   // the display beside it does not cover its first digit.
-  CMFont font(std::max(FitFontHeight(labelRect.Width(), zoneLabel, RoundToInt(1.5 * m_u)), LeastTypeHeight()), 400, L"Arial");
+  CMFont font(std::max(FitFontHeight(labelRect.Width() - 2 * kZoneLabelRoom, zoneLabel, RoundToInt(1.5 * m_u)), LeastTypeHeight()), 400,
+              L"Arial");
   DrawTextAligned(m_MemDC, zoneLabel, labelRect, &font, RGB(255, 0, 0), 1, (COLORREF)-1);
 }
 

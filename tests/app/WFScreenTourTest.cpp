@@ -10,6 +10,7 @@
 #include "screens/detail/WFSingleVrfWnd.h"
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
+#include "tests/common/CellContent.h"
 
 #include <cctype>
 #include <string>
@@ -77,6 +78,20 @@ protected:
     ASSERT_NE(main->m_Display, nullptr) << id;
     EXPECT_EQ(main->Button(id)->m_Down, 1) << main->Button(id)->m_Text.ToUtf8();
     Keep(patient + "-" + NameOf(main->Button(id)->m_Text));
+    ExpectCellsShowMoreThanCaptions(patient + "-" + NameOf(main->Button(id)->m_Text));
+  }
+  // A cell with nothing under its caption (a display too small for its layout, one not built)
+  // shows nothing.
+  void ExpectCellsShowMoreThanCaptions(const std::string& where)
+  {
+    auto* screen = dynamic_cast<CSumWnd*>(main->m_Display);
+    if (!screen) return;
+    for (int c = 0; c < 6; ++c) {
+      auto* cell = dynamic_cast<CDispWnd*>(screen->m_pDispWnd[c]);
+      if (!cell || !cell->IsWindowVisible()) continue;
+      EXPECT_FALSE(korvane::test::ShowsOnlyItsCaption(*cell))
+          << where << " at " << size << ": cell " << c << " shows only its caption \"" << cell->m_TypeLines[0].ToUtf8() << "\"";
+    }
   }
   const std::pair<const char*, TourPatient*> patients[3] = {{"normal", &normal}, {"toric", &toric}, {"keratoconic", &keratoconic}};
 };

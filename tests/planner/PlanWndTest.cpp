@@ -3,7 +3,10 @@
 #include "tests/planner/PlanFixture.h"
 #include "tests/common/TextFit.h"
 
+#include <climits>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 namespace plannertest {
 namespace {
@@ -26,6 +29,67 @@ const DCTextEntry* Logged(const std::vector<DCTextEntry>& log, const std::string
   for (const DCTextEntry& e : log)
     if (Utf8(e.text) == text) found = &e;
   return found;
+}
+
+// The pixels a turned label's letters light, in the picture's coordinates (beyond its edges
+// too): the label drawn again alone from the origin its log entry gives, turned as the plan turns
+// labels along that axis.
+std::vector<CPoint> InkOf(const DCTextEntry& e, int turn)
+{
+  // The same text turned alike lights the same pixels about its origin.
+  static std::map<std::tuple<std::wstring, int, int>, std::vector<CPoint>> drawn;
+  std::vector<CPoint>& lit = drawn[{e.text.str(), turn, e.fontHeight}];
+  const int side = 4 * (e.fontHeight + 4 * e.text.GetLength()), mid = side / 2;
+  if (lit.empty()) {
+    CMDC scratch;
+    scratch.Create(side, side);
+    scratch.FillSolidRect(0, 0, side, side, 0);
+    CFont turned;
+    turned.CreateFont(e.fontHeight, 0, turn * 10, turn * 10, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Arial");
+    CFont* old = scratch.SelectObject(&turned);
+    scratch.SetTextAlign(TA_LEFT | TA_TOP);
+    scratch.SetBkMode(TRANSPARENT);
+    scratch.SetTextColor(RGB(255, 255, 255));
+    scratch.TextOut(mid, mid, e.text);
+    scratch.SelectObject(old);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        if (PixelOf(scratch, x, y) != 0) lit.emplace_back(x - mid, y - mid);
+  }
+  std::vector<CPoint> ink;
+  for (const CPoint& q : lit) ink.emplace_back(q.x + e.rect.left, q.y + e.rect.top);
+  return ink;
+}
+
+std::string Box(const CRect& r)
+{
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
+
+CRect Bounds(const std::vector<CPoint>& ink)
+{
+  CRect r(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (const CPoint& q : ink)
+    r.left = std::min<int>(r.left, q.x), r.top = std::min<int>(r.top, q.y), r.right = std::max<int>(r.right, q.x + 1),
+    r.bottom = std::max<int>(r.bottom, q.y + 1);
+  return ink.empty() ? CRect() : r;
+}
+
+// Letters of one label on or next to a letter of the other (a pixel's eight neighbours).
+bool Touch(const std::vector<CPoint>& a, const std::vector<CPoint>& b)
+{
+  CRect grown = Bounds(a), both;
+  grown.InflateRect(1, 1);
+  if (!both.IntersectRect(grown, Bounds(b))) return false;
+  const CRect g = grown;
+  std::vector<char> near((size_t)g.Width() * g.Height(), 0);
+  for (const CPoint& q : a)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) near[(size_t)(q.y + dy - g.top) * g.Width() + (q.x + dx - g.left)] = 1;
+  for (const CPoint& q : b)
+    if (g.PtInRect(q) && near[(size_t)(q.y - g.top) * g.Width() + (q.x - g.left)]) return true;
+  return false;
 }
 
 TEST_F(PlanTest, SixteenMillimetresHighAndTheSurgeonsViewTurnsThePicture)
@@ -231,6 +295,65 @@ TEST_F(PlanTest, LabelsKeepOffTheWordsTheTitleAndTheScale)
       }
     EXPECT_EQ(line, 0) << "a caliper line through the scale label at " << k * 30 << "°";
   }
+}
+
+// However close the axes come, the incision's and the axes' labels stand apart and inside the
+// drawing, in both views: at every steep corneal axis, with the incision on that axis, a few
+// degrees off it (at steep axis 10° "15°" once met "9°"), across from it and at the temporal and
+// nasal places, with the labels the planner starts with; and with the corneal axis before or
+// after the incision, or both, shown as well.
+TEST_F(PlanTest, AxisAndIncisionLabelsStandApartAtEverySteepAxis)
+{
+  struct Shown {
+    const char* name;
+    int preCorneal, postCorneal;
+    std::vector<int> incisions;  // from the steep axis, or (past 360) at 0° and 180°
+  };
+  const std::vector<Shown> table = {{"start", 0, 0, {0, 5, 10, 180, 360, 540}},
+                                    {"pre-op corneal", 1, 0, {5, 180, 360}},
+                                    {"post-op corneal", 0, 1, {5, 180, 360}},
+                                    {"both corneal", 1, 1, {5, 180, 360}}};
+  CPreopToricData& r = exam->m_preopToric;
+  CPlanWnd& p = MakePlan(1300, 1000);
+  const std::vector<COLORREF> colours = {p.incisionColour, p.cornealColour, p.entireColour};
+  int failures = 0;
+  for (const Shown& shown : table)
+    for (int surgeon : {0, 1})
+      for (int steep = 0; steep < 180; ++steep)
+        for (int from : shown.incisions) {
+          const int incision = from >= 360 ? from - 360 : steep + from;
+          r.cornealAxis = steep;
+          r.incisionAxis = incision % 360;
+          r.placementAxis = kToricUnsetInt;
+          r.Recalculate();
+          p.surgeonView = surgeon;
+          p.showIncision = p.showPostEntire = 1;
+          p.showPreCorneal = shown.preCorneal;
+          p.showPostCorneal = shown.postCorneal;
+          const auto log = LogTexts(p.m_MemDC, [&] { p.RepaintMemDC(); });
+          const std::string where = std::string(shown.name) + (surgeon ? " surgeon's view" : " standard view") + ", steep " +
+                                    std::to_string(steep) + "°, incision " + std::to_string(incision % 360) + "°: ";
+          // Each label in its axis's colour (its ring's passes are black or white).
+          std::vector<const DCTextEntry*> labels;
+          for (const DCTextEntry& e : log)
+            if (std::find(colours.begin(), colours.end(), e.color) != colours.end() && e.text.Right(1) == L"\u00b0") labels.push_back(&e);
+          ASSERT_EQ(labels.size(), 2u + shown.preCorneal + shown.postCorneal) << where;
+          std::vector<std::vector<CPoint>> ink;
+          for (const DCTextEntry* e : labels) ink.push_back(InkOf(*e, CPlanWnd::LabelTurn(std::stoi(Utf8(e->text)), surgeon)));
+          for (size_t a = 0; a < labels.size(); ++a) {
+            const CRect box = Bounds(ink[a]);
+            const bool inside = !box.IsRectEmpty() && box.left >= 0 && box.top >= 0 && box.right <= p.m_w && box.bottom <= p.m_h;
+            failures += !inside;
+            EXPECT_TRUE(inside) << where << Utf8(labels[a]->text) << " leaves the drawing at " << Box(box);
+            for (size_t b = a + 1; b < labels.size(); ++b) {
+              const bool touch = Touch(ink[a], ink[b]);
+              failures += touch;
+              EXPECT_FALSE(touch) << where << Utf8(labels[a]->text) << " at " << Box(box) << " touches "
+                                  << Utf8(labels[b]->text) << " at " << Box(Bounds(ink[b]));
+            }
+          }
+          if (failures > 20) return;
+        }
 }
 
 TEST_F(PlanTest, EnhancementRotationAndReferenceMarks)

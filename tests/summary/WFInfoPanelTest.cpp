@@ -651,12 +651,82 @@ TEST_F(WFPanelTest, AberrationNoteStaysInsideThePanel)
   const std::vector<DCTextEntry> log = Draw([&] { screen->DrawQuenbyAberrationInfo(&exam, ab, kAberrationFlags, 0); });
   const std::vector<const DCTextEntry*> pieces = All(log, " Remark");
   ASSERT_FALSE(pieces.empty());
-  // Slot 22 is the first note slot; the panel holds slots up to 29.
+  // Slot 22 is the first note slot; the panel holds slots up to 29, too few for the thirteen
+  // remarks even at the least type: the last line kept says that more follows.
   EXPECT_EQ(pieces.front()->rect.top, ab.top + 5 + 22 * 10);
-  EXPECT_EQ(pieces.size(), 8u);
+  EXPECT_LE(pieces.size(), 8u);
+  EXPECT_NE(Utf8(pieces.back()->text).find("\u2026"), std::string::npos) << Utf8(pieces.back()->text);
   // Lines overlap their neighbours by a pixel; none starts below the last slot inside.
   for (const DCTextEntry& e : log) EXPECT_LE(e.rect.bottom, ab.bottom + 1) << Utf8(e.text);
-  EXPECT_EQ(pieces.back()->rect.top, ab.top + 5 + 29 * 10);
+}
+
+// The aberration panel's note block as every note block: at its slots' pitch where the note
+// fits, else at a smaller pitch down to the least type, and only then cut short by whole lines,
+// the last one kept ending in "…"; never a line past the panel's bottom. A line whose flag is
+// off leaves its row empty.
+TEST_F(WFPanelTest, AberrationNoteShrinksThenEndsInAnEllipsis)
+{
+  const CRect ab(20, 100, 420, 840);  // 735 pixels under the frame's 5: h = 24.5, slots 22 to 29 inside
+  const double h = 24.5, top = ab.top + 5 + 22 * h;
+  const int normal = RoundToInt(0.85 * h);
+  struct Case {
+    int lines;
+    bool smaller, cut;
+    int flagOff;  // -1: every flag set
+  };
+  for (const Case& c : {Case{3, false, false, 1}, Case{8, false, false, -1}, Case{11, true, false, -1}, Case{40, true, true, -1}}) {
+    SCOPED_TRACE(c.lines);
+    CString note;
+    for (int i = 0; i < c.lines; ++i) note += FormatString(L"Remark%02i\n", i);
+    exam.m_header.note = note;
+    int flags[30];
+    std::copy(kAberrationFlags, kAberrationFlags + 30, flags);
+    if (c.flagOff >= 0) flags[17 + c.flagOff] = 0;
+    const std::vector<DCTextEntry> log = Draw([&] { screen->DrawQuenbyAberrationInfo(&exam, ab, flags, 0); });
+    std::vector<const DCTextEntry*> pieces = All(log, " Remark");
+    for (const DCTextEntry* e : All(log, " \u2026")) pieces.push_back(e);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front()->rect.top, RoundToInt(top));
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const DCTextEntry& e = *pieces[k];
+      EXPECT_LE(e.rect.bottom, ab.bottom + 1) << Utf8(e.text);
+      EXPECT_GE(TypeSizeOf(e.fontHeight), kLeastTypeSize) << Utf8(e.text);
+      if (c.smaller) EXPECT_LT(e.fontHeight, normal) << Utf8(e.text);
+      else EXPECT_EQ(e.fontHeight, normal) << Utf8(e.text);
+      if (k > 0) EXPECT_GT(e.rect.top, pieces[k - 1]->rect.top) << Utf8(e.text);
+    }
+    if (c.flagOff >= 0) {
+      ASSERT_EQ(pieces.size(), (size_t)c.lines - 1);
+      EXPECT_EQ(Utf8(pieces[c.flagOff]->text).substr(0, 9), " Remark02") << "the row of the line left out stays empty";
+      EXPECT_EQ(pieces[c.flagOff]->rect.top, RoundToInt(top + 2 * h));
+      continue;
+    }
+    const std::string last = Utf8(pieces.back()->text);
+    if (!c.cut) {
+      EXPECT_EQ(pieces.size(), (size_t)c.lines) << "every line shown";
+      EXPECT_EQ(last.find("\u2026"), std::string::npos) << last;
+      continue;
+    }
+    ASSERT_LT(pieces.size(), (size_t)c.lines);
+    EXPECT_NE(last.find("\u2026"), std::string::npos) << last;
+    // Whole lines from the note's start, the last kept one marked.
+    for (size_t k = 0; k < pieces.size(); ++k)
+      EXPECT_EQ(Utf8(pieces[k]->text).substr(0, 9), " Remark" + FormatString(L"%02i", (int)k).ToUtf8()) << k;
+  }
+
+  // Lines filled to the panel's width: the last one kept gives up its last words to the mark
+  // rather than all of them.
+  CString words;
+  for (int i = 0; i < 400; ++i) words += FormatString(L"w%03i ", i);
+  exam.m_header.note = words;
+  const std::vector<DCTextEntry> log = Draw([&] { screen->DrawQuenbyAberrationInfo(&exam, ab, kAberrationFlags, 0); });
+  std::vector<const DCTextEntry*> lines = All(log, " w");
+  for (const DCTextEntry* e : All(log, " \u2026")) lines.push_back(e);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string last = Utf8(lines.back()->text);
+  EXPECT_NE(last.find(" \u2026"), std::string::npos) << last;
+  EXPECT_EQ(last.compare(0, 2, " w"), 0) << "words before the mark: " << last;
+  for (const DCTextEntry* e : lines) EXPECT_LE(e->rect.bottom, ab.bottom + 1) << Utf8(e->text);
 }
 
 TEST_F(WFPanelTest, SimplifiedComplaintRows)

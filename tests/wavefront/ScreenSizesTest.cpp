@@ -1,6 +1,7 @@
 // Every wavefront screen at the two screen sizes the program is run at, with both eyes and a pair
 // of exams of one eye: each text of each screen keeps off every other text, box and button, and
 // no value shows as "-0" (the screen text check of this test program).
+#include "screens/detail/DetailDisplays.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
 #include "screens/wavefront/WFDoubleSumWnd.h"
@@ -9,10 +10,14 @@
 #include "screens/wavefront/WFSingleCmpWnd.h"
 #include "screens/wavefront/WFSingleQuenbyWnd.h"
 #include "settings/NewSettings.h"
+#include "settings/RunState.h"
 #include "settings/Settings.h"
+#include "tests/common/CellContent.h"
 #include "tests/exam/WFSynthetic.h"
 #include "tests/wavefront/WavefrontFixture.h"
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +43,9 @@ protected:
   void SetUp() override
   {
     WavefrontTest::SetUp();
+    // The screens as the program shows them: the real detail displays, no stand-ins.
+    ClearDetailHooks();
+    RegisterDetailDisplays();
     left = LeftEye();
     // A second exam of the right eye a year on: less myopic, with some astigmatism.
     wftest::MakeExam(later, wftest::MakeSurface(3000.0, {{3, 0.3}, {4, 2.0}, {5, -0.5}, {7, 0.2}, {12, 0.15}}), 3000.0);
@@ -62,6 +70,14 @@ protected:
     screen.reset(s);
     korvane::ui::test::RunUntilIdle();
     SaveRender(&host, ("sizes-" + name + "-" + size).c_str());
+    // Each cell shows what it is about: a cell with nothing under its caption (a display too
+    // small for its layout, one not built) is no display.
+    for (int c = 0; c < 6; ++c) {
+      auto* cell = dynamic_cast<CDispWnd*>(screen->m_pDispWnd[c]);
+      if (!cell || !cell->IsWindowVisible()) continue;
+      EXPECT_FALSE(ShowsOnlyItsCaption(*cell))
+          << name << " at " << size << ": cell " << c << " shows only its caption \"" << cell->m_TypeLines[0].ToUtf8() << "\"";
+    }
   }
 
   CWFExam left, later;
@@ -101,9 +117,30 @@ TEST_P(ScreenSizesTest, ComparisonScreensOfAPairAndOfBothEyes)
 
 TEST_P(ScreenSizesTest, SimplifiedScreens)
 {
+  // The simplified screens are those of the simplified edition (its RMS display's compact table).
+  SetEdition(0);
   CMapSettings four[4];
   for (int i = 0; i < 4; ++i) four[i] = g_NewSettings.quenbyAberrationMaps[i];
-  Show(new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four), "quenby-aberration");
+  auto* aberration = new CWFSingleQuenbyWnd(&host, area, nullptr, &exam, four);
+  Show(aberration, "quenby-aberration");
+  {
+    // The zone label's letters a few pixels off the frames either side of its gap: the middle
+    // column's cells and the panel.
+    CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    const CRect& r = aberration->labelRect;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = aberration->m_MemDC.GetPixel(x, y);
+        if (GetRValue(c) > 96 && GetGValue(c) < 64 && GetBValue(c) < 64)
+          ink = CRect(std::min<int>(ink.left, x), std::min<int>(ink.top, y), std::max<int>(ink.right, x + 1), std::max<int>(ink.bottom, y + 1));
+      }
+    ASSERT_LT(ink.left, ink.right) << "the zone label drawn";
+    CRect cell;
+    aberration->m_pDispWnd[2]->GetWindowRect(&cell);
+    aberration->ScreenToClient(&cell);
+    EXPECT_GE(ink.left - cell.right, 3) << "off the middle column at " << size;
+    EXPECT_GE(aberration->infoRect.left - ink.right, 3) << "off the panel at " << size;
+  }
   CMapSettings compare = g_Settings.maps[20];
   for (int details : {0, 1}) {
     compare.hideDetails = details;
