@@ -148,7 +148,7 @@ TEST(RecordConversion, CodedTextTooLongForItsFieldLosesWholeLetters)
     EXPECT_EQ(DecodeNonLatinName(back.lastName).ToUtf8(), CString(c.kept).ToUtf8());
     EXPECT_EQ(back.lastName.Find(L"Chinese*") == 0, c.coded) << back.lastName.ToUtf8();
     // Every token of what is kept is whole: it ends at a star.
-    if (c.coded) EXPECT_EQ(back.lastName.Right(1), CString(L"*"));
+    if (c.coded) { EXPECT_EQ(back.lastName.Right(1), CString(L"*")); }
     const CString note = DecodeNonLatinName(back.note), whole = CString(c.typed) + L" " + c.typed;
     EXPECT_EQ(whole.Left(note.GetLength()), note) << note.ToUtf8();
     EXPECT_LE(back.note.GetLength(), 100);

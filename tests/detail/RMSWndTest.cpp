@@ -195,8 +195,8 @@ TEST_F(RmsWndTest, FullTableColoursGradedRowsAndDrawsSignedBars)
     const int x = RoundToInt(left + u * t.BarWidth() / 3);
     int grid = 0;
     for (int y = top + 1; y < bottom - 1; ++y) grid += MemPixel(w, x, y) == kGrid;
-    if (u == 0 || u == 3) EXPECT_GE(grid, bottom - top - 3) << u;
-    else EXPECT_NEAR(grid, (bottom - top - 6) / 2 + 1, 1) << u;
+    if (u == 0 || u == 3) { EXPECT_GE(grid, bottom - top - 3) << u; }
+    else { EXPECT_NEAR(grid, (bottom - top - 6) / 2 + 1, 1) << u; }
   }
 }
 

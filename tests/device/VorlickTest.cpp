@@ -655,14 +655,14 @@ TEST_F(EyeFileTest, AnAlternatingSideChangesAtEveryExam)
   std::vector<int> sides;
   for (Kind kind : exams) {
     const int32_t on[8] = {-1, -1, 40, -1, -1, -1, -1, -1}, off[8] = {-1, -1, 0, -1, -1, -1, -1, -1};
-    if (kind == CT) ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY));
+    if (kind == CT) { ASSERT_TRUE(api->power(-1, SARNEL_POWER_TOPOGRAPHY)); }
     ASSERT_TRUE(api->lights(on));
     ASSERT_TRUE(api->lights(on));  // a light already on starts no exam
     int32_t od = -1;
     ASSERT_TRUE(api->odos(&od));
     sides.push_back(od);
     ASSERT_TRUE(api->lights(off));
-    if (kind == CT) ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY));
+    if (kind == CT) { ASSERT_TRUE(api->power(0, SARNEL_POWER_TOPOGRAPHY)); }
   }
   // WF; WF/CT; CT; WF/CT; WF/CT.
   EXPECT_EQ(sides, (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 1}));

@@ -226,8 +226,8 @@ TEST_F(DispWndTest, ValueBlocksAreBoxesThatThePicturesLabelsKeepOff)
     std::vector<std::string> found;
     for (const auto& f : korvane::ui::test::TextCollisions()) found.push_back(DescribeTextFinding(f));
     ASSERT_EQ(found.size(), c.onBlock ? 1u : 0u) << c.labelX << (found.empty() ? "" : ": " + found[0]);
-    if (c.onBlock) EXPECT_NE(found[0].find("\"30\" at"), std::string::npos) << found[0];
-    if (c.onBlock) EXPECT_NE(found[0].find("[value block]"), std::string::npos) << found[0];
+    if (c.onBlock) { EXPECT_NE(found[0].find("\"30\" at"), std::string::npos) << found[0]; }
+    if (c.onBlock) { EXPECT_NE(found[0].find("[value block]"), std::string::npos) << found[0]; }
   }
 }
 
@@ -336,7 +336,7 @@ TEST_F(DispWndTest, BottomRightLinesKeepTheLeastTypeInASmallWindow)
   ASSERT_EQ(lines.size(), 3u);
   for (size_t k = 0; k < lines.size(); ++k) {
     EXPECT_GE(TypeSizeOf(lines[k].fontHeight), kLeastTypeSize) << WideToUtf8(lines[k].text.str());
-    if (k > 0) EXPECT_GE(lines[k].rect.top - lines[k - 1].rect.top, TypeSizeOf(lines[k].fontHeight)) << WideToUtf8(lines[k].text.str());
+    if (k > 0) { EXPECT_GE(lines[k].rect.top - lines[k - 1].rect.top, TypeSizeOf(lines[k].fontHeight)) << WideToUtf8(lines[k].text.str()); }
     const COLORREF c = lines[k].color;
     EXPECT_EQ(GetBValue(c), 255);
     EXPECT_EQ(GetRValue(c), GetGValue(c));

@@ -443,8 +443,8 @@ TEST_F(CTPanelTest, DetailedLineFlags)
     EXPECT_EQ(e->rect.top, DetailedLine(p.line)) << p.text;
     // The conicoid's values fill their row on this panel: the row's font comes down where it
     // must to keep a blank after the label.
-    if (std::string(p.text) == " Best Fit Conicoid") EXPECT_LE(e->fontHeight, DetailedFont((detailedRect.Height() - 5) / 22.5));
-    else EXPECT_EQ(e->fontHeight, DetailedFont((detailedRect.Height() - 5) / 22.5)) << p.text;
+    if (std::string(p.text) == " Best Fit Conicoid") { EXPECT_LE(e->fontHeight, DetailedFont((detailedRect.Height() - 5) / 22.5)); }
+    else { EXPECT_EQ(e->fontHeight, DetailedFont((detailedRect.Height() - 5) / 22.5)) << p.text; }
   }
   // The header row ends 25 pixels short of the inner right edge.
   EXPECT_EQ(Exactly(all, "OD ")->rect.right, detailedRect.right - 3 - 25);

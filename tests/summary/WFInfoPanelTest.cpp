@@ -691,9 +691,9 @@ TEST_F(WFPanelTest, AberrationNoteShrinksThenEndsInAnEllipsis)
       const DCTextEntry& e = *pieces[k];
       EXPECT_LE(e.rect.bottom, ab.bottom + 1) << Utf8(e.text);
       EXPECT_GE(TypeSizeOf(e.fontHeight), kLeastTypeSize) << Utf8(e.text);
-      if (c.smaller) EXPECT_LT(e.fontHeight, normal) << Utf8(e.text);
-      else EXPECT_EQ(e.fontHeight, normal) << Utf8(e.text);
-      if (k > 0) EXPECT_GT(e.rect.top, pieces[k - 1]->rect.top) << Utf8(e.text);
+      if (c.smaller) { EXPECT_LT(e.fontHeight, normal) << Utf8(e.text); }
+      else { EXPECT_EQ(e.fontHeight, normal) << Utf8(e.text); }
+      if (k > 0) { EXPECT_GT(e.rect.top, pieces[k - 1]->rect.top) << Utf8(e.text); }
     }
     if (c.flagOff >= 0) {
       ASSERT_EQ(pieces.size(), (size_t)c.lines - 1);

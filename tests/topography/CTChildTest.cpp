@@ -333,7 +333,7 @@ TEST_F(CTChildTest, KeratometryColumnKeepsAReadableFontBesideItsPicture)
     ASSERT_GE(right, 0);
     const int centre = (left + right) / 2;
     EXPECT_NEAR(right - left, 2 * R, 2);
-    if (c.atItsPlace) EXPECT_NEAR(centre, c.w - top, 1);
+    if (c.atItsPlace) { EXPECT_NEAR(centre, c.w - top, 1); }
     EXPECT_LT(right, c.w - 1) << "the picture stays in the window";
     const int x = RoundToInt(c.w * 0.015);
     int lines = 0;

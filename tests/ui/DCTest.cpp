@@ -717,7 +717,7 @@ TEST(TextCollisionTest, NegativeZerosAreFoundInDrawnTexts)
     CheckTextCollisions(false);
     CheckTextFit(false);
     ASSERT_EQ(found.size(), c.found ? 1u : 0u) << CString(c.text).str().size();
-    if (c.found) EXPECT_EQ(found[0].kind, TextFitFinding::NegativeZero);
+    if (c.found) { EXPECT_EQ(found[0].kind, TextFitFinding::NegativeZero); }
   }
 }
 
