@@ -342,6 +342,17 @@ void CCTAcquisition::Settle(DWORD ms, LPARAM phase)
   }
 }
 
+bool CCTAcquisition::WaitForRealFrame(DWORD from, int limit)
+{
+  CHardware& hw = *m_hardware;
+  while (hw.IsLibraryLoaded() && !hw.m_displayedReal) {
+    if ((m_timeoutEnabled && limit - Elapsed(from) < 1) || m_command.exchange(ACQ_COMMAND_NONE) == ACQ_COMMAND_STOP)
+      return false;
+    GrabFrame(0, false);
+  }
+  return true;
+}
+
 void CCTAcquisition::TakeColourPicture()
 {
   CEyeImage& colour = m_exam.m_colorImage;
@@ -360,23 +371,30 @@ void CCTAcquisition::ColourAutomatic()
   ApplyPictureValues();
   hw.SetIllumination(1, cal.wfColorVideo.infraredLevel);
   hw.ApplyWhiteLedLevel();
+  const DWORD phaseStart = GetTickCount();
+  const int limit = cal.ctAcquisitionTime * kMsPerSecondOfLimit;
   const DWORD delay = (DWORD)std::max(0, cal.colorVideoDelay);
   Settle(delay, 2);
 
   const int saved = cal.wfColorVideo.brightness;
   m_savedColour[1] = saved;
   GrabFrame(0, false);
+  // The brightness is measured on the eye and the picture is of it, never on or of the test
+  // picture that stands in for a frame that did not come; a run ended before one came keeps its
+  // exam without a colour picture, as when it is ended in the manual colour phase.
+  bool real = WaitForRealFrame(phaseStart, limit);
   const int mean = MeanGrey(hw.GetVideoImage(), VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE);
   const int corrected = CorrectedBrightness(mean, saved);
-  if (mean < 75 || mean > 130) {
+  if (real && (mean < 75 || mean > 130)) {
     cal.wfColorVideo.brightness = corrected;
     ApplyVideoValue(ACQ_COMMAND_BRIGHTNESS);
     Settle(delay, 0);
+    real = WaitForRealFrame(phaseStart, limit);
   }
   hw.WhiteLedsOff();
   hw.InfraredLedsOff();
   hw.FixationLightOff();
-  TakeColourPicture();
+  if (real) TakeColourPicture();
   cal.wfColorVideo.brightness = saved;
 }
 
@@ -420,10 +438,11 @@ int CCTAcquisition::ColourManual()
     }
     if (command == ACQ_COMMAND_CAPTURE || ButtonPressed()) {
       Settle((DWORD)std::max(0, cal.colorVideoDelay), 1);
+      const bool real = WaitForRealFrame(phaseStart, hw.m_calibration.ctAcquisitionTime * kMsPerSecondOfLimit);
       hw.WhiteLedsOff();
       hw.InfraredLedsOff();
-      TakeColourPicture();
-      taken = 1;
+      if (real) TakeColourPicture();
+      taken = real ? 1 : 0;
       break;
     }
     Sleep(0);
@@ -556,14 +575,7 @@ int CCTAcquisition::Execute()
     }
     // The test picture that stands in for a frame that did not come is no exam: the next real
     // frame is, unless the run ends first.
-    while (loaded && !hw.m_displayedReal) {
-      if ((m_timeoutEnabled && limit - Elapsed(start) < 1) || m_command.exchange(ACQ_COMMAND_NONE) == ACQ_COMMAND_STOP) {
-        state = kCancelled;
-        break;
-      }
-      GrabFrame(0, false);
-    }
-    if (state == kCancelled) return EndCancelled();
+    if (!WaitForRealFrame(start, limit)) return EndCancelled();
     const DWORD pictureAt = hw.m_displayedAt;
     // The lent live picture is let go before the captured one is copied in.
     image.m_pixels.Attach(0, 0, nullptr);

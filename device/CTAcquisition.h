@@ -124,6 +124,9 @@ private:
   void GrabFrame(LPARAM phase, bool message);
   // Frames with messages for ms.
   void Settle(DWORD ms, LPARAM phase);
+  // Grabs until the frame shown is a real one, not the test picture that stands in for a frame
+  // that did not come; false when Esc or the time-out (limit ms from `from`) comes first.
+  bool WaitForRealFrame(DWORD from, int limit);
   void TakeColourPicture();
   void ColourAutomatic();
   // 1 when the picture was taken, 0 when the phase was left without one.

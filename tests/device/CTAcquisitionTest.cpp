@@ -565,6 +565,79 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
   }
 }
 
+// Nor is the test picture the exam's colour picture, automatic or by hand: the brightness is set
+// on the eye and the picture is of it once the camera delivers again; a run ended before it does
+// keeps its exam without a colour picture, as Esc in the colour phase does.
+TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverTheColourPicture)
+{
+  SetClockRate(10.0);
+  g_Settings.captureColorImage = 1;
+  PlaceEye(5000.0);
+  const CVideoSettings stored = hardware->m_calibration.wfColorVideo;
+  for (const bool automatic : {true, false}) {
+    for (const bool framesReturn : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (automatic ? "automatic" : "by hand") << ", "
+                                      << (framesReturn ? "the camera delivers again" : "the camera delivers no more, Esc"));
+      g_Settings.colorImageAuto = automatic ? 1 : 0;
+      standIn.finished.clear();
+      standIn.frames = 0;
+      Make();
+      bool silenced = false;
+      int colourFrames = 0;
+      standIn.onFrame = [&](int frame, int phase) {
+        if (silenced) return;
+        if (phase == 0) {
+          if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+          if (frame == 2) worker->m_command = ACQ_COMMAND_CAPTURE;
+          return;
+        }
+        // The camera falls silent with the colour phase's first frame, or with Space in it.
+        if (phase == 1 && ++colourFrames < 5) return;
+        if (phase == 1) worker->m_command = ACQ_COMMAND_CAPTURE;
+        ASSERT_TRUE(sim.ScriptFault(VORLICK_NO_FRAMES, "Sarnel_GetMostRecentVideoFrame", 0, 0, -1));
+        silenced = true;
+      };
+      g_ColorImageTaken = 0;
+      ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
+      // Silent for 6 s of the program's clock, long past the settling frames, or until a picture
+      // was taken meanwhile.
+      DWORD silentFrom = 0;
+      bool ended = false;
+      korvane::test::RunUntil([&] {
+        if (silenced && !silentFrom) silentFrom = GetTickCount();
+        if (!ended && silentFrom && (g_ColorImageTaken == 1 || GetTickCount() - silentFrom > 6000)) {
+          if (framesReturn) sim.ClearFaults();
+          else worker->m_command = ACQ_COMMAND_STOP;
+          ended = true;
+        }
+        return !standIn.finished.empty();
+      }, 60000);
+      test::RunUntilIdle();
+      sim.ClearFaults();
+      ASSERT_EQ(standIn.finished.size(), 1u);
+      EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0)) << "an exam either way";
+      EXPECT_TRUE(silenced);
+      EXPECT_EQ(std::memcmp(&hardware->m_calibration.wfColorVideo, &stored, sizeof(CVideoSettings)), 0);
+      int32_t lights[8] = {};
+      sim.GetIllumination(lights);
+      EXPECT_EQ(lights[2], 0) << "fixation light off";
+      const CEyeImage& colour = worker->m_exam.m_colorImage;
+      if (!framesReturn) {
+        EXPECT_FALSE(colour.HasPixels());
+        EXPECT_EQ(g_ColorImageTaken, 0);
+        continue;
+      }
+      ASSERT_TRUE(colour.HasPixels());
+      EXPECT_EQ(g_ColorImageTaken, 1);
+      const int mean = CCTAcquisition::MeanGrey(colour.m_pixels.data, colour.m_width, colour.m_height, colour.m_pixels.cols);
+      // The eye under the colour lights lies in the brightness rule's range; the test picture,
+      // black with its colours, far below it.
+      EXPECT_GE(mean, 75);
+      EXPECT_LE(mean, 130);
+    }
+  }
+}
+
 TEST_F(CTAcquisitionTest, SpaceAndTheButtonCaptureOnlyInManualMode)
 {
   SetClockRate(10.0);
