@@ -75,6 +75,25 @@ protected:
     test::RunUntilIdle();
     ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
   }
+  // Runs the worker while its frames may silence the camera: once silenceOver() holds, the camera
+  // delivers again, or with framesReturn false Esc ends the run.
+  void RunThroughSilence(const std::function<bool()>& silenceOver, bool framesReturn)
+  {
+    ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
+    bool ended = false;
+    korvane::test::RunUntil([&] {
+      if (!ended && silenceOver()) {
+        if (framesReturn) sim.ClearFaults();
+        else worker->m_command = ACQ_COMMAND_STOP;
+        ended = true;
+      }
+      return !standIn.finished.empty();
+    }, 60000);
+    test::RunUntilIdle();
+    sim.ClearFaults();
+    ASSERT_EQ(standIn.finished.size(), 1u);
+    EXPECT_TRUE(ended);
+  }
   // A still, centred eye at `distance` µm from the working distance.
   void PlaceEye(double distance)
   {
@@ -531,27 +550,16 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
         silenced = true;
       }
     };
-    ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
     // Silent for 0.6 s from when the worker took the capture: each grab gives up after 50 ms, so
     // the four settling frames and more are the test picture.
     using Clock = std::chrono::steady_clock;
     Clock::time_point silentFrom{};
-    bool ended = false;
-    korvane::test::RunUntil([&] {
+    ASSERT_NO_FATAL_FAILURE(RunThroughSilence([&] {
       if (silenced && silentFrom == Clock::time_point{} && worker->m_command == ACQ_COMMAND_NONE) silentFrom = Clock::now();
-      if (!ended && silentFrom != Clock::time_point{} && Clock::now() - silentFrom > std::chrono::milliseconds(600)) {
-        if (framesReturn) sim.ClearFaults();
-        else worker->m_command = ACQ_COMMAND_STOP;
-        ended = true;
-      }
-      return !standIn.finished.empty();
-    }, 60000);
-    test::RunUntilIdle();
-    sim.ClearFaults();
-    ASSERT_EQ(standIn.finished.size(), 1u);
+      return silentFrom != Clock::time_point{} && Clock::now() - silentFrom > std::chrono::milliseconds(600);
+    }, framesReturn));
     if (!framesReturn) {
       EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0)) << "ended by Esc, not with the test picture";
-      EXPECT_TRUE(ended);
       continue;
     }
     EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
@@ -598,23 +606,13 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverTheColourPicture)
         silenced = true;
       };
       g_ColorImageTaken = 0;
-      ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
       // Silent for 6 s of the program's clock, long past the settling frames, or until a picture
       // was taken meanwhile.
       DWORD silentFrom = 0;
-      bool ended = false;
-      korvane::test::RunUntil([&] {
+      ASSERT_NO_FATAL_FAILURE(RunThroughSilence([&] {
         if (silenced && !silentFrom) silentFrom = GetTickCount();
-        if (!ended && silentFrom && (g_ColorImageTaken == 1 || GetTickCount() - silentFrom > 6000)) {
-          if (framesReturn) sim.ClearFaults();
-          else worker->m_command = ACQ_COMMAND_STOP;
-          ended = true;
-        }
-        return !standIn.finished.empty();
-      }, 60000);
-      test::RunUntilIdle();
-      sim.ClearFaults();
-      ASSERT_EQ(standIn.finished.size(), 1u);
+        return silentFrom && (g_ColorImageTaken == 1 || GetTickCount() - silentFrom > 6000);
+      }, framesReturn));
       EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0)) << "an exam either way";
       EXPECT_TRUE(silenced);
       EXPECT_EQ(std::memcmp(&hardware->m_calibration.wfColorVideo, &stored, sizeof(CVideoSettings)), 0);
