@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 std::atomic<int> g_ColorImageTaken{0};
@@ -546,6 +547,7 @@ int CCTAcquisition::Execute()
   m_sensorDistance = 0;
   m_markCount = 0;
   m_decisionLagMs = 0.0;
+  m_captureTrace.clear();
   ClearAlignmentResults(image);
   m_autoCapture = 1;
   ReadEyeCode();
@@ -569,7 +571,10 @@ int CCTAcquisition::Execute()
     // The picture is taken with the alignment unit's spots gone.
     const DWORD decidedAt = m_decidedAt;
     const bool onTheCrossing = state == kCapturedAuto && !sensor;
-    for (int grabbed = 1;; ++grabbed) {
+    const double foreseenSettleMs = m_settleFrameMs;
+    const double foreseen = m_judgedMark + TravelUntilPicture((double)(int32_t)(decidedAt - m_judgedMarkAt));
+    int grabbed = 1;
+    for (;; ++grabbed) {
       GrabFrame(0, false);
       if (!AnotherSettlingFrame(decidedAt, hw.m_displayedAt, grabbed, onTheCrossing)) break;
     }
@@ -584,7 +589,16 @@ int CCTAcquisition::Execute()
     // Auto keeps only a picture taken within the distance window it judged; for another it
     // goes on aligning, the spots on again.
     if (state == kCapturedAuto && !sensor) {
-      if (PictureInWindow(pictureAt)) {
+      const bool kept = PictureInWindow(pictureAt);
+      char line[320];
+      std::snprintf(line, sizeof line,
+                    "judged %.2f px at %u (%.1f ms a frame), pace %.4f px/ms, decided at %u foreseeing %.2f px with "
+                    "settling frames of %.1f ms; %d came in %.1f ms each; the picture at %u read %.2f px: %s\n",
+                    m_judgedMark, (unsigned)m_judgedMarkAt, m_framePaceMs, m_markPace, (unsigned)decidedAt, foreseen,
+                    foreseenSettleMs, grabbed, (double)(int32_t)(pictureAt - decidedAt) / grabbed, (unsigned)pictureAt,
+                    m_pictureMark, kept ? "kept" : "let go");
+      if (m_captureTrace.size() < 8000) m_captureTrace += line;
+      if (kept) {
         SwitchAlignmentUnit(0);
       } else {
         state = kAligning;

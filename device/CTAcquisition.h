@@ -8,6 +8,7 @@
 #include "exam/CTExam.h"
 
 #include <atomic>
+#include <string>
 
 // The software version word of every exam this worker takes (6.2.1).
 constexpr uint32_t CT_EXAM_VERSION = 0x06214116;
@@ -106,6 +107,8 @@ public:
   // beyond the window when it could not be read.
   double m_pictureMark = 0.0;
   double m_pictureMarkPace = 0.0;  // pixels per ms, between the frames either side of it
+  // One line for every Auto picture of the run, kept or let go: what was foreseen and what came.
+  std::string m_captureTrace;
 
 private:
   int Execute();
