@@ -232,7 +232,27 @@ void CCTAcquisition::JudgeFrame(bool real)
     const double travel = MarkTravelUntilPicture(image);
     m_distanceGood = IsDistanceGood(image, travel, MarkStepPerFrame());
     m_captureReady = m_centred && m_distanceGood;
+    constexpr int kKept = (int)(sizeof m_judged / sizeof m_judged[0]);
+    const bool found = DistanceMarkFound(image) && image.m_distanceValid;
+    m_judged[m_judgedCount++ % kKept] = JudgedFrame{m_judgedFrameAt, found ? image.m_distanceMark : kUnknownTravel,
+                                                    found ? image.m_distanceMark + travel : kUnknownTravel,
+                                                    (m_centred ? 1 : 0) + 2 * m_distanceGood};
   }
+}
+
+std::string CCTAcquisition::JudgedFramesTrace() const
+{
+  constexpr int kKept = (int)(sizeof m_judged / sizeof m_judged[0]);
+  std::string text;
+  for (int i = std::max(0, m_judgedCount - kKept); i < m_judgedCount; ++i) {
+    const JudgedFrame& f = m_judged[i % kKept];
+    char line[96];
+    if (f.mark >= kUnknownTravel) std::snprintf(line, sizeof line, "%u -\n", (unsigned)f.at);
+    else if (f.foreseen >= kUnknownTravel / 2) std::snprintf(line, sizeof line, "%u %.2f%s\n", (unsigned)f.at, f.mark, f.good & 1 ? "" : " off centre");
+    else std::snprintf(line, sizeof line, "%u %.2f -> %.2f%s%s\n", (unsigned)f.at, f.mark, f.foreseen, f.good & 1 ? "" : " off centre", f.good & 2 ? " good" : "");
+    text += line;
+  }
+  return text;
 }
 
 void CCTAcquisition::NextFrameCame(DWORD at, DWORD now)
@@ -548,6 +568,7 @@ int CCTAcquisition::Execute()
   m_markCount = 0;
   m_decisionLagMs = 0.0;
   m_captureTrace.clear();
+  m_judgedCount = 0;
   ClearAlignmentResults(image);
   m_autoCapture = 1;
   ReadEyeCode();

@@ -109,6 +109,16 @@ public:
   double m_pictureMarkPace = 0.0;  // pixels per ms, between the frames either side of it
   // One line for every Auto picture of the run, kept or let go: what was foreseen and what came.
   std::string m_captureTrace;
+  // The last judged frames: when each came, its mark (far beyond the window when not found), the
+  // mark foreseen for a picture decided on it (likewise when no pace held) and the verdict.
+  struct JudgedFrame {
+    DWORD at;
+    double mark, foreseen;
+    int good;
+  };
+  JudgedFrame m_judged[48] = {};
+  int m_judgedCount = 0;
+  std::string JudgedFramesTrace() const;
 
 private:
   int Execute();

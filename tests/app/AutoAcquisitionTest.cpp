@@ -137,7 +137,8 @@ protected:
       run.mode = w.m_exam.m_header.mode;
       run.pictureMark = w.m_pictureMark;
       run.log = sim.Log();
-      run.trace = "judged at " + std::to_string((int)w.m_msPerFrame) + " ms a frame\n" + w.m_captureTrace;
+      run.trace = "judged at " + std::to_string((int)w.m_msPerFrame) + " ms a frame\n" + w.m_captureTrace +
+                  "the last frames judged:\n" + w.JudgedFramesTrace();
     });
     Command(1021);
     ui::RunUntilIdle();
@@ -317,7 +318,8 @@ TEST_F(AutoAcquisitionTest, NewWFCTExamReachesBothVerificationsWithoutAKey)
   for (int k = 0; k < 2; ++k)
     script.AnswerDialog([&](CDialog& d) {
       captured.push_back(WaitForCapture(*static_cast<CAcquisitionDlg&>(d).m_worker));
-      if (auto* ct = dynamic_cast<CCTAcquisitionDlg*>(&d)) trace = ct->m_ctWorker->m_captureTrace;
+      if (auto* ct = dynamic_cast<CCTAcquisitionDlg*>(&d))
+        trace = ct->m_ctWorker->m_captureTrace + "the last frames judged:\n" + ct->m_ctWorker->JudgedFramesTrace();
     });
   Command(1022);
   ui::RunUntilIdle();
