@@ -47,6 +47,12 @@ int Runs(int inSuite)
 
 class AutoAcquisitionTest : public AppTest {
 protected:
+  // A test that stopped early leaves the clock as it paced it: the next starts on the real one.
+  void TearDown() override
+  {
+    SetClockRate(1.0);
+    AppTest::TearDown();
+  }
   // The program as tools/run starts it; the instrument's eye-file lines of its connect are kept.
   void StartKeepingEyeFileLines()
   {
