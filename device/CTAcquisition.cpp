@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 std::atomic<int> g_ColorImageTaken{0};
@@ -73,14 +74,16 @@ bool CCTAcquisition::IsDistanceGood(const CEyeImage& image, double travel, doubl
 {
   // Both the judged frame and the picture foreseen from it are inside the window: a picture is
   // not taken on the mark's foreseen travel alone while a judged frame can lie inside. Where the
-  // mark crosses more than the window while the picture settles, no frame judged inside foresees
-  // the picture inside, and the capture is timed on the foreseen crossing alone. Of the frames
+  // mark crosses so much of the window while the picture settles that what is left for the judged
+  // frame is narrower than its step from one frame to the next, a pass may bring no frame judged
+  // inside that foresees the picture inside, and the capture is timed on the foreseen crossing
+  // alone. Of the frames
   // that foresee it inside, the one that foresees it nearest the centre is taken: not while the
   // next frame will foresee it nearer still, so that the picture has the whole window for what
   // the foresight misses.
   const double atPicture = image.m_distanceMark + travel;
   const bool judgedInside = std::abs(image.m_distanceOffset) <= kDistancePixels;
-  const bool crossesWindow = std::fabs(travel) > 2.0 * kDistancePixels;
+  const bool crossesWindow = std::fabs(travel) > 2.0 * kDistancePixels - std::fabs(step);
   return DistanceMarkFound(image) && (judgedInside || crossesWindow) && std::fabs(atPicture) <= kDistancePixels &&
          std::fabs(atPicture + step) >= std::fabs(atPicture) && image.m_distanceValid;
 }
@@ -142,17 +145,19 @@ double CCTAcquisition::MarkTravelUntilPicture(const CEyeImage& image)
   }
   m_markPace = pace;
   m_markPaceKnown = true;
-  // Until the next frame arrives, it is foreseen at the pace of the frames just seen.
-  return TravelUntilPicture(m_framePaceMs);
+  // Until the next frame has come and the judged one is drawn, the settling frames are foreseen
+  // to begin as long after it as they could after the last one, or a frame's pace when unknown.
+  return TravelUntilPicture(m_decisionLagMs > 0.0 ? m_decisionLagMs : m_framePaceMs);
 }
 
-double CCTAcquisition::TravelUntilPicture(double nextFrameMs) const
+double CCTAcquisition::TravelUntilPicture(double sinceJudgedMs) const
 {
   if (!m_markPaceKnown) return kUnknownTravel;
-  // The picture is the fourth settling frame after the one that arrived while the judged frame
-  // was judged; the settling frames come at the pace this machine gives frames with nothing
-  // else to do, which a loaded one stretches well past the camera's.
-  const double lead = std::max(0.0, nextFrameMs) + kFramesAfterCapture * m_settleFrameMs;
+  // The picture is the fourth settling frame after the judged frame's turn has ended: the next
+  // frame grabbed and the judged one drawn meanwhile. The settling frames come at the pace this
+  // machine gives frames with nothing else to do, which a loaded one stretches well past the
+  // camera's.
+  const double lead = std::max(0.0, sinceJudgedMs) + kFramesAfterCapture * m_settleFrameMs;
   const double travel = m_markPace * lead;
   return std::fabs(travel) > kMaxTravelPixels ? kUnknownTravel : travel;
 }
@@ -207,11 +212,17 @@ void CCTAcquisition::AnalyzeLivePicture(CEyeImage& image)
 void CCTAcquisition::CheckAutoCapture()
 {
   CHardware& hw = *m_hardware;
-  CEyeImage& image = m_exam.m_eyeImage;
-  AnalyzeLivePicture(image);
+  AnalyzeLivePicture(m_exam.m_eyeImage);
+  JudgeFrame(!hw.IsLibraryLoaded() || hw.m_displayedReal);
+}
+
+void CCTAcquisition::JudgeFrame(bool real)
+{
+  CHardware& hw = *m_hardware;
+  const CEyeImage& image = m_exam.m_eyeImage;
   m_centred = IsCentred(image) ? 1 : 0;
   // A frame that did not come is not judged: the pace read so far holds over it.
-  if (hw.IsLibraryLoaded() && !hw.m_displayedReal) {
+  if (!real) {
     m_captureReady = m_distanceGood = 0;
     return;
   }
@@ -221,30 +232,105 @@ void CCTAcquisition::CheckAutoCapture()
     const double travel = MarkTravelUntilPicture(image);
     m_distanceGood = IsDistanceGood(image, travel, MarkStepPerFrame());
     m_captureReady = m_centred && m_distanceGood;
+    constexpr int kKept = (int)(sizeof m_judged / sizeof m_judged[0]);
+    const bool found = DistanceMarkFound(image) && image.m_distanceValid;
+    m_judged[m_judgedCount++ % kKept] = JudgedFrame{m_judgedFrameAt, found ? image.m_distanceMark : kUnknownTravel,
+                                                    found ? image.m_distanceMark + travel : kUnknownTravel,
+                                                    (m_centred ? 1 : 0) + 2 * m_distanceGood};
   }
+}
+
+std::string CCTAcquisition::JudgedFramesTrace() const
+{
+  constexpr int kKept = (int)(sizeof m_judged / sizeof m_judged[0]);
+  std::string text;
+  for (int i = std::max(0, m_judgedCount - kKept); i < m_judgedCount; ++i) {
+    const JudgedFrame& f = m_judged[i % kKept];
+    char line[96];
+    if (f.mark >= kUnknownTravel) std::snprintf(line, sizeof line, "%u -\n", (unsigned)f.at);
+    else if (f.foreseen >= kUnknownTravel / 2) std::snprintf(line, sizeof line, "%u %.2f%s\n", (unsigned)f.at, f.mark, f.good & 1 ? "" : " off centre");
+    else std::snprintf(line, sizeof line, "%u %.2f -> %.2f%s%s\n", (unsigned)f.at, f.mark, f.foreseen, f.good & 1 ? "" : " off centre", f.good & 2 ? " good" : "");
+    text += line;
+  }
+  return text;
+}
+
+void CCTAcquisition::NextFrameCame(DWORD at, DWORD now)
+{
+  const unsigned int done = m_frameCount;
+  // The run's first frames are grabbed with nothing else done, as the settling frames are.
+  if (done == 0) m_silentFramesFrom = at;
+  if (done == (unsigned)kMessageAfterFrames)
+    m_settleFrameMs = std::max(kCameraFrameMs, (double)(int32_t)(at - m_silentFramesFrom) / done);
+  // The frame judged was foreseen from before its turn ended; now that it has, the picture is
+  // foreseen from now, when the settling frames would begin.
+  const CEyeImage& image = m_exam.m_eyeImage;
+  m_decidedAt = now;
+  if (m_frameCount > (unsigned)kAnalysisAfterFrames)
+    m_decisionLagMs = std::max(kCameraFrameMs, (double)(int32_t)(now - m_judgedFrameAt));
+  if (m_captureReady && m_hardware->m_calibration.ctAlignmentMode != 1) {
+    m_distanceGood = IsDistanceGood(image, TravelUntilPicture((double)(int32_t)(now - m_judgedFrameAt)), MarkStepPerFrame());
+    m_captureReady = m_centred && m_distanceGood;
+  }
+  m_judgedMark = image.m_distanceMark;
+  m_judgedMarkAt = m_judgedFrameAt;
+  m_judgedFrameAt = at;
+}
+
+bool CCTAcquisition::AnotherSettlingFrame(DWORD decidedAt, DWORD at, int grabbed, bool onTheCrossing)
+{
+  if (grabbed < kFramesAfterCapture) return true;
+  const double since = (double)(int32_t)(at - decidedAt);
+  if (grabbed == kFramesAfterCapture) {
+    m_settledMs = since / kFramesAfterCapture;
+    m_settleFrameMs = std::max(kCameraFrameMs, 0.5 * (m_settleFrameMs + m_settledMs));
+  }
+  // Settling frames that came quicker than foreseen leave the mark short of the centre: the
+  // picture is the frame that comes nearest the foreseen crossing.
+  if (!onTheCrossing || !m_markPaceKnown || m_markPace == 0.0 || grabbed >= kFramesAfterCapture + kMaxExtraFrames)
+    return false;
+  const double crossingAt = (double)(int32_t)(m_judgedMarkAt - decidedAt) - m_judgedMark / m_markPace;
+  const double ahead = crossingAt - since;
+  return ahead >= 0.5 * m_settledMs && ahead <= kMaxTravelPixels / std::fabs(m_markPace);
+}
+
+bool CCTAcquisition::PictureMarkInWindow(DWORD pictureAt, DWORD probeAt, double probeMark)
+{
+  // The picture shows no spots; its mark lies between the judged frame's and the probe's, at the
+  // time it arrived.
+  m_pictureMark = kUnknownTravel;
+  const double span = (double)(int32_t)(probeAt - m_judgedMarkAt);
+  if (span <= 0.0) return false;
+  m_pictureMarkPace = (probeMark - m_judgedMark) / span;
+  m_pictureMark = m_judgedMark + m_pictureMarkPace * (double)(int32_t)(pictureAt - m_judgedMarkAt);
+  return std::fabs(m_pictureMark) <= kKeptPictureMarkPixels - std::fabs(m_pictureMarkPace) * kFrameTimeUncertaintyMs;
+}
+
+void CCTAcquisition::AlignAgain(DWORD at)
+{
+  m_captureReady = m_distanceGood = 0;
+  m_markCount = 0;
+  m_markPaceKnown = false;
+  m_judgedFrameAt = at;
 }
 
 bool CCTAcquisition::PictureInWindow(DWORD pictureAt)
 {
   CHardware& hw = *m_hardware;
-  // The picture shows no spots; its mark lies between the judged frame's and that of the first
-  // frame after it that shows the spots again, at the time it arrived.
+  // The first frame after the picture that shows the spots again gives the later mark.
   SwitchAlignmentUnit(1);
   CEyeImage probe;
   m_pictureMark = kUnknownTravel;
+  bool inside = false;
   for (int i = 0; i < kMarkAgainFrames; ++i) {
     GrabFrame(0, false);
     AnalyzeLivePicture(probe);
     if (!DistanceMarkFound(probe) || !probe.m_distanceValid) continue;
-    const double span = (double)(int32_t)(hw.m_displayedAt - m_judgedMarkAt);
-    const double part = (double)(int32_t)(pictureAt - m_judgedMarkAt);
-    if (span <= 0.0) break;
-    m_pictureMarkPace = (probe.m_distanceMark - m_judgedMark) / span;
-    m_pictureMark = m_judgedMark + m_pictureMarkPace * part;
+    inside = PictureMarkInWindow(pictureAt, hw.m_displayedAt, probe.m_distanceMark);
     break;
   }
   probe.m_pixels.Attach(0, 0, nullptr);
-  return std::fabs(m_pictureMark) <= kKeptPictureMarkPixels - std::fabs(m_pictureMarkPace) * kFrameTimeUncertaintyMs;
+  return inside;
 }
 
 void CCTAcquisition::SwitchAlignmentUnit(int on)
@@ -277,6 +363,17 @@ void CCTAcquisition::Settle(DWORD ms, LPARAM phase)
   }
 }
 
+bool CCTAcquisition::WaitForRealFrame(DWORD from, int limit)
+{
+  CHardware& hw = *m_hardware;
+  while (hw.IsLibraryLoaded() && !hw.m_displayedReal) {
+    if ((m_timeoutEnabled && limit - Elapsed(from) < 1) || m_command.exchange(ACQ_COMMAND_NONE) == ACQ_COMMAND_STOP)
+      return false;
+    GrabFrame(0, false);
+  }
+  return true;
+}
+
 void CCTAcquisition::TakeColourPicture()
 {
   CEyeImage& colour = m_exam.m_colorImage;
@@ -295,23 +392,30 @@ void CCTAcquisition::ColourAutomatic()
   ApplyPictureValues();
   hw.SetIllumination(1, cal.wfColorVideo.infraredLevel);
   hw.ApplyWhiteLedLevel();
+  const DWORD phaseStart = GetTickCount();
+  const int limit = cal.ctAcquisitionTime * kMsPerSecondOfLimit;
   const DWORD delay = (DWORD)std::max(0, cal.colorVideoDelay);
   Settle(delay, 2);
 
   const int saved = cal.wfColorVideo.brightness;
   m_savedColour[1] = saved;
   GrabFrame(0, false);
+  // The brightness is measured on the eye and the picture is of it, never on or of the test
+  // picture that stands in for a frame that did not come; a run ended before one came keeps its
+  // exam without a colour picture, as when it is ended in the manual colour phase.
+  bool real = WaitForRealFrame(phaseStart, limit);
   const int mean = MeanGrey(hw.GetVideoImage(), VIDEO_IMAGE_WIDTH, VIDEO_IMAGE_HEIGHT, VIDEO_IMAGE_STRIDE);
   const int corrected = CorrectedBrightness(mean, saved);
-  if (mean < 75 || mean > 130) {
+  if (real && (mean < 75 || mean > 130)) {
     cal.wfColorVideo.brightness = corrected;
     ApplyVideoValue(ACQ_COMMAND_BRIGHTNESS);
     Settle(delay, 0);
+    real = WaitForRealFrame(phaseStart, limit);
   }
   hw.WhiteLedsOff();
   hw.InfraredLedsOff();
   hw.FixationLightOff();
-  TakeColourPicture();
+  if (real) TakeColourPicture();
   cal.wfColorVideo.brightness = saved;
 }
 
@@ -355,10 +459,11 @@ int CCTAcquisition::ColourManual()
     }
     if (command == ACQ_COMMAND_CAPTURE || ButtonPressed()) {
       Settle((DWORD)std::max(0, cal.colorVideoDelay), 1);
+      const bool real = WaitForRealFrame(phaseStart, hw.m_calibration.ctAcquisitionTime * kMsPerSecondOfLimit);
       hw.WhiteLedsOff();
       hw.InfraredLedsOff();
-      TakeColourPicture();
-      taken = 1;
+      if (real) TakeColourPicture();
+      taken = real ? 1 : 0;
       break;
     }
     Sleep(0);
@@ -370,7 +475,6 @@ int CCTAcquisition::ColourManual()
 int CCTAcquisition::Align(DWORD start, int limit)
 {
   CHardware& hw = *m_hardware;
-  CEyeImage& image = m_exam.m_eyeImage;
   const bool loaded = hw.IsLibraryLoaded();
   const bool sensor = hw.m_calibration.ctAlignmentMode == 1;
   State state = kAligning;
@@ -388,20 +492,7 @@ int CCTAcquisition::Align(DWORD start, int limit)
       if (m_owner) m_owner->SendMessage(WM_ACQ_FRAME_READY, 0, 0);
     }
     hw.FinishFrameGrab();
-    // The run's first frames are grabbed with nothing else done, as the settling frames are.
-    if (done == 0) m_silentFramesFrom = hw.m_displayedAt;
-    if (done == (unsigned)kMessageAfterFrames)
-      m_settleFrameMs = std::max(kCameraFrameMs, (double)(int32_t)(hw.m_displayedAt - m_silentFramesFrom) / done);
-    // The frame judged was foreseen from before the next one came; now that it has come, the
-    // picture is foreseen from when it did.
-    if (m_captureReady && !sensor) {
-      const double nextFrameMs = (double)(int32_t)(hw.m_displayedAt - m_judgedFrameAt);
-      m_distanceGood = IsDistanceGood(image, TravelUntilPicture(nextFrameMs), MarkStepPerFrame());
-      m_captureReady = m_centred && m_distanceGood;
-    }
-    m_judgedMark = image.m_distanceMark;
-    m_judgedMarkAt = m_judgedFrameAt;
-    m_judgedFrameAt = hw.m_displayedAt;
+    NextFrameCame(hw.m_displayedAt, GetTickCount());
 
     const int remaining = limit - Elapsed(start);
     m_remainingMs = remaining;
@@ -475,6 +566,9 @@ int CCTAcquisition::Execute()
   m_alignmentUnitOn = m_captureReady = m_centred = m_distanceGood = 0;
   m_sensorDistance = 0;
   m_markCount = 0;
+  m_decisionLagMs = 0.0;
+  m_captureTrace.clear();
+  m_judgedCount = 0;
   ClearAlignmentResults(image);
   m_autoCapture = 1;
   ReadEyeCode();
@@ -496,30 +590,18 @@ int CCTAcquisition::Execute()
     if (state == kCancelled) return EndCancelled();
 
     // The picture is taken with the alignment unit's spots gone.
-    const DWORD decidedAt = hw.m_displayedAt;
-    for (int i = 0; i < kFramesAfterCapture; ++i) GrabFrame(0, false);
-    const double settled = (double)(int32_t)(hw.m_displayedAt - decidedAt) / kFramesAfterCapture;
-    m_settleFrameMs = std::max(kCameraFrameMs, 0.5 * (m_settleFrameMs + settled));
-    // Settling frames that came quicker than foreseen leave the mark short of the centre: the
-    // picture is the frame that comes nearest the foreseen crossing.
-    if (state == kCapturedAuto && !sensor && m_markPaceKnown && m_markPace != 0.0) {
-      const double crossingAt = (double)(int32_t)(m_judgedMarkAt - decidedAt) - m_judgedMark / m_markPace;
-      for (int extra = 0; extra < kMaxExtraFrames; ++extra) {
-        const double ahead = crossingAt - (double)(int32_t)(hw.m_displayedAt - decidedAt);
-        if (ahead < 0.5 * settled || ahead > kMaxTravelPixels / std::fabs(m_markPace)) break;
-        GrabFrame(0, false);
-      }
+    const DWORD decidedAt = m_decidedAt;
+    const bool onTheCrossing = state == kCapturedAuto && !sensor;
+    const double foreseenSettleMs = m_settleFrameMs;
+    const double foreseen = m_judgedMark + TravelUntilPicture((double)(int32_t)(decidedAt - m_judgedMarkAt));
+    int grabbed = 1;
+    for (;; ++grabbed) {
+      GrabFrame(0, false);
+      if (!AnotherSettlingFrame(decidedAt, hw.m_displayedAt, grabbed, onTheCrossing)) break;
     }
     // The test picture that stands in for a frame that did not come is no exam: the next real
     // frame is, unless the run ends first.
-    while (loaded && !hw.m_displayedReal) {
-      if ((m_timeoutEnabled && limit - Elapsed(start) < 1) || m_command.exchange(ACQ_COMMAND_NONE) == ACQ_COMMAND_STOP) {
-        state = kCancelled;
-        break;
-      }
-      GrabFrame(0, false);
-    }
-    if (state == kCancelled) return EndCancelled();
+    if (!WaitForRealFrame(start, limit)) return EndCancelled();
     const DWORD pictureAt = hw.m_displayedAt;
     // The lent live picture is let go before the captured one is copied in.
     image.m_pixels.Attach(0, 0, nullptr);
@@ -528,14 +610,20 @@ int CCTAcquisition::Execute()
     // Auto keeps only a picture taken within the distance window it judged; for another it
     // goes on aligning, the spots on again.
     if (state == kCapturedAuto && !sensor) {
-      if (PictureInWindow(pictureAt)) {
+      const bool kept = PictureInWindow(pictureAt);
+      char line[320];
+      std::snprintf(line, sizeof line,
+                    "judged %.2f px at %u (%.1f ms a frame), pace %.4f px/ms, decided at %u foreseeing %.2f px with "
+                    "settling frames of %.1f ms; %d came in %.1f ms each; the picture at %u read %.2f px: %s\n",
+                    m_judgedMark, (unsigned)m_judgedMarkAt, m_framePaceMs, m_markPace, (unsigned)decidedAt, foreseen,
+                    foreseenSettleMs, grabbed, (double)(int32_t)(pictureAt - decidedAt) / grabbed, (unsigned)pictureAt,
+                    m_pictureMark, kept ? "kept" : "let go");
+      if (m_captureTrace.size() < 8000) m_captureTrace += line;
+      if (kept) {
         SwitchAlignmentUnit(0);
       } else {
         state = kAligning;
-        m_captureReady = m_distanceGood = 0;
-        m_markCount = 0;
-        m_markPaceKnown = false;
-        m_judgedFrameAt = hw.m_displayedAt;
+        AlignAgain(hw.m_displayedAt);
       }
     }
   }

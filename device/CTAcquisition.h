@@ -8,6 +8,7 @@
 #include "exam/CTExam.h"
 
 #include <atomic>
+#include <string>
 
 // The software version word of every exam this worker takes (6.2.1).
 constexpr uint32_t CT_EXAM_VERSION = 0x06214116;
@@ -24,13 +25,29 @@ public:
   int Run() override;
   // The per-frame auto-capture test on the picture of the last frame.
   void CheckAutoCapture();
+  // The test on the alignment results of the exam's eye picture, the frame judged (which came at
+  // m_judgedFrameAt); a frame that did not come (real false) is not judged.
+  void JudgeFrame(bool real);
+  // The frame grabbed while the judged one was judged came at `at`, and the judged frame's turn
+  // ended `now`: the capture is foreseen from then, and the judged frame's mark is the one before
+  // any picture.
+  void NextFrameCame(DWORD at, DWORD now);
+  // After the settling frames grabbed so far since the capture (the last came at `at`): whether
+  // another comes before the picture. onTheCrossing: an Auto capture timed on the mark.
+  bool AnotherSettlingFrame(DWORD decidedAt, DWORD at, int grabbed, bool onTheCrossing);
+  // The mark of the picture that came at pictureAt, between the judged frame's and that of the
+  // probe frame after it with the spots on again; whether the picture lies in the window.
+  bool PictureMarkInWindow(DWORD pictureAt, DWORD probeAt, double probeMark);
+  // A picture let go: the pace is read anew from the frame that came at `at`.
+  void AlignAgain(DWORD at);
 
   // The rules of the test, on the alignment results of a frame.
   static bool IsCentred(const CEyeImage& image);
   // travel: how far the distance mark will move (pixels) before the kept picture is exposed; the
-  // window holds for that picture, and for the frame judged unless the mark crosses more than the
-  // window meanwhile. step: how far it moves until the next frame is judged; while that frame
-  // will foresee the picture nearer the centre, this one is not good.
+  // window holds for that picture, and for the frame judged unless the mark crosses so much of
+  // the window meanwhile that the rest is narrower than a step. step: how far it moves until the
+  // next frame is judged; while that frame will foresee the picture nearer the centre, this one
+  // is not good.
   static bool IsDistanceGood(const CEyeImage& image, double travel = 0.0, double step = 0.0);
   // The distance mark of the analysis: its central spot reached the threshold level.
   static bool DistanceMarkFound(const CEyeImage& image) { return image.m_centralBrightness > 0; }
@@ -56,11 +73,12 @@ public:
   int m_savedColour[5] = {};  // white level, brightness, contrast, hue, saturation
   int m_panelValues[5] = {};  // the capture-control panel's, in the same order
   // The distance mark's travel in pixels until the kept picture, at its pace over the last frames
-  // (m_judgedFrameAt is when the frame of image arrived), the next frame foreseen at their pace
-  // and the settling frames at theirs; beyond any window when unknown. Records the mark.
+  // (m_judgedFrameAt is when the frame of image arrived), the end of its turn foreseen as long
+  // after it as the last one's and the settling frames at their pace; beyond any window when
+  // unknown. Records the mark.
   double MarkTravelUntilPicture(const CEyeImage& image);
-  // The same at the known pace, the next frame arriving nextFrameMs after the judged one.
-  double TravelUntilPicture(double nextFrameMs) const;
+  // The same at the known pace, the settling frames beginning sinceJudgedMs after the judged one.
+  double TravelUntilPicture(double sinceJudgedMs) const;
   // The mark's move from one judged frame to the next, at their pace; 0 when unknown.
   double MarkStepPerFrame() const;
   // The distance mark of the last judged frames and when each arrived, while it stayed found.
@@ -76,14 +94,31 @@ public:
   DWORD m_judgedFrameAt = 0;  // when the frame now judged arrived
   double m_judgedMark = 0.0;  // the mark of the last frame judged, and when that frame arrived
   DWORD m_judgedMarkAt = 0;
+  // When the last judged frame's turn ended (a capture's settling frames begin then), and how long
+  // after the frame that was.
+  DWORD m_decidedAt = 0;
+  double m_decisionLagMs = 0.0;
   // Between frames grabbed with nothing else to do, as the settling frames before a picture are:
   // measured on the run's first frames and on every picture's settling frames.
   double m_settleFrameMs = 1000.0 / 30.0;
+  double m_settledMs = 1000.0 / 30.0;  // those of the last picture
   DWORD m_silentFramesFrom = 0;
   // The distance mark of the last Auto picture (pixels), from the frames either side of it; far
   // beyond the window when it could not be read.
   double m_pictureMark = 0.0;
   double m_pictureMarkPace = 0.0;  // pixels per ms, between the frames either side of it
+  // One line for every Auto picture of the run, kept or let go: what was foreseen and what came.
+  std::string m_captureTrace;
+  // The last judged frames: when each came, its mark (far beyond the window when not found), the
+  // mark foreseen for a picture decided on it (likewise when no pace held) and the verdict.
+  struct JudgedFrame {
+    DWORD at;
+    double mark, foreseen;
+    int good;
+  };
+  JudgedFrame m_judged[48] = {};
+  int m_judgedCount = 0;
+  std::string JudgedFramesTrace() const;
 
 private:
   int Execute();
@@ -102,6 +137,9 @@ private:
   void GrabFrame(LPARAM phase, bool message);
   // Frames with messages for ms.
   void Settle(DWORD ms, LPARAM phase);
+  // Grabs until the frame shown is a real one, not the test picture that stands in for a frame
+  // that did not come; false when Esc or the time-out (limit ms from `from`) comes first.
+  bool WaitForRealFrame(DWORD from, int limit);
   void TakeColourPicture();
   void ColourAutomatic();
   // 1 when the picture was taken, 0 when the phase was left without one.

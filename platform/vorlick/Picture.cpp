@@ -65,6 +65,7 @@ struct Scene {
   bool rings, spots;
   double ringScale;  // rings shrink as the eye moves away
   double pupilBlur;  // the pupil margin's blur in the picture with the rings on
+  double axisCos, axisSin;  // of the flat meridian, worked once a frame
 };
 
 Scene MakeScene(const Simulator& sim, DWORD ms)
@@ -73,6 +74,8 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   s.model = &sim.model;
   s.pose = sim.PoseAt(ms);
   const VorlickEyeModel& m = sim.model;
+  s.axisCos = std::cos(m.flatAxis * M_PI / 180.0);
+  s.axisSin = std::sin(m.flatAxis * M_PI / 180.0);
   s.vertexX = s.pose.x + (m.kind == 0 ? m.vertexX : 0.0);
   s.vertexY = s.pose.y + (m.kind == 0 ? m.vertexY : 0.0);
   s.ir = std::clamp(sim.lights[0], 0, 100) / 50.0;
@@ -109,12 +112,11 @@ double Disc(double dx, double dy, double size)
   return d >= size ? 0.0 : 1.0 - (d / size) * (d / size);
 }
 
-}  // namespace
+// tanh, which is ±1 to the last bit from 22 out: the picture's edges are flat over most of it.
+double Tanh(double x) { return x >= 22.0 ? 1.0 : x <= -22.0 ? -1.0 : std::tanh(x); }
 
-// The slope of the model cornea at a point from its apex (µm on the cornea): each meridian a
-// conic of its own apex curvature between the flat and the steep one (Euler), its slope along the
-// meridian, plus the cone's. Returns 0 where the conic has no slope (beyond an ellipse's edge).
-int CorneaSlope(const VorlickEyeModel& m, double x, double y, double* sx, double* sy)
+// CorneaSlope with the flat meridian's cosine and sine given.
+int SlopeAt(const VorlickEyeModel& m, double axisCos, double axisSin, double x, double y, double* sx, double* sy)
 {
   *sx = *sy = 0.0;
   const double h = std::sqrt(x * x + y * y);
@@ -122,8 +124,7 @@ int CorneaSlope(const VorlickEyeModel& m, double x, double y, double* sx, double
   const double flat = ball ? m.ballRadius : m.flatRadius, steep = ball ? m.ballRadius : m.steepRadius;
   if (!(flat > 0.0 && steep > 0.0)) return 0;
   if (h > 0.0) {
-    const double a = m.flatAxis * M_PI / 180.0;
-    const double c = ball ? 1.0 : (x * std::cos(a) + y * std::sin(a)) / h;
+    const double c = ball ? 1.0 : (x * axisCos + y * axisSin) / h;
     const double curvature = c * c / flat + (1.0 - c * c) / steep;
     // sin of the normal's angle is h over the meridian's axial radius, sqrt(R² − Q·h²).
     const double axial2 = 1.0 / (curvature * curvature) - (ball ? 0.0 : m.asphericity) * h * h;
@@ -142,6 +143,17 @@ int CorneaSlope(const VorlickEyeModel& m, double x, double y, double* sx, double
   return 1;
 }
 
+}  // namespace
+
+// The slope of the model cornea at a point from its apex (µm on the cornea): each meridian a
+// conic of its own apex curvature between the flat and the steep one (Euler), its slope along the
+// meridian, plus the cone's. Returns 0 where the conic has no slope (beyond an ellipse's edge).
+int CorneaSlope(const VorlickEyeModel& m, double x, double y, double* sx, double* sy)
+{
+  const double a = m.flatAxis * M_PI / 180.0;
+  return SlopeAt(m, std::cos(a), std::sin(a), x, y, sx, sy);
+}
+
 namespace {
 
 // The Placido pattern's level at a point, 0 in a dark band and 1 in a bright one. The camera
@@ -155,7 +167,7 @@ double RingLevel(const Scene& s, double x, double y)
   const double r = std::sqrt(dx * dx + dy * dy);
   if (r <= 1.0) return 0.0;
   double sx = 0.0, sy = 0.0;
-  if (!CorneaSlope(*s.model, dx / s.ringScale, dy / s.ringScale, &sx, &sy)) return 0.0;
+  if (!SlopeAt(*s.model, s.axisCos, s.axisSin, dx / s.ringScale, dy / s.ringScale, &sx, &sy)) return 0.0;
   const double t2 = sx * sx + sy * sy;
   if (!(t2 > 0.0)) return 0.0;
   const double q = 7800.0 * std::sqrt(t2 / (1.0 + t2));
@@ -163,7 +175,7 @@ double RingLevel(const Scene& s, double x, double y)
   // Only the nearest edge shapes the level; between edges it is flat.
   const int k = std::clamp((int)std::floor((q - kFirstEdge) / kEdgeStep + 0.5), 0, kEdges - 1);
   const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale / kEdgeBlur;
-  return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::tanh(d));
+  return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * Tanh(d));
 }
 
 // The rings' light, added to the ground; the camera clips the sum at white.
@@ -207,7 +219,7 @@ double Surface(const Scene& s, double x, double y, double texture, Colour* colou
   }
   // Soft edges of about a pixel at the pupil and a little wider at the limbus; with the rings on
   // the margin has the blur of the ring camera's depth of field.
-  const double pupil = s.rings ? 0.5 * (1.0 + std::tanh((d - m.pupilRadius) / s.pupilBlur))
+  const double pupil = s.rings ? 0.5 * (1.0 + Tanh((d - m.pupilRadius) / s.pupilBlur))
                                : std::clamp((d - m.pupilRadius) / 30.0 + 0.5, 0.0, 1.0);
   const double sclera = std::clamp((d - m.limbusRadius) / 120.0 + 0.5, 0.0, 1.0);
   const double irisGrey = m.irisBrightness > 0.0 ? m.irisBrightness : 95.0;

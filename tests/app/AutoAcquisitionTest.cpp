@@ -47,6 +47,12 @@ int Runs(int inSuite)
 
 class AutoAcquisitionTest : public AppTest {
 protected:
+  // A test that stopped early leaves the clock as it paced it: the next starts on the real one.
+  void TearDown() override
+  {
+    SetClockRate(1.0);
+    AppTest::TearDown();
+  }
   // The program as tools/run starts it; the instrument's eye-file lines of its connect are kept.
   void StartKeepingEyeFileLines()
   {
@@ -122,6 +128,7 @@ protected:
     int mode = -1;
     double pictureMark = 1e9;
     std::vector<std::string> log;  // the instrument's, from the command on
+    std::string trace;             // the acquisition's account of its pictures
   };
   // The command from the exam page, waited for with the clock paced to the frames, or on the
   // real clock.
@@ -136,6 +143,8 @@ protected:
       run.mode = w.m_exam.m_header.mode;
       run.pictureMark = w.m_pictureMark;
       run.log = sim.Log();
+      run.trace = "judged at " + std::to_string((int)w.m_msPerFrame) + " ms a frame\n" + w.m_captureTrace +
+                  "the last frames judged:\n" + w.JudgedFramesTrace();
     });
     Command(1021);
     ui::RunUntilIdle();
@@ -212,7 +221,7 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     ASSERT_TRUE(sim.SetMotion(1, 1, 200u + (uint32_t)run));
     const AutoCTRun taken = TakeAutoCTExam();
     EXPECT_TRUE(taken.captured);
-    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule; the pictures:\n" << taken.trace;
     const std::vector<int> distances = ApproachDistances(taken.log);
     // The approach began behind the working distance and closed in; the capture came near it.
     ASSERT_GE(distances.size(), 10u);
@@ -225,7 +234,7 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesAsTheApproachPassesTheWorkingDistan
     std::string approach;
     for (int d : distances) approach += " " + std::to_string(d);
     EXPECT_LE(std::abs(atCapture), 256) << "captured " << atCapture << " µm from the working distance, the mark read "
-                                        << taken.pictureMark << " px; the approach:" << approach;
+                                        << taken.pictureMark << " px; the approach:" << approach << "\nthe pictures:\n" << taken.trace;
     ASSERT_NE(main->m_CTExams[0], nullptr);
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
     EXPECT_NE(dynamic_cast<CCTSingleVrfWnd*>(main->m_Display), nullptr);
@@ -246,10 +255,10 @@ TEST_F(AutoAcquisitionTest, NewCTExamCapturesOnTheRealClock)
     ASSERT_TRUE(sim.SetMotion(1, 1, 400u + (uint32_t)run));
     const AutoCTRun taken = TakeAutoCTExam(false);
     EXPECT_TRUE(taken.captured);
-    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+    EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule; the pictures:\n" << taken.trace;
     int atPicture = 0;
     ASSERT_TRUE(PictureDistance(taken.log, &atPicture));
-    EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance";
+    EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance; the pictures:\n" << taken.trace;
     ASSERT_NE(main->m_CTExams[0], nullptr);
     EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
   }
@@ -284,10 +293,10 @@ TEST_F(AutoAcquisitionTest, AutoCTPicturesLieInTheWindowTheyWereJudgedIn)
       ASSERT_TRUE(sim.SetMotion(0, 1, seed));
       const AutoCTRun taken = TakeAutoCTExam();
       ASSERT_TRUE(taken.captured);
-      EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule";
+      EXPECT_EQ(taken.mode, 1) << "triggered by the Auto rule; the pictures:\n" << taken.trace;
       int atPicture = 0;
       ASSERT_TRUE(PictureDistance(taken.log, &atPicture));
-      EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance";
+      EXPECT_LE(std::abs(atPicture), 256) << "the picture " << atPicture << " µm from the working distance; the pictures:\n" << taken.trace;
       EXPECT_LE(std::fabs(taken.pictureMark), 5.0) << "the mark the program read for the picture";
       ASSERT_NE(main->m_CTExams[0], nullptr);
       const CCTExam& exam = *main->m_CTExams[0];
@@ -310,15 +319,20 @@ TEST_F(AutoAcquisitionTest, NewWFCTExamReachesBothVerificationsWithoutAKey)
   StartOnExamPage();
   ASSERT_TRUE(sim.SetMotion(1, 1, 300u));
   std::vector<bool> captured;
+  std::string trace;
   ui::UiScript script;
   for (int k = 0; k < 2; ++k)
-    script.AnswerDialog([&](CDialog& d) { captured.push_back(WaitForCapture(*static_cast<CAcquisitionDlg&>(d).m_worker)); });
+    script.AnswerDialog([&](CDialog& d) {
+      captured.push_back(WaitForCapture(*static_cast<CAcquisitionDlg&>(d).m_worker));
+      if (auto* ct = dynamic_cast<CCTAcquisitionDlg*>(&d))
+        trace = ct->m_ctWorker->m_captureTrace + "the last frames judged:\n" + ct->m_ctWorker->JudgedFramesTrace();
+    });
   Command(1022);
   ui::RunUntilIdle();
   ASSERT_EQ(script.DialogsSeen(), 2);
   EXPECT_EQ(captured, (std::vector<bool>{true, true}));
   ASSERT_NE(main->m_WFExams[0], nullptr);
-  ASSERT_NE(main->m_CTExams[0], nullptr);
+  ASSERT_NE(main->m_CTExams[0], nullptr) << "the topography pictures:\n" << trace;
   EXPECT_EQ(main->m_CTExams[0]->m_processed, 1);
   ASSERT_NE(dynamic_cast<CWFSingleVrfWnd*>(main->m_Display), nullptr);
   SavePicture(main, "auto-wfct-verification-wf.png");

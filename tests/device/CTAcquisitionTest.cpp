@@ -75,6 +75,25 @@ protected:
     test::RunUntilIdle();
     ASSERT_EQ(standIn.finished.size(), 1u) << "exactly one closing message";
   }
+  // Runs the worker while its frames may silence the camera: once silenceOver() holds, the camera
+  // delivers again, or with framesReturn false Esc ends the run.
+  void RunThroughSilence(const std::function<bool()>& silenceOver, bool framesReturn)
+  {
+    ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
+    bool ended = false;
+    korvane::test::RunUntil([&] {
+      if (!ended && silenceOver()) {
+        if (framesReturn) sim.ClearFaults();
+        else worker->m_command = ACQ_COMMAND_STOP;
+        ended = true;
+      }
+      return !standIn.finished.empty();
+    }, 60000);
+    test::RunUntilIdle();
+    sim.ClearFaults();
+    ASSERT_EQ(standIn.finished.size(), 1u);
+    EXPECT_TRUE(ended);
+  }
   // A still, centred eye at `distance` µm from the working distance.
   void PlaceEye(double distance)
   {
@@ -176,7 +195,11 @@ TEST_F(CTAcquisitionTest, CentringAndColourBrightnessRules)
               {5, -10.5, -1.0, false},  // past the window
               {-4, 3.5, 1.0, true},     // the other way
               {-4, 3.0, 1.0, false},
-              {2, 0.0, 0.0, true}};     // standing still
+              {2, 0.0, 0.0, true},      // standing still
+              // Judged at 6, then at 3.4 foreseeing -5.6: the window's rest (4 to 5) is narrower
+              // than a step, so the crossing alone times the picture.
+              {6, -9.0, -2.6, true},
+              {6, -6.0, -2.6, false}};  // the rest (1 to 5) holds a judged frame
   for (const auto& a : aims) {
     CEyeImage image;
     image.m_distanceOffset = a.offset;
@@ -250,6 +273,179 @@ TEST_F(CTAcquisitionTest, MarkTravelIsForeseenOnlyAtASteadyPace)
       EXPECT_GT(std::fabs(travel), 100.0) << c.what;
     else
       EXPECT_NEAR(travel, c.travel, 1e-9) << c.what;
+  }
+}
+
+// The operator's approach as the Auto capture meets it, on a clock the test keeps. The camera
+// exposes a frame every 1/30 s whoever takes it; a grab gets the latest frame it has not had,
+// stamped as the frame grab stamps it (half a camera frame before it asked when one was
+// waiting, else when it came), or waits for the next. The program judges a frame every judgedMs
+// (the live view drawn meanwhile) and grabs its silent and settling frames every settleMs, each
+// with up to a tenth of jitter. The hand closes in from 1.5-2 mm behind the working distance at
+// 1-2 mm/s (51.2 µm of distance move the mark a pixel) to 600 µm past it, and backs off at
+// 4 mm/s for the next pass; from slowFromUm on it keeps the part slowedTo of its speed, as a hand
+// that sees the rings come into focus may. The centroid mark reads within a quarter pixel, out to
+// the central spot's 30-pixel search reach.
+struct Approach {
+  double judgedMs, settleMs;
+  uint32_t seed;
+  double slowFromUm = 1e9, slowedTo = 1.0;
+};
+
+struct ApproachResult {
+  bool kept = false;
+  int pass = 0;              // of the kept picture, from 1
+  double pictureMark = 1e9;  // the world's mark when the kept picture was exposed
+  double readMark = 1e9;     // the program's account of it
+  int pictures = 0;          // taken, kept or let go
+};
+
+double Hashed(uint32_t seed, uint32_t index)
+{
+  uint64_t z = ((uint64_t)seed << 32 | index) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z ^= z >> 27;
+  return (double)(z >> 11) * (1.0 / 9007199254740992.0);  // [0, 1)
+}
+
+// The distance (µm behind the working distance) t ms into the approach, and its pass from 1.
+double ApproachDistance(const Approach& a, double t, int* pass)
+{
+  constexpr double kOvershootUm = -600.0, kRetreatUmPerMs = 4.0;
+  for (int k = 0;; ++k) {
+    *pass = k + 1;
+    const double start = 1500.0 + 500.0 * Hashed(a.seed, 3 * k);
+    const double speed = 1.0 + Hashed(a.seed, 3 * k + 1);
+    const double slowFrom = std::min(a.slowFromUm, start);
+    const double fast = (start - slowFrom) / speed;
+    if (t < fast) return start - speed * t;
+    const double slow = (slowFrom - kOvershootUm) / (a.slowedTo * speed);
+    if (t < fast + slow) return slowFrom - a.slowedTo * speed * (t - fast);
+    t -= fast + slow;
+    const double retreat = (1500.0 + 500.0 * Hashed(a.seed, 3 * k + 3) - kOvershootUm) / kRetreatUmPerMs;
+    if (t < retreat) return kOvershootUm + kRetreatUmPerMs * t;
+    t -= retreat;
+  }
+}
+
+// The worker's Auto decisions through the approach, in the order of its frame loop, until a
+// picture is kept or 15 s have passed.
+ApproachResult RunApproach(CCTAcquisition& worker, const Approach& a)
+{
+  constexpr double kFrameMs = 1000.0 / 30.0;
+  constexpr double kUmPerPixel = 51.2;
+  uint32_t draws = 0;
+  auto jittered = [&](double ms) { return ms * (0.9 + 0.2 * Hashed(a.seed, 1000 + draws++)); };
+  const double cameraPhase = kFrameMs * Hashed(a.seed, 999);
+  double approachFrom = 1e9;  // the approach begins as the program begins to judge frames
+  auto markAt = [&](double t, int* pass) {
+    return ApproachDistance(a, std::max(0.0, t - approachFrom), pass) / kUmPerPixel;
+  };
+  struct Frame {
+    DWORD stamp;
+    double exposedAt;
+  };
+  double now = 0.0, lastExposed = -1e9;
+  auto grab = [&]() {
+    const double latest = cameraPhase + kFrameMs * std::floor((now - cameraPhase) / kFrameMs);
+    if (latest > lastExposed + 1e-6) {
+      lastExposed = latest;
+      return Frame{(DWORD)std::llround(now) - (DWORD)(kFrameMs / 2), latest};
+    }
+    lastExposed = latest + kFrameMs;
+    now = lastExposed;
+    return Frame{(DWORD)std::ceil(now), lastExposed};
+  };
+  auto read = [&](const Frame& f, CEyeImage& image) {
+    int pass = 0;
+    const double mark = markAt(f.exposedAt, &pass) + 0.5 * (Hashed(a.seed, 1000 + draws++) - 0.5);
+    const bool found = std::fabs(mark) <= 30.0;
+    image.m_alignFound = 1;
+    image.m_alignOffsetX = image.m_alignOffsetY = 0;
+    image.m_distanceValid = found;
+    image.m_centralBrightness = found ? 200 : 0;
+    image.m_distanceMark = found ? mark : 0.0;
+    image.m_distanceOffset = (int)std::floor(image.m_distanceMark + 0.5);
+    return mark;
+  };
+  ApproachResult result;
+  CEyeImage& image = worker.m_exam.m_eyeImage;
+  worker.m_frameCount = 0;
+  Frame shown = grab();
+  while (now < approachFrom + 15000.0) {
+    const unsigned done = worker.m_frameCount;
+    const double askedAt = now;
+    if (done > 30) {
+      approachFrom = std::min(approachFrom, shown.exposedAt);
+      read(shown, image);
+      worker.JudgeFrame(true);
+    }
+    const double busyUntil = askedAt + jittered(done > 20 ? a.judgedMs : a.settleMs);
+    const Frame next = grab();
+    now = std::max(now, busyUntil);
+    worker.NextFrameCame(next.stamp, (DWORD)std::llround(now));
+    shown = next;
+    ++worker.m_frameCount;
+    if (!worker.m_captureReady) continue;
+    // The settling frames with nothing else done, the picture, and the frame after it that shows
+    // the spots again.
+    ++result.pictures;
+    const DWORD decidedAt = (DWORD)std::llround(now);
+    for (int grabbed = 1;; ++grabbed) {
+      now += jittered(a.settleMs);
+      shown = grab();
+      if (!worker.AnotherSettlingFrame(decidedAt, shown.stamp, grabbed, true)) break;
+    }
+    const Frame picture = shown;
+    now += jittered(a.settleMs);
+    shown = grab();
+    CEyeImage probe;
+    if (worker.PictureMarkInWindow(picture.stamp, shown.stamp, read(shown, probe))) {
+      result.kept = true;
+      result.pictureMark = markAt(picture.exposedAt, &result.pass);
+      result.readMark = worker.m_pictureMark;
+      break;
+    }
+    worker.AlignAgain(shown.stamp);
+  }
+  image.m_pixels.Attach(0, 0, nullptr);
+  return result;
+}
+
+// Auto keeps a picture inside the window however slowly this machine judges frames, from the
+// camera's 30 down to 8 a second, with its settling frames nearly or quite as slow, and on a
+// hand that slows down on the way: within the 15 s the acquisition tests give a capture, and with
+// few pictures let go. (At 8 frames a second a pass at 2 mm/s may go by uncaptured: its mark
+// crosses the 30-pixel reach in less than the pace and the settling frames take.)
+TEST_F(CTAcquisitionTest, AutoKeepsAPictureInTheWindowFromThirtyDownToEightFramesASecond)
+{
+  const struct {
+    const char* what;
+    double judgedMs, settleMs;
+    double slowFromUm = 1e9, slowedTo = 1.0;
+  } paces[] = {
+      {"30 a second", 1000.0 / 30.0, 1000.0 / 30.0},
+      {"15 a second, settling at 20", 1000.0 / 15.0, 50.0},
+      {"10 a second, settling at 12", 100.0, 80.0},
+      {"8 a second, settling at 10", 125.0, 100.0},
+      {"8 a second, settling as slowly", 125.0, 125.0},
+      {"8 a second, the hand slowing to half its speed 1.2 mm out", 125.0, 100.0, 1200.0, 0.5},
+  };
+  for (const auto& p : paces) {
+    int pictures = 0, kept = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(testing::Message() << p.what << ", seed " << seed);
+      Make();
+      const ApproachResult r = RunApproach(*worker, Approach{p.judgedMs, p.settleMs, seed, p.slowFromUm, p.slowedTo});
+      EXPECT_TRUE(r.kept) << r.pictures << " pictures let go";
+      if (!r.kept) continue;
+      EXPECT_LE(r.pictures, 2) << "kept on pass " << r.pass;
+      EXPECT_LE(std::fabs(r.pictureMark), 5.0) << "the picture exposed " << r.pictureMark << " px off";
+      EXPECT_NEAR(r.readMark, r.pictureMark, 1.0);
+      pictures += r.pictures;
+      ++kept;
+    }
+    EXPECT_LE(pictures, kept + kept / 4) << p.what << ": pictures taken in vain";
   }
 }
 
@@ -354,27 +550,16 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
         silenced = true;
       }
     };
-    ASSERT_TRUE(StartWorkerThread(worker.get(), &standIn));
     // Silent for 0.6 s from when the worker took the capture: each grab gives up after 50 ms, so
     // the four settling frames and more are the test picture.
     using Clock = std::chrono::steady_clock;
     Clock::time_point silentFrom{};
-    bool ended = false;
-    korvane::test::RunUntil([&] {
+    ASSERT_NO_FATAL_FAILURE(RunThroughSilence([&] {
       if (silenced && silentFrom == Clock::time_point{} && worker->m_command == ACQ_COMMAND_NONE) silentFrom = Clock::now();
-      if (!ended && silentFrom != Clock::time_point{} && Clock::now() - silentFrom > std::chrono::milliseconds(600)) {
-        if (framesReturn) sim.ClearFaults();
-        else worker->m_command = ACQ_COMMAND_STOP;
-        ended = true;
-      }
-      return !standIn.finished.empty();
-    }, 60000);
-    test::RunUntilIdle();
-    sim.ClearFaults();
-    ASSERT_EQ(standIn.finished.size(), 1u);
+      return silentFrom != Clock::time_point{} && Clock::now() - silentFrom > std::chrono::milliseconds(600);
+    }, framesReturn));
     if (!framesReturn) {
       EXPECT_EQ(standIn.finished[0], std::make_pair(0, 0)) << "ended by Esc, not with the test picture";
-      EXPECT_TRUE(ended);
       continue;
     }
     EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0));
@@ -385,6 +570,69 @@ TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverKept)
     for (int y = 0; y < picture.m_height; ++y)
       for (int x = 0; x < picture.m_width; ++x) sum += picture.m_pixels.data[(size_t)y * picture.m_pixels.cols + 3 * x + 2];
     EXPECT_GT(sum / (picture.m_width * picture.m_height), 10);
+  }
+}
+
+// Nor is the test picture the exam's colour picture, automatic or by hand: the brightness is set
+// on the eye and the picture is of it once the camera delivers again; a run ended before it does
+// keeps its exam without a colour picture, as Esc in the colour phase does.
+TEST_F(CTAcquisitionTest, TheTestPictureForAMissingFrameIsNeverTheColourPicture)
+{
+  SetClockRate(10.0);
+  g_Settings.captureColorImage = 1;
+  PlaceEye(5000.0);
+  const CVideoSettings stored = hardware->m_calibration.wfColorVideo;
+  for (const bool automatic : {true, false}) {
+    for (const bool framesReturn : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (automatic ? "automatic" : "by hand") << ", "
+                                      << (framesReturn ? "the camera delivers again" : "the camera delivers no more, Esc"));
+      g_Settings.colorImageAuto = automatic ? 1 : 0;
+      standIn.finished.clear();
+      standIn.frames = 0;
+      Make();
+      bool silenced = false;
+      int colourFrames = 0;
+      standIn.onFrame = [&](int frame, int phase) {
+        if (silenced) return;
+        if (phase == 0) {
+          if (frame == 1) worker->m_command = ACQ_COMMAND_TOGGLE_CAPTURE_MODE;
+          if (frame == 2) worker->m_command = ACQ_COMMAND_CAPTURE;
+          return;
+        }
+        // The camera falls silent with the colour phase's first frame, or with Space in it.
+        if (phase == 1 && ++colourFrames < 5) return;
+        if (phase == 1) worker->m_command = ACQ_COMMAND_CAPTURE;
+        ASSERT_TRUE(sim.ScriptFault(VORLICK_NO_FRAMES, "Sarnel_GetMostRecentVideoFrame", 0, 0, -1));
+        silenced = true;
+      };
+      g_ColorImageTaken = 0;
+      // Silent for 6 s of the program's clock, long past the settling frames, or until a picture
+      // was taken meanwhile.
+      DWORD silentFrom = 0;
+      ASSERT_NO_FATAL_FAILURE(RunThroughSilence([&] {
+        if (silenced && !silentFrom) silentFrom = GetTickCount();
+        return silentFrom && (g_ColorImageTaken == 1 || GetTickCount() - silentFrom > 6000);
+      }, framesReturn));
+      EXPECT_EQ(standIn.finished[0], std::make_pair(1, 0)) << "an exam either way";
+      EXPECT_TRUE(silenced);
+      EXPECT_EQ(std::memcmp(&hardware->m_calibration.wfColorVideo, &stored, sizeof(CVideoSettings)), 0);
+      int32_t lights[8] = {};
+      sim.GetIllumination(lights);
+      EXPECT_EQ(lights[2], 0) << "fixation light off";
+      const CEyeImage& colour = worker->m_exam.m_colorImage;
+      if (!framesReturn) {
+        EXPECT_FALSE(colour.HasPixels());
+        EXPECT_EQ(g_ColorImageTaken, 0);
+        continue;
+      }
+      ASSERT_TRUE(colour.HasPixels());
+      EXPECT_EQ(g_ColorImageTaken, 1);
+      const int mean = CCTAcquisition::MeanGrey(colour.m_pixels.data, colour.m_width, colour.m_height, colour.m_pixels.cols);
+      // The eye under the colour lights lies in the brightness rule's range; the test picture,
+      // black with its colours, far below it.
+      EXPECT_GE(mean, 75);
+      EXPECT_LE(mean, 130);
+    }
   }
 }
 
