@@ -136,10 +136,16 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, DWORD 
   }
   QPainter* p = d.Painter();
   if (!p) return FALSE;
-  QImage img = TopDown(s, xs, ys, w, h);
+  // In bands: Qt hands a draw of more rows over to its thread pool, which for a plain copy costs
+  // more than it saves, most of all where the program has one core to itself; a band's
+  // conversion also stays in the cache while it is drawn.
+  constexpr int kBandRows = 64;
   p->save();
   p->setCompositionMode(RopMode(rop));
-  p->drawImage(QPoint(x, y), img);
+  for (int top = 0; top < h; top += kBandRows) {
+    const int rows = std::min(kBandRows, h - top);
+    p->drawImage(QPoint(x, y + top), TopDown(s, xs, ys + top, w, rows));
+  }
   p->restore();
   return TRUE;
 }
