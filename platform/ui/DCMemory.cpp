@@ -139,7 +139,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, DWORD 
   // In bands: Qt hands a draw of more rows over to its thread pool, which for a plain copy costs
   // more than it saves, most of all where the program has one core to itself; a band's
   // conversion also stays in the cache while it is drawn.
-  constexpr int kBandRows = 64;
+  constexpr int kBandRows = 32;
   p->save();
   p->setCompositionMode(RopMode(rop));
   for (int top = 0; top < h; top += kBandRows) {
