@@ -1080,7 +1080,7 @@ void CEyeWnd::DrawColorBar()
   // height at which each fits its cell.
   std::vector<CString> labels;
   for (int h = 0; h < n; ++h) labels.push_back(ScaleLabel(top - h * m_Step));
-  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), LeastTypeHeight()), 400, L"Arial", labels, band - 4, LeastTypeHeight());
+  const int fh = KeptFitTextHeight(std::max(RoundToInt(H * 0.045), LeastTypeHeight()), 400, L"Arial", labels, band - 4, LeastTypeHeight());
   CMFont font(fh, 400, L"Arial");
   // Cells lower than a label's digits label every second (third...) one, the middle always,
   // each label centred on its cell.
