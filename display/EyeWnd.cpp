@@ -128,6 +128,8 @@ CEyeWnd::CEyeWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent)
 CEyeWnd::~CEyeWnd()
 {
   for (CBtn* b : {m_MiddleUpButton, m_MiddleDownButton, m_OkulixButton, m_StepDownButton, m_StepUpButton}) delete b;
+  GivePictureBytes(std::move(m_ImageLayer.bits));
+  GivePictureBytes(std::move(m_MapLayer.bits));
 }
 
 void CEyeWnd::CreateScaleMiddleButtons()
@@ -382,7 +384,9 @@ void CEyeWnd::Keep(KeptLayer& layer, uint64_t key)
     return;
   }
   try {
-    layer.bits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + (size_t)m_h * m_MemDC.Stride());
+    const size_t size = (size_t)m_h * m_MemDC.Stride();
+    if (layer.bits.capacity() < size) layer.bits = TakePictureBytes(size);
+    layer.bits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + size);
     layer.key = key;
   } catch (const std::bad_alloc&) {
     // Without room to keep it the layer is drawn again next time.

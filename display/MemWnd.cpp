@@ -459,7 +459,7 @@ CMemWnd::CMemWnd()
   m_Rgn.CreateRectRgn(0, 0, 1, 1);
   m_MemDC.SetTextFitOwner(this);
 }
-CMemWnd::~CMemWnd() = default;
+CMemWnd::~CMemWnd() { GivePictureBytes(std::move(m_SavedBits)); }
 
 BOOL CMemWnd::Create(const RECT& rect, CWnd* parent)
 {
@@ -500,6 +500,7 @@ void CMemWnd::SaveBits()
   if (!m_MemDC.m_RGBData) return;
   size_t size = (size_t)m_h * m_MemDC.Stride();
   try {
+    if (m_SavedBits.capacity() < size) m_SavedBits = TakePictureBytes(size);
     m_SavedBits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + size);
     m_MemDC.KeepDrawnTexts();
   } catch (const std::bad_alloc&) {
