@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "platform/ui/PictureBytes.h"
 #include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"

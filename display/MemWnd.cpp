@@ -4,6 +4,7 @@
 #include "exam/BasicImage.h"
 #include "foundation/Contrast.h"
 #include "platform/ui/OwnerDraw.h"
+#include "platform/ui/PictureBytes.h"
 
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"

@@ -2,6 +2,7 @@
 
 #include "platform/ui/DC.h"
 #include "platform/ui/DCImpl.h"
+#include "platform/ui/PictureBytes.h"
 
 #include <cstring>
 #include <mutex>

@@ -9,13 +9,6 @@ namespace korvane::ui {
 struct BitmapImpl;
 }
 
-// Bytes for a picture-sized buffer (a window's picture, a kept copy of one), recycled: the
-// windows made again with each rebuild, a drag's step included, take back those of windows gone
-// at about their size, which are in memory where fresh ones fault in page by page. What they
-// hold is left over; Take gives an empty vector when none is spare.
-std::vector<BYTE> TakePictureBytes(size_t size);
-void GivePictureBytes(std::vector<BYTE>&& bytes);
-
 // A picture in the system's layout: 24 bits a pixel, blue-green-red, bottom row first, rows
 // padded to a multiple of 4 bytes.
 class CBitmap : public CGdiObject {

@@ -310,18 +310,22 @@ TEST_F(StepRepaintTest, CellsComputedAndDrawnSideBySideMatchOneAfterTheOther)
   compare("both-eye refraction", [&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 0.7); });
 }
 
+// The texts unchecked for the rest of the test, as a drag runs outside the tests: turned labels
+// are then taken from those kept. Kept again, and checked, at the end.
+struct UncheckedTexts {
+  UncheckedTexts() { StopTextFitCheck(); }
+  ~UncheckedTexts()
+  {
+    KeepTurnedLabels(true);
+    StartTextFitCheck();
+  }
+};
+
 // A turned label taken from those kept must leave the pixels a label drawn afresh leaves: over
 // the pixels it was kept with, and never where the pixels under it or the clip differ.
 TEST_F(StepRepaintTest, TurnedLabelsTakenFromTheKeptDrawAsDrawnAfresh)
 {
-  StopTextFitCheck();
-  struct Back {
-    ~Back()
-    {
-      KeepTurnedLabels(true);
-      StartTextFitCheck();
-    }
-  } back;
+  UncheckedTexts unchecked;
   constexpr int W = 160, H = 120;
   enum Ground { Black, Grey, Ramp, OneDot, Clipped };
   auto paint = [&](CMDC& dc, Ground ground) {
@@ -377,14 +381,7 @@ TEST_F(StepRepaintTest, TurnedLabelsTakenFromTheKeptDrawAsDrawnAfresh)
 TEST_F(StepRepaintTest, ZoneStepsWithKeptLabelsEndAsAFreshScreenDrawnWhole)
 {
   RegisterDetailDisplays();
-  StopTextFitCheck();
-  struct Back {
-    ~Back()
-    {
-      KeepTurnedLabels(true);
-      StartTextFitCheck();
-    }
-  } back;
+  UncheckedTexts unchecked;
   for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
   CMapSettings records[6];
   CWFQuenbyVfaWnd* vf = nullptr;
