@@ -8,6 +8,9 @@
 #include "foundation/NonLatinName.h"
 #include "platform/ui/OwnerDraw.h"
 
+#include <map>
+#include <mutex>
+
 CBtn::CBtn() : m_BkColor(GetSysColor(COLOR_BTNFACE)) { m_MemDC.SetTextFitOwner(this); }
 
 CBtn::~CBtn()
@@ -40,12 +43,34 @@ void CBtn::SetImage(int resourceId)
   if (image.LoadFromResource(resourceId) && image.HasPixels()) m_Image = image;
 }
 
+namespace {
+// A display's buttons are made again with each rebuild, a drag's step included: each picture is
+// decoded once. The pictures are compiled in, so their bytes are their name.
+bool DecodedPicture(const CImageResource& resource, CBasicImage& image)
+{
+  static std::mutex lock;
+  static auto* decoded = new std::map<const BYTE*, CBasicImage>;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = decoded->find(resource.data);
+    if (it != decoded->end()) {
+      image = it->second;
+      return true;
+    }
+  }
+  if (!image.LoadFromMemory((int)resource.size, resource.data) || !image.HasPixels()) return false;
+  std::lock_guard<std::mutex> hold(lock);
+  decoded->emplace(resource.data, image);
+  return true;
+}
+}  // namespace
+
 void CBtn::SetImage(int resourceId, ImageResourceModule module)
 {
   const CImageResource* resource = FindImageResource(resourceId, module);
   if (!resource || resource->size > 0x7FFFFFFF) return;
   CBasicImage image;
-  if (image.LoadFromMemory((int)resource->size, resource->data) && image.HasPixels()) m_Image = image;
+  if (DecodedPicture(*resource, image)) m_Image = image;
 }
 
 void CBtn::CloseTip()

@@ -237,7 +237,7 @@ void CDispWnd::StackedTypeRow(int i, int y, int& rowH, int& f) const
   int room = right - left;
   for (const CRect& k : CaptionKeepOut())
     if (k.top < y + std::max(rowH, f) && k.bottom > y && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
-  if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {line}, room, LeastTypeHeight());
+  if (room > 0 && room < right - left) f = KeptFitTextHeight(f, 400, L"Arial", {line}, room, LeastTypeHeight());
 }
 
 int CDispWnd::StackedTypeLineBottom(int index)
@@ -289,7 +289,7 @@ void CDispWnd::DrawLabels()
     int room = right - left;
     for (const CRect& k : CaptionKeepOut())
       if (k.top < top + f && k.bottom > top && k.left > left) room = std::min(room, (int)k.left - CaptionGap(k, f) - left);
-    if (room > 0 && room < right - left) f = FitTextHeight(f, 400, L"Arial", {TitleLine()}, room, LeastTypeHeight());
+    if (room > 0 && room < right - left) f = KeptFitTextHeight(f, 400, L"Arial", {TitleLine()}, room, LeastTypeHeight());
     CMFont font(f, 400, L"Arial");
     CRect row(left, top, right, top + RoundToInt(0.9 * e));
     label(m_Title[2], row, &font, m_LabelColor, 2, m_LabelBkColor);
@@ -381,7 +381,7 @@ void CDispWnd::DrawLabels()
         for (const CRect& k : m_LabelKeepOut)
           if (k.bottom > y && k.top < y + fullRow && k.right < right && k.right + 2 > right - width)
             room = std::min(room, right - (int)k.right - 2);
-        if (room < width && room > 0) f = std::min(f, FitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, LeastTypeHeight())));
+        if (room < width && room > 0) f = std::min(f, KeptFitTextHeight(full, 400, L"Arial", {line}, room, std::min(full, LeastTypeHeight())));
       }
       dc.SelectObject(old);
     }

@@ -2,6 +2,7 @@
 
 #include "display/Btn.h"
 #include "display/MFont.h"
+#include "platform/ui/PictureBytes.h"
 #include "display/TypeSize.h"
 #include "exam/CTExam.h"
 #include "exam/WFExam.h"
@@ -128,6 +129,8 @@ CEyeWnd::CEyeWnd(const RECT& rect, CWnd* parent) : CDispWnd(rect, parent)
 CEyeWnd::~CEyeWnd()
 {
   for (CBtn* b : {m_MiddleUpButton, m_MiddleDownButton, m_OkulixButton, m_StepDownButton, m_StepUpButton}) delete b;
+  GivePictureBytes(std::move(m_ImageLayer.bits));
+  GivePictureBytes(std::move(m_MapLayer.bits));
 }
 
 void CEyeWnd::CreateScaleMiddleButtons()
@@ -382,7 +385,9 @@ void CEyeWnd::Keep(KeptLayer& layer, uint64_t key)
     return;
   }
   try {
-    layer.bits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + (size_t)m_h * m_MemDC.Stride());
+    const size_t size = (size_t)m_h * m_MemDC.Stride();
+    if (layer.bits.capacity() < size) layer.bits = TakePictureBytes(size);
+    layer.bits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + size);
     layer.key = key;
   } catch (const std::bad_alloc&) {
     // Without room to keep it the layer is drawn again next time.
@@ -1089,7 +1094,7 @@ void CEyeWnd::DrawColorBar()
   // height at which each fits its cell.
   std::vector<CString> labels;
   for (int h = 0; h < n; ++h) labels.push_back(ScaleLabel(top - h * m_Step));
-  const int fh = FitTextHeight(std::max(RoundToInt(H * 0.045), LeastTypeHeight()), 400, L"Arial", labels, band - 4, LeastTypeHeight());
+  const int fh = KeptFitTextHeight(std::max(RoundToInt(H * 0.045), LeastTypeHeight()), 400, L"Arial", labels, band - 4, LeastTypeHeight());
   CMFont font(fh, 400, L"Arial");
   // Cells lower than a label's digits label every second (third...) one, the middle always,
   // each label centred on its cell.

@@ -4,13 +4,19 @@
 #include "exam/BasicImage.h"
 #include "foundation/Contrast.h"
 #include "platform/ui/OwnerDraw.h"
+#include "platform/ui/PictureBytes.h"
 
 #include "platform/base/Assert.h"
 #include "platform/base/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 int g_Printing = 0;
@@ -178,12 +184,115 @@ COLORREF CMDC::OutlineColor(COLORREF color) { return BlackOrWhiteOn(color); }
 namespace {
 constexpr POINT kRing[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-// Writes the text turned by angle about its centre at (x, y), once per pass at the pass's offset
-// and colour: an outline's passes share one placement and one turned font.
 struct RotatedPass {
   POINT offset;
   COLORREF color;
 };
+
+// A map repaints the same turned labels at every step of a drag, mostly over the same black:
+// shaping and turning their glyphs once per pass is most of its paint. A label's result is
+// kept with the pixels of the box round it before it was drawn, and is copied in again where
+// the same label meets the same pixels in a picture of the same size.
+std::atomic<bool> s_keepLabels{true};
+
+struct KeptLabel {
+  CRect box;
+  std::vector<BYTE> before, after;
+  uint64_t used = 0;
+};
+
+class KeptLabels {
+public:
+  static KeptLabels& Instance()
+  {
+    static KeptLabels* kept = new KeptLabels;
+    return *kept;
+  }
+  // True when the box's pixels are those the label was drawn over: they are then replaced.
+  bool Apply(const std::wstring& key, CMDC& dc)
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_labels.find(key);
+    if (it == m_labels.end() || !Holds(dc, it->second.box, it->second.before)) return false;
+    Copy(dc, it->second.box, it->second.after);
+    it->second.used = ++m_clock;
+    return true;
+  }
+  void Keep(const std::wstring& key, KeptLabel label)
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_labels.size() >= kMostKept && !m_labels.count(key)) {
+      auto oldest = std::min_element(m_labels.begin(), m_labels.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      m_labels.erase(oldest);
+    }
+    label.used = ++m_clock;
+    m_labels[key] = std::move(label);
+  }
+  static BYTE* Row(CMDC& dc, int y) { return dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride(); }
+  static std::vector<BYTE> Pixels(CMDC& dc, const CRect& box)
+  {
+    std::vector<BYTE> out;
+    out.reserve((size_t)box.Width() * box.Height() * 3);
+    for (int y = box.top; y < box.bottom; ++y) {
+      const BYTE* row = Row(dc, y) + 3 * (size_t)box.left;
+      out.insert(out.end(), row, row + 3 * (size_t)box.Width());
+    }
+    return out;
+  }
+
+private:
+  static constexpr size_t kMostKept = 384;
+  static bool Holds(CMDC& dc, const CRect& box, const std::vector<BYTE>& pixels)
+  {
+    const size_t w = 3 * (size_t)box.Width();
+    for (int y = box.top; y < box.bottom; ++y)
+      if (std::memcmp(Row(dc, y) + 3 * (size_t)box.left, pixels.data() + (y - box.top) * w, w)) return false;
+    return true;
+  }
+  static void Copy(CMDC& dc, const CRect& box, const std::vector<BYTE>& pixels)
+  {
+    const size_t w = 3 * (size_t)box.Width();
+    for (int y = box.top; y < box.bottom; ++y) std::memcpy(Row(dc, y) + 3 * (size_t)box.left, pixels.data() + (y - box.top) * w, w);
+  }
+  std::mutex m_lock;
+  std::unordered_map<std::wstring, KeptLabel> m_labels;
+  uint64_t m_clock = 0;
+};
+
+// Whether any pixel of wide outside box changed from before (pixels of wide).
+bool ChangedOutside(CMDC& dc, const CRect& wide, const CRect& box, const std::vector<BYTE>& before)
+{
+  const std::vector<BYTE> after = KeptLabels::Pixels(dc, wide);
+  const int w = wide.Width();
+  for (int y = wide.top; y < wide.bottom; ++y)
+    for (int x = wide.left; x < wide.right; ++x) {
+      if (box.PtInRect(CPoint(x, y))) continue;
+      const size_t i = 3 * ((size_t)(y - wide.top) * w + (x - wide.left));
+      if (std::memcmp(&after[i], &before[i], 3)) return true;
+    }
+  return false;
+}
+
+std::wstring LabelKey(const CMDC& dc, const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
+                      const std::vector<RotatedPass>& passes)
+{
+  std::wstring key = text.GetString();
+  key += L'\x1f';
+  key += face.GetString();
+  for (long v : {(long)x, (long)y, (long)angle, (long)height, (long)weight, (long)dc.m_w, (long)dc.m_h}) {
+    key += L'\x1f';
+    key += std::to_wstring(v);
+  }
+  for (const RotatedPass& p : passes) {
+    key += L'\x1f';
+    key += std::to_wstring(p.offset.x) + L',' + std::to_wstring(p.offset.y) + L',' + std::to_wstring(p.color);
+  }
+  return key;
+}
+
+// Writes the text turned by angle about its centre at (x, y), once per pass at the pass's offset
+// and colour: an outline's passes share one placement and one turned font.
 void DrawRotatedPasses(CMDC& dc, const CString& text, int x, int y, int angle, int height, int weight, const CString& face,
                        const std::vector<RotatedPass>& passes)
 {
@@ -196,6 +305,30 @@ void DrawRotatedPasses(CMDC& dc, const CString& text, int x, int y, int angle, i
   double d = std::hypot(ext.cx / 2.0, ext.cy / 2.0);
   double phi = std::atan2(ext.cy / 2.0, ext.cx / 2.0);
   double theta = a * M_PI / 180;
+
+  // The box round the turned text, with room for the passes' offsets and glyphs that reach past
+  // their advances; a wider one round it shows whether the drawing kept to it.
+  const bool keep = s_keepLabels && dc.MayUseKeptLabels();
+  std::wstring key;
+  CRect box, wide;
+  std::vector<BYTE> wideBefore;
+  if (keep) {
+    key = LabelKey(dc, text, x, y, a, height, weight, face, passes);
+    if (KeptLabels::Instance().Apply(key, dc)) {
+      // The context as the passes leave it.
+      dc.SetBkMode(TRANSPARENT);
+      dc.SetTextColor(passes.back().color);
+      return;
+    }
+    const int hx = (int)std::ceil(std::abs(ext.cx / 2.0 * std::cos(theta)) + std::abs(ext.cy / 2.0 * std::sin(theta)));
+    const int hy = (int)std::ceil(std::abs(ext.cx / 2.0 * std::sin(theta)) + std::abs(ext.cy / 2.0 * std::cos(theta)));
+    const int m = std::abs(height) / 2 + 4;
+    const CRect picture(0, 0, dc.m_w, dc.m_h);
+    box.IntersectRect(CRect(x - hx - m, y - hy - m, x + hx + m + 1, y + hy + m + 1), picture);
+    wide.IntersectRect(CRect(x - hx - 3 * m, y - hy - 3 * m, x + hx + 3 * m + 1, y + hy + 3 * m + 1), picture);
+    if (!box.IsRectEmpty()) wideBefore = KeptLabels::Pixels(dc, wide);
+  }
+
   int x0 = x - RoundInt(d * std::cos(theta - phi));
   int y0 = y + RoundInt(d * std::sin(theta - phi));
   CFont turned;
@@ -209,8 +342,49 @@ void DrawRotatedPasses(CMDC& dc, const CString& text, int x, int y, int angle, i
   }
   dc.SetTextAlign(oldAlign);
   dc.SelectObject(old);
+
+  if (keep && !box.IsRectEmpty() && !ChangedOutside(dc, wide, box, wideBefore)) {
+    KeptLabel label;
+    label.box = box;
+    CRect inWide = box;
+    inWide.OffsetRect(-wide.left, -wide.top);
+    for (int yy = inWide.top; yy < inWide.bottom; ++yy) {
+      const BYTE* row = wideBefore.data() + 3 * ((size_t)yy * wide.Width() + inWide.left);
+      label.before.insert(label.before.end(), row, row + 3 * (size_t)box.Width());
+    }
+    label.after = KeptLabels::Pixels(dc, box);
+    KeptLabels::Instance().Keep(key, std::move(label));
+  }
 }
 }  // namespace
+
+bool KeepTurnedLabels(bool keep) { return s_keepLabels.exchange(keep); }
+
+CGdiObject* CMDC::SelectObject(CGdiObject* object)
+{
+  if (object && object->GetKind() == CGdiObject::Region) return SelectObject(static_cast<CRgn*>(object));
+  return CDC::SelectObject(object);
+}
+
+CGdiObject* CMDC::SelectObject(CRgn* region)
+{
+  SelectClipRgn(region);
+  return nullptr;
+}
+
+int CMDC::SelectClipRgn(CRgn* region)
+{
+  m_Clipped = region != nullptr;
+  return CDC::SelectClipRgn(region);
+}
+
+void CMDC::SetTextLog(std::vector<DCTextEntry>* log)
+{
+  m_TextsLogged = log != nullptr;
+  CDC::SetTextLog(log);
+}
+
+bool CMDC::MayUseKeptLabels() const { return m_RGBData && !m_Clipped && !m_TextsLogged && !TextFitChecked(); }
 
 void CMDC::DrawOutlinedTextAligned(const CString& text, const RECT& rect, CFont* font, COLORREF color, int align)
 {
@@ -286,7 +460,7 @@ CMemWnd::CMemWnd()
   m_Rgn.CreateRectRgn(0, 0, 1, 1);
   m_MemDC.SetTextFitOwner(this);
 }
-CMemWnd::~CMemWnd() = default;
+CMemWnd::~CMemWnd() { GivePictureBytes(std::move(m_SavedBits)); }
 
 BOOL CMemWnd::Create(const RECT& rect, CWnd* parent)
 {
@@ -327,6 +501,7 @@ void CMemWnd::SaveBits()
   if (!m_MemDC.m_RGBData) return;
   size_t size = (size_t)m_h * m_MemDC.Stride();
   try {
+    if (m_SavedBits.capacity() < size) m_SavedBits = TakePictureBytes(size);
     m_SavedBits.assign(m_MemDC.m_RGBData, m_MemDC.m_RGBData + size);
     m_MemDC.KeepDrawnTexts();
   } catch (const std::bad_alloc&) {

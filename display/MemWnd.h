@@ -67,9 +67,25 @@ public:
   // corner by the alignments 0, 1, other. Disabled artwork is drawn in light grey.
   void DrawImage(const CBasicImage& image, int x, int y, int hAlign, int vAlign, BOOL enabled);
 
+  // Kept here as well: a turned label is taken from those kept only where nothing clips the
+  // picture and no one reads back its texts.
+  using CDC::SelectObject;
+  CGdiObject* SelectObject(CGdiObject* object);
+  CGdiObject* SelectObject(CRgn* region);
+  int SelectClipRgn(CRgn* region);
+  void SetTextLog(std::vector<DCTextEntry>* log);
+  bool MayUseKeptLabels() const;
+
 private:
   CBitmap m_bitmap;
+  bool m_Clipped = false;
+  bool m_TextsLogged = false;
 };
+
+// Turned labels drawn over the same pixels at the same place give the same pixels: their
+// results are kept (false draws every one afresh, for the tests that compare the two); gives
+// the setting before.
+bool KeepTurnedLabels(bool keep);
 
 // The same drawing on any device context: a window's painting, an owner-drawn item.
 void DrawLine(CDC& dc, int x1, int y1, int x2, int y2, int width, COLORREF color);

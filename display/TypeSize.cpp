@@ -4,6 +4,8 @@
 #include "platform/ui/Bitmap.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -47,4 +49,26 @@ int LeastTypeHeight()
 {
   static const int height = HeightOfTypeSize(kLeastTypeSize);
   return height;
+}
+
+int KeptFitTextHeight(int height, int weight, const CString& face, const std::vector<CString>& texts, int width, int minimum)
+{
+  std::wstring key = std::to_wstring(height) + L',' + std::to_wstring(weight) + L',' + std::to_wstring(width) + L',' +
+                     std::to_wstring(minimum) + L',' + face.GetString();
+  for (const CString& t : texts) {
+    key += L'\x1f';
+    key += t.GetString();
+  }
+  static std::mutex lock;
+  static auto* kept = new std::unordered_map<std::wstring, int>;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = kept->find(key);
+    if (it != kept->end()) return it->second;
+  }
+  const int fitted = FitTextHeight(height, weight, face, texts, width, minimum);
+  std::lock_guard<std::mutex> hold(lock);
+  if (kept->size() > 4000) kept->clear();
+  kept->emplace(std::move(key), fitted);
+  return fitted;
 }

@@ -13,6 +13,7 @@
 #include FT_OUTLINE_H
 
 #include <atomic>
+#include <immintrin.h>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -61,6 +62,45 @@ std::vector<Spare> g_spares;
 
 CBitmap* PictureOf(CDC* dc) { return dc ? dc->GetCurrentBitmap() : nullptr; }
 
+// Rows between the picture's 24-bit pixels and the renderer's RGBA ones, four pixels at a time
+// by a byte shuffle where one 16-byte read stays inside the row, the rest one by one.
+__attribute__((target("ssse3"))) void RowToRgbaSsse3(const BYTE* s, GLubyte* d, int n)
+{
+  const __m128i spread = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i opaque = _mm_set1_epi32((int)0xFF000000u);
+  int x = 0;
+  for (; x + 6 <= n; x += 4, s += 12, d += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread), opaque));
+  for (; x < n; ++x, s += 3, d += 4) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+    d[3] = 255;
+  }
+}
+
+// The 16-byte store reaches four bytes past the fourth pixel, which the next round or the tail
+// writes again.
+__attribute__((target("ssse3"))) void RowToBgrSsse3(const GLubyte* s, BYTE* d, int n)
+{
+  const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 6 <= n; x += 4, s += 16, d += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), pack));
+  for (; x < n; ++x, s += 4, d += 3) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+  }
+}
+
+bool HasSsse3()
+{
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
 void PictureToBuffer(Context& c)
 {
   CBitmap* bm = PictureOf(c.dc);
@@ -70,6 +110,10 @@ void PictureToBuffer(Context& c)
   for (int row = 0; row < c.height; ++row) {
     const BYTE* s = bits + (size_t)row * stride;
     GLubyte* d = c.buffer.data() + (size_t)row * c.width * 4;
+    if (HasSsse3()) {
+      RowToRgbaSsse3(s, d, c.width);
+      continue;
+    }
     for (int x = 0; x < c.width; ++x, s += 3, d += 4) {
       d[0] = s[2];
       d[1] = s[1];
@@ -88,6 +132,10 @@ void BufferToPicture(Context& c)
   for (int row = 0; row < c.height; ++row) {
     const GLubyte* s = c.buffer.data() + (size_t)row * c.width * 4;
     BYTE* d = bits + (size_t)row * stride;
+    if (HasSsse3()) {
+      RowToBgrSsse3(s, d, c.width);
+      continue;
+    }
     for (int x = 0; x < c.width; ++x, s += 4, d += 3) {
       d[0] = s[2];
       d[1] = s[1];

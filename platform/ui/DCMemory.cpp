@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <immintrin.h>
 
 using namespace korvane::ui;
 
@@ -48,35 +51,55 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
 
 namespace {
 
+// One row of 24-bit pixels as opaque 32-bit ones, four at a time by a byte shuffle; the last
+// pixels one by one, as the shuffle reads four bytes past the fourth.
+__attribute__((target("ssse3"))) void RowToRgb32Ssse3(const BYTE* px, QRgb* dst, int n)
+{
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaque = _mm_set1_epi32((int)0xFF000000u);
+  int i = 0;
+  for (; i + 6 <= n; i += 4, px += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px)), spread), opaque));
+  for (; i < n; ++i, px += 3) dst[i] = 0xFF000000u | (px[2] << 16) | (px[1] << 8) | px[0];
+}
+
+void RowToRgb32(const BYTE* px, QRgb* dst, int n)
+{
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return RowToRgb32Ssse3(px, dst, n);
+  int i = 0;
+  // Four pixels are three little-endian words: b0g0r0b1 g1r1b2g2 r2b3g3r3.
+  for (; i + 4 <= n; i += 4, px += 12) {
+    uint32_t w0, w1, w2;
+    std::memcpy(&w0, px, 4);
+    std::memcpy(&w1, px + 4, 4);
+    std::memcpy(&w2, px + 8, 4);
+    dst[i] = 0xFF000000u | (w0 & 0xFFFFFFu);
+    dst[i + 1] = 0xFF000000u | (w0 >> 24) | ((w1 & 0xFFFFu) << 8);
+    dst[i + 2] = 0xFF000000u | (w1 >> 16) | ((w2 & 0xFFu) << 16);
+    dst[i + 3] = 0xFF000000u | (w2 >> 8);
+  }
+  for (; i < n; ++i, px += 3) dst[i] = 0xFF000000u | (px[2] << 16) | (px[1] << 8) | px[0];
+}
+
 // The source rectangle of a picture as a top-down image.
 QImage TopDown(const DCImpl& s, int x, int y, int w, int h)
 {
-  // Every paint of a memory window converts its whole picture: keep the buffer, so that a
-  // full-screen frame does not fault in fresh pages each time. The copy handed out shares it
-  // and is gone before the next call.
-  thread_local QImage cache;
-  if (cache.width() != w || cache.height() != h) cache = QImage(w, h, QImage::Format_RGB32);
+  // Every paint of a memory window converts its whole picture: keep the buffer, the largest
+  // yet, so that neither a full-screen frame nor windows of other sizes painted in turn fault
+  // in fresh pages each time. The image handed out is a view of it, gone before the next call.
+  thread_local std::vector<QRgb> buffer;
+  if (buffer.size() < (size_t)w * h) buffer.resize((size_t)w * h);
+  QImage cache(reinterpret_cast<uchar*>(buffer.data()), w, h, w * (int)sizeof(QRgb), QImage::Format_RGB32);
   bool inside = x >= 0 && y >= 0 && x + w <= s.width && y + h <= s.height;
   if (!inside) cache.fill(Qt::black);
   int x0 = std::max(0, -x), x1 = std::min(w, s.width - x);
   for (int yy = 0; yy < h; ++yy) {
     int sy = y + yy;
-    if (sy < 0 || sy >= s.height) continue;
+    if (sy < 0 || sy >= s.height || x0 >= x1) continue;
     auto* dst = reinterpret_cast<QRgb*>(cache.scanLine(yy));
-    const BYTE* px = s.PixelAt(x + x0, sy);
-    int xx = x0;
-    // Four pixels are three little-endian words: b0g0r0b1 g1r1b2g2 r2b3g3r3.
-    for (; xx + 4 <= x1; xx += 4, px += 12) {
-      uint32_t w0, w1, w2;
-      std::memcpy(&w0, px, 4);
-      std::memcpy(&w1, px + 4, 4);
-      std::memcpy(&w2, px + 8, 4);
-      dst[xx] = 0xFF000000u | (w0 & 0xFFFFFFu);
-      dst[xx + 1] = 0xFF000000u | (w0 >> 24) | ((w1 & 0xFFFFu) << 8);
-      dst[xx + 2] = 0xFF000000u | (w1 >> 16) | ((w2 & 0xFFu) << 16);
-      dst[xx + 3] = 0xFF000000u | (w2 >> 8);
-    }
-    for (; xx < x1; ++xx, px += 3) dst[xx] = 0xFF000000u | (px[2] << 16) | (px[1] << 8) | px[0];
+    RowToRgb32(s.PixelAt(x + x0, sy), dst + x0, x1 - x0);
   }
   return cache;
 }
@@ -113,10 +136,16 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, DWORD 
   }
   QPainter* p = d.Painter();
   if (!p) return FALSE;
-  QImage img = TopDown(s, xs, ys, w, h);
+  // In bands: Qt hands a draw of more rows over to its thread pool, which for a plain copy costs
+  // more than it saves, most of all where the program has one core to itself; a band's
+  // conversion also stays in the cache while it is drawn.
+  constexpr int kBandRows = 32;
   p->save();
   p->setCompositionMode(RopMode(rop));
-  p->drawImage(QPoint(x, y), img);
+  for (int top = 0; top < h; top += kBandRows) {
+    const int rows = std::min(kBandRows, h - top);
+    p->drawImage(QPoint(x, y + top), TopDown(s, xs, ys + top, w, rows));
+  }
   p->restore();
   return TRUE;
 }

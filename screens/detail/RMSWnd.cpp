@@ -212,7 +212,7 @@ int CRMSWnd::TableFontHeight(bool compact) const
     widest[k].push_back(L"00.000 ");
   }
   for (int k = 0; k < count - 1; ++k)
-    height = std::min(height, FitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1 - kCellInset));
+    height = std::min(height, KeptFitTextHeight(height, 400, L"Arial", widest[k], RoundToInt(edges[k + 1]) - RoundToInt(edges[k]) - 1 - kCellInset));
   return height;
 }
 
@@ -357,7 +357,7 @@ void CRMSWnd::DrawPanels()
       // The group's name whole ("Secondary Astigmatism" is the longest): in a narrow cell its
       // line comes down to fit, to the least type and no further, and then breaks between its
       // words; a name cut short would name another group.
-      const int nameH = FitTextHeight(f, 400, L"Arial", {panel.name}, cell.Width() - 2, least);
+      const int nameH = KeptFitTextHeight(f, 400, L"Arial", {panel.name}, cell.Width() - 2, least);
       CMFont nameFont(nameH, 400, L"Arial");
       CFont* old = m_MemDC.SelectObject(&nameFont);
       const std::vector<CString> nameLines = WrapCaption(m_MemDC, panel.name, cell.Width() - 2);

@@ -253,16 +253,15 @@ LRESULT CWFDoubleQuenbyWnd::OnSlider(WPARAM wParam, bool released)
   for (int i = 0; i < 4; ++i) m_pMapSettings[i].zoneRadius = zone;
   RebuildPresent();
   zoneLabels[0] = zoneLabels[1] = quenby::ZoneLabel(zone);
-  if (ExamOf(F)) {
-    if (limited && zone > RF) {
-      quenby::MoveKnob(sF, fullZonePos[F]);
-      zoneLabels[F] = quenby::ZoneLabel(RF);
-    } else {
-      quenby::MoveKnob(sF, sE.m_Pos);
-    }
+  double knobF = sE.m_Pos;
+  if (ExamOf(F) && limited && zone > RF) {
+    knobF = fullZonePos[F];
+    zoneLabels[F] = quenby::ZoneLabel(RF);
   }
-  quenby::MoveKnob(sE, sE.m_Pos);
+  // The knobs move once the new cells are painted: a knob's own repaint would show them still blank.
   RefreshStep(before);
+  if (ExamOf(F)) quenby::MoveKnob(sF, knobF);
+  quenby::MoveKnob(sE, sE.m_Pos);
   return 0;
 }
 

@@ -325,16 +325,15 @@ LRESULT CWFQuenbyVfaWnd::OnSlider(WPARAM wParam, bool released)
   for (int i = 0; i < 6; ++i) r[i].zoneRadius = zone;
   CreateChildDisplay();
   zoneLabelOD = zoneLabelOS = quenby::ZoneLabel(zone);
-  if (other) {
-    if (C == 1.0 && zone > rO) {
-      quenby::MoveKnob(O, capO);
-      labelO = quenby::ZoneLabel(rO);
-    } else {
-      quenby::MoveKnob(O, E.m_Pos);
-    }
+  double knobO = E.m_Pos;
+  if (other && C == 1.0 && zone > rO) {
+    knobO = capO;
+    labelO = quenby::ZoneLabel(rO);
   }
-  quenby::MoveKnob(E, E.m_Pos);
+  // The knobs move once the new cells are painted: a knob's own repaint would show them still blank.
   RefreshStep(before);
+  if (other) quenby::MoveKnob(O, knobO);
+  quenby::MoveKnob(E, E.m_Pos);
   return 0;
 }
 

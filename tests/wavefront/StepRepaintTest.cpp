@@ -1,5 +1,6 @@
 // A step that redraws only what it changed (a zone slider drag, a display-type command) must
 // leave every screen's picture exactly as a full repaint of the same state draws it.
+#include "display/MemWnd.h"
 #include "foundation/WorkerPool.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/TestDriver.h"
@@ -13,6 +14,7 @@
 #include "settings/NewSettings.h"
 #include "settings/Settings.h"
 #include "tests/exam/WFSynthetic.h"
+#include "tests/common/TextFit.h"
 #include "tests/wavefront/WavefrontFixture.h"
 
 #include <functional>
@@ -306,6 +308,101 @@ TEST_F(StepRepaintTest, CellsComputedAndDrawnSideBySideMatchOneAfterTheOther)
   auto* both = new CWFDoubleQuenbyWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, four);
   screen.reset(both);
   compare("both-eye refraction", [&] { Slide(*both, both->sliders[0], WM_SLIDER_MOVING, 0.7); });
+}
+
+// The texts unchecked for the rest of the test, as a drag runs outside the tests: turned labels
+// are then taken from those kept. Kept again, and checked, at the end.
+struct UncheckedTexts {
+  UncheckedTexts() { StopTextFitCheck(); }
+  ~UncheckedTexts()
+  {
+    KeepTurnedLabels(true);
+    StartTextFitCheck();
+  }
+};
+
+// A turned label taken from those kept must leave the pixels a label drawn afresh leaves: over
+// the pixels it was kept with, and never where the pixels under it or the clip differ.
+TEST_F(StepRepaintTest, TurnedLabelsTakenFromTheKeptDrawAsDrawnAfresh)
+{
+  UncheckedTexts unchecked;
+  constexpr int W = 160, H = 120;
+  enum Ground { Black, Grey, Ramp, OneDot, Clipped };
+  auto paint = [&](CMDC& dc, Ground ground) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        BYTE* px = dc.m_RGBData + (size_t)(H - 1 - y) * dc.Stride() + 3 * (size_t)x;
+        const int v = ground == Grey ? 128 : ground == Ramp ? (x * 255) / W : 0;
+        px[0] = (BYTE)v, px[1] = (BYTE)(255 - v), px[2] = (BYTE)(v / 2);
+      }
+    if (ground == OneDot) dc.SetPixel(W / 2 + 3, H / 2 + 1, RGB(0, 0, 255));
+  };
+  auto draw = [&](CMDC& dc, Ground ground, bool outlined, int angle, const CString& text) {
+    paint(dc, ground);
+    CRgn half;
+    half.CreateRectRgn(0, 0, W / 2 + 2, H);
+    if (ground == Clipped) dc.SelectClipRgn(&half);
+    if (outlined) dc.DrawOutlinedRotatedText(text, W / 2, H / 2, angle, 22, 400, L"Arial", RGB(255, 255, 0));
+    else dc.DrawRotatedText(text, W / 2, H / 2, angle, 22, 400, L"Arial", RGB(20, 40, 220));
+    if (ground == Clipped) dc.SelectClipRgn(nullptr);
+    return std::vector<BYTE>(dc.m_RGBData, dc.m_RGBData + (size_t)H * dc.Stride());
+  };
+  struct Case {
+    Ground ground;
+    bool outlined;
+    int angle;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {Black, true, 30, L" 120°"}, {Black, false, 90, L"Nasal"},  {Grey, true, 300, L" 210°"},
+      {Ramp, true, 45, L" 330°"},  {OneDot, true, 0, L" 90°"},    {Clipped, true, 75, L" 60°"},
+      {Ramp, false, 200, L"Temporal"},
+  };
+  for (const Case& c : cases) {
+    CMDC kept, fresh;
+    ASSERT_TRUE(kept.Create(W, H));
+    ASSERT_TRUE(fresh.Create(W, H));
+    KeepTurnedLabels(true);
+    // Kept over black, then drawn over the case's ground.
+    draw(kept, Black, c.outlined, c.angle, c.text);
+    const std::vector<BYTE> fromKept = draw(kept, c.ground, c.outlined, c.angle, c.text);
+    KeepTurnedLabels(false);
+    const std::vector<BYTE> afresh = draw(fresh, c.ground, c.outlined, c.angle, c.text);
+    size_t differ = 0;
+    for (size_t i = 0; i < afresh.size(); ++i) differ += fromKept[i] != afresh[i];
+    EXPECT_EQ(differ, 0u) << "ground " << c.ground << ", angle " << c.angle;
+    paint(fresh, c.ground);
+    EXPECT_NE(afresh, std::vector<BYTE>(fresh.m_RGBData, fresh.m_RGBData + (size_t)H * fresh.Stride())) << "the label shows";
+  }
+}
+
+// With the texts unchecked a drag takes its maps' labels from those kept: the screen after the
+// steps is the screen built afresh at the last position with every label drawn.
+TEST_F(StepRepaintTest, ZoneStepsWithKeptLabelsEndAsAFreshScreenDrawnWhole)
+{
+  RegisterDetailDisplays();
+  UncheckedTexts unchecked;
+  for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
+  CMapSettings records[6];
+  CWFQuenbyVfaWnd* vf = nullptr;
+  auto open = [&] {
+    std::copy(maps, maps + 6, records);
+    vf = new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, records);
+    return vf;
+  };
+  KeepTurnedLabels(true);
+  screen.reset(open());
+  for (double pos : {0.5, 0.72, 0.5, 0.72}) Slide(*vf, vf->zoneSliderOD, WM_SLIDER_MOVING, pos);
+  const std::vector<BYTE> stepped = PictureOf(*screen), steppedShown = ShownPictureOf(*screen);
+  KeepTurnedLabels(false);
+  screen.reset();
+  screen.reset(open());
+  Slide(*vf, vf->zoneSliderOD, WM_SLIDER_MOVING, 0.72);
+  vf->CreateChildDisplay();
+  screen->RepaintMemDC();
+  EXPECT_EQ(Difference(stepped, PictureOf(*screen), *screen), "") << "the screen's picture";
+  ASSERT_FALSE(steppedShown.empty());
+  EXPECT_EQ(Difference(steppedShown, ShownPictureOf(*screen), *screen), "") << "the screen as shown";
 }
 
 }  // namespace
