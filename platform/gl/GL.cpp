@@ -13,7 +13,10 @@
 #include FT_OUTLINE_H
 
 #include <atomic>
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#define KORVANE_ROW_SHUFFLE 1
+#endif
 #include <cstring>
 #include <deque>
 #include <map>
@@ -62,6 +65,7 @@ std::vector<Spare> g_spares;
 
 CBitmap* PictureOf(CDC* dc) { return dc ? dc->GetCurrentBitmap() : nullptr; }
 
+#if KORVANE_ROW_SHUFFLE
 // Rows between the picture's 24-bit pixels and the renderer's RGBA ones, four pixels at a time
 // by a byte shuffle where one 16-byte read stays inside the row, the rest one by one.
 __attribute__((target("ssse3"))) void RowToRgbaSsse3(const BYTE* s, GLubyte* d, int n)
@@ -100,6 +104,7 @@ bool HasSsse3()
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
+#endif
 
 void PictureToBuffer(Context& c)
 {
@@ -110,10 +115,12 @@ void PictureToBuffer(Context& c)
   for (int row = 0; row < c.height; ++row) {
     const BYTE* s = bits + (size_t)row * stride;
     GLubyte* d = c.buffer.data() + (size_t)row * c.width * 4;
+#if KORVANE_ROW_SHUFFLE
     if (HasSsse3()) {
       RowToRgbaSsse3(s, d, c.width);
       continue;
     }
+#endif
     for (int x = 0; x < c.width; ++x, s += 3, d += 4) {
       d[0] = s[2];
       d[1] = s[1];
@@ -132,10 +139,12 @@ void BufferToPicture(Context& c)
   for (int row = 0; row < c.height; ++row) {
     const GLubyte* s = c.buffer.data() + (size_t)row * c.width * 4;
     BYTE* d = bits + (size_t)row * stride;
+#if KORVANE_ROW_SHUFFLE
     if (HasSsse3()) {
       RowToBgrSsse3(s, d, c.width);
       continue;
     }
+#endif
     for (int x = 0; x < c.width; ++x, s += 4, d += 3) {
       d[0] = s[2];
       d[1] = s[1];

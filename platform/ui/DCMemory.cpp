@@ -9,7 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#define KORVANE_ROW_SHUFFLE 1
+#endif
 
 using namespace korvane::ui;
 
@@ -51,6 +54,7 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
 
 namespace {
 
+#if KORVANE_ROW_SHUFFLE
 // One row of 24-bit pixels as opaque 32-bit ones, four at a time by a byte shuffle; the last
 // pixels one by one, as the shuffle reads four bytes past the fourth.
 __attribute__((target("ssse3"))) void RowToRgb32Ssse3(const BYTE* px, QRgb* dst, int n)
@@ -64,10 +68,14 @@ __attribute__((target("ssse3"))) void RowToRgb32Ssse3(const BYTE* px, QRgb* dst,
   for (; i < n; ++i, px += 3) dst[i] = 0xFF000000u | (px[2] << 16) | (px[1] << 8) | px[0];
 }
 
+#endif
+
 void RowToRgb32(const BYTE* px, QRgb* dst, int n)
 {
+#if KORVANE_ROW_SHUFFLE
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   if (ssse3) return RowToRgb32Ssse3(px, dst, n);
+#endif
   int i = 0;
   // Four pixels are three little-endian words: b0g0r0b1 g1r1b2g2 r2b3g3r3.
   for (; i + 4 <= n; i += 4, px += 12) {
