@@ -117,6 +117,12 @@ protected:
     ASSERT_FALSE(steppedShown.empty());
     EXPECT_EQ(Difference(steppedShown, ShownPictureOf(*screen), *screen), "") << what << ": the screen as shown";
   }
+  // The visual-function screen of the left eye at 1500 x 900 on copies of the kept map records.
+  CWFQuenbyVfaWnd* OpenVisualFunction(CMapSettings* records)
+  {
+    std::copy(maps, maps + 6, records);
+    return new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, records);
+  }
   template <class Screen>
   void Slide(Screen& s, CVerSliderCtrl& slider, UINT message, double pos)
   {
@@ -242,11 +248,7 @@ TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshVisualFunctionAnalysis)
   for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
   CMapSettings records[6];
   CWFQuenbyVfaWnd* vf = nullptr;
-  auto open = [&] {
-    std::copy(maps, maps + 6, records);
-    vf = new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, records);
-    return vf;
-  };
+  auto open = [&] { return vf = OpenVisualFunction(records); };
   auto od = [&](double pos, UINT message) { return [&, pos, message] { Slide(*vf, vf->zoneSliderOD, message, pos); }; };
   auto os = [&](double pos, UINT message) { return [&, pos, message] { Slide(*vf, vf->zoneSliderOS, message, pos); }; };
   // Past the left eye's 2.5 mm both knobs are pinned; back under it both follow again.
@@ -385,11 +387,7 @@ TEST_F(StepRepaintTest, ZoneStepsWithKeptLabelsEndAsAFreshScreenDrawnWhole)
   for (int i = 0; i < 6; ++i) maps[i] = g_Settings.maps[21 + i];
   CMapSettings records[6];
   CWFQuenbyVfaWnd* vf = nullptr;
-  auto open = [&] {
-    std::copy(maps, maps + 6, records);
-    vf = new CWFQuenbyVfaWnd(&host, CRect(0, 0, 1500, 900), nullptr, &exam, &left, records);
-    return vf;
-  };
+  auto open = [&] { return vf = OpenVisualFunction(records); };
   KeepTurnedLabels(true);
   screen.reset(open());
   for (double pos : {0.5, 0.72, 0.5, 0.72}) Slide(*vf, vf->zoneSliderOD, WM_SLIDER_MOVING, pos);
