@@ -696,6 +696,15 @@ int32_t Vorlick_SetFramePeriod(int32_t ms)
   return 1;
 }
 
+int32_t Vorlick_RenderFrame(int32_t colour, uint32_t ms, int32_t exact, uint8_t* frame)
+{
+  Simulator& sim = Simulator::Instance();
+  std::lock_guard<std::mutex> guard(sim.lock);
+  if (!frame) return 0;
+  RenderFrame(sim, ms, colour, frame, exact != 0);
+  return 1;
+}
+
 int32_t Vorlick_SetNoise(int32_t level)
 {
   Simulator& sim = Simulator::Instance();
@@ -837,3 +846,4 @@ static_assert(std::is_same_v<decltype(&Vorlick_ScriptFault), PFN_Vorlick_ScriptF
 static_assert(std::is_same_v<decltype(&Vorlick_SetEyeModel), PFN_Vorlick_SetEyeModel>);
 static_assert(std::is_same_v<decltype(&Vorlick_SetMotion), PFN_Vorlick_SetMotion>);
 static_assert(std::is_same_v<decltype(&Vorlick_SetFramePeriod), PFN_Vorlick_SetFramePeriod>);
+static_assert(std::is_same_v<decltype(&Vorlick_RenderFrame), PFN_Vorlick_RenderFrame>);

@@ -64,13 +64,15 @@ struct Scene {
   bool leds;  // some LEDs on: their reflections show at the vertex
   bool rings, spots;
   double ringScale;  // rings shrink as the eye moves away
-  double pupilBlur;  // the pupil margin's blur in the picture with the rings on
+  double pupilBlur, perPupilBlur;  // the pupil margin's blur in the picture with the rings on
   double axisCos, axisSin;  // of the flat meridian, worked once a frame
+  bool exact;  // every pixel worked from the model itself, not from tables and interpolation
 };
 
-Scene MakeScene(const Simulator& sim, DWORD ms)
+Scene MakeScene(const Simulator& sim, DWORD ms, bool exact)
 {
   Scene s{};
+  s.exact = exact;
   s.model = &sim.model;
   s.pose = sim.PoseAt(ms);
   const VorlickEyeModel& m = sim.model;
@@ -97,6 +99,7 @@ Scene MakeScene(const Simulator& sim, DWORD ms)
   const double disc = kCameraAperture * std::fabs(apexRadius / 2.0 - kEntrancePupilDepth) / kWorkingDistance;
   constexpr double kTanhSpread = 0.9069;  // π / (2√3)
   s.pupilBlur = std::sqrt(std::pow(kTanhSpread * kEdgeBlur, 2) + disc * disc / 16.0) / kTanhSpread;
+  s.perPupilBlur = 1.0 / s.pupilBlur;
   return s;
 }
 
@@ -113,7 +116,33 @@ double Disc(double dx, double dy, double size)
 }
 
 // tanh, which is ±1 to the last bit from 22 out: the picture's edges are flat over most of it.
-double Tanh(double x) { return x >= 22.0 ? 1.0 : x <= -22.0 ? -1.0 : std::tanh(x); }
+double ExactTanh(double x) { return x >= 22.0 ? 1.0 : x <= -22.0 ? -1.0 : std::tanh(x); }
+
+// The same from a table, interpolated: at 128 steps a unit it is within 6e-6 of tanh, a
+// thousandth of a grey level on the brightest edge, at a fraction of the cost of tanh.
+class TanhTable {
+public:
+  static constexpr int kPerUnit = 128, kSteps = 22 * kPerUnit;
+  TanhTable()
+  {
+    for (int i = 0; i <= kSteps + 1; ++i) value_[i] = std::tanh((double)i / kPerUnit);
+  }
+  double operator()(double x) const
+  {
+    const double a = std::fabs(x);
+    if (a >= 22.0) return x > 0.0 ? 1.0 : -1.0;
+    const double f = a * kPerUnit;
+    const int i = (int)f;
+    const double t = value_[i] + (value_[i + 1] - value_[i]) * (f - i);
+    return x < 0.0 ? -t : t;
+  }
+
+private:
+  double value_[kSteps + 2];
+};
+const TanhTable kTableTanh;
+
+double Tanh(const Scene& s, double x) { return s.exact ? ExactTanh(x) : kTableTanh(x); }
 
 // CorneaSlope with the flat meridian's cosine and sine given.
 int SlopeAt(const VorlickEyeModel& m, double axisCos, double axisSin, double x, double y, double* sx, double* sy)
@@ -156,26 +185,89 @@ int CorneaSlope(const VorlickEyeModel& m, double x, double y, double* sx, double
 
 namespace {
 
-// The Placido pattern's level at a point, 0 in a dark band and 1 in a bright one. The camera
-// sees the cornea's point under the picture point; the ring seen there is the one whose light
-// the cornea's normal turns into the camera, at twice the normal's angle from the axis, so the
-// pattern goes by the sine of that angle (7800 times it: the radius on a 7.8 mm sphere).
-double RingLevel(const Scene& s, double x, double y)
+// The Placido pattern, 0 in a dark band and 1 in a bright one. The camera sees the cornea's
+// point under the picture point; the ring seen there is the one whose light the cornea's normal
+// turns into the camera, at twice the normal's angle from the axis, so the pattern goes by the
+// sine of that angle (7800 times it, q: the radius on a 7.8 mm sphere). RingQ gives q under a
+// picture point dx, dy from the vertex, 0 where no ring is seen.
+double RingQ(const Scene& s, double dx, double dy)
 {
-  if (!s.rings) return 0.0;
-  const double dx = x - s.vertexX, dy = y - s.vertexY;
-  const double r = std::sqrt(dx * dx + dy * dy);
-  if (r <= 1.0) return 0.0;
+  if (dx * dx + dy * dy <= 1.0) return 0.0;
   double sx = 0.0, sy = 0.0;
   if (!SlopeAt(*s.model, s.axisCos, s.axisSin, dx / s.ringScale, dy / s.ringScale, &sx, &sy)) return 0.0;
   const double t2 = sx * sx + sy * sy;
-  if (!(t2 > 0.0)) return 0.0;
-  const double q = 7800.0 * std::sqrt(t2 / (1.0 + t2));
+  return 7800.0 * std::sqrt(t2 / (1.0 + t2));
+}
+
+// The level at q, r from the vertex on the picture.
+double RingLevel(const Scene& s, double q, double r)
+{
+  if (!(q > 0.0)) return 0.0;
   const double scale = r / q;  // picture µm per µm of q, near enough for the blur's width
   // Only the nearest edge shapes the level; between edges it is flat.
-  const int k = std::clamp((int)std::floor((q - kFirstEdge) / kEdgeStep + 0.5), 0, kEdges - 1);
-  const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale / kEdgeBlur;
-  return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * Tanh(d));
+  constexpr double kPerStep = 1.0 / kEdgeStep, kPerBlur = 1.0 / kEdgeBlur;
+  const int k = std::clamp((int)std::floor((q - kFirstEdge) * kPerStep + 0.5), 0, kEdges - 1);
+  const double d = (q - (kFirstEdge + k * kEdgeStep)) * scale * kPerBlur;
+  return 0.5 * (1.0 + (k % 2 == 0 ? 1.0 : -1.0) * Tanh(s, d));
+}
+
+// One picture row's q and r, for RingLevel. Away from the vertex q / r changes slowly over the
+// picture (for a sphere it is the same everywhere), so q is worked at every kRingStep-th column,
+// and between two of them q / r is interpolated where its second difference over the neighbours
+// says that this moves no edge by more than kRingTolerance on the picture. Elsewhere (the
+// vertex, the dark centre, a cone's flank, a conic's edge, the ends of the row) every column is
+// worked; where both ends lie well past the last edge, in the dark beyond the pattern, none is.
+constexpr int kRingStep = 4;
+// µm: on the steepest edge (235 grey levels over a blur of 20 µm) a quarter of a grey level.
+constexpr double kRingTolerance = 0.04;
+struct RowRings {
+  double q[SARNEL_LINE_PIXELS], r[SARNEL_LINE_PIXELS];
+};
+void WorkRowRings(const Scene& s, const double* columnX, double y, RowRings& row)
+{
+  const double dy = y - s.vertexY;
+  for (int p = 0; p < SARNEL_LINE_PIXELS; ++p) {
+    const double dx = columnX[p] - s.vertexX;
+    row.r[p] = std::sqrt(dx * dx + dy * dy);
+  }
+  auto at = [&](int p) { row.q[p] = RingQ(s, columnX[p] - s.vertexX, dy); };
+  if (s.exact) {
+    for (int p = 0; p < SARNEL_LINE_PIXELS; ++p) at(p);
+    return;
+  }
+  constexpr int kAnchors = (SARNEL_LINE_PIXELS - 1) / kRingStep + 1;
+  constexpr double kLastEdge = kFirstEdge + (kEdges - 1) * kEdgeStep;
+  double ratio[kAnchors];  // q / r, 0 where it is not to be interpolated
+  bool dark[kAnchors];  // past the last edge by 22 blurs on the picture: dark to the last bit
+  for (int i = 0; i < kAnchors; ++i) {
+    const int p = i * kRingStep;
+    at(p);
+    const double q = row.q[p], r = row.r[p];
+    ratio[i] = q > kFirstEdge / 2 ? q / r : 0.0;
+    dark[i] = q > kLastEdge && (q - kLastEdge) * r > 22.0 * kEdgeBlur * q;
+  }
+  auto bend = [&](int i) {
+    return i > 0 && i + 1 < kAnchors && ratio[i - 1] > 0.0 && ratio[i + 1] > 0.0
+               ? std::fabs(ratio[i - 1] - 2.0 * ratio[i] + ratio[i + 1])
+               : HUGE_VAL;
+  };
+  for (int i = 0; i < kAnchors; ++i) {
+    const int p0 = i * kRingStep, p1 = std::min(p0 + kRingStep, SARNEL_LINE_PIXELS);
+    if (i + 1 < kAnchors && dark[i] && dark[i + 1]) {
+      for (int p = p0 + 1; p < p1; ++p) row.q[p] = 0.0;
+      continue;
+    }
+    const double m0 = ratio[i], m1 = i + 1 < kAnchors ? ratio[i + 1] : 0.0;
+    // Linear interpolation is off by an eighth of the second difference at most, in q / r.
+    const bool smooth = m0 > 0.0 && m1 > 0.0 &&
+                        std::max(bend(i), bend(i + 1)) * row.r[p0] <= 8.0 * kRingTolerance * std::min(m0, m1);
+    for (int p = p0 + 1; p < p1; ++p) {
+      if (smooth)
+        row.q[p] = (m0 + (m1 - m0) * (p - p0) * (1.0 / kRingStep)) * row.r[p];
+      else
+        at(p);
+    }
+  }
 }
 
 // The rings' light, added to the ground; the camera clips the sum at white.
@@ -208,7 +300,7 @@ double Surface(const Scene& s, double x, double y, double texture, Colour* colou
   const double dx = x - s.pose.x, dy = y - s.pose.y;
   const double d = std::sqrt(dx * dx + dy * dy);
   // Light falls off toward the corners of the field.
-  const double vignette = 1.0 - 0.25 * (x * x + y * y) / 1.0e8;
+  const double vignette = 1.0 - 0.25e-8 * (x * x + y * y);
   if (m.kind == 1) {
     // A polished steel ball reflects the light specularly, back into the camera only as the
     // rings' image and the LEDs' reflections: between them it is dark, darker than the matt
@@ -219,9 +311,9 @@ double Surface(const Scene& s, double x, double y, double texture, Colour* colou
   }
   // Soft edges of about a pixel at the pupil and a little wider at the limbus; with the rings on
   // the margin has the blur of the ring camera's depth of field.
-  const double pupil = s.rings ? 0.5 * (1.0 + Tanh((d - m.pupilRadius) / s.pupilBlur))
-                               : std::clamp((d - m.pupilRadius) / 30.0 + 0.5, 0.0, 1.0);
-  const double sclera = std::clamp((d - m.limbusRadius) / 120.0 + 0.5, 0.0, 1.0);
+  const double pupil = s.rings ? 0.5 * (1.0 + Tanh(s, (d - m.pupilRadius) * s.perPupilBlur))
+                               : std::clamp((d - m.pupilRadius) * (1.0 / 30.0) + 0.5, 0.0, 1.0);
+  const double sclera = std::clamp((d - m.limbusRadius) * (1.0 / 120.0) + 0.5, 0.0, 1.0);
   const double irisGrey = m.irisBrightness > 0.0 ? m.irisBrightness : 95.0;
   const double iris = irisGrey + texture;
   if (colour) {
@@ -239,21 +331,26 @@ double Surface(const Scene& s, double x, double y, double texture, Colour* colou
 int Clamp255(double v) { return std::clamp((int)(v + 0.5), 0, 255); }
 
 // The camera's brightness (150 neutral) and contrast (255 neutral) on a luma value.
-double Camera(const Simulator& sim, double luma)
-{
-  return 16.0 + (luma - 16.0) * sim.contrast / 255.0 + (sim.brightness - 150) * 0.5;
-}
+struct Camera {
+  explicit Camera(const Simulator& sim)
+      : gain(sim.contrast / 255.0), offset(16.0 - 16.0 * gain + (sim.brightness - 150) * 0.5)
+  {
+  }
+  double operator()(double luma) const { return luma * gain + offset; }
+  double gain, offset;
+};
 
 }  // namespace
 
-void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
+void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame, bool exact)
 {
   const uint32_t counter = sim.frameCounter;
   std::memcpy(frame, &counter, 4);
   const uint32_t flags = colour ? 1u : 0u;
   std::memcpy(frame + 4, &flags, 4);
   const bool on = (sim.power & SARNEL_POWER_MAIN) != 0;
-  const Scene s = MakeScene(sim, ms);
+  const Scene s = MakeScene(sim, ms, exact);
+  const Camera camera(sim);
   uint32_t seed = counter * 2654435761u + 1u;
   const int span = 2 * sim.noise + 1;
   // Hue turns the chroma plane (a full turn over 256 steps); saturation scales it.
@@ -268,6 +365,7 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
     columnX[p] = ((p - 8) * 623.0 / 701.0 - 312.0) * kMicronsPerPixelX;
     columnTexture[p] = 12.0 * std::sin((columnX[p] - s.pose.x) / 97.0);
   }
+  RowRings rings;
   for (int field = 1; field <= 2; ++field) {
     BYTE* base = frame + SARNEL_FRAME_HEAD + (field == 1 ? 0 : fieldBytes);
     for (int line = 0; line < SARNEL_FIELD_LINES; ++line) {
@@ -275,10 +373,11 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
       const int row = 2 * (line - 5) + (field == 1 ? 1 : 0);
       const double y = (233 - row) * kMicronsPerPixelY;
       const double rowTexture = std::cos((y - s.pose.y) / 83.0);
+      if (on && s.rings) WorkRowRings(s, columnX, y, rings);
       BYTE* out = base + (size_t)line * lineBytes;
       if (!on) {
         for (int p = 0; p < SARNEL_LINE_PIXELS; p += 2) {
-          const int black = Clamp255(Camera(sim, 16.0) + (sim.noise > 0 ? (int)(NextRandom(seed) % span) - sim.noise : 0));
+          const int black = Clamp255(camera(16.0) + (sim.noise > 0 ? (int)(NextRandom(seed) % span) - sim.noise : 0));
           if (colour) {
             BYTE* q = out + 2 * p;
             q[0] = q[2] = 128;
@@ -297,7 +396,7 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
           Colour c{};
           const double infrared = Surface(s, x, y, columnTexture[p + k] * rowTexture, colour ? &c : nullptr);
           const double add = Highlights(s, x, y);
-          const double ring = RingLevel(s, x, y);
+          const double ring = s.rings ? RingLevel(s, rings.q[p + k], rings.r[p + k]) : 0.0;
           if (colour) {
             const Colour ground{c.r * s.white + 0.6 * infrared * s.ir, c.g * s.white + 0.6 * infrared * s.ir,
                                 c.b * s.white + 0.6 * infrared * s.ir};
@@ -308,9 +407,9 @@ void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame)
             // Mono cameras see the infrared picture and a little of the white light.
             const double ground = infrared * s.ir + 0.3 * s.white * infrared;
             const double grey = ground + LitRing(ring) + add;
-            luma[k] = 16.0 + std::min(grey, 255.0) * 219.0 / 255.0;
+            luma[k] = 16.0 + std::min(grey, 255.0) * (219.0 / 255.0);
           }
-          luma[k] = Camera(sim, luma[k]);
+          luma[k] = camera(luma[k]);
           if (sim.noise > 0) luma[k] += (int)(NextRandom(seed) % span) - sim.noise;
         }
         if (!colour) {

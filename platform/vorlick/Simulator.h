@@ -158,8 +158,11 @@ void StartMotorInit(Motor& motor, DWORD now);
 void UpdateMotor(Motor& motor, DWORD now);
 double MotorPosition(const Motor& motor, DWORD now);
 
-// A raw frame of the model eye at time ms in the monochrome or UYVY layout.
-void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame);
+// A raw frame of the model eye at time ms in the monochrome or UYVY layout. A camera does this
+// in its own hardware; here it costs the host's processor, so the rings are drawn from tables
+// and interpolation, within a grey level of the model worked at every pixel (exact), which a
+// frame every 30 ms on one busy core could not afford.
+void RenderFrame(const Simulator& sim, DWORD ms, int colour, BYTE* frame, bool exact = false);
 
 // The X and Y detector readings, raw order, of a deflector position with the eye at pose.
 void ComputeSignals(const Simulator& sim, const SarnelScanPoint& point, int32_t exposure, const EyePose& pose,

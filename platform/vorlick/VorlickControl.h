@@ -82,6 +82,10 @@ typedef int32_t (*PFN_Vorlick_SetLaserSafety)(int32_t enabled);
 typedef int32_t (*PFN_Vorlick_SetButton)(int32_t pressed);
 // The camera's frame period in ms (33 after a reset); 0 delivers a new frame at every call.
 typedef int32_t (*PFN_Vorlick_SetFramePeriod)(int32_t ms);
+// The camera's picture of the present scene at ms, as a grab would give it, without counting a
+// frame; with exact, every pixel worked from the model itself rather than from the camera's
+// tables and interpolation.
+typedef int32_t (*PFN_Vorlick_RenderFrame)(int32_t colour, uint32_t ms, int32_t exact, uint8_t* frame);
 typedef int32_t (*PFN_Vorlick_SetNoise)(int32_t level);  // grey levels of pixel noise; signals get 10 times it
 typedef int32_t (*PFN_Vorlick_ScriptFault)(int32_t fault, const char* function, int32_t value, int32_t skip,
                                            int32_t times);

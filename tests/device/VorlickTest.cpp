@@ -607,6 +607,57 @@ TEST_F(EyeFileTest, TheSampleEyesReadWithoutComplaint)
   }
 }
 
+// The camera draws its rings from tables and interpolation to keep up with its frame rate on a
+// host processor; its pictures must be the model's own, worked at every pixel, to the grey level:
+// on every sample eye, calibration balls at both ends of their range, mono and colour, the eye
+// at several moments of its fixation movements.
+TEST_F(EyeFileTest, TheCameraDrawsEverySampleEyeAsTheModelDoesAtEveryPixel)
+{
+  auto render = sim.Function<PFN_Vorlick_RenderFrame>("Vorlick_RenderFrame");
+  ASSERT_TRUE(render);
+  std::vector<BYTE> quick(SARNEL_FRAME_BYTES), exact(SARNEL_FRAME_BYTES);
+  auto compare = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (int colour = 0; colour <= 1; ++colour)
+      for (uint32_t ms : {1000u, 2333u, 4170u}) {
+        ASSERT_TRUE(render(colour, ms, 0, quick.data()));
+        ASSERT_TRUE(render(colour, ms, 1, exact.data()));
+        int worst = 0;
+        size_t differing = 0, bright = 0;
+        for (size_t i = SARNEL_FRAME_HEAD; i < quick.size(); ++i) {
+          const int d = std::abs((int)quick[i] - (int)exact[i]);
+          worst = std::max(worst, d);
+          differing += d != 0;
+          bright += exact[i] > 150;
+        }
+        EXPECT_GT(bright, 5000u) << "colour " << colour << " at " << ms << " ms: the rings are not in the picture";
+        EXPECT_LE(worst, 1) << "colour " << colour << " at " << ms << " ms";
+        EXPECT_LT(differing, (quick.size() - SARNEL_FRAME_HEAD) / 200) << "colour " << colour << " at " << ms << " ms";
+      }
+  };
+  auto lightRings = [&] {
+    ASSERT_TRUE(api->power(-1, SARNEL_POWER_MAIN | SARNEL_POWER_TOPOGRAPHY | SARNEL_POWER_TOPO_ALIGNMENT));
+  };
+  DefaultEye();
+  lightRings();
+  compare("the default eye");
+  for (const char* name : {"myopic-astigmat.ini", "keratoconic.ini", "highly-aberrated.ini"}) {
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ReadLocalFile(korvane::test::SourceDir() + "/tools/sim-eyes/" + name, bytes));
+    WriteIni(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(sim.Reset());
+    lightRings();
+    compare(name);
+  }
+  for (double radius : {6150.0, 8950.0}) {
+    VorlickEyeModel m{};
+    m.kind = 1;
+    m.ballRadius = radius;
+    ASSERT_TRUE(sim.SetEyeModel(&m));
+    compare(radius < 7000 ? "a 6.15 mm ball" : "an 8.95 mm ball");
+  }
+}
+
 TEST_F(EyeFileTest, RefractionBecomesTheSecondOrderTermsInPlusCylinderForm)
 {
   // -2.00 -1.00 x 90 is -3.00 +1.00 x 180: the same eye either way.
