@@ -6,6 +6,8 @@
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
 #include "platform/base/Numbers.h"
+#include "exam/ZernikeSurface.h"
+#include "settings/MapSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,20 @@ void CMTFWnd::CreateAngleSlider()
   CRgn cut;
   cut.CreateRectRgnIndirect(&rect);
   m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
+}
+
+bool CMTFWnd::Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf*)
+{
+  // As CreateMtfDisplay leaves it: the record's flags and meridian, its slider where it makes
+  // one and still where it put it, not turned.
+  const int average = record.showRadialAverage ? 1 : 0;
+  const bool slider = !record.view3d && !average;
+  if (m_Is3D != record.view3d || m_SmallButtons != record.normalSize || contrastLayout || radialAverage != average ||
+      angle != MtfMeridian(record.mtfMeridian) || m_RotX || m_RotZ || (angleSlider.GetSafeHwnd() != nullptr) != slider ||
+      (slider && angleSlider.m_Pos != angle / 179.0))
+    return false;
+  ComputeMtf(surface, mtf);
+  return true;
 }
 
 void CMTFWnd::RepaintMemDC()

@@ -24,6 +24,7 @@ public:
 
   void CreateAngleSlider();
   void RepaintMemDC() override;
+  bool Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf* computed) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

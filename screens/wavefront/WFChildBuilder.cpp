@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,18 @@ CPsf* TakenPsf(const WFChildRequest& q)
   return &p->psf;
 }
 
+// A map has no move of its own (its destructor is declared): its values are moved here rather
+// than copied, which for a full-screen cell costs fresh pages at every step.
+void TakeMap(CSquareMap& to, CSquareMap& from)
+{
+  to.m_r = from.m_r;
+  to.m_min = from.m_min;
+  to.m_max = from.m_max;
+  to.m_n = from.m_n;
+  to.m_step = from.m_step;
+  to.m_values = std::move(from.m_values);
+}
+
 CEyeWnd* BuildMapChild(const WFChildRequest& q)
 {
   CMapSettings& rec = *q.record;
@@ -119,7 +132,7 @@ CEyeWnd* BuildMapChild(const WFChildRequest& q)
     const double step = MapStep(*w);
     WFChildPicture* p = q.picture;
     if (p && p->kind == WFChildPicture::Map && p->step == step) {
-      w->m_Map = std::move(p->map);
+      TakeMap(w->m_Map, p->map);
       p->kind = WFChildPicture::None;
     } else {
       CreateFlatMap(w->m_Map, s, refraction, q.inlay, step);
@@ -445,11 +458,12 @@ void ShareChartRange(const std::vector<CChartWnd*>& charts)
 void ApplyZoneLimits(CDispWnd* child, int zone, double maxZone)
 {
   if (!child) return;
-  if (zone >= maxZone && child->m_ZoneLargerButton) {
+  // A window kept across a step has its buttons disabled already.
+  if (zone >= maxZone && child->m_ZoneLargerButton && child->m_ZoneLargerButton->m_Enabled) {
     child->m_ZoneLargerButton->m_Enabled = 0;
     child->m_ZoneLargerButton->Repaint();
   }
-  if (zone == 500 && child->m_ZoneSmallerButton) {
+  if (zone == 500 && child->m_ZoneSmallerButton && child->m_ZoneSmallerButton->m_Enabled) {
     child->m_ZoneSmallerButton->m_Enabled = 0;
     child->m_ZoneSmallerButton->Repaint();
   }

@@ -5,6 +5,7 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/TestDriver.h"
 #include "screens/detail/DetailDisplays.h"
+#include "screens/detail/DetailShared.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
@@ -218,6 +219,23 @@ TEST_F(StepRepaintTest, NearPointStepsEndAsAFreshNearVisionScreen)
                                open,
                                {slide(1.45, WM_SLIDER_MOVING), slide(2.75, WM_SLIDER_MOVING), slide(0.5, WM_SLIDER_MOVING),
                                 slide(0.55, WM_SLIDER_MOVING), slide(2.0, WM_SLIDER_RELEASED)},
+                               [&] { nv->CreateChildDisplay(); });
+  // A step keeps the near windows; one zoomed since it was built comes back at the zoom a
+  // fresh one has.
+  auto zoom = [&](int cell, UINT id) {
+    return [&, cell, id] { nv->m_pDispWnd[cell]->SendMessage(WM_COMMAND, id, 0); };
+  };
+  auto then = [](std::function<void()> a, std::function<void()> b) {
+    return [a, b] {
+      a();
+      b();
+    };
+  };
+  ExpectStepsEndAsAFreshScreen("near vision, a letter zoomed between steps",
+                               open,
+                               {slide(1.45, WM_SLIDER_MOVING), then(zoom(1, IDC_ZOOM_OUT), slide(2.75, WM_SLIDER_MOVING)),
+                                then(zoom(1, IDC_ZOOM_OUT), slide(0.5, WM_SLIDER_MOVING)),
+                                then(zoom(1, IDC_ZOOM_OUT), slide(2.0, WM_SLIDER_RELEASED))},
                                [&] { nv->CreateChildDisplay(); });
 }
 
