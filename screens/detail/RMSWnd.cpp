@@ -8,6 +8,7 @@
 #include "foundation/WorkerPool.h"
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
+#include "settings/MapSettings.h"
 #include "settings/RunState.h"
 #include "platform/base/Numbers.h"
 
@@ -118,6 +119,18 @@ void CRMSWnd::SetRange(int value)
 {
   range = std::max(1, value);
   EnableZoomButtons(zoomInButton, zoomOutButton, range != 1, 1);
+}
+
+bool CRMSWnd::Renew(const CZernikeSurface& s, const CMapSettings& record, CPsf*)
+{
+  // As CreateRmsDisplay leaves it: the record's flags and form, not turned; the range is the
+  // screen's to set.
+  if (m_Is3D != record.view3d || m_SmallButtons != record.normalSize || tableMode != (record.splitView ? 1 : 0) ||
+      detailsHidden != (record.rmsMode ? 1 : 0) || m_RotX || m_RotZ)
+    return false;
+  surface = s;
+  if (!m_Is3D && !tableMode) PanelCells();
+  return true;
 }
 
 void CRMSWnd::RepaintMemDC()
