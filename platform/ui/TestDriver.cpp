@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -320,6 +321,30 @@ bool RenderToBitmap(CWnd* wnd, CBitmap& picture)
   if (!picture.CreateDIBSection(img.width(), img.height())) return false;
   BYTE* bits = picture.GetBits();
   int stride = CBitmap::Stride(img.width());
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    BYTE* dst = bits + (size_t)(img.height() - 1 - y) * stride;
+    for (int x = 0; x < img.width(); ++x) {
+      dst[3 * x] = (BYTE)qBlue(src[x]);
+      dst[3 * x + 1] = (BYTE)qGreen(src[x]);
+      dst[3 * x + 2] = (BYTE)qRed(src[x]);
+    }
+  }
+  return true;
+}
+
+bool ShownOnScreen(CWnd* wnd, CBitmap& picture)
+{
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
+  if (!w || !w->window()->windowHandle() || !w->screen()) return false;
+  // The screen's copy of the top-level window's backing store, where the window lies in it.
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  QImage img = w->screen()->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+  img = img.convertToFormat(QImage::Format_RGB32);
+  if (img.width() != w->width() || img.height() != w->height()) return false;
+  if (!picture.CreateDIBSection(img.width(), img.height())) return false;
+  BYTE* bits = picture.GetBits();
+  const int stride = CBitmap::Stride(img.width());
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     BYTE* dst = bits + (size_t)(img.height() - 1 - y) * stride;
