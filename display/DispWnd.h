@@ -9,6 +9,9 @@
 #include <vector>
 
 class CBtn;
+class CPsf;
+class CZernikeSurface;
+struct CMapSettings;
 
 // The display buttons' pictures (generated from display/resources at build time).
 void RegisterDisplayPictures();
@@ -28,6 +31,12 @@ public:
   ~CDispWnd() override;
   // The side of the grid a computed picture (a letter) took; 0 for the others.
   virtual int PictureGrid() const { return 0; }
+  // A new surface for a window that stays: its values computed again as its creator computes
+  // them from the surface and record (a picture computed beforehand taken over), its windows
+  // and buttons kept, nothing repainted. False, with nothing changed, where the window differs
+  // from one its creator would build from this record (zoomed, turned, another meridian): the
+  // caller then builds it afresh. A drag that steps a surface builds no windows.
+  virtual bool Renew(const CZernikeSurface& /*surface*/, const CMapSettings& /*record*/, CPsf* /*computed*/) { return false; }
 
   int m_Type = 0;
   int m_Is3D = 0;

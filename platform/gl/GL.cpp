@@ -233,8 +233,9 @@ HGLRC wglCreateContext(HANDLE hdc)
   c->dc = dc;
   c->width = bm->GetWidth();
   c->height = bm->GetHeight();
-  if (buffer.size() == size) std::fill(buffer.begin(), buffer.end(), 0);
-  else buffer.assign(size, 0);
+  // A spare's bytes are never read: making the context current either copies the picture in
+  // over all of them or leaves them to the drawing, which clears first.
+  if (buffer.size() != size) buffer.assign(size, 0);
   c->buffer = std::move(buffer);
   return c;
 }

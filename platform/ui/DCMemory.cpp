@@ -4,7 +4,10 @@
 
 #include "platform/ui/DCImpl.h"
 
+#include <QPaintEngine>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -112,6 +115,46 @@ QImage TopDown(const DCImpl& s, int x, int y, int w, int h)
   return cache;
 }
 
+// A window's paint into the raster picture that stores it: the converted rows go straight into
+// that picture, inside the part the paint may reach, as drawing them there leaves them (opaque
+// pixels, copied). Saves converting a window into a picture of its own first. False, with
+// nothing drawn, where the paint goes elsewhere (a grab, a print) or is clipped, turned or scaled.
+bool CopyIntoStore(QPainter& p, int x, int y, int w, int h, const DCImpl& s, int xs, int ys)
+{
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || p.hasClipping() || p.opacity() != 1.0) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* store = static_cast<QImage*>(device);
+  const QImage::Format format = store->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32) ||
+      store->devicePixelRatio() != 1.0)
+    return false;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+  QRegion reach = engine->systemClip();
+  if (reach.isEmpty()) return false;
+  const int ox = x + (int)t.dx(), oy = y + (int)t.dy();
+  reach &= QRect(ox, oy, w, h) & store->rect();
+  for (const QRect& r : reach) {
+    // Rows as the engine writes them: the store is its own while it paints.
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+      auto* dst = reinterpret_cast<QRgb*>(const_cast<uchar*>(store->constScanLine(row))) + r.left();
+      const int sy = ys + row - oy, sx = xs + r.left() - ox, n = r.width();
+      // What lies outside the source picture is black, as in its converted copy.
+      const int from = std::clamp(-sx, 0, n), to = std::clamp(s.width - sx, from, n);
+      if (sy < 0 || sy >= s.height) {
+        std::fill(dst, dst + n, 0xFF000000u);
+        continue;
+      }
+      std::fill(dst, dst + from, 0xFF000000u);
+      if (to > from) RowToRgb32(s.PixelAt(sx + from, sy), dst + from, to - from);
+      std::fill(dst + to, dst + n, 0xFF000000u);
+    }
+  }
+  return true;
+}
+
 QPainter::CompositionMode RopMode(DWORD rop)
 {
   switch (rop) {
@@ -144,6 +187,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* source, int xs, int ys, DWORD 
   }
   QPainter* p = d.Painter();
   if (!p) return FALSE;
+  if (rop == SRCCOPY && d.external && CopyIntoStore(*p, x, y, w, h, s, xs, ys)) return TRUE;
   // In bands: Qt hands a draw of more rows over to its thread pool, which for a plain copy costs
   // more than it saves, most of all where the program has one core to itself; a band's
   // conversion also stays in the cache while it is drawn.

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -312,14 +313,14 @@ bool RenderToPng(CWnd* wnd, const CString& path)
   return w->grab().save(ToQ(path), "PNG");
 }
 
-bool RenderToBitmap(CWnd* wnd, CBitmap& picture)
+namespace {
+// A top-down image as a picture of the system's layout.
+bool ImageToBitmap(const QImage& image, CBitmap& picture)
 {
-  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
-  if (!w) return false;
-  QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
   if (!picture.CreateDIBSection(img.width(), img.height())) return false;
   BYTE* bits = picture.GetBits();
-  int stride = CBitmap::Stride(img.width());
+  const int stride = CBitmap::Stride(img.width());
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     BYTE* dst = bits + (size_t)(img.height() - 1 - y) * stride;
@@ -330,6 +331,25 @@ bool RenderToBitmap(CWnd* wnd, CBitmap& picture)
     }
   }
   return true;
+}
+}  // namespace
+
+bool RenderToBitmap(CWnd* wnd, CBitmap& picture)
+{
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
+  if (!w) return false;
+  return ImageToBitmap(w->grab().toImage(), picture);
+}
+
+bool ShownOnScreen(CWnd* wnd, CBitmap& picture)
+{
+  QWidget* w = wnd ? WidgetOf(wnd) : nullptr;
+  if (!w || !w->window()->windowHandle() || !w->screen()) return false;
+  // The screen's copy of the top-level window's backing store, where the window lies in it.
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  const QImage img = w->screen()->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+  if (img.width() != w->width() || img.height() != w->height()) return false;
+  return ImageToBitmap(img, picture);
 }
 
 bool SavePictureToPng(CDC* dc, const CString& path)

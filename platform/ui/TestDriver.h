@@ -118,6 +118,9 @@ void ClearCursorWarps();
 bool RenderToPng(CWnd* wnd, const CString& path);
 // Renders a window into a picture of the system's layout (sized to the window).
 bool RenderToBitmap(CWnd* wnd, CBitmap& picture);
+// What the screen shows of a window as its last paints left it (its top-level window's backing
+// store), sized to the window; false where the platform keeps no such picture.
+bool ShownOnScreen(CWnd* wnd, CBitmap& picture);
 // Writes the picture of a memory device context.
 bool SavePictureToPng(CDC* dc, const CString& path);
 // The control of a window that has or, once the window is active, will have the keyboard focus.

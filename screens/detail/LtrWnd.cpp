@@ -3,9 +3,11 @@
 #include "display/Btn.h"
 #include "display/MFont.h"
 #include "exam/Indices.h"
+#include "exam/LetterImage.h"
 #include "foundation/Helpers.h"
 #include "screens/detail/DetailShared.h"
 #include "platform/base/Numbers.h"
+#include "settings/MapSettings.h"
 
 #include <algorithm>
 
@@ -21,19 +23,32 @@ CLtrWnd::~CLtrWnd()
 
 void CLtrWnd::CreateZoomButtons() { ::CreateZoomButtons(*this, zoomInButton, zoomOutButton, zoom != 400, zoom != 100); }
 
+bool CLtrWnd::Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf* computed)
+{
+  // As CreateLetterDisplay leaves it: the first zoom level, the record's flags, not turned.
+  if (m_Type != 14 || m_Is3D != record.view3d || m_SmallButtons != record.normalSize || zoom != 400 || m_RotX || m_RotZ)
+    return false;
+  if (computed)
+    psf = std::move(*computed);
+  else
+    ComputeLetterImage(surface, psf, record.letterType, record.letterSize, record.letterRotation);
+  return true;
+}
+
 void CLtrWnd::RepaintMemDC()
 {
-  ClearBackground();
-  DrawLetter();
+  // The GL picture covers the whole window on its own background; without it the background
+  // is cleared here.
+  if (!DrawLetter()) ClearBackground();
   DrawLabels();
   DrawFrame();
 }
 
-void CLtrWnd::DrawLetter()
+bool CLtrWnd::DrawLetter()
 {
   // Drawn as the PSF is, row 0 at the bottom: the matrix already holds the letter as perceived.
   m_BottomLeftEnd = 0;
-  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers)) return;
+  if (!DrawPsfPicture(*this, psf, zoom, 0, m_buffers)) return false;
   // The lower-left lines (the Orlith screen's warning) stand above the buttons and the spacing
   // line along the bottom edge, which would otherwise run through them.
   int band = DrawSpacingText(*this).top;
@@ -41,6 +56,7 @@ void CLtrWnd::DrawLetter()
     if (r.bottom >= m_h - 3) band = std::min(band, (int)r.top);
   m_BottomLeftEnd = band - 2;
   if (indexValue >= 0.0 && indexValue <= 10.0) DrawIndexScale();
+  return true;
 }
 
 void CLtrWnd::DrawIndexScale()

@@ -19,10 +19,12 @@ public:
   void RepaintMemDC() override;
   bool PaintsApart() const override { return true; }
   int PictureGrid() const override { return psf.m_image.rows; }
+  bool Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf* computed) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-  void DrawLetter();
+  // False, with nothing drawn, when GL could not draw the picture.
+  bool DrawLetter();
   void DrawIndexScale();
   void OnZoomIn();
   void OnZoomOut();

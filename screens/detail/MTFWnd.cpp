@@ -6,9 +6,12 @@
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
 #include "platform/base/Numbers.h"
+#include "exam/ZernikeSurface.h"
+#include "settings/MapSettings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -38,9 +41,24 @@ void CMTFWnd::CreateAngleSlider()
   m_Rgn.CombineRgn(&m_Rgn, &cut, RGN_DIFF);
 }
 
+bool CMTFWnd::Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf*)
+{
+  // As CreateMtfDisplay leaves it: the record's flags and meridian, its slider where it makes
+  // one and still where it put it, not turned.
+  const int average = record.showRadialAverage ? 1 : 0;
+  const bool slider = !record.view3d && !average;
+  if (m_Is3D != record.view3d || m_SmallButtons != record.normalSize || contrastLayout || radialAverage != average ||
+      angle != MtfMeridian(record.mtfMeridian) || m_RotX || m_RotZ || (angleSlider.GetSafeHwnd() != nullptr) != slider ||
+      (slider && angleSlider.m_Pos != angle / 179.0))
+    return false;
+  ComputeMtf(surface, mtf);
+  return true;
+}
+
 void CMTFWnd::RepaintMemDC()
 {
-  ClearBackground();
+  // The curves clear the picture, or put back their kept grid, themselves.
+  if (m_Is3D) ClearBackground();
   if (m_Is3D) DrawSurface();
   else if (contrastLayout) DrawContrastCurve();
   else DrawCurve();
@@ -90,29 +108,47 @@ void CMTFWnd::DrawCurveParts(double x0)
   }
   m_TypeLines[3] = FormatShown(L"Avg Height = %.3f", taken ? sum / taken : 0.0);
 
-  if (!radialAverage) {
-    s.Format(L"%i\u00B0", angle);
-    dc.DrawTextAligned(s, CRect(RoundToInt(0.012 * W), RoundToInt(0.95 * H), W, RoundToInt(0.99 * H)), &font, text, 0,
-                       (COLORREF)-1);
-  }
+  // The grid and its labels stay from step to step of a drag, the curve does not: the picture
+  // of the grid alone is kept and put back while it would be drawn the same, except where the
+  // texts drawn are being read or checked.
+  const int resultBottom = StackedTypeLineBottom(3);
+  const GridKey key{W, H, g_Printing, radialAverage, angle, resultBottom, x0};
+  const size_t size = (size_t)H * dc.Stride();
+  const bool keep = dc.MayUseKeptLabels();
+  if (keep && m_GridKey == key && m_GridBits.size() == size) {
+    std::memcpy(dc.m_RGBData, m_GridBits.data(), size);
+  } else {
+    ClearBackground();
+    if (!radialAverage) {
+      s.Format(L"%i\u00B0", angle);
+      dc.DrawTextAligned(s, CRect(RoundToInt(0.012 * W), RoundToInt(0.95 * H), W, RoundToInt(0.99 * H)), &font, text, 0,
+                         (COLORREF)-1);
+    }
 
-  const int labelTop = RoundToInt(y0 + 3);
-  for (int q = 0; q <= 30; q += 5) {
-    const int x = RoundToInt(x0 + q * sx);
-    dc.DrawLine(x, RoundToInt(y100), x, RoundToInt(y0 + 1), 1, grid);
-    s.Format(L"%i", q);
-    dc.DrawTextAligned(s, CRect(x - 1000, labelTop, x + 1000, labelTop + f), &font, text, 1, (COLORREF)-1);
-  }
-  const int left = RoundToInt(x0);
-  for (int k = 0; k <= 10; ++k) {
-    const int y = RoundToInt(y0 - k * 0.1 * sy);
-    dc.DrawLine(left, y, RoundToInt(x1 + 1), y, 1, grid);
-    s.Format(L"%i%% ", 10 * k);
-    // The result line stands at the upper left just above the plot's top: the top label goes
-    // under the text of its line rather than across the result.
-    const int under = k == 10 ? std::max(y, StackedTypeLineBottom(3)) : 0;
-    const CRect band = under ? CRect(left - 1000, under, left, under + f + 2) : CRect(left - 1000, y - 100, left, y + 100);
-    dc.DrawTextAligned(s, band, &font, text, 2, (COLORREF)-1);
+    const int labelTop = RoundToInt(y0 + 3);
+    for (int q = 0; q <= 30; q += 5) {
+      const int x = RoundToInt(x0 + q * sx);
+      dc.DrawLine(x, RoundToInt(y100), x, RoundToInt(y0 + 1), 1, grid);
+      s.Format(L"%i", q);
+      dc.DrawTextAligned(s, CRect(x - 1000, labelTop, x + 1000, labelTop + f), &font, text, 1, (COLORREF)-1);
+    }
+    const int left = RoundToInt(x0);
+    for (int k = 0; k <= 10; ++k) {
+      const int y = RoundToInt(y0 - k * 0.1 * sy);
+      dc.DrawLine(left, y, RoundToInt(x1 + 1), y, 1, grid);
+      s.Format(L"%i%% ", 10 * k);
+      // The result line stands at the upper left just above the plot's top: the top label goes
+      // under the text of its line rather than across the result.
+      const int under = k == 10 ? std::max(y, resultBottom) : 0;
+      const CRect band = under ? CRect(left - 1000, under, left, under + f + 2) : CRect(left - 1000, y - 100, left, y + 100);
+      dc.DrawTextAligned(s, band, &font, text, 2, (COLORREF)-1);
+    }
+    if (keep) {
+      m_GridBits.assign(dc.m_RGBData, dc.m_RGBData + size);
+      m_GridKey = key;
+    } else {
+      m_GridBits.clear();
+    }
   }
 
   auto point = [&](int i) { return CPoint(RoundToInt(x0 + i * sx), RoundToInt(y0 - v[i] * sy)); };
@@ -155,7 +191,11 @@ void CMTFWnd::TintLowContrastZone(double x0)
     for (int x = std::max(xa, 0); x <= std::min(xb, m_w - 1); ++x) {
       BYTE* p = row + 3 * (size_t)x;
       const int R = p[2], G = p[1], B = p[0];
-      const int L = RoundToInt(0.3 * R + 0.59 * G + 0.11 * B), c = L <= 200 ? 250 : 220;
+      // The lightness in hundredths is whole: only exactly on the rounding edge does the
+      // lightness in floating point decide.
+      const int hundredths = 30 * R + 59 * G + 11 * B;
+      const bool dark = hundredths != 20050 ? hundredths < 20050 : RoundToInt(0.3 * R + 0.59 * G + 0.11 * B) <= 200;
+      const int c = dark ? 250 : 220;
       p[2] = (BYTE)((195 * R + 60 * c) / 255);
     }
   }

@@ -7,6 +7,8 @@
 #include "display/XPSliderCtrl.h"
 #include "exam/Mtf.h"
 
+#include <vector>
+
 enum : UINT { IDC_MTF_ANGLE_SLIDER = 5534 };
 
 class CMTFWnd : public CDispWnd {
@@ -24,6 +26,7 @@ public:
 
   void CreateAngleSlider();
   void RepaintMemDC() override;
+  bool Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf* computed) override;
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
@@ -35,6 +38,15 @@ private:
   void DrawCyclesText();
   void TintLowContrastZone(double x0);
   LRESULT OnSliderMoving(WPARAM, LPARAM);
+
+  // What the kept grid picture was drawn for.
+  struct GridKey {
+    int w = 0, h = 0, printing = 0, radialAverage = 0, angle = 0, resultBottom = 0;
+    double x0 = 0.0;
+    bool operator==(const GridKey&) const = default;
+  };
+  GridKey m_GridKey;
+  std::vector<BYTE> m_GridBits;
 };
 
 // A meridian in whole degrees brought into 0..179 (the MTF is point-symmetric).

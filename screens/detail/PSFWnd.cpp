@@ -19,19 +19,21 @@ void CPSFWnd::CreateZoomButtons() { ::CreateZoomButtons(*this, zoomInButton, zoo
 
 void CPSFWnd::RepaintMemDC()
 {
-  ClearBackground();
-  DrawPsf();
+  // The GL picture covers the whole window on its own background; without it the background
+  // is cleared here.
+  if (!DrawPsf()) ClearBackground();
   DrawLabels();
   DrawFrame();
 }
 
-void CPSFWnd::DrawPsf()
+bool CPSFWnd::DrawPsf()
 {
   // The values do not depend on the picture, so they show even when GL cannot draw it.
   m_TypeLines[3] = FormatShown(L"Strehl ratio = %.5f", psf.m_strehl);
   if (showR50) m_TypeLines[4].Format(L"R50 = %i'", psf.m_r50);
-  if (!DrawPsfPicture(*this, psf, zoom, showR50, m_buffers)) return;
+  if (!DrawPsfPicture(*this, psf, zoom, showR50, m_buffers)) return false;
   DrawSpacingText(*this);
+  return true;
 }
 
 namespace {

@@ -44,7 +44,8 @@ public:
   bool DispatchMapped(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-  void DrawPsf();
+  // False, with nothing drawn, when GL could not draw the picture.
+  bool DrawPsf();
   void OnZoomIn();
   void OnZoomOut();
 

@@ -8,11 +8,15 @@
 #include "foundation/WorkerPool.h"
 #include "platform/gl/GL.h"
 #include "screens/detail/DetailShared.h"
+#include "settings/MapSettings.h"
 #include "settings/RunState.h"
 #include "platform/base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 const COLORREF g_RmsMapPalette[15] = {
@@ -49,11 +53,23 @@ int PanelAxis(int maskType, const double* c)
   }
 }
 
-void PutPixel(CMDC& dc, int x, int y, COLORREF color)
+// A group's name broken into lines at the width in the font selected (Arial of height), kept: a
+// drag repaints the same names at every step, and each break measures the name letter by letter.
+std::vector<CString> NameLines(CMDC& dc, const CString& name, int width, int height)
 {
-  if (x < 0 || y < 0 || x >= dc.m_w || y >= dc.m_h) return;
-  BYTE* p = dc.m_RGBData + (size_t)(dc.m_h - 1 - y) * dc.Stride() + 3 * (size_t)x;
-  p[0] = GetBValue(color), p[1] = GetGValue(color), p[2] = GetRValue(color);
+  const std::wstring key = std::to_wstring(width) + L',' + std::to_wstring(height) + L',' + name.GetString();
+  static std::mutex lock;
+  static auto* kept = new std::unordered_map<std::wstring, std::vector<CString>>;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = kept->find(key);
+    if (it != kept->end()) return it->second;
+  }
+  std::vector<CString> lines = WrapCaption(dc, name, width);
+  std::lock_guard<std::mutex> hold(lock);
+  if (kept->size() > 1000) kept->clear();
+  kept->emplace(key, lines);
+  return lines;
 }
 
 }  // namespace
@@ -118,6 +134,18 @@ void CRMSWnd::SetRange(int value)
 {
   range = std::max(1, value);
   EnableZoomButtons(zoomInButton, zoomOutButton, range != 1, 1);
+}
+
+bool CRMSWnd::Renew(const CZernikeSurface& s, const CMapSettings& record, CPsf*)
+{
+  // As CreateRmsDisplay leaves it: the record's flags and form, not turned; the range is the
+  // screen's to set.
+  if (m_Is3D != record.view3d || m_SmallButtons != record.normalSize || tableMode != (record.splitView ? 1 : 0) ||
+      detailsHidden != (record.rmsMode ? 1 : 0) || m_RotX || m_RotZ)
+    return false;
+  surface = s;
+  if (!m_Is3D && !tableMode) PanelCells();
+  return true;
 }
 
 void CRMSWnd::RepaintMemDC()
@@ -360,7 +388,7 @@ void CRMSWnd::DrawPanels()
       const int nameH = KeptFitTextHeight(f, 400, L"Arial", {panel.name}, cell.Width() - 2, least);
       CMFont nameFont(nameH, 400, L"Arial");
       CFont* old = m_MemDC.SelectObject(&nameFont);
-      const std::vector<CString> nameLines = WrapCaption(m_MemDC, panel.name, cell.Width() - 2);
+      const std::vector<CString> nameLines = NameLines(m_MemDC, panel.name, cell.Width() - 2, nameH);
       m_MemDC.SelectObject(old);
       int y = cell.top;
       for (const CString& line : nameLines) {
@@ -386,13 +414,21 @@ void CRMSWnd::DrawPanels()
       if (disc.empty()) continue;
       const int cx = RoundToInt((cell.left + cell.right - 0.028 * W - 0.008 * W) / 2);
       const int cy = RoundToInt((textBottom + cell.bottom) / 2.0);
-      for (int dy = 0; dy < side; ++dy)
-        for (int dx = 0; dx < side; ++dx) {
-          const double v = disc[(size_t)dy * side + dx];
+      // Row by row inside the picture.
+      const int x0 = cx - radius, y0 = cy - radius;
+      const int dxFrom = std::max(0, -x0), dxTo = std::min(side, W - x0);
+      if (!m_MemDC.m_RGBData) continue;
+      for (int dy = std::max(0, -y0); dy < side && y0 + dy < H; ++dy) {
+        BYTE* row = m_MemDC.m_RGBData + (size_t)(H - 1 - (y0 + dy)) * m_MemDC.Stride();
+        const double* values = disc.data() + (size_t)dy * side;
+        for (int dx = dxFrom; dx < dxTo; ++dx) {
+          const double v = values[dx];
           if (std::isnan(v)) continue;
-          const int index = (int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0);
-          PutPixel(m_MemDC, cx - radius + dx, cy - radius + dy, g_RmsMapPalette[index]);
+          const COLORREF c = g_RmsMapPalette[(int)std::clamp(std::floor((v - lowest) / step), 0.0, 14.0)];
+          BYTE* p = row + 3 * (size_t)(x0 + dx);
+          p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
         }
+      }
     }
 }
 

@@ -58,6 +58,7 @@ public:
   // A range given by the screen (its start, or the paired display's), with the enabling rule.
   void SetRange(int value);
   void RepaintMemDC() override;
+  bool Renew(const CZernikeSurface& surface, const CMapSettings& record, CPsf* computed) override;
   // The panels' cells of the present surface and width, computed when either changed.
   const RmsPanelCells& PanelCells();
   // The font height of the full (compact) table in this window: its rows' height, no taller

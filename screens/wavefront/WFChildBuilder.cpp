@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -98,47 +100,65 @@ CPsf* TakenPsf(const WFChildRequest& q)
   return &p->psf;
 }
 
-CEyeWnd* BuildMapChild(const WFChildRequest& q)
+// A map has no move of its own (its destructor is declared): its values are moved here rather
+// than copied, which for a full-screen cell costs fresh pages at every step.
+void TakeMap(CSquareMap& to, CSquareMap& from)
+{
+  to.m_r = from.m_r;
+  to.m_min = from.m_min;
+  to.m_max = from.m_max;
+  to.m_n = from.m_n;
+  to.m_step = from.m_step;
+  to.m_values = std::move(from.m_values);
+}
+
+// What a map window takes from its request, its buttons aside.
+void SetMapFields(CEyeWnd& w, const WFChildRequest& q)
 {
   CMapSettings& rec = *q.record;
-  auto* w = q.makeEyeWnd ? q.makeEyeWnd(q.rect, q.parent) : new CEyeWnd(q.rect, q.parent);
-  TakeFlags(*w, q);
+  TakeFlags(w, q);
   const bool refraction = rec.type == MAP_REFRACTION;
-  SetTitleLines(*w, refraction ? L"Refraction Map" : L"Wavefront Map", rec, q.zoneText);
-  w->m_Units = refraction ? L"D" : L"\u00B5";
+  SetTitleLines(w, refraction ? L"Refraction Map" : L"Wavefront Map", rec, q.zoneText);
+  w.m_Units = refraction ? L"D" : L"\u00B5";
   const CZernikeSurface& s = *q.surface;
   if (rec.view3d) {
     if (refraction) {
-      if (q.inlay == 1) CreatePolarRefractionMapWithoutCenter(w->m_PolarMap, s);
-      else CreatePolarRefractionMap(w->m_PolarMap, s);
+      if (q.inlay == 1) CreatePolarRefractionMapWithoutCenter(w.m_PolarMap, s);
+      else CreatePolarRefractionMap(w.m_PolarMap, s);
     } else {
-      if (q.inlay == 1) CreatePolarWavefrontMapWithoutCenter(w->m_PolarMap, s);
-      else CreatePolarWavefrontMap(w->m_PolarMap, s);
+      if (q.inlay == 1) CreatePolarWavefrontMapWithoutCenter(w.m_PolarMap, s);
+      else CreatePolarWavefrontMap(w.m_PolarMap, s);
     }
   } else {
-    const double step = MapStep(*w);
+    const double step = MapStep(w);
     WFChildPicture* p = q.picture;
     if (p && p->kind == WFChildPicture::Map && p->step == step) {
-      w->m_Map = std::move(p->map);
+      TakeMap(w.m_Map, p->map);
       p->kind = WFChildPicture::None;
     } else {
-      CreateFlatMap(w->m_Map, s, refraction, q.inlay, step);
+      CreateFlatMap(w.m_Map, s, refraction, q.inlay, step);
     }
   }
-  w->m_ShowImage = rec.showEyeImage;
-  w->m_ShowMap = rec.showMap;
-  w->m_ShowNumbers = rec.showNumbers;
-  w->m_ShowPupil = rec.showPupil;
-  w->m_ShowVertex = rec.showVertex;
-  w->m_Fill3D = rec.showSolid;
-  w->m_Grid3D = rec.showMesh;
-  w->m_BlendMap = rec.translucent;
-  w->m_ShowLimbus = q.showLimbus ? rec.showLimbus : 0;
-  w->m_Increment = rec.GetMinStep();
+  w.m_ShowImage = rec.showEyeImage;
+  w.m_ShowMap = rec.showMap;
+  w.m_ShowNumbers = rec.showNumbers;
+  w.m_ShowPupil = rec.showPupil;
+  w.m_ShowVertex = rec.showVertex;
+  w.m_Fill3D = rec.showSolid;
+  w.m_Grid3D = rec.showMesh;
+  w.m_BlendMap = rec.translucent;
+  w.m_ShowLimbus = q.showLimbus ? rec.showLimbus : 0;
+  w.m_Increment = rec.GetMinStep();
   const CColorScale& scale = rec.GetColorScale();
-  w->m_ColorCount = scale.count;
-  for (int i = 0; i < kMaxScaleColors; ++i) w->m_Colors[i] = scale.colors[i];
-  w->m_pWFExam = q.exam;
+  w.m_ColorCount = scale.count;
+  for (int i = 0; i < kMaxScaleColors; ++i) w.m_Colors[i] = scale.colors[i];
+  w.m_pWFExam = q.exam;
+}
+
+CEyeWnd* BuildMapChild(const WFChildRequest& q)
+{
+  auto* w = q.makeEyeWnd ? q.makeEyeWnd(q.rect, q.parent) : new CEyeWnd(q.rect, q.parent);
+  SetMapFields(*w, q);
   w->CreateScaleMiddleButtons();
   w->CreateScaleStepButtons();
   CorrectionButton(*w, q);
@@ -180,41 +200,48 @@ CChartWnd* BuildChartChild(const WFChildRequest& q)
   return w;
 }
 
+// What a detail window takes from its request after its creator, its buttons aside.
+void SetDetailFields(CDispWnd& w, const WFChildRequest& q)
+{
+  const CMapSettings& rec = *q.record;
+  const wchar_t* name = rec.type == MAP_PSF      ? L"Point Spread Function"
+                        : rec.type == MAP_EEF    ? L"Encircled Energy Function"
+                        : rec.type == MAP_ACUITY ? L"Letter"
+                        : rec.type == MAP_MTF    ? L"Modulation Transfer Function"
+                        : rec.type == MAP_RMS    ? L"Root Mean Square"
+                                                 : L"";
+  TakeFlags(w, q);
+  // The small cells of the two-eye screens keep their labels at a readable 11 px.
+  if (w.m_h > 0) w.m_LabelFactor = std::max(w.m_LabelFactor, 11.0 / w.m_h);
+  SetTitleLines(w, name, rec, q.zoneText);
+}
+
 CDispWnd* BuildDetailChild(const WFChildRequest& q)
 {
   const CMapSettings rec = ChildRecord(q);
   const CZernikeSurface& s = *q.surface;
   CDispWnd* w = nullptr;
-  const wchar_t* name = L"";
   switch (rec.type) {
     case MAP_PSF:
       w = CreatePsfDisplayThroughHook(q.rect, q.parent, s, rec, rec.showEnergyCircle, TakenPsf(q));
-      name = L"Point Spread Function";
       break;
     case MAP_EEF:
       w = g_EefDisplayCreator ? g_EefDisplayCreator(q.rect, q.parent, s, rec) : nullptr;
-      name = L"Encircled Energy Function";
       break;
     case MAP_ACUITY:
       w = g_LetterDisplayCreator ? g_LetterDisplayCreator(q.rect, q.parent, s, rec, -1.0, TakenPsf(q)) : nullptr;
-      name = L"Letter";
       break;
     case MAP_MTF:
       w = g_MtfDisplayCreator ? g_MtfDisplayCreator(q.rect, q.parent, s, rec) : nullptr;
-      name = L"Modulation Transfer Function";
       break;
     case MAP_RMS:
       w = g_RmsDisplayCreator ? g_RmsDisplayCreator(q.rect, q.parent, s, rec) : nullptr;
-      name = L"Root Mean Square";
       break;
     default:
       break;
   }
   if (!w) return nullptr;
-  TakeFlags(*w, q);
-  // The small cells of the two-eye screens keep their labels at a readable 11 px.
-  if (w->m_h > 0) w->m_LabelFactor = std::max(w->m_LabelFactor, 11.0 / w->m_h);
-  SetTitleLines(*w, name, rec, q.zoneText);
+  SetDetailFields(*w, q);
   // The PSF and letter displays carry the correction button left of the zone buttons; the
   // others after them.
   if (rec.type == MAP_PSF || rec.type == MAP_ACUITY) {
@@ -445,11 +472,12 @@ void ShareChartRange(const std::vector<CChartWnd*>& charts)
 void ApplyZoneLimits(CDispWnd* child, int zone, double maxZone)
 {
   if (!child) return;
-  if (zone >= maxZone && child->m_ZoneLargerButton) {
+  // A window kept across a step has its buttons disabled already.
+  if (zone >= maxZone && child->m_ZoneLargerButton && child->m_ZoneLargerButton->m_Enabled) {
     child->m_ZoneLargerButton->m_Enabled = 0;
     child->m_ZoneLargerButton->Repaint();
   }
-  if (zone == 500 && child->m_ZoneSmallerButton) {
+  if (zone == 500 && child->m_ZoneSmallerButton && child->m_ZoneSmallerButton->m_Enabled) {
     child->m_ZoneSmallerButton->m_Enabled = 0;
     child->m_ZoneSmallerButton->Repaint();
   }
@@ -478,6 +506,36 @@ CDispWnd* BuildWavefrontChild(const WFChildRequest& q)
     default:
       return BuildDetailChild(q);
   }
+}
+
+bool RenewWavefrontChild(CDispWnd& w, const WFChildRequest& q)
+{
+  if (!q.record || !q.surface || w.m_RotX || w.m_RotZ) return false;
+  const CMapSettings& rec = *q.record;
+  switch (rec.type) {
+    case MAP_WAVEFRONT:
+    case MAP_REFRACTION: {
+      // The plain flat map only: a derived window or a turned one keeps more of its own.
+      if (q.makeEyeWnd || rec.view3d || typeid(w) != typeid(CEyeWnd)) return false;
+      auto& map = static_cast<CEyeWnd&>(w);
+      SetMapFields(map, q);
+      map.m_Cursor = CEyeWndCursor{0.0, 0.0};
+      break;
+    }
+    case MAP_PSF:
+    case MAP_EEF:
+    case MAP_ACUITY:
+    case MAP_MTF:
+    case MAP_RMS:
+      if (!w.Renew(*q.surface, ChildRecord(q), TakenPsf(q))) return false;
+      SetDetailFields(w, q);
+      break;
+    default:
+      return false;
+  }
+  // Its buttons are there already; the inlay text is the zone's.
+  if (q.inlay == 1) ZoneOrInlayText(w, q);
+  return true;
 }
 
 void ComputeWavefrontChildPicture(const WFChildRequest& q, WFChildPicture& p)
@@ -515,17 +573,30 @@ void ComputeWavefrontChildPicture(const WFChildRequest& q, WFChildPicture& p)
 void BuildCellsTogether(const std::vector<int>& cells, const std::function<bool(int, CMapSettings&, WFChildRequest&)>& request,
                         const std::function<void(int, CDispWnd*)>& take)
 {
+  BuildCellsTogether(
+      cells, [&](int i, CMapSettings& shown, WFChildRequest& q, CDispWnd*&) { return request(i, shown, q); }, take);
+}
+
+void BuildCellsTogether(const std::vector<int>& cells,
+                        const std::function<bool(int, CMapSettings&, WFChildRequest&, CDispWnd*& kept)>& request,
+                        const std::function<void(int, CDispWnd*)>& take)
+{
   std::vector<CMapSettings> shown(cells.size());
   std::vector<WFChildRequest> requests;
+  std::vector<CDispWnd*> kept;
   std::vector<int> built;
   for (size_t k = 0; k < cells.size(); ++k) {
     WFChildRequest q;
-    if (request(cells[k], shown[k], q)) {
+    CDispWnd* old = nullptr;
+    if (request(cells[k], shown[k], q, old)) {
       requests.push_back(q);
+      kept.push_back(old);
       built.push_back(cells[k]);
+    } else {
+      delete old;
     }
   }
-  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests);
+  const std::vector<CDispWnd*> children = BuildWavefrontChildren(requests, kept);
   for (size_t k = 0; k < built.size(); ++k) take(built[k], children[k]);
 }
 
@@ -535,7 +606,7 @@ int PictureGridOf(const CMemWnd* old)
   return d ? d->PictureGrid() : 0;
 }
 
-std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests)
+std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests, const std::vector<CDispWnd*>& kept)
 {
   const int n = (int)requests.size();
   std::vector<WFChildPicture> pictures(n);
@@ -544,6 +615,12 @@ std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>&
   for (int i = 0; i < n; ++i) {
     WFChildRequest q = requests[i];
     q.picture = &pictures[i];
+    CDispWnd* old = i < (int)kept.size() ? kept[i] : nullptr;
+    if (old && RenewWavefrontChild(*old, q)) {
+      children[i] = old;
+      continue;
+    }
+    delete old;
     children[i] = BuildWavefrontChild(q);
   }
   return children;

@@ -131,13 +131,25 @@ void ComputeWavefrontChildPicture(const WFChildRequest& request, WFChildPicture&
 // The child of the record's type (after CheckChildRecord), its labels, options and buttons; null
 // for a kind whose creator is not registered.
 CDispWnd* BuildWavefrontChild(const WFChildRequest& request);
+// A window built for the same view of the record at another zone takes the request's surface and
+// zone as a fresh one would show them, its windows and buttons kept (a drag's step builds none).
+// False where it cannot (a kind or a state of the window a fresh one would not have): the caller
+// then builds the child afresh.
+bool RenewWavefrontChild(CDispWnd& window, const WFChildRequest& request);
 // The children of several requests, in their order: their maps, PSFs and letters computed side
 // by side on the worker pool first, the windows made on this thread afterwards. A null entry for
-// a kind whose creator is not registered.
-std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests);
+// a kind whose creator is not registered. A kept window (an entry of kept, null for none) is
+// renewed for its request where it can be, else deleted and the child built afresh.
+std::vector<CDispWnd*> BuildWavefrontChildren(const std::vector<WFChildRequest>& requests,
+                                             const std::vector<CDispWnd*>& kept = {});
 // Cells rebuilt side by side: request(i, shown, q) makes cell i's request, its view of its record
 // in shown (false: the cell shows nothing), and take(i, child) takes the window made for it.
 void BuildCellsTogether(const std::vector<int>& cells, const std::function<bool(int, CMapSettings&, WFChildRequest&)>& request,
+                        const std::function<void(int, CDispWnd*)>& take);
+// The same where request may hand over the cell's old window in kept, to be renewed rather than
+// built again (it is deleted where it cannot be, or where the cell shows nothing).
+void BuildCellsTogether(const std::vector<int>& cells,
+                        const std::function<bool(int, CMapSettings&, WFChildRequest&, CDispWnd*& kept)>& request,
                         const std::function<void(int, CDispWnd*)>& take);
 // The grid the old window of a cell computed its picture on, 0 when none.
 int PictureGridOf(const CMemWnd* old);

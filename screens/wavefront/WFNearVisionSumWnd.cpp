@@ -57,8 +57,9 @@ CString MaskLine(const CMapSettings& record)
 
 COLORREF TextColor() { return g_Printing ? RGB(0, 0, 0) : RGB(255, 255, 255); }
 
-// What the letter and transfer-function windows of this screen share after their creator.
-void Dress(CDispWnd& w, const wchar_t* title, const wchar_t* side, const int (&light)[4], const CMapSettings& record,
+// What the letter and transfer-function windows of this screen share after their creator; a
+// window kept across a step takes the lines again and keeps its buttons.
+void Label(CDispWnd& w, const wchar_t* title, const wchar_t* side, const int (&light)[4], const CMapSettings& record,
            int inlay)
 {
   w.m_FrameStyle = 1;
@@ -67,6 +68,12 @@ void Dress(CDispWnd& w, const wchar_t* title, const wchar_t* side, const int (&l
   w.m_TypeLines[0] = title;
   w.m_TypeLines[1] = MaskLine(record);
   w.m_TypeLines[2] = ZoneText(record.zoneRadius, inlay);
+}
+
+void Dress(CDispWnd& w, const wchar_t* title, const wchar_t* side, const int (&light)[4], const CMapSettings& record,
+           int inlay)
+{
+  Label(w, title, side, light, record, inlay);
   if (inlay != 1) w.CreateZoneButtons();
 }
 
@@ -169,10 +176,6 @@ void CWFNearVisionSumWnd::CreateChildDisplay()
 
 void CWFNearVisionSumWnd::BuildCells(bool far)
 {
-  for (int i = far ? 0 : 1; i < 3; ++i) {
-    delete m_pDispWnd[i];
-    m_pDispWnd[i] = nullptr;
-  }
   CMapSettings& rec = m_PrivateMapSettings;
   if (m_pNearExam) {
     CZernikeSurface& s = m_pNearExam->m_wavefront;
@@ -194,22 +197,38 @@ void CWFNearVisionSumWnd::BuildCells(bool far)
       if (k ? m_pNearExam != nullptr : far && m_pFarExam)
         ComputeLetterImage(m_Surfaces[k], letters[k], shown.letterType, shown.letterSize, shown.letterRotation);
     });
+  // A step keeps the near windows that take the new surface as they stand: building them again
+  // with their buttons costs a good part of the step. A rebuild makes every window afresh.
+  const int light[3][4] = {{1, 1, 1, 0}, {1, 1, 0, 0}, {0, 1, 1, 0}};
+  bool kept[3] = {false, false, false};
+  for (int i = far ? 0 : 1; i < 3; ++i) {
+    auto* w = dynamic_cast<CDispWnd*>(m_pDispWnd[i]);
+    const bool made = i == 1 ? g_LetterDisplayCreator != nullptr : i == 2;
+    if (!far && w && m_pNearExam && made && w->Renew(m_Surfaces[1], shown, i == 1 ? &letters[1] : nullptr)) {
+      Label(*w, i == 1 ? L"TOTAL EYE - Letter" : L"TOTAL EYE - MTF", L"NEAR", light[i], rec, inlay);
+      if (i == 2) w->m_Type = rec.type;
+      kept[i] = true;
+      continue;
+    }
+    delete m_pDispWnd[i];
+    m_pDispWnd[i] = nullptr;
+  }
   if (far && m_pFarExam && g_LetterDisplayCreator) {
     if (CDispWnd* farLetter = g_LetterDisplayCreator(m_Rect[0], this, m_Surfaces[0], shown, -1.0, &letters[0])) {
-      Dress(*farLetter, L"TOTAL EYE - Letter", L"FAR", {1, 1, 1, 0}, rec, inlay);
+      Dress(*farLetter, L"TOTAL EYE - Letter", L"FAR", light[0], rec, inlay);
       m_pDispWnd[0] = farLetter;
     }
   }
-  if (m_pNearExam && g_LetterDisplayCreator) {
+  if (m_pNearExam && g_LetterDisplayCreator && !kept[1]) {
     if (CDispWnd* nearLetter = g_LetterDisplayCreator(m_Rect[1], this, m_Surfaces[1], shown, -1.0, &letters[1])) {
-      Dress(*nearLetter, L"TOTAL EYE - Letter", L"NEAR", {1, 1, 0, 0}, rec, inlay);
+      Dress(*nearLetter, L"TOTAL EYE - Letter", L"NEAR", light[1], rec, inlay);
       m_pDispWnd[1] = nearLetter;
     }
   }
-  if (m_pNearExam) {
+  if (m_pNearExam && !kept[2]) {
     if (CDispWnd* mtf = CreateMtfDisplayThroughHook(m_Rect[2], this, m_Surfaces[1], shown)) {
       mtf->m_Type = rec.type;
-      Dress(*mtf, L"TOTAL EYE - MTF", L"NEAR", {0, 1, 1, 0}, rec, inlay);
+      Dress(*mtf, L"TOTAL EYE - MTF", L"NEAR", light[2], rec, inlay);
       m_pDispWnd[2] = mtf;
     }
   }

@@ -11,6 +11,8 @@
 #include "screens/wavefront/WFChildBuilder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -91,12 +93,15 @@ bool CWFSingleQuenbyWnd::BothCharts() const
   return m_pMapSettings && m_pMapSettings[0].type == MAP_ACUITY && m_pMapSettings[1].type == MAP_ACUITY;
 }
 
-void CWFSingleQuenbyWnd::BuildAll()
+void CWFSingleQuenbyWnd::BuildAll(bool keep)
 {
   // The four cells are computed side by side. The operator's choice of sub-display outlives
   // the rebuild.
   BuildCellsTogether(
-      {0, 1, 2, 3}, [this](int i, CMapSettings& shown, WFChildRequest& q) { return CellRequest(i, shown, q); },
+      {0, 1, 2, 3},
+      [this, keep](int i, CMapSettings& shown, WFChildRequest& q, CDispWnd*& kept) {
+        return CellRequest(i, shown, q, keep ? &kept : nullptr);
+      },
       [this](int i, CDispWnd* child) { TakeChild(i, child); });
   if (m_Active < 0 || m_Active >= 4) m_Active = 0;
   quenby::ShowSwitchTip(switchButton, BothCharts());
@@ -114,12 +119,12 @@ void CWFSingleQuenbyWnd::BuildShown()
   BuildAll();
 }
 
-bool CWFSingleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest& q)
+bool CWFSingleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest& q, CDispWnd** kept)
 {
   if (!m_pMapSettings) return false;
   CMapSettings* rec = &m_pMapSettings[i];
   q.letterGrid = PictureGridOf(m_pDispWnd[i]);
-  delete m_pDispWnd[i];
+  std::unique_ptr<CMemWnd> old(m_pDispWnd[i]);
   m_pDispWnd[i] = nullptr;
   if (!exam || !IsShownType(rec->type)) return false;
 
@@ -138,6 +143,15 @@ bool CWFSingleQuenbyWnd::CellRequest(int i, CMapSettings& shown, WFChildRequest&
   q.zoneText = ZoneText(zone, 0);
   q.zoneButtons = 0;
   q.correctionPosition = 0;
+  // The zone apart, the same view of the record gives the same window.
+  CMapSettings before = m_BuiltFrom[i];
+  before.zoneRadius = shown.zoneRadius;
+  auto* window = dynamic_cast<CDispWnd*>(old.get());
+  if (kept && window && std::memcmp(&before, &shown, sizeof shown) == 0) {
+    old.release();
+    *kept = window;
+  }
+  m_BuiltFrom[i] = shown;
   return true;
 }
 
@@ -194,7 +208,7 @@ void CWFSingleQuenbyWnd::ApplyZone(int zone)
   for (int i = 0; i < 4; ++i) m_pMapSettings[i].zoneRadius = zone;
   CMapSettings* rec = GetActiveMapSettings();
   if (rec && rec->normalSize == 0) CreateChildDisplay();
-  else BuildAll();
+  else BuildAll(true);
 }
 
 void CWFSingleQuenbyWnd::ApplyButtonZone(int zone)

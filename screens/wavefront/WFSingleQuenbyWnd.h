@@ -56,12 +56,17 @@ private:
   void StepZone(int zone);
   // The large display alone gets a zone button's zone.
   void ApplyButtonZone(int zone);
-  void BuildAll();
+  // keep: a zone step, whose cells keep their windows where only the zone changed.
+  void BuildAll(bool keep = false);
   // Cell i's old window gone and the request for its new one (shown holds the cell's view of its
-  // record); false when the cell shows nothing.
-  bool CellRequest(int i, CMapSettings& shown, WFChildRequest& q);
+  // record); false when the cell shows nothing. With kept the old window is handed over instead
+  // where it was built from the same view of the record at another zone.
+  bool CellRequest(int i, CMapSettings& shown, WFChildRequest& q, CDispWnd** kept = nullptr);
   void TakeChild(int i, CDispWnd* child);
   // The first large record's display, else all four.
   void BuildShown();
   std::vector<quenby::LinkArea> LinkAreas() const override;
+
+  // The view of its record each cell's window was built from.
+  CMapSettings m_BuiltFrom[4]{};
 };

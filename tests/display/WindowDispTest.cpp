@@ -9,8 +9,11 @@
 #include "foundation/Helpers.h"
 #include "tests/common/TextFit.h"
 #include "tests/display/ControlFixture.h"
+#include "platform/ui/TestDriver.h"
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -32,6 +35,31 @@ public:
 };
 
 class DispWndTest : public ControlTest {};
+
+// A picture with no two neighbouring pixels alike, so that a shifted or missing part shows.
+class CPatternWnd : public CDispWnd {
+public:
+  using CDispWnd::CDispWnd;
+  void RepaintMemDC() override
+  {
+    for (int y = 0; y < m_h; ++y)
+      for (int x = 0; x < m_w; ++x) m_MemDC.SetPixel(x, y, RGB((x * 7 + seed) & 255, (y * 5) & 255, (x + y + seed) & 255));
+  }
+  int seed = 0;
+};
+
+// Where the two pictures differ, as a count and the first place.
+std::string Differing(const CBitmap& a, const CBitmap& b)
+{
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return "sizes differ";
+  const int stride = CBitmap::Stride(a.GetWidth());
+  size_t n = 0, first = 0;
+  for (size_t i = 0; i < (size_t)stride * a.GetHeight(); ++i)
+    if (a.GetBits()[i] != b.GetBits()[i] && n++ == 0) first = i;
+  if (!n) return {};
+  return std::to_string(n) + " bytes, the first at x " + std::to_string(first % stride / 3) + " y " +
+         std::to_string(a.GetHeight() - 1 - (int)(first / stride));
+}
 
 CRect ClientRectOf(CWnd* parent, CWnd* child)
 {
@@ -462,6 +490,43 @@ TEST_F(ChartTest, DialogGridsByIndexAndByLabels)
       for (int x = 0; x < W; ++x) orange += PixelAt(shot, x, yy) == RGB(255, 143, 0);
     EXPECT_EQ(orange > 0, c.y.size() >= 2) << n;
   }
+}
+
+// A window's paint goes into what the screen shows as the window's own render of the same
+// picture draws it: in its place in the top-level window, under its buttons, and an update of
+// part of it leaves the rest as it was.
+TEST_F(DispWndTest, APaintShowsOnTheScreenAsTheWindowRendersIt)
+{
+  CPatternWnd w(CRect(37, 21, 437, 321), &host);
+  w.CreateZoneButtons();
+  w.Repaint();
+  test::RunUntilIdle();
+  CBitmap shown, rendered;
+  ASSERT_TRUE(test::ShownOnScreen(&w, shown));
+  ASSERT_TRUE(test::RenderToBitmap(&w, rendered));
+  EXPECT_EQ(Differing(shown, rendered), "") << "a whole paint";
+
+  // A new picture, shown in two rectangles only: there the new one, elsewhere (between them
+  // too) the old.
+  w.seed = 91;
+  w.RepaintMemDC();
+  const CRect parts[2] = {CRect(50, 40, 170, 130), CRect(210, 150, 330, 230)};
+  for (const CRect& part : parts) w.InvalidateRect(&part, FALSE);
+  w.UpdateWindow();
+  CBitmap after, renderedAfter;
+  ASSERT_TRUE(test::ShownOnScreen(&w, after));
+  ASSERT_TRUE(test::RenderToBitmap(&w, renderedAfter));
+  CBitmap expected;
+  ASSERT_TRUE(expected.CreateDIBSection(shown.GetWidth(), shown.GetHeight()));
+  const int stride = CBitmap::Stride(shown.GetWidth());
+  for (int y = 0; y < shown.GetHeight(); ++y)
+    for (int x = 0; x < shown.GetWidth(); ++x) {
+      const size_t at = (size_t)(shown.GetHeight() - 1 - y) * stride + 3 * (size_t)x;
+      const bool updated = parts[0].PtInRect(CPoint(x, y)) || parts[1].PtInRect(CPoint(x, y));
+      const CBitmap& from = updated ? renderedAfter : shown;
+      std::copy(from.GetBits() + at, from.GetBits() + at + 3, expected.GetBits() + at);
+    }
+  EXPECT_EQ(Differing(after, expected), "") << "an update of two parts";
 }
 
 }  // namespace

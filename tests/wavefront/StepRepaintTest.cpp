@@ -5,6 +5,7 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/TestDriver.h"
 #include "screens/detail/DetailDisplays.h"
+#include "screens/detail/DetailShared.h"
 #include "screens/summary/DetailDisplayHooks.h"
 #include "screens/wavefront/WFDOFCWnd.h"
 #include "screens/wavefront/WFDoubleQuenbyWnd.h"
@@ -219,6 +220,23 @@ TEST_F(StepRepaintTest, NearPointStepsEndAsAFreshNearVisionScreen)
                                {slide(1.45, WM_SLIDER_MOVING), slide(2.75, WM_SLIDER_MOVING), slide(0.5, WM_SLIDER_MOVING),
                                 slide(0.55, WM_SLIDER_MOVING), slide(2.0, WM_SLIDER_RELEASED)},
                                [&] { nv->CreateChildDisplay(); });
+  // A step keeps the near windows; one zoomed since it was built comes back at the zoom a
+  // fresh one has.
+  auto zoom = [&](int cell, UINT id) {
+    return [&, cell, id] { nv->m_pDispWnd[cell]->SendMessage(WM_COMMAND, id, 0); };
+  };
+  auto then = [](std::function<void()> a, std::function<void()> b) {
+    return [a, b] {
+      a();
+      b();
+    };
+  };
+  ExpectStepsEndAsAFreshScreen("near vision, a letter zoomed between steps",
+                               open,
+                               {slide(1.45, WM_SLIDER_MOVING), then(zoom(1, IDC_ZOOM_OUT), slide(2.75, WM_SLIDER_MOVING)),
+                                then(zoom(1, IDC_ZOOM_OUT), slide(0.5, WM_SLIDER_MOVING)),
+                                then(zoom(1, IDC_ZOOM_OUT), slide(2.0, WM_SLIDER_RELEASED))},
+                               [&] { nv->CreateChildDisplay(); });
 }
 
 TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshAberrationAnalysis)
@@ -240,6 +258,26 @@ TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshAberrationAnalysis)
                                  for (single->m_Active = 0; single->m_Active < 4; ++single->m_Active) single->CreateChildDisplay();
                                  single->m_Active = 0;
                                });
+  // A step keeps the cells' windows: what the operator did to them since (a point read off a
+  // map, an RMS display zoomed) ends as a fresh window would show it.
+  auto point = [&](int cell, CPoint at) {
+    return [&, cell, at] { korvane::ui::test::Click(single->m_pDispWnd[cell], at); };
+  };
+  auto command = [&](int cell, UINT id) { return [&, cell, id] { single->m_pDispWnd[cell]->SendMessage(WM_COMMAND, id, 0); }; };
+  auto then = [](std::vector<std::function<void()>> all) {
+    return [all] {
+      for (const auto& f : all) f();
+    };
+  };
+  ExpectStepsEndAsAFreshScreen(
+      "aberration analysis, its cells used between steps", open,
+      {slide(0.5, WM_SLIDER_MOVING), then({point(0, CPoint(200, 150)), command(2, IDC_ZOOM_OUT), slide(0.98, WM_SLIDER_MOVING)}),
+       then({point(0, CPoint(120, 260)), command(3, IDC_ZOOM_OUT), command(3, IDC_ZOOM_OUT), slide(0.2, WM_SLIDER_MOVING)}),
+       then({point(0, CPoint(260, 200)), command(2, IDC_ZOOM_OUT), slide(0.64, WM_SLIDER_RELEASED)})},
+      [&] {
+        for (single->m_Active = 0; single->m_Active < 4; ++single->m_Active) single->CreateChildDisplay();
+        single->m_Active = 0;
+      });
 }
 
 TEST_F(StepRepaintTest, ZoneStepsEndAsAFreshVisualFunctionAnalysis)

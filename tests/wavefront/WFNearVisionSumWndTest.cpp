@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace korvane::test {
 namespace {
@@ -164,12 +165,25 @@ TEST_F(NearVisionTest, ADragRebuildsOnlyForATenthOfADioptreAndNeverDrifts)
     double nearPoint;
   } steps[] = {{1.30, false, 1.25}, {1.34, false, 1.25}, {1.45, true, 1.45},
                {1.40, false, 1.45}, {1.20, true, 1.20}, {2.50, true, 2.50}};
+  auto values = [](const Matrix<double>& m) { return std::vector<double>(m.data, m.data + m.GetCount()); };
+  auto mtfWnd = [&] { return dynamic_cast<CMTFWnd*>(nv->m_pDispWnd[2]); };
   for (const Step& s : steps) {
     const int letters = g_letters, mtfs = g_mtfs;
+    CMemWnd* const windows[3] = {nv->m_pDispWnd[0], nv->m_pDispWnd[1], nv->m_pDispWnd[2]};
+    ASSERT_NE(Letter(0), nullptr);
+    ASSERT_NE(Letter(1), nullptr);
+    ASSERT_NE(mtfWnd(), nullptr);
+    const std::vector<double> farLetter = values(Letter(0)->psf.m_image), nearLetter = values(Letter(1)->psf.m_image),
+                              mtf = values(mtfWnd()->mtf.m_image);
     Slide(s.to, WM_SLIDER_MOVING);
-    // The far letter does not see the near point: a step rebuilds the near letter alone.
-    EXPECT_EQ(g_letters - letters, s.rebuilds ? 1 : 0) << s.to;
-    EXPECT_EQ(g_mtfs - mtfs, s.rebuilds ? 1 : 0) << s.to;
+    // The far letter does not see the near point: a step computes the near letter and MTF again,
+    // in the windows they had.
+    EXPECT_EQ(g_letters, letters) << s.to;
+    EXPECT_EQ(g_mtfs, mtfs) << s.to;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nv->m_pDispWnd[i], windows[i]) << s.to << " " << i;
+    EXPECT_EQ(values(Letter(0)->psf.m_image), farLetter) << s.to;
+    EXPECT_EQ(values(Letter(1)->psf.m_image) != nearLetter, s.rebuilds) << s.to;
+    EXPECT_EQ(values(mtfWnd()->mtf.m_image) != mtf, s.rebuilds) << s.to;
     EXPECT_NEAR(nv->m_NearPointD, s.nearPoint, 1e-12) << s.to;
     EXPECT_NEAR(Shift(), s.nearPoint, 1e-9) << s.to;
   }
